@@ -1,0 +1,8 @@
+#include <clocale>
+#include <cstdio>
+
+int main() {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::puts("PelloraRODiver: the foundation library is built; the main window is not written yet.");
+    return 0;
+}
