@@ -1,0 +1,17 @@
+#pragma once
+// System queries several parts share: the system's name for the crash report, the
+// all-users application-data folder, the program's own path and separator normalisation.
+
+#include <string>
+
+// "unknown" when the version query fails; otherwise the name from the version table.
+std::wstring GetOsName();
+// Fills the process-wide version record once; true when the version query succeeded.
+bool QueryRtlVersion();
+// The all-users application-data folder ending in a separator; empty when it is unknown.
+std::wstring GetProgramDataDir();
+// The running executable's full path; false (out unchanged) when it cannot be read.
+bool GetProgramFilePath(std::wstring& out);
+// Makes every separator the native one. Paths here already use '/', and '\' is an ordinary
+// character in Linux names, so nothing changes; kept so callers normalise in one place.
+void ToBackslashes(std::wstring& path);

@@ -1,0 +1,117 @@
+#include "ShellFolders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Utf.h"
+
+namespace {
+
+std::string HomeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
+    return std::string();
+}
+
+// XDG base folders must be absolute; a relative value is ignored, as the XDG rules say.
+std::string DataHome() {
+    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/') return v;
+    const std::string home = HomeDir();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string ConfigHome() {
+    if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/') return v;
+    const std::string home = HomeDir();
+    return home.empty() ? std::string() : home + "/.config";
+}
+
+// XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/Desktop" form), else ~/Desktop.
+std::string DesktopDir() {
+    const std::string home = HomeDir();
+    const std::string config = ConfigHome();
+    if (!config.empty()) {
+        std::ifstream in(config + "/user-dirs.dirs");
+        std::string line;
+        const std::string key = "XDG_DESKTOP_DIR=\"";
+        while (std::getline(in, line)) {
+            if (line.rfind(key, 0) != 0) continue;
+            std::string value = line.substr(key.size());
+            const size_t end = value.find('"');
+            if (end == std::string::npos) break;
+            value.resize(end);
+            if (value.rfind("$HOME", 0) == 0) {
+                if (home.empty()) break;
+                value = home + value.substr(5);
+            }
+            if (!value.empty() && value[0] == '/') return value;
+            break;
+        }
+    }
+    return home.empty() ? std::string() : home + "/Desktop";
+}
+
+std::string StripTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int csidl, BOOL create) {
+    if (!path) return FALSE;
+    path[0] = L'\0';
+    std::string folder;
+    switch (csidl) {
+        case CSIDL_DESKTOP: folder = DesktopDir(); break;
+        case CSIDL_COMMON_APPDATA: folder = DataHome(); break;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    if (folder.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    folder = StripTrailingSlashes(folder);
+    if (create) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    const std::wstring wide = win32::PathFromNative(folder);
+    if (wide.size() >= static_cast<size_t>(MAX_PATH)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return FALSE;
+    }
+    std::wmemcpy(path, wide.c_str(), wide.size() + 1);
+    return TRUE;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
+    if (module != nullptr || !path || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        SetLastErrorFromErrno(ec.value());
+        return 0;
+    }
+    const std::wstring wide = win32::PathFromNative(exe.string());
+    if (wide.size() >= size) {
+        std::wmemcpy(path, wide.c_str(), size - 1);
+        path[size - 1] = L'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::wmemcpy(path, wide.c_str(), wide.size() + 1);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(wide.size());
+}
