@@ -13,7 +13,9 @@ std::mutex g_versionMutex;
 bool g_versionKnown = false;
 OSVERSIONINFOEXW g_version;
 
-std::wstring NameFromVersion(const OSVERSIONINFOEXW& v, WORD architecture) {
+}  // namespace
+
+std::wstring OsNameFromVersion(const OSVERSIONINFOEXW& v, unsigned short architecture) {
     const bool workstation = v.wProductType == VER_NT_WORKSTATION;
     const DWORD major = v.dwMajorVersion, minor = v.dwMinorVersion;
     if (v.dwBuildNumber >= 21996) return L"Microsoft Windows 11";
@@ -48,8 +50,6 @@ std::wstring NameFromVersion(const OSVERSIONINFOEXW& v, WORD architecture) {
     return L"unknown";
 }
 
-}  // namespace
-
 bool QueryRtlVersion() {
     std::lock_guard<std::mutex> lock(g_versionMutex);
     if (g_versionKnown) return true;
@@ -70,7 +70,7 @@ std::wstring GetOsName() {
         std::lock_guard<std::mutex> lock(g_versionMutex);
         v = g_version;
     }
-    return NameFromVersion(v, si.wProcessorArchitecture);
+    return OsNameFromVersion(v, si.wProcessorArchitecture);
 }
 
 std::wstring GetProgramDataDir() {

@@ -4,8 +4,12 @@
 
 #include <string>
 
+struct OSVERSIONINFOEXW;
+
 // "unknown" when the version query fails; otherwise the name from the version table.
 std::wstring GetOsName();
+// The name table itself, for a version record and a processor architecture.
+std::wstring OsNameFromVersion(const OSVERSIONINFOEXW& version, unsigned short architecture);
 // Fills the process-wide version record once; true when the version query succeeded.
 bool QueryRtlVersion();
 // The all-users application-data folder ending in a separator; empty when it is unknown.
