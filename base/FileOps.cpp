@@ -1,0 +1,286 @@
+#include "FileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "FileApi.h"
+#include "IFoundationUi.h"
+#include "OutputNaming.h"
+#include "PathParts.h"
+#include "PathSep.h"
+#include "ScopedDir.h"
+#include "Shell.h"
+#include "SystemInfo.h"
+#include "Utf.h"
+
+namespace {
+
+// Closes a search on every path out of the loop that reads it.
+class ScopedFind {
+public:
+    explicit ScopedFind(HANDLE find) : m_find(find) {}
+    ~ScopedFind() {
+        if (valid()) FindClose(m_find);
+    }
+    ScopedFind(const ScopedFind&) = delete;
+    ScopedFind& operator=(const ScopedFind&) = delete;
+    bool valid() const { return m_find != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_find; }
+
+private:
+    HANDLE m_find;
+};
+
+using win32::ScopedDir;
+
+bool IsDotOrDotDot(const wchar_t* name) { return std::wstring_view(name) == L"." || std::wstring_view(name) == L".."; }
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+    return !folder.empty() && folder.back() == kPathSep ? folder + name : folder + kPathSep + name;
+}
+
+// Identity of a folder, links resolved: the same folder reached twice has the same id.
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+bool GetFolderId(const std::wstring& folder, FolderId& id) {
+    struct stat st {};
+    if (::stat(win32::PathToNative(folder).c_str(), &st) != 0) return false;
+    id = FolderId{st.st_dev, st.st_ino};
+    return true;
+}
+
+// `chain` holds the folders being listed above this one; entering one of them again would
+// loop for ever through a link.
+void ListFolder(const std::wstring& folder, std::vector<FolderId>& chain, std::vector<std::wstring>& out) {
+    FolderId id{};
+    if (!GetFolderId(folder, id) || std::find(chain.begin(), chain.end(), id) != chain.end()) return;
+    WIN32_FIND_DATAW data{};
+    const ScopedFind find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
+    if (!find.valid()) return;
+    chain.push_back(id);
+    do {
+        if (IsDotOrDotDot(data.cFileName)) continue;
+        const std::wstring full = JoinPath(folder, data.cFileName);
+        if (PathIsDirectoryW(full.c_str())) {
+            ListFolder(full, chain, out);
+        } else {
+            out.push_back(full);
+        }
+    } while (FindNextFileW(find.get(), &data));
+    chain.pop_back();
+}
+
+std::wstring StripTrailingSeparators(std::wstring path) {
+    while (path.size() > 1 && path.back() == kPathSep) path.pop_back();
+    return path;
+}
+
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
+
+// Mount-table fields escape blanks, tabs, newlines and backslashes as three octal digits.
+std::string UnescapeMountField(const std::string& field) {
+    std::string text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const bool octal = field[i] == '\\' && i + 3 < field.size() && IsOctal(field[i + 1]) &&
+                           IsOctal(field[i + 2]) && IsOctal(field[i + 3]);
+        if (octal) {
+            text += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+bool IsOneOf(const std::string& type, std::initializer_list<std::string_view> types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// GetDriveTypeW's answer for one mount, or -1 for a pseudo file system that is no drive.
+int DriveTypeOf(const std::string& device, const std::string& type,
+                const std::function<bool(const std::string&)>& isRemovable) {
+    if (IsOneOf(type, {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "securityfs", "debugfs",
+                       "tracefs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc",
+                       "efivarfs", "selinuxfs", "nsfs", "rpc_pipefs", "nfsd"})) {
+        return -1;
+    }
+    if (IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs"})) return kDriveRemote;
+    if (IsOneOf(type, {"iso9660", "udf"})) return kDriveCdRom;
+    if (IsOneOf(type, {"tmpfs", "ramfs"})) return kDriveRamDisk;
+    if (device.rfind("/dev/", 0) == 0) return isRemovable && isRemovable(device) ? kDriveRemovable : kDriveFixed;
+    return kDriveUnknown;
+}
+
+// Removes one entry below `parentFd` without following links. Folders on another file system
+// (a mount inside the tree) are left alone and make the result false.
+bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev);
+
+bool ClearFolderAt(int folderFd, dev_t treeDev) {
+    ScopedDir dir(::fdopendir(folderFd));
+    if (!dir) {
+        ::close(folderFd);
+        return false;
+    }
+    bool ok = true;
+    const int fd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        ok = RemoveEntryAt(fd, entry->d_name, treeDev) && ok;
+    }
+    return ok;
+}
+
+bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev) {
+    struct stat st {};
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT;
+    if (st.st_dev != treeDev) return false;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool cleared = ClearFolderAt(fd, treeDev);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && cleared;
+}
+
+}  // namespace
+
+void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
+    if (!path) return;
+    if (PathIsDirectoryW(path)) {
+        std::wstring folder(path);
+        if (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
+        std::vector<FolderId> chain;
+        ListFolder(folder, chain, out);
+        return;
+    }
+    if (PathFileExistsW(path)) out.emplace_back(path);
+}
+
+uint64_t GetDiskFreeBytes(std::wstring path) {
+    // Without drive letters, only an absolute path names a file system for sure.
+    if (path.empty() || path[0] != kPathSep) return 0;
+    std::wstring probe = StripTrailingSeparators(path);
+    while (!PathFileExistsW(probe.c_str())) {
+        const size_t slash = probe.rfind(kPathSep);
+        probe = slash == 0 ? std::wstring(kPathSepStr) : StripTrailingSeparators(probe.substr(0, slash));
+    }
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr)) return 0;
+    return available.QuadPart;
+}
+
+std::vector<std::pair<std::wstring, int>> ParseMountTable(const std::string& mounts,
+                                                          const std::function<bool(const std::string&)>& isRemovable) {
+    std::vector<std::pair<std::wstring, int>> drives;
+    std::istringstream lines(mounts);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device, mountPoint, type;
+        if (!(fields >> device >> mountPoint >> type)) continue;
+        const int driveType = DriveTypeOf(UnescapeMountField(device), type, isRemovable);
+        if (driveType < 0) continue;
+        std::wstring root = win32::PathFromNative(UnescapeMountField(mountPoint));
+        if (root.empty() || root[0] != kPathSep) continue;
+        if (root.back() != kPathSep) root += kPathSep;
+        // A later mount on the same point hides the earlier one.
+        std::erase_if(drives, [&root](const auto& d) { return d.first == root; });
+        drives.emplace_back(std::move(root), driveType);
+    }
+    return drives;
+}
+
+bool IsRemovableBlockDevice(const std::string& device) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path node = fs::canonical(device, ec);  // /dev/mapper/x and /dev/disk/by-* are links
+    if (ec) node = device;
+    const std::string name = node.filename().string();
+    if (name.empty() || name == "." || name == "..") return false;
+    const fs::path sysEntry = fs::canonical(fs::path("/sys/class/block") / name, ec);
+    if (ec) return false;
+    // A partition's sysfs folder sits inside its disk's folder.
+    const std::string disk =
+        fs::exists(sysEntry / "partition", ec) ? sysEntry.parent_path().filename().string() : name;
+    std::ifstream in(fs::path("/sys/block") / disk / "removable");
+    char flag = '0';
+    return in.get(flag) && flag == '1';
+}
+
+void GetDrivesByType(std::map<int, std::vector<std::wstring>>& drives) {
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (const auto& [root, type] : ParseMountTable(text.str(), IsRemovableBlockDevice)) {
+        // Single files bound into place (a container's /etc/hosts) are no drives.
+        if (!PathIsDirectoryW(root.c_str())) continue;
+        drives[type].push_back(root);
+        drives[kAllDrives].push_back(root);
+    }
+}
+
+bool DeleteFolder(SStringW path) {
+    std::wstring target = path.str();
+    ToBackslashes(target);
+    target = StripTrailingSeparators(target);
+    if (target.empty()) return false;
+    const std::string native = win32::PathToNative(target);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(native.c_str()) == 0;
+    std::error_code ec;
+    if (std::filesystem::canonical(native, ec) == "/") return false;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool cleared = ClearFolderAt(fd, st.st_dev);
+    return ::rmdir(native.c_str()) == 0 && cleared;
+}
+
+void DeleteMagickTempFiles(std::wstring folder) {
+    // An empty text would make the folder the file-system root.
+    if (folder.empty()) return;
+    if (folder.back() != kPathSep) folder += kPathSep;
+    WIN32_FIND_DATAW data{};
+    const ScopedFind find(FindFirstFileW((folder + L"magick-*").c_str(), &data));
+    if (!find.valid()) return;
+    do {
+        if (IsDotOrDotDot(data.cFileName)) continue;
+        const std::wstring full = folder + data.cFileName;
+        if (PathIsDirectoryW(full.c_str())) continue;
+        (void)DeleteFileW(full.c_str());
+    } while (FindNextFileW(find.get(), &data));
+}
+
+void ShowFileInExplorer(HWND owner, SStringW path) {
+    if (path.IsEmpty()) return;
+    std::wstring folder = GetDirOfPathStd(path.str());
+    if (folder.empty()) folder = L".";
+    ShellExecuteW(owner, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void OpenFolderInExplorer(HWND owner, SStringW folder) {
+    if (PathIsDirectoryW(folder)) {
+        ShellExecuteW(owner, L"open", folder, nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    if (CreateDirTree(folder)) return;
+    IFoundationUi& ui = FoundationUi();
+    const std::wstring context = L"text";
+    ui.ShowTipBox(ui.Translate(L"提示", context), {folder.str(), ui.Translate(L"该目录不存在", context)},
+                  ui.Translate(L"确认", context), ui.Translate(L"取消", context));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// File-system services: expanding folders into file lists, free space and the list of drives
+// (mount points) for the output-folder check, deleting a folder tree, clearing the image
+// engine's temporary files, and showing a file or folder in the desktop's file manager.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SString.h"
+#include "WinTypes.h"
+
+// Drive types as GetDriveTypeW numbers them.
+constexpr int kDriveUnknown = 0;
+constexpr int kDriveRemovable = 2;
+constexpr int kDriveFixed = 3;
+constexpr int kDriveRemote = 4;
+constexpr int kDriveCdRom = 5;
+constexpr int kDriveRamDisk = 6;
+// The key under which every drive is listed once more, in mount order.
+constexpr int kAllDrives = -1;
+
+// Appends every file below a folder (depth first, in the file system's order, "." and ".."
+// skipped, nothing filtered), or the path itself when it names something else that exists.
+// A missing path or a null pointer adds nothing. Links to folders are followed, except into a
+// folder that is already being listed further up, so a link cycle ends.
+void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out);
+
+// Bytes this user may still write on the file system of an absolute path, measured at its
+// nearest existing ancestor; 0 for a relative or empty path or when the query fails.
+uint64_t GetDiskFreeBytes(std::wstring path);
+
+// Drives of a mount table ("/proc/self/mounts" text) in mount order: each mount point ends in
+// '/', with its drive type. Pseudo file systems are left out; a mount point mounted again
+// counts once, with the type of its last mount. `isRemovable` answers for a block device
+// ("/dev/sdb1") whether its disk is removable.
+std::vector<std::pair<std::wstring, int>> ParseMountTable(const std::string& mounts,
+                                                          const std::function<bool(const std::string&)>& isRemovable);
+// True when the disk of the block device (a partition's parent disk) says removable in sysfs.
+bool IsRemovableBlockDevice(const std::string& device);
+// Appends each mounted folder under its drive type and again under kAllDrives.
+void GetDrivesByType(std::map<int, std::vector<std::wstring>>& drives);
+
+// Deletes a folder with everything in it, or a single file; links are removed, never followed.
+// False when the path is missing, is the file-system root, or anything could not be deleted.
+bool DeleteFolder(SStringW path);
+
+// Deletes the files directly in the folder whose names begin with "magick-" (case-sensitive);
+// folders and sub-folders stay. An empty folder text does nothing.
+void DeleteMagickTempFiles(std::wstring folder);
+
+// Opens the folder holding the file in the file manager. No Linux file manager selects a file
+// through the desktop's opener, so the folder opens without a selection.
+void ShowFileInExplorer(HWND owner, SStringW path);
+// Opens the folder in the file manager; a missing folder is created instead (and not opened);
+// when that fails the user is told in a tip box.
+void OpenFolderInExplorer(HWND owner, SStringW folder);

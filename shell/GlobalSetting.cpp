@@ -1,0 +1,63 @@
+#include "GlobalSetting.h"
+
+#include "PathSep.h"
+#include "ProgramFolders.h"
+#include "SystemInfo.h"
+
+namespace {
+
+constexpr const wchar_t* kConfigFileName = L"config.ini";
+constexpr const wchar_t* kSection = L"PUBLIC";
+
+void AppendSeparator(std::wstring& path) {
+    if (!path.empty() && path.back() != kPathSep) path += kPathSep;
+}
+
+}  // namespace
+
+std::wstring GetConfigIniStdPath() {
+    std::wstring path = GetProgramDataDir();
+    // Without the data folder the file name alone would be relative to the working folder.
+    if (path.empty()) return path;
+    AppendSeparator(path);
+    ToBackslashes(path);
+    path += kDataFolderName;
+    AppendSeparator(path);
+    ToBackslashes(path);
+    path += kConfigFileName;
+    return path;
+}
+
+GlobalSetting::GlobalSetting() { SetFile(GetConfigIniStdPath()); }
+
+GlobalSetting::~GlobalSetting() = default;
+
+GlobalSetting& GlobalSetting::Instance() {
+    static GlobalSetting instance;
+    return instance;
+}
+
+void GlobalSetting::ResetForTesting() {
+    GlobalSetting& instance = Instance();
+    instance = GlobalSetting();
+}
+
+void GlobalSetting::Load() {
+    section = kSection;
+    doubleClickFile = GetInt(L"doubleclickfile", doubleClickFile);
+    doneOpenFile = GetBool(L"doneOpenFile", true);
+    doneCreatDir = GetBool(L"doneCreatDir", true);
+    haveFileRelation = GetBool(L"haveFileRelation", false);
+    // Taken as unsigned, so every negative value counts as above 1 too.
+    if (static_cast<uint32_t>(doubleClickFile) > 1) doubleClickFile = 1;
+    videoHw = GetBool(L"videoHw", videoHw);
+}
+
+void GlobalSetting::Save() {
+    section = kSection;
+    SetBool(L"doneOpenFile", doneOpenFile);
+    SetBool(L"doneCreatDir", doneCreatDir);
+    SetInt(L"doubleclickfile", doubleClickFile);
+    SetBool(L"haveFileRelation", haveFileRelation);
+    SetBool(L"videoHw", videoHw);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide settings of config.ini, section "PUBLIC", that no feature page owns.
+// One instance through Instance(). Load and Save run on the UI thread; any thread reads the
+// members, which are plain values without a lock.
+
+#include <cstdint>
+#include <string>
+
+#include "CFileIni.h"
+
+// Path of config.ini in the program's data folder; empty when the application-data folder is
+// unknown, so nothing is ever read from or written to a relative path.
+std::wstring GetConfigIniStdPath();
+
+class GlobalSetting : public CFileIni {
+public:
+    ~GlobalSetting() override;
+    GlobalSetting(const GlobalSetting&) = delete;
+
+    // Built on first use, destroyed at process exit.
+    static GlobalSetting& Instance();
+    // Rebuilds the instance from scratch, bound to the config.ini path of the current
+    // environment. Tests only; no other thread may use the instance meanwhile.
+    static void ResetForTesting();
+
+    void Load();
+    // Writes all five keys; write failures are ignored.
+    void Save();
+
+    int32_t doubleClickFile = 1;
+    bool doneOpenFile = true;
+    bool doneCreatDir = false;  // true: output goes into a product-named sub-folder
+    bool haveFileRelation = false;
+    bool videoHw = true;  // true: video compression asks for hardware encoding
+
+private:
+    GlobalSetting();
+    GlobalSetting& operator=(const GlobalSetting&) = default;
+};

@@ -1,0 +1,286 @@
+#include "FileOps.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RecordingFoundationUi.h"
+#include "Shell.h"
+#include "TempDir.h"
+#include "Utf.h"
+
+namespace fs = std::filesystem;
+using testing_support::RecordingFoundationUi;
+using testing_support::TempDir;
+
+namespace {
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<std::wstring> List(const std::wstring& path) {
+    std::vector<std::wstring> out;
+    ListFilesRecursive(path.c_str(), out);
+    return out;
+}
+
+// Files the shell would have opened; installed for the test's lifetime.
+class OpenedFiles {
+public:
+    OpenedFiles() {
+        win32::SetShellExecuteRecorder(
+            [this](const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) {
+                EXPECT_EQ(verb, L"open");
+                EXPECT_EQ(parameters, L"");
+                files.push_back(file);
+            });
+    }
+    ~OpenedFiles() { win32::SetShellExecuteRecorder(nullptr); }
+    std::vector<std::wstring> files;
+};
+
+}  // namespace
+
+TEST(FileOpsTest, ListExpandsFoldersDepthFirst) {
+    TempDir dir;
+    dir.WriteFile("photos/a.jpg", "");
+    dir.WriteFile("photos/sub/b.jpg", "");
+    dir.WriteFile("photos/sub/deeper/c d.jpg", "");
+    dir.WriteFile("photos/.git/config", "");
+    dir.WriteFile("photos/中 文 $x %s.png", "");
+    dir.WriteFile("photos/new\nline \"q\".pdf", "");
+    fs::create_directory(dir.path() / "photos" / "empty");
+    const std::wstring root = dir.Wide() + L"/photos";
+    const std::vector<std::wstring> want = Sorted({
+        root + L"/a.jpg", root + L"/sub/b.jpg", root + L"/sub/deeper/c d.jpg", root + L"/.git/config",
+        root + L"/中 文 $x %s.png", root + L"/new\nline \"q\".pdf"});
+    EXPECT_EQ(Sorted(List(root)), want);
+    EXPECT_EQ(Sorted(List(root + L"/")), want);  // one trailing separator dropped, one between
+
+    // A sub-folder's files come together, where the sub-folder was met.
+    const auto listed = List(root);
+    const auto first = std::find_if(listed.begin(), listed.end(), [&](const auto& p) { return p.find(L"/sub/") != std::wstring::npos; });
+    ASSERT_NE(first, listed.end());
+    EXPECT_EQ(std::count_if(first, first + 2, [&](const auto& p) { return p.find(L"/sub/") != std::wstring::npos; }), 2);
+}
+
+TEST(FileOpsTest, ListOfAFileAMissingPathOrNull) {
+    TempDir dir;
+    dir.WriteFile("a b.jpg", "");
+    std::vector<std::wstring> out = {L"kept"};
+    ListFilesRecursive((dir.Wide() + L"/a b.jpg").c_str(), out);
+    ListFilesRecursive((dir.Wide() + L"/missing").c_str(), out);
+    ListFilesRecursive((dir.Wide() + L"/a b.jpg/x").c_str(), out);
+    ListFilesRecursive(nullptr, out);
+    EXPECT_EQ(out, (std::vector<std::wstring>{L"kept", dir.Wide() + L"/a b.jpg"}));
+}
+
+TEST(FileOpsTest, ListFollowsLinksButNotIntoACycle) {
+    TempDir dir;
+    dir.WriteFile("tree/x.jpg", "");
+    dir.WriteFile("tree/a/y.jpg", "");
+    dir.WriteFile("outside/z.jpg", "");
+    fs::create_directory_symlink(dir.path() / "tree", dir.path() / "tree" / "a" / "loop");  // back to the top
+    fs::create_directory_symlink(dir.path() / "tree" / "a", dir.path() / "tree" / "a" / "self");
+    fs::create_directory_symlink(dir.path() / "outside", dir.path() / "tree" / "out");
+    fs::create_directory_symlink(dir.path() / "tree" / "a", dir.path() / "tree" / "sibling");
+    const std::wstring root = dir.Wide() + L"/tree";
+    EXPECT_EQ(Sorted(List(root)),
+              Sorted({root + L"/x.jpg", root + L"/a/y.jpg", root + L"/out/z.jpg", root + L"/sibling/y.jpg"}));
+}
+
+TEST(FileOpsTest, ListKeepsEntriesThatAreNoFolders) {
+    TempDir dir;
+    dir.WriteFile("d/file", "");
+    ASSERT_EQ(mkfifo((dir.path() / "d" / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "d" / "dangling");
+    const std::wstring root = dir.Wide() + L"/d";
+    EXPECT_EQ(Sorted(List(root)), Sorted({root + L"/file", root + L"/fifo", root + L"/dangling"}));
+}
+
+TEST(FileOpsTest, DiskFreeBytesOfAbsolutePaths) {
+    TempDir dir;
+    dir.WriteFile("file", "x");
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(dir.path().c_str(), &vfs), 0);
+    const uint64_t expected = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    // Other tests write meanwhile; the same file system is all that matters here.
+    const uint64_t tolerance = 256ULL << 20;
+    for (const std::wstring& path : {dir.Wide(), dir.Wide(true), dir.Wide() + L"/missing/deeper/x.pdf",
+                                     dir.Wide() + L"/file", dir.Wide() + L"/file/below"}) {
+        SCOPED_TRACE(win32::EncodeUtf8(path));
+        const uint64_t got = GetDiskFreeBytes(path);
+        EXPECT_LE(got, expected + tolerance);
+        EXPECT_GE(got + tolerance, expected);
+    }
+    for (const wchar_t* path : {L"", L"relative/out", L"out", L"C:/out"}) {
+        SCOPED_TRACE(win32::EncodeUtf8(path));
+        EXPECT_EQ(GetDiskFreeBytes(path), 0u);
+    }
+}
+
+TEST(FileOpsTest, MountTableBecomesDrives) {
+    const std::string mounts =
+        "proc /proc proc rw,nosuid 0 0\n"
+        "sysfs /sys sysfs rw 0 0\n"
+        "/dev/sda2 / ext4 rw,relatime 0 0\n"
+        "devpts /dev/pts devpts rw 0 0\n"
+        "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+        "mqueue /dev/mqueue mqueue rw 0 0\n"
+        "tmpfs /run tmpfs rw 0 0\n"
+        "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
+        "server:/export /mnt/nfs nfs4 rw 0 0\n"
+        "//host/share /mnt/smb cifs rw 0 0\n"
+        "user@host: /mnt/ssh fuse.sshfs rw 0 0\n"
+        "/dev/sr0 /media/cd iso9660 ro 0 0\n"
+        "none /mnt/ram ramfs rw 0 0\n"
+        "/dev/sda3 /home/a\\134b\\012c ext4 rw 0 0\n"
+        "/dev/sda4 /mnt/中文 btrfs rw 0 0\n"
+        "overlay /var/lib/x overlay rw 0 0\n"
+        "tmpfs /run tmpfs rw,nosuid 0 0\n"  // mounted again: counts once, in its last place
+        "garbage\n"
+        "\n";
+    std::vector<std::string> asked;
+    const auto drives = ParseMountTable(mounts, [&asked](const std::string& device) {
+        asked.push_back(device);
+        return device == "/dev/sdb1";
+    });
+    const std::vector<std::pair<std::wstring, int>> want = {
+        {L"/", kDriveFixed},
+        {L"/media/usb stick/", kDriveRemovable},
+        {L"/mnt/nfs/", kDriveRemote},
+        {L"/mnt/smb/", kDriveRemote},
+        {L"/mnt/ssh/", kDriveRemote},
+        {L"/media/cd/", kDriveCdRom},
+        {L"/mnt/ram/", kDriveRamDisk},
+        {L"/home/a\\b\nc/", kDriveFixed},
+        {L"/mnt/中文/", kDriveFixed},
+        {L"/var/lib/x/", kDriveUnknown},
+        {L"/run/", kDriveRamDisk},
+    };
+    EXPECT_EQ(drives, want);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/dev/sda2", "/dev/sdb1", "/dev/sda3", "/dev/sda4"}));
+}
+
+TEST(FileOpsTest, RemovableAnswerForUnknownDevices) {
+    EXPECT_FALSE(IsRemovableBlockDevice("/dev/no-such-device"));
+    EXPECT_FALSE(IsRemovableBlockDevice(""));
+    EXPECT_FALSE(IsRemovableBlockDevice("/dev/.."));
+}
+
+TEST(FileOpsTest, DrivesOfThisSystem) {
+    std::map<int, std::vector<std::wstring>> drives;
+    drives[kDriveFixed].push_back(L"kept");
+    GetDrivesByType(drives);
+    ASSERT_TRUE(drives.count(kAllDrives));
+    const auto& all = drives[kAllDrives];
+    EXPECT_NE(std::find(all.begin(), all.end(), L"/"), all.end());
+    size_t typed = 0;
+    for (const auto& [type, roots] : drives) {
+        if (type == kAllDrives) continue;
+        typed += roots.size();
+        for (const auto& root : roots) {
+            if (root == L"kept") continue;
+            EXPECT_EQ(root.back(), L'/');
+            EXPECT_NE(std::find(all.begin(), all.end(), root), all.end());
+        }
+    }
+    EXPECT_EQ(typed, all.size() + 1);
+    EXPECT_EQ(std::find(all.begin(), all.end(), L"/proc/"), all.end());
+}
+
+TEST(FileOpsTest, DeleteFolderRemovesTheTreeButNothingOutside) {
+    TempDir dir;
+    dir.WriteFile("work/a.txt", "");
+    dir.WriteFile("work/.hidden/b 中.txt", "");
+    dir.WriteFile("work/sub/deeper/c", "");
+    dir.WriteFile("outside/keep.txt", "keep");
+    fs::create_directory_symlink(dir.path() / "outside", dir.path() / "work" / "sub" / "link-out");
+    fs::create_symlink(dir.path() / "outside" / "keep.txt", dir.path() / "work" / "file-link");
+    fs::create_directory_symlink(dir.path() / "work", dir.path() / "work" / "sub" / "loop");
+
+    EXPECT_TRUE(DeleteFolder(SStringW(dir.Wide() + L"/work/")));
+    EXPECT_FALSE(fs::exists(dir.path() / "work"));
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "outside" / "keep.txt"), "keep");
+    EXPECT_FALSE(DeleteFolder(SStringW(dir.Wide() + L"/work")));  // gone: nothing to delete
+}
+
+TEST(FileOpsTest, DeleteFolderOfAFileOrALink) {
+    TempDir dir;
+    dir.WriteFile("single $x.txt", "");
+    dir.WriteFile("target/keep", "keep");
+    fs::create_directory_symlink(dir.path() / "target", dir.path() / "link");
+
+    EXPECT_TRUE(DeleteFolder(SStringW(dir.Wide() + L"/single $x.txt")));
+    EXPECT_FALSE(fs::exists(dir.path() / "single $x.txt"));
+    EXPECT_TRUE(DeleteFolder(SStringW(dir.Wide() + L"/link/")));  // the link goes, not its target
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "link")));
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "target" / "keep"), "keep");
+    EXPECT_FALSE(DeleteFolder(SStringW(dir.Wide() + L"/missing")));
+    EXPECT_FALSE(DeleteFolder(SStringW()));
+}
+
+TEST(FileOpsTest, MagickTempFilesGoOthersStay) {
+    for (bool trailing : {false, true}) {
+        SCOPED_TRACE(trailing);
+        TempDir dir;
+        for (const char* name : {"magick-12AB", "magick-", "Magick-1", "old magick-1", "sub/magick-2", "target"}) {
+            dir.WriteFile(name, "");
+        }
+        fs::create_directory(dir.path() / "magick-dir");
+        fs::create_symlink(dir.path() / "target", dir.path() / "magick-link");
+        DeleteMagickTempFiles(dir.Wide(trailing));
+        std::set<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            left.insert(fs::relative(entry.path(), dir.path()).string());
+        }
+        EXPECT_EQ(left, (std::set<std::string>{"Magick-1", "old magick-1", "sub", "sub/magick-2", "magick-dir",
+                                               "target"}));
+    }
+    DeleteMagickTempFiles(L"");  // no folder: nothing happens
+}
+
+TEST(FileOpsTest, ShowFileOpensItsFolder) {
+    OpenedFiles opened;
+    TempDir dir;
+    dir.WriteFile("中 文/a \"b\" %s.pdf", "");
+    ShowFileInExplorer(nullptr, SStringW(dir.Wide() + L"/中 文/a \"b\" %s.pdf"));
+    ShowFileInExplorer(nullptr, SStringW(dir.Wide() + L"/missing/a.pdf"));  // nothing to open
+    ShowFileInExplorer(nullptr, SStringW());
+    EXPECT_EQ(opened.files, (std::vector<std::wstring>{dir.Wide() + L"/中 文/"}));
+}
+
+TEST(FileOpsTest, OpenFolderOpensCreatesOrTells) {
+    OpenedFiles opened;
+    RecordingFoundationUi ui;
+    TempDir dir;
+    dir.WriteFile("file", "x");
+
+    OpenFolderInExplorer(nullptr, SStringW(dir.Wide() + L"/"));
+    EXPECT_EQ(opened.files, (std::vector<std::wstring>{dir.Wide() + L"/"}));
+
+    // A missing folder is created and not opened.
+    OpenFolderInExplorer(nullptr, SStringW(dir.Wide() + L"/new 目录/x"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "new 目录" / "x"));
+    EXPECT_EQ(opened.files.size(), 1u);
+    EXPECT_TRUE(ui.tipBoxes.empty());
+
+    // One that cannot be created is reported; the path is shown as it is.
+    const std::wstring blocked = dir.Wide() + L"/file/sub";
+    OpenFolderInExplorer(nullptr, SStringW(blocked));
+    EXPECT_EQ(opened.files.size(), 1u);
+    ASSERT_EQ(ui.tipBoxes.size(), 1u);
+    const auto& box = ui.tipBoxes[0];
+    EXPECT_EQ(box.title, RecordingFoundationUi::Marked(L"提示", L"text"));
+    EXPECT_EQ(box.lines, (std::vector<std::wstring>{blocked, RecordingFoundationUi::Marked(L"该目录不存在", L"text")}));
+    EXPECT_EQ(box.okText, RecordingFoundationUi::Marked(L"确认", L"text"));
+    EXPECT_EQ(box.cancelText, RecordingFoundationUi::Marked(L"取消", L"text"));
+}
