@@ -8,6 +8,7 @@ packages=(
   libavcodec-dev
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
+  libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf
 )
 
 missing=()

@@ -1,0 +1,60 @@
+#include "ProcessRunner.h"
+
+#include "FileApi.h"
+#include "ProcessApi.h"
+#include "Shell.h"
+#include "Utf16Order.h"
+
+namespace {
+
+// Windows' limit on a command line, its terminating character included.
+constexpr size_t kMaxCommandLine = 32767;
+
+bool IsHeld(HANDLE handle) { return handle && handle != INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+PipeHandles::~PipeHandles() {
+    if (IsHeld(writeEnd)) CloseHandle(writeEnd);
+    if (IsHeld(readEnd)) CloseHandle(readEnd);
+}
+
+ProcessRunner::~ProcessRunner() {
+    if (!m_process) return;
+    WaitForSingleObject(m_process, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(m_process, &exitCode);
+    CloseHandle(m_process);
+    if (m_thread) CloseHandle(m_thread);
+}
+
+int ProcessRunner::Start(const std::wstring& program, const std::vector<std::wstring>& arguments, bool hide) {
+    // One runner, one child: a second start would lose the first child's handle.
+    if (m_process) return -22;
+    std::wstring line;
+    line.reserve(8192);
+    line = program;
+    for (const auto& argument : arguments) line += L' ' + argument;
+    if (Utf16Length(line) + 1 > kMaxCommandLine) return -22;
+    m_commandLine = line;
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(hide ? SW_HIDE : SW_SHOWNORMAL);
+    startup.hStdInput = m_stdInput;
+    startup.hStdOutput = m_stdOutput;
+    startup.hStdError = m_stdOutput;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessArgvW(program.c_str(), arguments, &startup, &info)) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? -23 : -22;
+    }
+    m_process = info.hProcess;
+    m_thread = info.hThread;
+    return 0;
+}
+
+bool ProcessRunner::Terminate() {
+    if (!m_process) return true;
+    return TerminateProcess(m_process, 1) != FALSE;
+}

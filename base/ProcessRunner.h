@@ -1,0 +1,54 @@
+#pragma once
+// Starts one child program with the standard handles its caller chose, then waits for it or
+// kills it. Owned by one caller on one thread; the destructor waits for a running child, so a
+// caller that must not block calls Terminate first.
+
+#include <string>
+#include <vector>
+
+#include "WinTypes.h"
+
+// The two ends of an anonymous pipe (CreatePipe). Both start as INVALID_HANDLE_VALUE; each end
+// still held is closed on destruction, the write end first.
+struct PipeHandles {
+    PipeHandles() = default;
+    ~PipeHandles();
+    PipeHandles(const PipeHandles&) = delete;
+    PipeHandles& operator=(const PipeHandles&) = delete;
+
+    HANDLE readEnd = INVALID_HANDLE_VALUE;
+    HANDLE writeEnd = INVALID_HANDLE_VALUE;
+};
+
+class ProcessRunner {
+public:
+    ProcessRunner() = default;
+    ~ProcessRunner();
+    ProcessRunner(const ProcessRunner&) = delete;
+    ProcessRunner& operator=(const ProcessRunner&) = delete;
+
+    // The child's standard input, and its standard output and error; INVALID_HANDLE_VALUE (the
+    // start value) gives it /dev/null.
+    void SetStdInput(HANDLE handle) { m_stdInput = handle; }
+    void SetStdOutput(HANDLE handle) { m_stdOutput = handle; }
+
+    // 0 started; -23 the program does not exist; -22 the command line (program and arguments
+    // joined by single spaces) reaches 32767 UTF-16 units, or any other failure. Arguments
+    // reach the child one by one, as given: callers must not quote them. `hide` is kept for
+    // callers; without a window system there is nothing to show or hide. A runner that holds a
+    // child already gives -22.
+    int Start(const std::wstring& program, const std::vector<std::wstring>& arguments, bool hide);
+    // True when no child is held, else whether the kill was delivered (exit code 1). The
+    // handle stays held; the destructor reaps the child.
+    bool Terminate();
+
+    HANDLE GetProcess() const { return m_process; }
+    const std::wstring& CommandLine() const { return m_commandLine; }
+
+private:
+    std::wstring m_commandLine;
+    HANDLE m_stdInput = INVALID_HANDLE_VALUE;
+    HANDLE m_stdOutput = INVALID_HANDLE_VALUE;
+    HANDLE m_process = nullptr;
+    HANDLE m_thread = nullptr;
+};

@@ -1,0 +1,482 @@
+// Window classes, windows and their recorded state: the window side of the message core.
+
+#include <unistd.h>
+
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "MessageCore.h"
+#include "ThreadQueue.h"
+#include "WinUser.h"
+#include "WindowTable.h"
+
+using win32::ThreadQueue;
+using win32::WindowRecord;
+using win32::WindowTable;
+
+namespace {
+
+struct WindowClass {
+    std::wstring name;
+    ATOM atom = 0;
+    WNDPROC proc = nullptr;
+};
+
+// Class names compare without case, as on Windows.
+std::wstring Folded(std::wstring_view text) {
+    std::wstring folded(text);
+    for (auto& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return folded;
+}
+
+bool IsAtom(LPCWSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
+
+struct ClassTable {
+    std::mutex mutex;
+    std::map<std::wstring, WindowClass> byName;  // folded name
+    ATOM nextAtom = 0xC000;
+};
+
+ClassTable& Classes() {
+    static ClassTable* const table = new ClassTable();
+    return *table;
+}
+
+bool FindClass(LPCWSTR name, WindowClass* found) {
+    if (name == nullptr) return false;
+    ClassTable& table = Classes();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (IsAtom(name)) {
+        const ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+        for (const auto& [key, cls] : table.byName) {
+            if (cls.atom != atom) continue;
+            *found = cls;
+            return true;
+        }
+        return false;
+    }
+    const auto it = table.byName.find(Folded(name));
+    if (it == table.byName.end()) return false;
+    *found = it->second;
+    return true;
+}
+
+// Activation as recorded state: the foreground window and the attached thread inputs.
+struct Activation {
+    std::mutex mutex;
+    HWND foreground = nullptr;
+    std::set<std::pair<DWORD, DWORD>> attached;
+};
+
+Activation& ActivationState() {
+    static Activation* const state = new Activation();
+    return *state;
+}
+
+void ForgetActivation(HWND hwnd) {
+    Activation& state = ActivationState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.foreground == hwnd) state.foreground = nullptr;
+}
+
+enum class Access { Ok, Dead, OtherThread };
+
+// Changes a window's record when the calling thread owns it (the affinity rule: only the
+// creating thread moves, shows, enables, destroys or re-procedures a window).
+template <class F>
+Access WriteOwned(HWND hwnd, F&& f) {
+    const DWORD self = GetCurrentThreadId();
+    Access access = Access::Dead;
+    WindowTable::Instance().Write(hwnd, [&](WindowRecord& r) {
+        if (r.threadId != self) {
+            access = Access::OtherThread;
+            return;
+        }
+        access = Access::Ok;
+        f(r);
+    });
+    if (access == Access::Dead) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (access == Access::OtherThread) SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return access;
+}
+
+constexpr DWORD kStateStyles = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE;
+
+DWORD ComposedStyle(const WindowRecord& r) {
+    DWORD style = r.style & ~kStateStyles;
+    if (r.visible) style |= WS_VISIBLE;
+    if (!r.enabled) style |= WS_DISABLED;
+    if (r.iconic) style |= WS_MINIMIZE;
+    return style;
+}
+
+void ApplyStyle(WindowRecord& r, DWORD style) {
+    r.style = style & ~kStateStyles;
+    r.visible = (style & WS_VISIBLE) != 0;
+    r.enabled = (style & WS_DISABLED) == 0;
+    r.iconic = (style & WS_MINIMIZE) != 0;
+}
+
+// A window long; false for an index the layer does not keep.
+bool ReadLong(const WindowRecord& r, int index, LONG_PTR* value) {
+    switch (index) {
+    case GWLP_WNDPROC:
+        *value = reinterpret_cast<LONG_PTR>(r.proc);
+        return true;
+    case GWLP_USERDATA:
+        *value = r.userData;
+        return true;
+    case GWL_STYLE:
+        *value = static_cast<LONG_PTR>(ComposedStyle(r));
+        return true;
+    case GWL_EXSTYLE:
+        *value = static_cast<LONG_PTR>(r.exStyle);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WriteLong(WindowRecord& r, int index, LONG_PTR value) {
+    switch (index) {
+    case GWLP_WNDPROC:
+        r.proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_USERDATA:
+        r.userData = value;
+        break;
+    case GWL_STYLE:
+        ApplyStyle(r, static_cast<DWORD>(value));
+        break;
+    case GWL_EXSTYLE:
+        r.exStyle = static_cast<DWORD>(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReportLongFailure(bool found, bool known) {
+    if (!found) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (found && !known) SetLastError(ERROR_INVALID_INDEX);
+}
+
+// A state flag of a living window; FALSE for dead handles.
+BOOL ReadFlag(HWND hwnd, bool WindowRecord::*flag) {
+    bool value = false;
+    WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { value = r.*flag; });
+    return value ? TRUE : FALSE;
+}
+
+bool TitleMatches(const std::wstring& have, LPCWSTR want) { return want == nullptr || Folded(have) == Folded(want); }
+
+}  // namespace
+
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
+    if (wc == nullptr || wc->cbSize != sizeof(WNDCLASSEXW) || wc->lpszClassName == nullptr ||
+        IsAtom(wc->lpszClassName) || wc->lpfnWndProc == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    ClassTable& table = Classes();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const std::wstring key = Folded(wc->lpszClassName);
+    if (table.byName.count(key) != 0) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    const ATOM atom = table.nextAtom++;
+    table.byName.emplace(key, WindowClass{wc->lpszClassName, atom, wc->lpfnWndProc});
+    return atom;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    WindowClass cls;
+    if (!FindClass(className, &cls)) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    WindowTable& table = WindowTable::Instance();
+    if (parent != nullptr && !IsWindow(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    WindowRecord record;
+    record.threadId = GetCurrentThreadId();
+    record.queue = ThreadQueue::ForCurrentThread();
+    record.className = cls.name;
+    record.title = windowName != nullptr ? windowName : L"";
+    record.proc = cls.proc;
+    record.owner = parent == table.Desktop() ? nullptr : parent;
+    ApplyStyle(record, style);
+    record.exStyle = exStyle;
+    const int left = x == CW_USEDEFAULT ? 0 : x;
+    const int top = x == CW_USEDEFAULT ? 0 : y;
+    const int cx = width == CW_USEDEFAULT ? 0 : width;
+    const int cy = width == CW_USEDEFAULT ? 0 : height;
+    record.rect = RECT{left, top, left + cx, top + cy};
+    const HWND hwnd = table.Add(std::move(record));
+
+    CREATESTRUCTW create{param, instance, menu, parent, cy, cx, top, left, static_cast<LONG>(style),
+                         windowName, className, exStyle};
+    if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    // The procedure may have destroyed it already.
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    std::shared_ptr<ThreadQueue> queue;
+    bool again = false;
+    const Access access = WriteOwned(hwnd, [&](WindowRecord& r) {
+        again = r.destroying;
+        r.destroying = true;
+        queue = r.queue;
+    });
+    if (access != Access::Ok) return FALSE;
+    if (again) return FALSE;  // already on its way out (DestroyWindow from its own WM_DESTROY)
+
+    const DWORD self = GetCurrentThreadId();
+    const auto owned = WindowTable::Instance().Select(
+        [&](const WindowRecord& r) { return r.owner == hwnd && r.threadId == self && !r.destroying; });
+    for (const HWND child : owned) DestroyWindow(child);
+
+    WindowTable::Instance().Write(hwnd, [](WindowRecord& r) { r.visible = false; });
+    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+
+    // Dead from here: the handle finds nothing, its timers, queued messages and waiting
+    // senders are gone (senders get 0).
+    WindowTable::Instance().Remove(hwnd);
+    win32::KillWindowTimers(hwnd);
+    queue->DropWindow(hwnd);
+    ForgetActivation(hwnd);
+    return TRUE;
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (msg) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+    LONG_PTR value = 0;
+    bool known = false;
+    const bool found =
+        WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { known = ReadLong(r, index, &value); });
+    ReportLongFailure(found, known);
+    return value;
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+    LONG_PTR previous = 0;
+    bool known = false;
+    const auto change = [&](WindowRecord& r) {
+        known = ReadLong(r, index, &previous);
+        if (known) WriteLong(r, index, value);
+    };
+    if (index == GWLP_WNDPROC) {
+        // Replacing the procedure is the owner's business; a null one would drop every message.
+        if (value == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        WriteOwned(hwnd, change);
+        return previous;
+    }
+    ReportLongFailure(WindowTable::Instance().Write(hwnd, change), known);
+    return previous;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    if (hwnd == nullptr) return FALSE;
+    return WindowTable::Instance().Read(hwnd, [](const WindowRecord&) {}) ? TRUE : FALSE;
+}
+
+HWND GetDesktopWindow() { return WindowTable::Instance().Desktop(); }
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    DWORD threadId = 0;
+    if (!WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { threadId = r.threadId; })) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId != nullptr) *processId = static_cast<DWORD>(getpid());
+    return threadId;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+    bool wasVisible = false;
+    WriteOwned(hwnd, [&](WindowRecord& r) {
+        wasVisible = r.visible;
+        switch (cmd) {
+        case SW_HIDE:
+            r.visible = false;
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            r.visible = true;
+            r.iconic = true;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_MAXIMIZE:
+            r.visible = true;
+            r.iconic = false;
+            break;
+        default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE: shown, minimised state kept
+            r.visible = true;
+            break;
+        }
+    });
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::visible); }
+
+BOOL IsIconic(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::iconic); }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    bool wasDisabled = false;
+    WriteOwned(hwnd, [&](WindowRecord& r) {
+        wasDisabled = !r.enabled;
+        r.enabled = enable != FALSE;
+    });
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::enabled); }
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { *rect = r.rect; })) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    const Access access = WriteOwned(hwnd, [&](WindowRecord& r) {
+        const LONG width = r.rect.right - r.rect.left;
+        const LONG height = r.rect.bottom - r.rect.top;
+        if ((flags & SWP_NOMOVE) == 0) r.rect = RECT{x, y, x + width, y + height};
+        if ((flags & SWP_NOSIZE) == 0) {
+            r.rect.right = r.rect.left + cx;
+            r.rect.bottom = r.rect.top + cy;
+        }
+        if ((flags & SWP_NOZORDER) == 0) {
+            if (insertAfter == HWND_TOPMOST) r.exStyle |= WS_EX_TOPMOST;
+            if (insertAfter == HWND_NOTOPMOST) r.exStyle &= ~WS_EX_TOPMOST;
+        }
+        if ((flags & SWP_SHOWWINDOW) != 0) r.visible = true;
+        if ((flags & SWP_HIDEWINDOW) != 0) r.visible = false;
+    });
+    return access == Access::Ok ? TRUE : FALSE;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    WindowTable& table = WindowTable::Instance();
+    const HWND desktop = table.Desktop();
+    std::wstring wantedClass;
+    if (className != nullptr) {
+        WindowClass cls;
+        if (IsAtom(className) && !FindClass(className, &cls)) return nullptr;
+        wantedClass = IsAtom(className) ? cls.name : className;
+    }
+    const auto found = table.Select([&](const WindowRecord& r) {
+        if (r.handle == desktop || r.destroying || (r.style & WS_CHILD) != 0) return false;
+        if (className != nullptr && Folded(r.className) != Folded(wantedClass)) return false;
+        return TitleMatches(r.title, windowName);
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+HWND GetForegroundWindow() {
+    Activation& state = ActivationState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.foreground;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    if (!IsWindow(hwnd) || hwnd == GetDesktopWindow()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    Activation& state = ActivationState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.foreground = hwnd;
+    return TRUE;
+}
+
+BOOL AttachThreadInput(DWORD attachFrom, DWORD attachTo, BOOL attach) {
+    // Both threads need a message queue, as on Windows.
+    if (attachFrom == attachTo || !ThreadQueue::ForThread(attachFrom) || !ThreadQueue::ForThread(attachTo)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Activation& state = ActivationState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto pair = std::make_pair(attachFrom, attachTo);
+    if (attach) {
+        state.attached.insert(pair);
+        return TRUE;
+    }
+    if (state.attached.erase(pair) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace win32 {
+
+void ForgetThreadWindows(DWORD threadId) {
+    for (const HWND hwnd : WindowTable::Instance().RemoveThread(threadId)) {
+        KillWindowTimers(hwnd);
+        ForgetActivation(hwnd);
+    }
+    Activation& state = ActivationState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::erase_if(state.attached, [&](const auto& pair) { return pair.first == threadId || pair.second == threadId; });
+}
+
+}  // namespace win32

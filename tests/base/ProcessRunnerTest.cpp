@@ -1,0 +1,241 @@
+#include "ProcessRunner.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "FileApi.h"
+#include "PipeApi.h"
+#include "PipeReader.h"
+#include "ProcessApi.h"
+#include "TempDir.h"
+#include "Utf.h"
+
+using testing_support::ReadUntilClosed;
+using testing_support::TempDir;
+
+namespace {
+
+struct Captured {
+    int start = 1;
+    std::string output;
+};
+
+// Runs the program with standard output and error into one pipe and reads it to the end.
+Captured RunCaptured(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    Captured result;
+    PipeHandles pipe;
+    if (!CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 0)) return result;
+    ProcessRunner runner;
+    runner.SetStdOutput(pipe.writeEnd);
+    result.start = runner.Start(program, arguments, true);
+    // Our copy of the write end must go, or the reader never sees the end.
+    CloseHandle(pipe.writeEnd);
+    pipe.writeEnd = INVALID_HANDLE_VALUE;
+    if (result.start == 0) result.output = ReadUntilClosed(pipe.readEnd);
+    return result;
+}
+
+DWORD ExitCodeAfterWait(const ProcessRunner& runner) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(runner.GetProcess(), INFINITE) != WAIT_OBJECT_0) return code;
+    GetExitCodeProcess(runner.GetProcess(), &code);
+    return code;
+}
+
+}  // namespace
+
+TEST(ProcessRunnerTest, ChildOutputAndErrorArriveThroughThePipe) {
+    const struct {
+        const wchar_t* program;
+        std::vector<std::wstring> arguments;
+        std::string want;
+    } kCases[] = {
+        {L"/bin/sh", {L"-c", L"echo out; echo err 1>&2"}, "out\nerr\n"},
+        // Arguments arrive one by one: spaces, quotes and shell characters are plain text.
+        {L"/bin/sh", {L"-c", L"printf '%s|' \"$@\"", L"sh", L"\"x y\"", L"$HOME;*", L""}, "\"x y\"|$HOME;*||"},
+        {L"/usr/bin/python3",
+         {L"-c", L"import sys; print('py', sys.argv[1]); sys.stdout.flush(); print('e', file=sys.stderr)", L"报告 1"},
+         "py \xE6\x8A\xA5\xE5\x91\x8A 1\ne\n"},
+        {L"sh", {L"-c", L"echo found along PATH"}, "found along PATH\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments[1]);
+        const auto captured = RunCaptured(c.program, c.arguments);
+        EXPECT_EQ(captured.start, 0);
+        EXPECT_EQ(captured.output, c.want);
+    }
+}
+
+TEST(ProcessRunnerTest, StandardInputComesFromTheGivenHandle) {
+    PipeHandles in;
+    PipeHandles out;
+    ASSERT_TRUE(CreatePipe(&in.readEnd, &in.writeEnd, nullptr, 0));
+    ASSERT_TRUE(CreatePipe(&out.readEnd, &out.writeEnd, nullptr, 0));
+    ProcessRunner runner;
+    runner.SetStdInput(in.readEnd);
+    runner.SetStdOutput(out.writeEnd);
+    ASSERT_EQ(runner.Start(L"/bin/sh", {L"-c", L"tr a-z A-Z"}, true), 0);
+    const std::string text = "hello\n";
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(in.writeEnd, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    EXPECT_EQ(written, text.size());
+    CloseHandle(in.writeEnd);
+    in.writeEnd = INVALID_HANDLE_VALUE;
+    CloseHandle(out.writeEnd);
+    out.writeEnd = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(ReadUntilClosed(out.readEnd), "HELLO\n");
+}
+
+TEST(ProcessRunnerTest, WithoutHandlesTheChildReadsAndWritesNothing) {
+    ProcessRunner runner;
+    // Standard input is /dev/null, so cat ends at once; its output goes nowhere.
+    ASSERT_EQ(runner.Start(L"/bin/cat", {}, true), 0);
+    EXPECT_EQ(ExitCodeAfterWait(runner), 0u);
+}
+
+TEST(ProcessRunnerTest, StartResultsForMissingAndUnrunnablePrograms) {
+    TempDir dir;
+    const struct {
+        std::wstring program;
+        int want;
+    } kCases[] = {
+        {L"/nonexistent-folder/program", -23},
+        {dir.Wide() + L"/missing", -23},
+        {L"pellora-no-such-program", -23},  // a bare name found neither beside us nor on PATH
+        {dir.Wide(), -22},                  // a folder is found but cannot run
+        {L"", -22},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.program));
+        ProcessRunner runner;
+        EXPECT_EQ(runner.Start(c.program, {L"x"}, false), c.want);
+        EXPECT_EQ(runner.GetProcess(), nullptr);
+    }
+}
+
+TEST(ProcessRunnerTest, CommandLineJoinsProgramAndArgumentsWithSingleSpaces) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        const wchar_t* want;
+    } kCases[] = {
+        {{L"\"x y\"", L"z"}, L"a.exe \"x y\" z"},
+        {{}, L"a.exe"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.want);
+        ProcessRunner runner;
+        // The line is kept even when the start then fails.
+        EXPECT_EQ(runner.Start(L"a.exe", c.arguments, true), -23);
+        EXPECT_EQ(runner.CommandLine(), c.want);
+    }
+}
+
+TEST(ProcessRunnerTest, CommandLineLimitCountsUtf16UnitsWithTheTerminator) {
+    const std::wstring program = L"/bin/true";  // 9 units, then one space before the argument
+    const wchar_t kWide = static_cast<wchar_t>(0x1F600);  // two UTF-16 units
+    const struct {
+        std::wstring argument;
+        int want;
+    } kCases[] = {
+        {std::wstring(32766 - 10, L'x'), 0},
+        {std::wstring(32767 - 10, L'x'), -22},
+        {std::wstring(32766 - 12, L'x') + kWide, 0},
+        {std::wstring(32767 - 12, L'x') + kWide, -22},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.argument.size());
+        ProcessRunner runner;
+        EXPECT_EQ(runner.Start(program, {c.argument}, true), c.want);
+        if (c.want == 0) {
+            EXPECT_EQ(ExitCodeAfterWait(runner), 0u);
+        } else {
+            EXPECT_EQ(runner.GetProcess(), nullptr);
+            EXPECT_TRUE(runner.CommandLine().empty());
+        }
+    }
+}
+
+TEST(ProcessRunnerTest, MegabytesOfOutputDoNotStallWhileTheParentReads) {
+    constexpr size_t kBytes = 6 << 20;
+    const struct {
+        const wchar_t* program;
+        std::vector<std::wstring> arguments;
+    } kCases[] = {
+        {L"/bin/sh", {L"-c", L"head -c 6291456 /dev/zero; head -c 6291456 /dev/zero 1>&2"}},
+        {L"/usr/bin/python3", {L"-c", L"import sys; sys.stdout.buffer.write(b'x' * (12 << 20))"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.program));
+        const auto captured = RunCaptured(c.program, c.arguments);
+        ASSERT_EQ(captured.start, 0);
+        EXPECT_EQ(captured.output.size(), 2 * kBytes);
+    }
+}
+
+TEST(ProcessRunnerTest, TerminateEndsASleepingChildWithExitCodeOne) {
+    ProcessRunner runner;
+    ASSERT_EQ(runner.Start(L"/bin/sleep", {L"100000"}, true), 0);
+    EXPECT_TRUE(runner.Terminate());
+    // The wait returns only because the child is gone; the destructor then has nothing to wait for.
+    EXPECT_EQ(ExitCodeAfterWait(runner), 1u);
+}
+
+TEST(ProcessRunnerTest, DestructorReturnsAfterTerminateWithoutWaitingForTheChildsTime) {
+    TempDir dir;
+    const std::wstring marker = dir.Wide() + L"/marker";
+    {
+        ProcessRunner runner;
+        // Writes its marker only if it lives long past any test run.
+        ASSERT_EQ(runner.Start(L"/bin/sh", {L"-c", L"sleep 100000; echo late > \"$0\"", marker}, true), 0);
+        EXPECT_TRUE(runner.Terminate());
+    }
+    EXPECT_FALSE(PathFileExistsW(marker.c_str()));
+}
+
+TEST(ProcessRunnerTest, DestructorWaitsForARunningChild) {
+    TempDir dir;
+    const std::wstring marker = dir.Wide() + L"/marker";
+    {
+        ProcessRunner runner;
+        ASSERT_EQ(runner.Start(L"/bin/sh", {L"-c", L"sleep 0.3; echo done > \"$0\"", marker}, true), 0);
+    }
+    // The child wrote its file before the runner's destructor returned.
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "marker"), "done\n");
+}
+
+TEST(ProcessRunnerTest, DestructorOfAnEndedChildReturns) {
+    ProcessRunner runner;
+    ASSERT_EQ(runner.Start(L"/bin/sh", {L"-c", L"exit 7"}, true), 0);
+    EXPECT_EQ(ExitCodeAfterWait(runner), 7u);
+    // An ended child cannot be killed any more.
+    EXPECT_FALSE(runner.Terminate());
+}
+
+TEST(ProcessRunnerTest, TerminateWithoutAChildIsTrue) {
+    ProcessRunner runner;
+    EXPECT_TRUE(runner.Terminate());
+}
+
+TEST(ProcessRunnerTest, ASecondStartIsRefusedWhileAChildIsHeld) {
+    ProcessRunner runner;
+    ASSERT_EQ(runner.Start(L"/bin/true", {}, true), 0);
+    const HANDLE first = runner.GetProcess();
+    EXPECT_EQ(runner.Start(L"/bin/true", {}, true), -22);
+    EXPECT_EQ(runner.GetProcess(), first);
+}
+
+TEST(ProcessRunnerTest, OnlyTheThreeStandardDescriptorsReachTheChild) {
+    // A descriptor the parent leaves open for exec, beside the pipe ends.
+    const int leaked = ::fcntl(STDERR_FILENO, F_DUPFD, 57);
+    ASSERT_GE(leaked, 57);
+    // The shell lists its own descriptors ($$), not those of the ls it forks (the exit after
+    // it keeps the shell from running ls in its own place).
+    const auto captured = RunCaptured(L"/bin/sh", {L"-c", L"ls /proc/$$/fd; exit 0"});
+    ::close(leaked);
+    EXPECT_EQ(captured.start, 0);
+    EXPECT_EQ(captured.output, "0\n1\n2\n");
+}
