@@ -9,6 +9,7 @@ packages=(
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
   libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf
+  libpugixml-dev
 )
 
 missing=()

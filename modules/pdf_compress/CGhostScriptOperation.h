@@ -1,0 +1,45 @@
+#pragma once
+// One synchronous Ghostscript run over an argument vector, with Ghostscript's standard output
+// and error handed to the object chunk by chunk, and a cancel flag.
+// Used on one thread at a time; `cancel` may be set from any thread.
+//
+// The run happens in the worker program "gsworker" beside the executable (GsWorkerProtocol.h):
+// it makes the gsapi calls and streams every stdio chunk back. A cancel kills the worker at
+// once, and a crash inside Ghostscript ends only the worker.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class CGhostScriptOperation {
+public:
+    CGhostScriptOperation() = default;
+    virtual ~CGhostScriptOperation() = default;
+    CGhostScriptOperation(const CGhostScriptOperation&) = delete;
+    CGhostScriptOperation& operator=(const CGhostScriptOperation&) = delete;
+
+    // argv: NUL-terminated UTF-8 strings; the first is the slot Ghostscript reads as its program
+    // name. Clears `cancel` and both texts first, blocks until the job ends. Returns 0 on
+    // success, else Ghostscript's (negative) error code; gsworker::kWorkerLost when the worker
+    // ended without a result (crashed, killed from outside, or stopped by `cancel`),
+    // gsworker::kWorkerNotStarted when it could not be started.
+    int Run(const std::vector<const char*>& argv);
+
+    // One chunk of standard output / error, exactly as Ghostscript wrote it, called on the
+    // thread inside Run. The base versions collect the text and return the chunk's length.
+    virtual int OnStdout(const std::string& chunk);
+    virtual int OnStderr(const std::string& chunk);
+
+    // The worker program every run starts. Default: "gsworker" in the running executable's
+    // folder. A non-empty path replaces it process-wide (tests); an empty one restores it.
+    static void SetWorkerPath(const std::wstring& path);
+    static std::wstring WorkerPath();
+
+    // While set, Run stops the worker within a poll step (about 50 ms).
+    std::atomic<bool> cancel{false};
+    std::string stdoutText;
+    std::string stderrText;
+
+private:
+    void Dispatch(char type, const std::string& payload);
+};

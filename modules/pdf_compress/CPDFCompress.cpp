@@ -1,0 +1,192 @@
+#include "CPDFCompress.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "FileApi.h"
+#include "GsArgText.h"
+#include "PathParts.h"
+#include "TextConvert.h"
+
+namespace {
+
+// Ghostscript's word, lower-cased, for a page whose content was lost.
+constexpr char kPageErrorText[] = "page drawing error";
+
+bool IsExistingFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// True when both paths reach the same file (the same name, or links to one file).
+bool IsSameFile(const std::wstring& a, const std::wstring& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    if (::stat(ToUtf8(a).c_str(), &sa) != 0 || ::stat(ToUtf8(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string AsciiLower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The decimal number at `pos`, leading blanks skipped, stopping at the first non-digit or at
+// `end`; nothing when no digit comes first. Values past INT_MAX stay at INT_MAX.
+std::optional<int> ReadNumber(const std::string& text, size_t pos, size_t end) {
+    end = std::min(end, text.size());
+    while (pos < end && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    if (pos >= end || text[pos] < '0' || text[pos] > '9') return std::nullopt;
+    long long value = 0;
+    for (; pos < end && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = std::min<long long>(value * 10 + (text[pos] - '0'), INT_MAX);
+    }
+    return static_cast<int>(value);
+}
+
+const char* PresetSwitch(int level) {
+    switch (level) {
+        case 1: return "-dPDFSETTINGS=/screen";
+        case 2: return "-dPDFSETTINGS=/ebook";
+        case 3: return "-dPDFSETTINGS=/printer";
+        case 4: return "-dPDFSETTINGS=/prepress";
+        default: return "-dPDFSETTINGS=/default";
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CPDFCompress::BuildArguments(const std::wstring& input, const std::wstring& output,
+                                                      int level, int resolution, bool downsample) {
+    const std::string onOff = downsample ? "true" : "false";
+    return {
+        "ghostscript",
+        "-sDEVICE=pdfwrite",
+        "-dCompatibilityLevel=1.7",
+        PresetSwitch(level),
+        "-dCompressMode=3",
+        "-dColorImageResolution=" + std::to_string(resolution),
+        "-dNOPAUSE",
+        "-dPreserveAnnots=false",
+        "-dCompressPages=true",
+        "-dCompressFonts=true",
+        "-dDownsampleColorImages=" + onOff,
+        "-dDownsampleGrayImages=" + onOff,
+        "-dDownsampleMonoImages=" + onOff,
+        "-sOutputFile=" + EscapeOutputTemplate(GsFileOperand(ToUtf8(output))),
+        GsFileOperand(ToUtf8(input)),
+    };
+}
+
+void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, int resolution, bool downsample) {
+    m_inputPath = std::move(input);
+    m_outputPath = std::move(output);
+    m_announcedPages = 0;
+    m_lastPage = 0;
+    m_pageError = false;
+    m_outputTail.clear();
+    if (!IsExistingFile(m_inputPath)) {
+        ReportError(-1, kWordInputError, m_inputPath);
+        return;
+    }
+    if (IsSameFile(m_inputPath, m_outputPath)) {
+        // Deleting "the old output" would delete the source: keep both untouched.
+        m_outputPath.clear();
+        ReportError(kOutputIsSourceCode, kWordFailure, L"");
+        return;
+    }
+
+    const std::vector<std::string> arguments =
+        BuildArguments(m_inputPath, m_outputPath, level, resolution, downsample);
+    std::vector<const char*> argv;
+    argv.reserve(arguments.size());
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+
+    // As a rule the empty file that reserved the name; Ghostscript writes it anew.
+    DeleteOutput();
+    const int code = Run(argv);
+
+    if (cancel) {
+        ReportFinish(-1, kWordUserExit, L"");
+        return;
+    }
+    if (code != 0) {
+        ReportError(code, kWordFailure, L"");
+        return;
+    }
+    if (!ProducedOutput()) {
+        ReportError(kNoPagesCode, kWordFailure, L"");
+        return;
+    }
+    if (m_pageError || m_lastPage != m_announcedPages) {
+        ReportError(kPageErrorCode, kWordFailure, L"");
+        return;
+    }
+    if (onProgress) onProgress(100.0, totalPages, totalPages);
+    ReportFinish(0, kWordSuccess, L"");
+}
+
+int CPDFCompress::OnStdout(const std::string& chunk) {
+    const std::string lower = AsciiLower(chunk);
+
+    // "Processing pages 1 through N." announces the total.
+    const size_t through = lower.find("through");
+    if (through != std::string::npos) {
+        const auto total = ReadNumber(lower, through + 7, lower.find('.', through + 7));
+        if (total) {
+            totalPages = *total;
+            if (totalPages > 0) m_announcedPages = totalPages;
+        }
+    }
+
+    // "Page K" lines, one per chunk; a page line inside other text is not one. No percent
+    // exists before a total.
+    if (lower.size() >= 5 && lower.compare(0, 4, "page") == 0) {
+        const int current = ReadNumber(lower, 5, lower.find('\n', 5)).value_or(0);
+        if (current > 0) m_lastPage = current;
+        if (totalPages > 0 && onProgress) {
+            const float percent = static_cast<float>(current) / static_cast<float>(totalPages) * 100.0f;
+            onProgress(static_cast<double>(percent), current, totalPages);
+        }
+    }
+
+    const std::string seen = m_outputTail + lower;
+    if (seen.find(kPageErrorText) != std::string::npos) m_pageError = true;
+    m_outputTail = seen.substr(seen.size() - std::min(seen.size(), sizeof(kPageErrorText) - 2));
+
+    return cancel ? 1 : static_cast<int>(chunk.size());
+}
+
+int CPDFCompress::OnStderr(const std::string& chunk) { return static_cast<int>(chunk.size()); }
+
+void CPDFCompress::ReportError(int code, std::wstring word, std::wstring path) {
+    if (onError) {
+        if (path.empty()) path = m_inputPath;
+        onError(code, word, path);
+    }
+    if (word == kWordFailure || word == kWordInstanceError) DeleteOutput();
+}
+
+void CPDFCompress::ReportFinish(int code, std::wstring word, std::wstring path) {
+    if (word == kWordUserExit) DeleteOutput();
+    if (!onFinish) return;
+    if (path.empty()) path = m_inputPath;
+    onFinish(code, word, path);
+}
+
+// A file or a link (even a dangling one) goes, so Ghostscript never writes through a link;
+// a folder stays.
+void CPDFCompress::DeleteOutput() const {
+    if (m_outputPath.empty()) return;
+    DeleteFileW(m_outputPath.c_str());
+}
+
+bool CPDFCompress::ProducedOutput() const {
+    return m_announcedPages > 0 && IsExistingFile(m_outputPath) && GetFileSizeByPath(SStringW(m_outputPath.c_str())) > 0;
+}

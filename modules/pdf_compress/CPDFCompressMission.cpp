@@ -1,0 +1,247 @@
+#include "CPDFCompressMission.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "FileApi.h"
+#include "GsWorkerProtocol.h"
+#include "IFoundationUi.h"
+#include "ListText.h"
+#include "MissionOutputFolder.h"
+#include "OutputNaming.h"
+#include "PathParts.h"
+#include "Utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kTextContext = L"text";
+
+std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, kTextContext); }
+
+uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
+
+void DeleteIfPresent(const std::wstring& path) {
+    if (!path.empty()) DeleteFileW(path.c_str());
+}
+
+// Overwrites `output` with the bytes of `source`; false, with `output` removed, when the copy
+// is not complete.
+bool CopySourceOver(const std::wstring& source, const std::wstring& output) {
+    const fs::path from(win32::PathToNative(source));
+    const fs::path to(win32::PathToNative(output));
+    std::error_code ec;
+    const bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (copied && fs::file_size(from, ec) == fs::file_size(to, ec) && !ec) return true;
+    DeleteIfPresent(output);
+    return false;
+}
+
+// The engine reports every failure as one word; the list shows the user why, by code. Other
+// words are fixed texts that callers compare against, and stay as they are.
+std::wstring FailureReason(int code, const std::wstring& word) {
+    if (word != CPDFCompress::kWordFailure) return word;
+    switch (code) {
+        case CPDFCompress::kNoPagesCode: return Tr(L"无法读取PDF内容，文件可能已加密或已损坏");
+        case CPDFCompress::kPageErrorCode: return Tr(L"PDF页面已损坏，无法完整压缩");
+        case CPDFCompress::kOutputIsSourceCode: return Tr(L"输出文件与源文件相同");
+        case gsworker::kWorkerLost: return Tr(L"压缩引擎异常退出");
+        case gsworker::kWorkerNotStarted: return Tr(L"无法启动压缩引擎");
+        default: return Tr(L"PDF文件无法处理");
+    }
+}
+
+int RatioResolution(int ratio) {
+    switch (ratio) {
+        case 10: return 150;
+        case 20: return 130;
+        case 30: return 110;
+        case 40: return 90;
+        case 60: return 60;
+        case 70: return 50;
+        case 80: return 45;
+        case 90: return 40;
+        case 100: return 30;
+        default: return 72;
+    }
+}
+
+}  // namespace
+
+CPDFCompressMission::CPDFCompressMission(std::shared_ptr<CPDFCompressItem> item, const CPDFOutParam& settings)
+    : m_item(std::move(item)),
+      m_outputDir(settings.outputdir),
+      m_outputType(settings.outputType),
+      m_model(settings.model),
+      m_level(settings.level),
+      m_ratio(settings.ratio) {
+    m_compressor.onProgress = [this](double percent, int, int) { OnProgress(percent); };
+    m_compressor.onError = [this](int code, std::wstring message, std::wstring) { OnError(code, message); };
+}
+
+CPDFCompressMission::~CPDFCompressMission() = default;
+
+CPDFCompressMission::CompressSettings CPDFCompressMission::SettingsFor(int model, int level, int ratio) {
+    // Downsampling is on for every row: without it Ghostscript ignores the resolution, and a
+    // stronger level could give a larger file than a weaker one.
+    if (model == 0) {
+        const int resolution = level == 0 ? 40 : level == 1 ? 72 : 150;
+        return {1, resolution, true};
+    }
+    if (model == 1) return {1, RatioResolution(ratio), true};
+    return {0, 72, true};
+}
+
+int CPDFCompressMission::Run() {
+    {
+        std::lock_guard<std::mutex> mission(m_missionMutex);
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        m_item->outputPath.clear();
+    }
+    m_item->progress = 0.0;
+
+    const std::wstring folder = PrepareMissionOutputFolder(m_outputDir, m_outputType, m_item->sourcePath);
+    if (folder.empty()) return FailOutputPath();
+    if (!MarkWorking()) return 0;
+
+    const std::wstring output =
+        MakeUniqueFilePath(SStringW(folder), SStringW(m_item->title), SStringW(m_item->extension)).str();
+    if (output.empty()) return FailOutputPath();
+    if (!SetOutputPath(output)) return 0;
+
+    const CompressSettings settings = SettingsFor(m_model, m_level, m_ratio);
+    m_compressor.Compress(m_item->sourcePath, output, settings.level, settings.resolution, settings.downsample);
+    m_item->missionState = MissionEnded;
+    Conclude(output);
+    return 0;
+}
+
+bool CPDFCompressMission::Cancel() {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_item->stage == StageDone) return true;
+    m_cancelled = true;
+    m_item->missionState = MissionNone;
+    m_item->stage = StageIdle;
+    {
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        m_item->errorCode = -1;
+        m_item->errorText = Tr(L"用户停止");
+        m_item->outputPath.clear();
+    }
+    // Last, so that whatever the worker does once Ghostscript stopped comes after these writes.
+    m_compressor.cancel = true;
+    return true;
+}
+
+int CPDFCompressMission::FailOutputPath() {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(std::wstring());
+        return kNoOutputFolder;
+    }
+    m_item->missionState = MissionEnded;
+    {
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        m_item->errorCode = kOutputPathCode;
+        m_item->errorText = Tr(L"输出路径错误");
+    }
+    m_item->stage = StageFailed;
+    return kNoOutputFolder;
+}
+
+bool CPDFCompressMission::MarkWorking() {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    // A cancel before the compressor starts would not reach Ghostscript, which clears its
+    // flag when it starts: end here instead of compressing the whole file for nothing.
+    if (m_cancelled) {
+        EndCancelled(std::wstring());
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        m_item->errorCode = 0;
+        m_item->errorText.clear();
+    }
+    m_item->stage = StageWorking;
+    m_item->missionState = MissionActive;
+    return true;
+}
+
+bool CPDFCompressMission::SetOutputPath(const std::wstring& output) {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(output);
+        return false;
+    }
+    std::lock_guard<std::mutex> item(m_item->itemMutex);
+    m_item->outputPath = output;
+    return true;
+}
+
+void CPDFCompressMission::Conclude(const std::wstring& output) {
+    bool compressed = false;
+    {
+        std::lock_guard<std::mutex> mission(m_missionMutex);
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        compressed = !m_cancelled && m_item->errorCode == 0;
+    }
+    // A result that is not smaller gives way to a copy of the source, outside the locks: the
+    // copy may take a while and Cancel must not wait for it.
+    bool copyFailed = false;
+    if (compressed && FileSize(output) >= static_cast<uint64_t>(m_item->sourceSize)) {
+        copyFailed = !CopySourceOver(m_item->sourcePath, output);
+    }
+
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(output);
+        return;
+    }
+    std::unique_lock<std::mutex> item(m_item->itemMutex);
+    if (m_item->errorCode == 0 && copyFailed) {
+        m_item->errorCode = kCopyFailedCode;
+        m_item->errorText = Tr(L"复制源文件失败");
+    }
+    if (m_item->errorCode != 0) {
+        DeleteIfPresent(output);
+        m_item->outputPath.clear();
+        item.unlock();
+        m_item->stage = StageFailed;
+        return;
+    }
+    m_item->resultText = FormatFileSize(FileSize(output)).str();
+    item.unlock();
+    m_item->progress = 100.0;
+    m_item->stage = StageDone;
+}
+
+void CPDFCompressMission::EndCancelled(const std::wstring& output) {
+    DeleteIfPresent(output);
+    {
+        std::lock_guard<std::mutex> item(m_item->itemMutex);
+        m_item->outputPath.clear();
+        m_item->errorCode = 0;
+        m_item->errorText.clear();
+    }
+    m_item->stage = StageIdle;
+    m_item->missionState = MissionNone;
+    m_item->progress = 0.0;
+}
+
+void CPDFCompressMission::OnProgress(double percent) {
+    // A cancel that came while the compressor was starting was cleared by it: say it again.
+    if (m_cancelled) {
+        m_compressor.cancel = true;
+        return;
+    }
+    m_item->progress = percent;
+}
+
+void CPDFCompressMission::OnError(int code, const std::wstring& message) {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) return;
+    std::lock_guard<std::mutex> item(m_item->itemMutex);
+    m_item->errorCode = code;
+    m_item->errorText = FailureReason(code, message);
+}

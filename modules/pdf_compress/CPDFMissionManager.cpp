@@ -1,0 +1,3 @@
+#include "CPDFMissionManager.h"
+
+CPDFMissionManager::CPDFMissionManager(CPDFMissionCreateFactory* factory) : CPMissionManager(factory, 1) {}

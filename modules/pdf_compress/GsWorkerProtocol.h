@@ -1,0 +1,86 @@
+#pragma once
+// The byte stream between the Ghostscript worker (programs/gsworker) and its driver
+// (CGhostScriptOperation). Header-only: the worker includes it without linking the module.
+//
+// The worker is started as `gsworker SCRATCH ARG0 ARG1 ...`. SCRATCH is a private folder the
+// driver made for this run and removes afterwards (Ghostscript's temporary files go there, so a
+// killed run leaves nothing behind); an empty SCRATCH keeps the inherited TMPDIR. ARG0... is the
+// exact argument vector handed to gsapi_init_with_args (ARG0 is the slot Ghostscript reads as
+// its program name). The worker writes records to its standard output, nothing else:
+//
+//   byte 0      type: 'O' one chunk of Ghostscript's standard output,
+//                     'E' one chunk of its standard error,
+//                     'R' the run's result (always the last record)
+//   bytes 1..4  payload length, unsigned 32-bit little-endian
+//   bytes 5..   payload: the chunk's bytes unchanged ('O', 'E'); for 'R' exactly four bytes,
+//               the gsapi result as a signed 32-bit little-endian integer
+//
+// One record per stdio callback: chunk boundaries survive, because progress parsing looks at
+// the start of each chunk. A stream that ends without an 'R' record means the worker died.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gsworker {
+
+constexpr char kStdoutRecord = 'O';
+constexpr char kStderrRecord = 'E';
+constexpr char kResultRecord = 'R';
+constexpr size_t kHeaderSize = 5;
+// Ghostscript's stdio chunks are a few kilobytes; a larger length means a garbled stream.
+constexpr uint32_t kMaxPayload = 16u << 20;
+
+// Results of a run that produced no result record. They lie outside Ghostscript's own codes
+// (down to about -110), so they never stand for a Ghostscript error.
+constexpr int kWorkerLost = -1000;        // the worker ended without a result: crash, kill, cancel
+constexpr int kWorkerNotStarted = -1001;  // the pipe or the worker process could not be created
+
+struct Record {
+    char type = 0;
+    std::string payload;
+};
+
+inline void AppendRecord(std::string& out, char type, std::string_view payload) {
+    const auto size = static_cast<uint32_t>(payload.size());
+    out.push_back(type);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((size >> shift) & 0xFF));
+    out.append(payload);
+}
+
+inline std::string ResultPayload(int code) {
+    const auto bits = static_cast<uint32_t>(code);
+    std::string payload;
+    for (int shift = 0; shift < 32; shift += 8) payload.push_back(static_cast<char>((bits >> shift) & 0xFF));
+    return payload;
+}
+
+// False unless the payload is exactly four bytes.
+inline bool ReadResult(std::string_view payload, int& code) {
+    if (payload.size() != 4) return false;
+    uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(payload[i]);
+    code = static_cast<int>(bits);
+    return true;
+}
+
+enum class Take { kNeedMore, kRecord, kMalformed };
+
+// Reads the record that starts at `offset` of `buffer`; on kRecord `offset` moves past it.
+// An unknown type or an oversized length is kMalformed: nothing after it can be trusted.
+inline Take TakeRecord(std::string_view buffer, size_t& offset, Record& out) {
+    if (buffer.size() - offset < kHeaderSize) return Take::kNeedMore;
+    const char type = buffer[offset];
+    if (type != kStdoutRecord && type != kStderrRecord && type != kResultRecord) return Take::kMalformed;
+    uint32_t size = 0;
+    for (int i = 4; i >= 1; --i) size = (size << 8) | static_cast<unsigned char>(buffer[offset + i]);
+    if (size > kMaxPayload) return Take::kMalformed;
+    if (buffer.size() - offset - kHeaderSize < size) return Take::kNeedMore;
+    out.type = type;
+    out.payload.assign(buffer.substr(offset + kHeaderSize, size));
+    offset += kHeaderSize + size;
+    return Take::kRecord;
+}
+
+}  // namespace gsworker

@@ -1,0 +1,116 @@
+// gsworker: runs one Ghostscript job through gsapi and streams its standard output and error
+// back to the parent as framed records (GsWorkerProtocol.h), then the run's result.
+//
+// Usage: gsworker ARG0 ARG1 ... where ARG0... is the argument vector for gsapi_init_with_args.
+// The job runs in a process of its own so that the parent can stop it at once by killing it
+// (Debian's libgs never calls the poll callback) and so that a crash inside Ghostscript on a
+// hostile file ends only this process. Exit status: 0 after the result record was written,
+// 2 when the record channel could not be set up, 3 when the parent stopped reading.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include <ghostscript/iapi.h>
+#include <ghostscript/ierrors.h>
+
+#include "GsWorkerProtocol.h"
+
+namespace {
+
+// Writes every byte to the record channel, across partial writes and interruptions.
+void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        // Nobody reads any more (the parent is gone or gave up): stop the job right here.
+        _exit(3);
+    }
+}
+
+// The callbacks' handle: the record channel's descriptor.
+int ChannelOf(void* handle) { return *static_cast<const int*>(handle); }
+
+void SendRecord(int fd, char type, std::string_view payload) {
+    std::string record;
+    record.reserve(gsworker::kHeaderSize + payload.size());
+    gsworker::AppendRecord(record, type, payload);
+    WriteAll(fd, record);
+}
+
+// The process has no console: Ghostscript meets the end of its input at once.
+int GSDLLCALL StdinFn(void* /*handle*/, char* /*buffer*/, int /*length*/) { return 0; }
+
+int GSDLLCALL StdoutFn(void* handle, const char* text, int length) {
+    if (length <= 0) return 0;
+    SendRecord(ChannelOf(handle), gsworker::kStdoutRecord, std::string_view(text, static_cast<size_t>(length)));
+    return length;
+}
+
+int GSDLLCALL StderrFn(void* handle, const char* text, int length) {
+    if (length <= 0) return 0;
+    SendRecord(ChannelOf(handle), gsworker::kStderrRecord, std::string_view(text, static_cast<size_t>(length)));
+    return length;
+}
+
+// Cancelling is the parent's kill; the library would not call this anyway.
+int GSDLLCALL PollFn(void* /*handle*/) { return 0; }
+
+// Records go to a private copy of the original standard output; fds 1 and 2 then point at
+// /dev/null, so anything the library prints past its callbacks cannot corrupt the stream.
+// -1 on failure.
+int SetUpRecordChannel() {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return -1;
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) return -1;
+    const bool ok = ::dup2(devNull, STDOUT_FILENO) >= 0 && ::dup2(devNull, STDERR_FILENO) >= 0;
+    ::close(devNull);
+    return ok ? fd : -1;
+}
+
+// The gsapi sequence of one run: a fresh instance, stdio and poll bound to us, UTF-8
+// arguments, init; exit always; quit (-101) and success take exit's result.
+int RunGhostscript(int* channel, int argc, char** argv) {
+    void* instance = nullptr;
+    int code = gsapi_new_instance(&instance, nullptr);
+    if (code < 0) return code;
+    gsapi_set_stdio_with_handle(instance, StdinFn, StdoutFn, StderrFn, channel);
+    gsapi_set_poll_with_handle(instance, PollFn, channel);
+    code = gsapi_set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
+    if (code == 0) code = gsapi_init_with_args(instance, argc, argv);
+    const int exitCode = gsapi_exit(instance);
+    if (code == 0 || code == gs_error_Quit) code = exitCode;
+    gsapi_delete_instance(instance);
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write to a parent that stopped reading must fail with EPIPE, not kill us silently.
+    ::signal(SIGPIPE, SIG_IGN);
+    // Ends with the thread that started us, so a job never outlives the program.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int channel = SetUpRecordChannel();
+    if (channel < 0) return 2;
+
+    if (argc < 2) return 2;
+    // Ghostscript's temporary files go to the driver's scratch folder, which it removes even
+    // when it had to kill us.
+    if (argv[1][0] != '\0') ::setenv("TMPDIR", argv[1], 1);
+    const int code = RunGhostscript(&channel, argc - 2, argv + 2);
+    SendRecord(channel, gsworker::kResultRecord, gsworker::ResultPayload(code));
+    ::close(channel);
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The folder a mission writes its output into, made ready on the worker thread.
+
+#include <string>
+
+// The product-named sub-folder that outputs go into while the global setting doneCreatDir is on.
+inline constexpr const wchar_t* kProductSubFolder = L"PelloraRODiver";
+
+// The output folder with a trailing separator: `outputDir`, or the folder of `sourcePath` when
+// `outputType` is 0, with one trailing separator dropped and one added, then "PelloraRODiver/"
+// when doneCreatDir is on. Missing levels are created. Empty when the base is empty or relative
+// (it would name the file-system root or depend on the working folder) or when the folder cannot
+// be made, as when a file stands in its place.
+std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath);

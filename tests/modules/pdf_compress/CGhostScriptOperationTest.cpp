@@ -1,0 +1,108 @@
+#include "CGhostScriptOperation.h"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GsTestSupport.h"
+#include "GsWorkerProtocol.h"
+
+namespace {
+
+
+// Keeps every chunk as it arrived.
+class ChunkRecorder : public CGhostScriptOperation {
+public:
+    int OnStdout(const std::string& chunk) override {
+        stdoutChunks.push_back(chunk);
+        return CGhostScriptOperation::OnStdout(chunk);
+    }
+    std::vector<std::string> stdoutChunks;
+};
+
+// Runs a PostScript fragment with SAFER on and no display.
+int RunPostScript(CGhostScriptOperation& op, const std::string& program) {
+    return op.Run({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-c", program.c_str()});
+}
+
+class CGhostScriptOperationTest : public testing::Test {
+protected:
+    void SetUp() override { gs_test::UseBuiltWorker(); }
+    void TearDown() override { gs_test::UseBuiltWorker(); }
+};
+
+TEST_F(CGhostScriptOperationTest, CollectsOutputAndReturnsZero) {
+    CGhostScriptOperation op;
+    EXPECT_EQ(RunPostScript(op, "(hello 中文\\n) print flush"), 0);
+    EXPECT_EQ(op.stdoutText, "hello 中文\n");
+    EXPECT_EQ(op.stderrText, "");
+}
+
+TEST_F(CGhostScriptOperationTest, EachFlushArrivesAsItsOwnChunk) {
+    ChunkRecorder op;
+    ASSERT_EQ(RunPostScript(op, "(Page 1\\n) print flush (Page 2\\n) print flush (Page 3\\n) print flush"), 0);
+    EXPECT_EQ(op.stdoutChunks, (std::vector<std::string>{"Page 1\n", "Page 2\n", "Page 3\n"}));
+}
+
+TEST_F(CGhostScriptOperationTest, PostScriptErrorsGiveGhostscriptsCode) {
+    CGhostScriptOperation op;
+    const int code = RunPostScript(op, "nosuchoperator");
+    EXPECT_LT(code, 0);
+    EXPECT_GT(code, gsworker::kWorkerLost);
+    EXPECT_NE(op.stdoutText.find("undefined"), std::string::npos) << op.stdoutText << op.stderrText;
+}
+
+TEST_F(CGhostScriptOperationTest, EveryRunStartsClean) {
+    CGhostScriptOperation op;
+    ASSERT_EQ(RunPostScript(op, "(first) print flush"), 0);
+    op.cancel = true;  // a stale cancel does not stop the next run
+    ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
+    EXPECT_EQ(op.stdoutText, "second");
+}
+
+TEST_F(CGhostScriptOperationTest, MissingWorkerIsReported) {
+    CGhostScriptOperation::SetWorkerPath(L"/nonexistent/folder/gsworker");
+    CGhostScriptOperation op;
+    EXPECT_EQ(RunPostScript(op, "(x) print"), gsworker::kWorkerNotStarted);
+}
+
+TEST_F(CGhostScriptOperationTest, ProgramsThatSpeakNoRecordsAreLost) {
+    for (const wchar_t* program : {L"/bin/true", L"/bin/echo"}) {
+        SCOPED_TRACE(win32::EncodeUtf8(program));
+        CGhostScriptOperation::SetWorkerPath(program);
+        CGhostScriptOperation op;
+        EXPECT_EQ(RunPostScript(op, "(x) print"), gsworker::kWorkerLost);
+        EXPECT_EQ(op.stdoutText, "");
+    }
+}
+
+TEST_F(CGhostScriptOperationTest, CancelStopsAnEndlessJobAtOnce) {
+    CGhostScriptOperation op;
+    auto run = std::async(std::launch::async, [&] {
+        return RunPostScript(op, "(started\\n) print flush { } loop");
+    });
+    // Run clears `cancel` before it starts the worker: wait until the worker runs.
+    while (!gs_test::FindWorkerChild()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    op.cancel = true;
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(run.get(), gsworker::kWorkerLost);
+    EXPECT_FALSE(gs_test::FindWorkerChild());  // killed and reaped
+}
+
+TEST_F(CGhostScriptOperationTest, WorkerKilledFromOutsideIsLost) {
+    CGhostScriptOperation op;
+    auto run = std::async(std::launch::async, [&] { return RunPostScript(op, "{ } loop"); });
+    std::optional<pid_t> worker;
+    while (!(worker = gs_test::FindWorkerChild())) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(kill(*worker, SIGKILL), 0);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(run.get(), gsworker::kWorkerLost);
+}
+
+}  // namespace

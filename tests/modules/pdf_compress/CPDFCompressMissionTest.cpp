@@ -1,0 +1,327 @@
+#include "CPDFCompressMission.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CPDFCompress.h"
+#include "GsWorkerProtocol.h"
+#include "ListText.h"
+#include "MissionTestSupport.h"
+#include "PdfFixtures.h"
+#include "TempDir.h"
+#include "Utf.h"
+
+using mission_test::CopyFixture;
+using mission_test::FilesIn;
+using mission_test::Fixture;
+using mission_test::MissionEnvironment;
+using mission_test::Wide;
+using testing_support::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ItemPtr = std::shared_ptr<CPDFCompressItem>;
+
+class CPDFCompressMissionTest : public ::testing::Test {
+protected:
+    CPDFCompressMissionTest() {
+        settings.outputdir = Wide(m_out.path()) + L"/";
+        settings.outputType = 1;
+    }
+
+    // Compresses the file with the current settings on this thread; Run's result.
+    int Compress(const ItemPtr& item) {
+        CPDFCompressMission mission(item, settings);
+        return mission.Run();
+    }
+    ItemPtr Item(const fs::path& source) const { return std::make_shared<CPDFCompressItem>(Wide(source)); }
+
+    static void ExpectDone(const CPDFCompressItem& item) {
+        EXPECT_EQ(item.stage, StageDone);
+        EXPECT_EQ(item.missionState, MissionEnded);
+        EXPECT_EQ(item.errorCode, 0);
+        EXPECT_EQ(item.errorText, L"");
+        EXPECT_EQ(item.progress, 100.0);
+        const fs::path out(win32::PathToNative(item.outputPath));
+        ASSERT_TRUE(fs::is_regular_file(out));
+        EXPECT_EQ(item.resultText, FormatFileSize(fs::file_size(out)).str());
+    }
+    static void ExpectIdleWithoutOutput(const CPDFCompressItem& item) {
+        EXPECT_EQ(item.stage, StageIdle);
+        EXPECT_EQ(item.missionState, MissionNone);
+        EXPECT_EQ(item.errorCode, 0);
+        EXPECT_EQ(item.errorText, L"");
+        EXPECT_EQ(item.progress, 0.0);
+        EXPECT_EQ(item.outputPath, L"");
+    }
+
+    MissionEnvironment m_env;
+    TempDir m_out;
+    TempDir m_in;
+    CPDFOutParam settings;
+};
+
+}  // namespace
+
+TEST(CPDFCompressMissionSettingsTest, EveryLevelAndRatioNamesItsResolutionWithDownsampling) {
+    const struct {
+        int model, level, ratio;
+        int preset, resolution;
+    } kCases[] = {
+        {0, 0, 50, 1, 40},   {0, 1, 50, 1, 72},   {0, 2, 50, 1, 150},  {0, 7, 50, 1, 150},  {0, -1, 10, 1, 150},
+        {1, 1, 10, 1, 150},  {1, 1, 20, 1, 130},  {1, 1, 30, 1, 110},  {1, 1, 40, 1, 90},   {1, 1, 50, 1, 72},
+        {1, 1, 60, 1, 60},   {1, 1, 70, 1, 50},   {1, 1, 80, 1, 45},   {1, 1, 90, 1, 40},   {1, 1, 100, 1, 30},
+        {1, 0, 55, 1, 72},   {1, 2, 1, 1, 72},    {2, 0, 100, 0, 72},  {-1, 0, 100, 0, 72},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.model << "/" << c.level << "/" << c.ratio);
+        const auto s = CPDFCompressMission::SettingsFor(c.model, c.level, c.ratio);
+        EXPECT_EQ(s.level, c.preset);
+        EXPECT_EQ(s.resolution, c.resolution);
+        EXPECT_TRUE(s.downsample);
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, EachLevelAndRatioGivesAReadableFileNeverLargerThanAWeakerOne) {
+    // Strongest first.
+    const struct {
+        int model, level, ratio;
+    } kSettings[] = {{1, 0, 100}, {0, 0, 50}, {1, 0, 70}, {0, 1, 50}, {1, 0, 50}, {1, 0, 30}, {0, 2, 50}, {1, 0, 10}};
+    const fs::path source = Fixture("photo.pdf");
+    const std::string before = pdf_fixtures::ReadBytes(source);
+    uintmax_t previous = 0;
+    uintmax_t strongest = 0;
+    for (const auto& s : kSettings) {
+        SCOPED_TRACE(testing::Message() << s.model << "/" << s.level << "/" << s.ratio);
+        settings.model = s.model;
+        settings.level = s.level;
+        settings.ratio = s.ratio;
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        ExpectDone(*item);
+        const fs::path out(win32::PathToNative(item->outputPath));
+        EXPECT_EQ(gs_test::PopplerPageCount(out), 2);
+        const uintmax_t size = fs::file_size(out);
+        EXPECT_GE(size, previous);
+        EXPECT_LE(size, fs::file_size(source));
+        previous = size;
+        if (strongest == 0) strongest = size;
+    }
+    EXPECT_LT(strongest * 4, previous);  // the settings really differ
+    EXPECT_EQ(pdf_fixtures::ReadBytes(source), before);
+}
+
+TEST_F(CPDFCompressMissionTest, AResultThatIsNotSmallerLeavesAnExactCopyOfTheSource) {
+    const ItemPtr item = Item(Fixture("tiny.pdf"));
+    EXPECT_EQ(Compress(item), 0);
+    ExpectDone(*item);
+    EXPECT_EQ(item->outputPath, Wide(m_out.path() / "tiny.pdf"));
+    EXPECT_EQ(pdf_fixtures::ReadBytes(m_out.path() / "tiny.pdf"), pdf_fixtures::ReadBytes(Fixture("tiny.pdf")));
+    EXPECT_EQ(item->resultText, item->sizeText);
+}
+
+TEST_F(CPDFCompressMissionTest, AFailedCopyOfTheSourceFailsTheItemAndLeavesNothing) {
+    // A stand-in worker that reports one good page, writes an output larger than the source and
+    // removes the source, so the copy that should replace the output cannot be made.
+    TempDir worker;
+    std::string records;
+    gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Processing pages 1 through 1.\n");
+    gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Page 1\n");
+    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
+    const fs::path recordFile = worker.WriteFile("records.bin", records);
+    const fs::path script = worker.WriteFile(
+        "worker.sh", "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; "
+                     "src=\"$a\"; done\nhead -c 100000 /dev/zero > \"$out\"\nrm -f \"$src\"\ncat '" +
+                         recordFile.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    CGhostScriptOperation::SetWorkerPath(Wide(script));
+
+    const ItemPtr item = Item(CopyFixture("text.pdf", m_in.path() / "gone.pdf"));
+    EXPECT_EQ(Compress(item), 0);
+    gs_test::UseBuiltWorker();
+    EXPECT_EQ(item->stage, StageFailed);
+    EXPECT_EQ(item->errorCode, CPDFCompressMission::kCopyFailedCode);
+    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"复制源文件失败"));
+    EXPECT_EQ(item->outputPath, L"");
+    EXPECT_EQ(item->resultText, L"--");
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+}
+
+TEST_F(CPDFCompressMissionTest, OutputNamesTakeTheFirstFreeNumber) {
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
+    const struct {
+        std::vector<const char*> existing;
+        const char* want;
+    } kCases[] = {
+        {{}, "a.pdf"},
+        {{"a.pdf"}, "a(1).pdf"},
+        {{"a.pdf", "a(1).pdf", "a(2).pdf"}, "a(3).pdf"},
+        {{"a(1).pdf"}, "a.pdf"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.want);
+        TempDir out;
+        for (const char* name : c.existing) out.WriteFile(name, "taken");
+        settings.outputdir = Wide(out.path());
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        EXPECT_EQ(item->outputPath, Wide(out.path() / c.want));
+        EXPECT_EQ(gs_test::PopplerPageCount(out.path() / c.want), 3);
+        for (const char* name : c.existing) EXPECT_EQ(TempDir::ReadFile(out.path() / name), "taken");
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, OutputFolderFollowsTheSettingsAndTheProductSubFolder) {
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "src" / "a.pdf");
+    const struct {
+        const char* what;
+        int outputType;
+        std::wstring outputdir;
+        bool subFolder;
+        fs::path want;
+    } kCases[] = {
+        {"next to the source, never over it", 0, Wide(m_out.path()), false, m_in.path() / "src" / "a(1).pdf"},
+        {"custom folder without separator", 1, Wide(m_out.path() / "x"), false, m_out.path() / "x" / "a.pdf"},
+        {"custom folder with separator", 1, Wide(m_out.path() / "x") + L"/", false, m_out.path() / "x" / "a(1).pdf"},
+        {"custom folder, sub-folder", 1, Wide(m_out.path() / "y"), true, m_out.path() / "y" / "PelloraRODiver" / "a.pdf"},
+        {"next to the source, sub-folder", 0, L"", true, m_in.path() / "src" / "PelloraRODiver" / "a.pdf"},
+    };
+    const std::string before = pdf_fixtures::ReadBytes(source);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        settings.outputType = c.outputType;
+        settings.outputdir = c.outputdir;
+        GlobalSetting::Instance().doneCreatDir = c.subFolder;
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        EXPECT_EQ(item->outputPath, Wide(c.want));
+        EXPECT_EQ(gs_test::PopplerPageCount(c.want), 3);
+        EXPECT_EQ(pdf_fixtures::ReadBytes(source), before);
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, AwkwardNamesCompressBesideTheirSource) {
+    const char* const kNames[] = {"a b c.pdf",       "100% rep%d.pdf",      "it's \"quoted\".pdf", "[x] {y} (z).pdf",
+                                  "open(paren.pdf",  "中文 文件名.pdf",     "-dNOSAFER.pdf",       "a.b.c.PDF"};
+    settings.outputType = 0;
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        const fs::path source = CopyFixture("text.pdf", m_in.path() / name);
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        ExpectDone(*item);
+        const fs::path out(win32::PathToNative(item->outputPath));
+        EXPECT_EQ(out.parent_path(), m_in.path());
+        EXPECT_EQ(Wide(out.filename()), item->title + L"(1)." + item->extension);
+        EXPECT_EQ(gs_test::PopplerPageCount(out), 3);
+        EXPECT_EQ(pdf_fixtures::ReadBytes(source), pdf_fixtures::ReadBytes(Fixture("text.pdf")));
+    }
+    EXPECT_EQ(FilesIn(m_in.path()).size(), 2 * std::size(kNames));  // nothing but sources and outputs
+}
+
+TEST_F(CPDFCompressMissionTest, UnusableSourcesFailWithAReasonAndLeaveNothing) {
+    const struct {
+        const char* name;
+        int code;  // 0: Ghostscript's own (negative) code
+        const wchar_t* text;
+    } kCases[] = {
+        {"encrypted.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
+        {"truncated.pdf", CPDFCompress::kPageErrorCode, L"PDF页面已损坏，无法完整压缩"},
+        {"empty.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
+        {"zero-pages.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
+        {"fake.pdf", 0, L"PDF文件无法处理"},
+        {"missing.pdf", -1, CPDFCompress::kWordInputError},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool missing = std::string(c.name) == "missing.pdf";
+        const fs::path source = missing ? m_in.path() / c.name : Fixture(c.name);
+        const std::string before = missing ? "" : pdf_fixtures::ReadBytes(source);
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        EXPECT_EQ(item->stage, StageFailed);
+        EXPECT_EQ(item->missionState, MissionEnded);
+        if (c.code == 0) {
+            EXPECT_LT(item->errorCode, 0);
+        } else {
+            EXPECT_EQ(item->errorCode, c.code);
+        }
+        EXPECT_EQ(item->errorText, missing ? std::wstring(c.text) : MissionEnvironment::Tr(c.text));
+        EXPECT_EQ(item->outputPath, L"");
+        EXPECT_EQ(item->resultText, L"--");
+        EXPECT_TRUE(FilesIn(m_out.path()).empty());
+        if (!missing) {
+            EXPECT_EQ(pdf_fixtures::ReadBytes(source), before);
+        }
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, AnUnusableOutputFolderFailsWithMinusThree) {
+    m_out.WriteFile("file", "in the way");
+    m_out.WriteFile("blocked/PelloraRODiver", "in the way");
+    const struct {
+        const char* what;
+        std::wstring outputdir;
+        bool subFolder;
+    } kCases[] = {
+        {"a file in the folder's place", Wide(m_out.path() / "file"), false},
+        {"a file on the way", Wide(m_out.path() / "file" / "deeper"), false},
+        {"a file in the sub-folder's place", Wide(m_out.path() / "blocked"), true},
+        {"no folder at all", L"", false},
+    };
+    const fs::path source = Fixture("text.pdf");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        settings.outputdir = c.outputdir;
+        GlobalSetting::Instance().doneCreatDir = c.subFolder;
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), CPDFCompressMission::kNoOutputFolder);
+        EXPECT_EQ(item->stage, StageFailed);
+        EXPECT_EQ(item->missionState, MissionEnded);
+        EXPECT_EQ(item->errorCode, -3);
+        EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"输出路径错误"));
+        EXPECT_EQ(item->outputPath, L"");
+    }
+    EXPECT_EQ(FilesIn(m_out.path()), (std::vector<std::string>{"blocked", "file"}));
+    EXPECT_EQ(FilesIn(m_out.path() / "blocked"), (std::vector<std::string>{"PelloraRODiver"}));
+}
+
+TEST_F(CPDFCompressMissionTest, ACancelBeforeTheRunEndsItAtOnceWithoutOutput) {
+    const ItemPtr item = Item(Fixture("text.pdf"));
+    CPDFCompressMission mission(item, settings);
+    EXPECT_TRUE(mission.Cancel());
+    EXPECT_EQ(item->errorCode, -1);
+    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"用户停止"));
+    EXPECT_EQ(mission.Run(), 0);
+    ExpectIdleWithoutOutput(*item);
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+}
+
+TEST_F(CPDFCompressMissionTest, CancellingADoneItemChangesNothing) {
+    const ItemPtr item = Item(Fixture("tiny.pdf"));
+    CPDFCompressMission mission(item, settings);
+    EXPECT_EQ(mission.Run(), 0);
+    EXPECT_TRUE(mission.Cancel());
+    ExpectDone(*item);
+}
+
+TEST_F(CPDFCompressMissionTest, CancellingALongRunStopsGhostscriptAtOnceAndLeavesNothing) {
+    const ItemPtr item = Item(Fixture("long.pdf"));
+    CPDFCompressMission mission(item, settings);
+    auto run = std::async(std::launch::async, [&mission] { return mission.Run(); });
+    ASSERT_TRUE(mission_test::WaitFor([&] { return item->progress > 0.0; }));
+    ASSERT_FALSE(item->outputPath.empty());  // the worker only writes it before Ghostscript starts
+    EXPECT_TRUE(mission.Cancel());
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(run.get(), 0);
+    ExpectIdleWithoutOutput(*item);
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    EXPECT_FALSE(gs_test::FindWorkerChild());
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Helpers shared by the Ghostscript driver's tests: the built worker, wide paths, a page count
+// read back with poppler, the running worker's process id, and a scoped environment variable.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+
+#include "CGhostScriptOperation.h"
+#include "PdfFixtures.h"
+#include "TempDir.h"
+#include "Utf.h"
+
+namespace gs_test {
+
+// File names Ghostscript or PostScript could misread.
+inline const char* const kAwkwardNames[] = {
+    "a b.pdf",        "rep%d.pdf",       "a 100% b.pdf",    "it's \"quoted\".pdf", "[brackets] {braces}.pdf",
+    "open(paren.pdf", "close)paren.pdf", "back\\slash.pdf", "ends with\\",         "中文 文件.pdf",
+    "colon:name.pdf", "-dNOSAFER.pdf",   "%stdin.pdf",
+};
+
+inline void UseBuiltWorker() { CGhostScriptOperation::SetWorkerPath(win32::DecodeUtf8(PELLORA_GSWORKER_PATH)); }
+
+inline std::wstring Wide(const std::filesystem::path& path) { return win32::DecodeUtf8(path.string()); }
+
+// Pages of a PDF as poppler sees them; -1 when it does not load or is locked.
+inline int PopplerPageCount(const std::filesystem::path& file) {
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(file.string()));
+    if (!doc || doc->is_locked()) return -1;
+    return doc->pages();
+}
+
+// The process id of a running child of this process named "gsworker", if there is one.
+inline std::optional<pid_t> FindWorkerChild() {
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc) return std::nullopt;
+    while (const dirent* entry = readdir(proc.get())) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat("/proc/" + name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (comm) state ppid ..."; comm may hold blanks, so read from the last ')'.
+        const size_t open = line.find('(');
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+        if (line.substr(open + 1, close - open - 1) != "gsworker") continue;
+        const long ppid = std::strtol(line.c_str() + close + 4, nullptr, 10);
+        if (ppid == getpid()) return static_cast<pid_t>(std::stol(name));
+    }
+    return std::nullopt;
+}
+
+// A suite over the fixture set of PdfFixtures.h, made once per suite, run by the built worker.
+class FixtureSetTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        UseBuiltWorker();
+        s_dir = std::make_unique<testing_support::TempDir>();
+        ASSERT_TRUE(pdf_fixtures::MakeFixtureSet(s_dir->path()));
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static std::filesystem::path Fixture(const char* name) { return s_dir->path() / name; }
+
+    static inline std::unique_ptr<testing_support::TempDir> s_dir;
+};
+
+// Sets an environment variable for the lifetime of the object (the worker inherits it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+}  // namespace gs_test

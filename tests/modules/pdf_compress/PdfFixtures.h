@@ -1,0 +1,176 @@
+#pragma once
+// PDF files for the Ghostscript driver's tests and the compression benchmark, made on the spot:
+// text pages through the `gs` command, image pages written directly (raw or run-length image
+// streams), encrypted copies through `qpdf`. Paths are UTF-8 byte paths.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace pdf_fixtures {
+
+namespace fs = std::filesystem;
+
+// Runs a program found on PATH with its output discarded; its exit status, -1 when it could
+// not be started or did not exit normally.
+inline int RunProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+inline std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `pages` letter pages of Helvetica text ("Page N" and a line), written by Ghostscript.
+inline bool MakeTextPdf(const fs::path& file, int pages) {
+    const std::string program =
+        "/Helvetica findfont 20 scalefont setfont 1 1 " + std::to_string(pages) +
+        " { /n exch def 72 720 moveto (Page ) show n 10 string cvs show "
+        "72 690 moveto (Plain text for the compression tests.) show showpage } for";
+    std::string out = file.string();
+    std::string escaped;
+    for (char c : out) {
+        escaped.push_back(c);
+        if (c == '%') escaped.push_back('%');
+    }
+    return RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + escaped,
+                       "-c", program}) == 0 &&
+           fs::file_size(file) > 0;
+}
+
+// A copy of `source` that needs the user password "user" to open.
+inline bool MakeEncryptedPdf(const fs::path& source, const fs::path& file) {
+    return RunProgram({"qpdf", "--encrypt", "user", "owner", "256", "--", source.string(), file.string()}) == 0;
+}
+
+// Writes a PDF of letter pages, each filled by one RGB image XObject. Image i of `images`
+// (its stream already encoded, `filter` its PDF filter name or empty) is shown on every page
+// whose number modulo images.size() is i.
+inline bool WriteImagePdf(const fs::path& file, int width, int height, int pages,
+                          const std::vector<std::string>& images, const std::string& filter) {
+    const int imageCount = static_cast<int>(images.size());
+    // Objects: 1 catalog, 2 page tree, 3 content, 4.. images, then pages.
+    const int firstImage = 4;
+    const int firstPage = firstImage + imageCount;
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(firstPage + p) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    const std::string content = "q 612 0 0 792 0 0 cm /Im Do Q";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    for (const auto& data : images) {
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                          std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                          (filter.empty() ? "" : " /Filter /" + filter) + " /Length " + std::to_string(data.size()) +
+                          " >>\nstream\n" + data + "\nendstream");
+    }
+    for (int p = 0; p < pages; ++p) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im " +
+                          std::to_string(firstImage + p % imageCount) + " 0 R >> >> /Contents 3 0 R >>");
+    }
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return WriteBytes(file, pdf);
+}
+
+// A photo-like picture: colour gradients with grain, stored raw, one per page (each differs).
+inline bool MakePhotoPdf(const fs::path& file, int pages, int side) {
+    std::vector<std::string> images;
+    uint32_t seed = 12345;
+    for (int p = 0; p < pages; ++p) {
+        std::string pixels(static_cast<size_t>(side) * side * 3, '\0');
+        size_t i = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = static_cast<int>((seed >> 24) & 31) - 16;
+                const int base[3] = {x * 255 / side, y * 255 / side, ((x + y) * 128 / side + p * 60) % 256};
+                for (int c = 0; c < 3; ++c) pixels[i++] = static_cast<char>(std::clamp(base[c] + grain, 0, 255));
+            }
+        }
+        images.push_back(std::move(pixels));
+    }
+    return WriteImagePdf(file, side, side, pages, images, "");
+}
+
+// Many pages that each make Ghostscript decode and resample one very large image (stored
+// small as run-length data): a job that runs for many seconds.
+inline bool MakeLongPdf(const fs::path& file, int pages, int side = 4000) {
+    const int width = side / 128 * 128;  // whole runs of 128 bytes per row
+    const int runsPerRow = width * 3 / 128;
+    std::string data;
+    data.reserve(static_cast<size_t>(side) * runsPerRow * 2 + 1);
+    for (int y = 0; y < side; ++y) {
+        for (int r = 0; r < runsPerRow; ++r) {
+            data.push_back(static_cast<char>(129));  // the next byte repeated 128 times
+            data.push_back(static_cast<char>((r * 37 + y * 11) & 0xFF));
+        }
+    }
+    data.push_back(static_cast<char>(128));  // end of data
+    return WriteImagePdf(file, width, side, pages, {data}, "RunLengthDecode");
+}
+
+// The driver tests' files: text.pdf (3 pages), twelve.pdf, many.pdf (33), photo.pdf (3 image
+// pages), encrypted.pdf (user password), truncated.pdf (photo.pdf cut inside its image data,
+// before its page objects), cut-early.pdf (text.pdf cut before its catalog), empty.pdf and
+// fake.pdf (text named .pdf).
+inline bool MakeFixtureSet(const fs::path& d) {
+    if (!MakeTextPdf(d / "text.pdf", 3) || !MakeTextPdf(d / "twelve.pdf", 12) || !MakeTextPdf(d / "many.pdf", 33) ||
+        !MakePhotoPdf(d / "photo.pdf", 3, 800) || !MakeEncryptedPdf(d / "text.pdf", d / "encrypted.pdf")) {
+        return false;
+    }
+    const std::string photo = ReadBytes(d / "photo.pdf");
+    const std::string text = ReadBytes(d / "text.pdf");
+    return WriteBytes(d / "truncated.pdf", photo.substr(0, photo.size() / 2)) &&
+           WriteBytes(d / "cut-early.pdf", text.substr(0, 400)) && WriteBytes(d / "empty.pdf", "") &&
+           WriteBytes(d / "fake.pdf", "This is not a PDF file.\n");
+}
+
+}  // namespace pdf_fixtures

@@ -1,0 +1,104 @@
+#include "ConvertItem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TempDir.h"
+#include "Utf.h"
+
+using testing_support::TempDir;
+
+namespace {
+
+std::wstring Wide(const std::filesystem::path& path) { return win32::PathFromNative(path.string()); }
+
+}  // namespace
+
+TEST(ConvertItemTest, ConstructionFillsTheFileFacts) {
+    TempDir dir;
+    const std::wstring path = Wide(dir.WriteFile("中文 report.v2.PDF", std::string(2048, 'x')));
+    const auto item = std::make_shared<ConvertItem>(path);
+    EXPECT_EQ(item->title, L"中文 report.v2");
+    EXPECT_EQ(item->fileName, L"中文 report.v2.PDF");
+    EXPECT_EQ(item->extension, L"PDF");  // as written
+    EXPECT_EQ(item->sourcePath, path);
+    EXPECT_EQ(item->sourceSize, 2048);
+    EXPECT_EQ(item->sizeText, L"2.0 KB");
+    EXPECT_TRUE(item->sourceStream.is_open());
+    EXPECT_TRUE(item->outputPath.empty());
+    EXPECT_EQ(item->stage, StageIdle);
+    EXPECT_EQ(item->missionState, MissionNone);
+    EXPECT_EQ(item->result, ResultPending);
+    EXPECT_EQ(item->progress, 0.0);
+    EXPECT_EQ(item->errorCode, 0);
+    EXPECT_TRUE(item->errorText.empty());
+    EXPECT_TRUE(item->ready && item->inList && item->freeAllowed);
+}
+
+TEST(ConvertItemTest, MissingFilesAndBarePathsStillMakeAnItem) {
+    TempDir dir;
+    const auto missing = std::make_shared<ConvertItem>(Wide(dir.path() / "gone.pdf"));
+    EXPECT_EQ(missing->sourceSize, 0);
+    EXPECT_EQ(missing->sizeText, L"0.0 B");
+    EXPECT_FALSE(missing->sourceStream.is_open());
+    EXPECT_EQ(missing->fileName, L"gone.pdf");
+
+    const auto bare = std::make_shared<ConvertItem>(L"bare.pdf");
+    EXPECT_EQ(bare->fileName, L"");  // no separator
+    EXPECT_EQ(bare->title, L"bare");
+    EXPECT_EQ(bare->extension, L"pdf");
+}
+
+TEST(ConvertItemTest, ReleaseLeavesTheListButNotTheHolders) {
+    auto item = std::make_shared<ConvertItem>(L"/none/a.pdf");
+    const std::weak_ptr<ConvertItem> watch = item;
+    const std::shared_ptr<ConvertItem> worker = item;  // a mission still holds it
+    EXPECT_EQ(item->ReadinessForWorker(), MissionReadiness::Take);
+    item->Release();
+    item.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_FALSE(worker->IsInList());
+    EXPECT_EQ(worker->ReadinessForWorker(), MissionReadiness::Drop);
+}
+
+TEST(ConvertItemTest, ManagerHooks) {
+    const auto item = std::make_shared<ConvertItem>(L"/none/a.pdf");
+    item->errorCode = 5;
+    item->errorText = L"old";
+    item->MarkQueued();
+    EXPECT_EQ(item->errorCode, 0);
+    EXPECT_TRUE(item->errorText.empty());
+    EXPECT_EQ(item->stage, StageWorking);
+    EXPECT_EQ(item->missionState, MissionActive);
+
+    item->ready = false;
+    EXPECT_EQ(item->ReadinessForWorker(), MissionReadiness::Wait);
+    item->ready = true;
+    item->freeAllowed = false;
+    EXPECT_EQ(item->ReadinessForWorker(), MissionReadiness::Wait);
+    item->freeAllowed = true;
+
+    item->progress = 40.0;
+    item->ResetQueued();
+    EXPECT_EQ(item->stage, StageIdle);
+    EXPECT_EQ(item->missionState, MissionNone);
+    EXPECT_EQ(item->progress, 0.0);
+
+    const struct {
+        bool cancelled;
+        const wchar_t* errorText;
+        ItemResult want;
+    } kCases[] = {
+        {false, L"", ResultSucceeded},
+        {false, L"业务失败", ResultFailed},
+        {true, L"", ResultCancelled},
+        {true, L"业务失败", ResultCancelled},
+    };
+    for (const auto& c : kCases) {
+        item->errorText = c.errorText;
+        item->SetMissionResult(c.cancelled);
+        EXPECT_EQ(item->result, c.want);
+    }
+}

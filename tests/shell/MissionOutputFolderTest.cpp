@@ -1,0 +1,84 @@
+#include "MissionOutputFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GlobalSetting.h"
+#include "TempDir.h"
+#include "Utf.h"
+
+using testing_support::ScopedDataHome;
+using testing_support::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MissionOutputFolderTest : public ::testing::Test {
+protected:
+    MissionOutputFolderTest() { GlobalSetting::ResetForTesting(); }
+    ~MissionOutputFolderTest() override { GlobalSetting::ResetForTesting(); }
+
+    std::wstring Dir(const std::string& relative = "") const {
+        return win32::PathFromNative((m_dir.path() / relative).string());
+    }
+
+    ScopedDataHome m_home;
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(MissionOutputFolderTest, ChosenFolderOrSourceFolderWithOneSeparator) {
+    const std::wstring source = Dir("in/a b.pdf");
+    const struct {
+        const char* what;
+        std::wstring outputDir;
+        int outputType;
+        bool subFolder;
+        std::wstring want;
+    } kCases[] = {
+        {"next to the source", Dir("elsewhere"), 0, false, Dir("in") + L"/"},
+        {"custom without separator", Dir("out"), 1, false, Dir("out") + L"/"},
+        {"custom with separator", Dir("out") + L"/", 1, false, Dir("out") + L"/"},
+        {"any non-zero type is custom", Dir("out"), 7, false, Dir("out") + L"/"},
+        {"custom, product sub-folder", Dir("deep/er/out"), 1, true, Dir("deep/er/out") + L"/PelloraRODiver/"},
+        {"source, product sub-folder", Dir("out"), 0, true, Dir("in") + L"/PelloraRODiver/"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        GlobalSetting::Instance().doneCreatDir = c.subFolder;
+        EXPECT_EQ(PrepareMissionOutputFolder(c.outputDir, c.outputType, source), c.want);
+        EXPECT_TRUE(fs::is_directory(win32::PathToNative(c.want)));
+    }
+}
+
+TEST_F(MissionOutputFolderTest, UnusableFoldersGiveNothing) {
+    m_dir.WriteFile("file", "in the way");
+    const struct {
+        const char* what;
+        std::wstring outputDir;
+        int outputType;
+        std::wstring source;
+    } kCases[] = {
+        {"empty custom folder", L"", 1, Dir("a.pdf")},
+        {"relative custom folder", L"out", 1, Dir("a.pdf")},
+        {"source without folder", Dir("out"), 0, L"a.pdf"},
+        {"file in the folder's place", Dir("file"), 1, Dir("a.pdf")},
+        {"file on the way", Dir("file/sub"), 1, Dir("a.pdf")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PrepareMissionOutputFolder(c.outputDir, c.outputType, c.source), L"");
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "out"));
+    EXPECT_TRUE(fs::is_regular_file(m_dir.path() / "file"));
+}
+
+TEST_F(MissionOutputFolderTest, ProductSubFolderBlockedByAFile) {
+    m_dir.WriteFile("out/PelloraRODiver", "");
+    GlobalSetting::Instance().doneCreatDir = true;
+    EXPECT_EQ(PrepareMissionOutputFolder(Dir("out"), 1, Dir("a.pdf")), L"");
+}
