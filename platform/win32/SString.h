@@ -4,6 +4,7 @@
 // Windows-style formats of the program through the one project formatter.
 
 #include <algorithm>
+#include <compare>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ public:
     friend bool operator!=(const SStringT& a, const SStringT& b) { return !(a == b); }
     friend bool operator!=(const SStringT& a, const T* b) { return !(a == b); }
     friend bool operator<(const SStringT& a, const SStringT& b) { return a.m_s < b.m_s; }
+    // Without this, C++20 orders two strings (in pairs, tuples, maps of pairs) through the
+    // pointer conversion, comparing buffer addresses.
+    friend auto operator<=>(const SStringT& a, const SStringT& b) { return a.m_s <=> b.m_s; }
 
     int Compare(const T* o) const { return m_s.compare(o ? o : StdString()); }
     int CompareNoCase(const T* o) const {

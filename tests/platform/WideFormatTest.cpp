@@ -71,4 +71,9 @@ TEST(SStringTest, FormatAndKitOperations) {
     EXPECT_EQ(p.Find(L"zz"), -1);
     EXPECT_EQ(p.Mid(100), L"");
     EXPECT_EQ(SStringW(L"ABC").CompareNoCase(L"abc"), 0);
+
+    // Ordering compares text, also inside pairs, never buffer addresses.
+    const std::pair<SStringW, SStringW> first{L"ctx", L"text"}, second{SStringW(L"ctx"), SStringW(L"text")};
+    EXPECT_TRUE((first <=> second) == 0);
+    EXPECT_TRUE((std::pair<SStringW, SStringW>{L"a", L"z"} < std::pair<SStringW, SStringW>{L"b", L"a"}));
 }

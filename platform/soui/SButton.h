@@ -1,0 +1,29 @@
+#pragma once
+// A push button ("button"): a click always fires the command event; "accel" names a key that
+// presses it; focusable by default.
+
+#include "IAcceleratorTarget.h"
+#include "SAccelerator.h"
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SButton : public SWindow, public IAcceleratorTarget {
+    SOUI_CLASS_NAME(SButton, SWindow, L"button")
+public:
+    SButton();
+    ~SButton() override;
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
+    bool OnAcceleratorPressed(const SAccelerator& accel) override;
+    SAccelerator GetAccel() const { return m_accel; }
+
+protected:
+    BOOL WantsCommandOnClick() const override { return TRUE; }
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+
+private:
+    SAccelerator m_accel;
+    bool m_bAccelRegistered = false;
+};
+
+}  // namespace SOUI

@@ -1,0 +1,20 @@
+#pragma once
+// A check box ("check"): a click toggles the checked state, then fires the command event.
+
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SCheckBox : public SWindow {
+    SOUI_CLASS_NAME(SCheckBox, SWindow, L"check")
+public:
+    SCheckBox();
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
+
+protected:
+    BOOL WantsCommandOnClick() const override { return TRUE; }
+    void OnClick() override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+};
+
+}  // namespace SOUI

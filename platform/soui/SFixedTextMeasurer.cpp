@@ -1,0 +1,23 @@
+#include "SFixedTextMeasurer.h"
+
+#include <cmath>
+
+namespace SOUI {
+
+bool SFixedTextMeasurer::IsWideChar(wchar_t ch) {
+    const auto c = static_cast<uint32_t>(ch);
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+CSize SFixedTextMeasurer::MeasureLine(const SStringW& text, int fontPx) const {
+    const int narrow = (fontPx + 1) / 2;
+    int width = 0;
+    for (wchar_t ch : text.str()) width += IsWideChar(ch) ? fontPx : narrow;
+    return CSize(width, LineHeight(fontPx));
+}
+
+int SFixedTextMeasurer::LineHeight(int fontPx) const { return static_cast<int>(std::lround(fontPx * 1.25)); }
+
+}  // namespace SOUI

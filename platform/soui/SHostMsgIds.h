@@ -1,0 +1,18 @@
+#pragma once
+// The hosts' private messages. They stay inside 0xB000-0xB0FF so they never meet the
+// program's own numbers (1035-1957, 11025, 31027).
+
+#include "WinUser.h"
+
+namespace SOUI {
+
+constexpr UINT kHostMsgFirst = 0xB000;
+// Posted once when a widget asks for a new layout; coalesced until handled.
+constexpr UINT UM_HOST_RELAYOUT = 0xB000;
+// Posted to wake a modal loop after EndDialog from a send served inside GetMessageW.
+constexpr UINT UM_HOST_ENDMODAL = 0xB001;
+constexpr UINT kHostMsgLast = 0xB0FF;
+
+inline bool IsHostPrivateMsg(UINT msg) { return msg >= kHostMsgFirst && msg <= kHostMsgLast; }
+
+}  // namespace SOUI

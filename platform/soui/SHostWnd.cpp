@@ -1,0 +1,476 @@
+#include "SHostWnd.h"
+
+#include <algorithm>
+
+#include "SApplication.h"
+#include "SAttrNames.h"
+#include "SHostMsgIds.h"
+#include "SKitTimerIds.h"
+#include "SXmlText.h"
+
+namespace SOUI {
+
+namespace {
+
+SApplication* App() { return SApplication::getSingletonPtr(); }
+
+bool ParseSizePair(const SStringW& value, SLayoutSize* w, SLayoutSize* h) {
+    const int comma = value.Find(L',');
+    if (comma < 0) return false;
+    SLayoutSize a, b;
+    if (!a.Parse(value.Left(comma)) || !b.Parse(value.Mid(comma + 1))) return false;
+    *w = a;
+    *h = b;
+    return true;
+}
+
+}  // namespace
+
+SHostWnd::SHostWnd(const SStringW& layoutName)
+    : m_layoutName(layoutName), m_root(std::make_unique<SWindow>()), m_nextTimerId(kSwndTimerFirst) {
+    m_root->SetContainer(this);
+    m_width.setWrapContent();
+    m_height.setWrapContent();
+}
+
+SHostWnd::~SHostWnd() {
+    if (IsWindow()) DestroyWindow();
+    if (SApplication* app = App()) app->UnregisterHost(this);
+    // Widgets go while the host's tables they unregister from still exist.
+    m_root->DestroyAllChildren();
+}
+
+HWND SHostWnd::Create(HWND hOwner, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth, int nHeight) {
+    if (IsWindow()) return nullptr;
+    return CreateNative(m_title.c_str(), dwStyle & ~WS_VISIBLE, dwExStyle, x, y, nWidth, nHeight, hOwner);
+}
+
+// --- layout document ---
+
+HRESULT SHostWnd::SetHostAttribute(const SStringW& nameIn, const SStringW& value) {
+    const SStringW name = LowerName(nameIn);
+    if (name == L"title") {
+        m_title = value;
+    } else if (name == L"width" || name == L"height") {
+        SLayoutSize v;
+        if (!v.Parse(value)) return E_FAIL;
+        (name == L"width" ? m_width : m_height) = v;
+    } else if (name == L"size") {
+        if (!ParseSizePair(value, &m_width, &m_height)) return E_FAIL;
+    } else if (name == L"minsize") {
+        if (!ParseSizePair(value, &m_minWidth, &m_minHeight)) return E_FAIL;
+    } else if (name == L"appmain") {
+        m_bAppMain = SWindow::ParseBool(value);
+    } else if (name == L"toolwindow") {
+        m_bToolWindow = SWindow::ParseBool(value);
+    } else if (name == L"resizable" || name == L"translucent" || name == L"alpha" || name == L"wndtype" ||
+               name == L"sendwheel2hover") {
+        // kept for the presenter that comes with painting
+    } else {
+        return m_root->SetAttribute(nameIn, value, TRUE);
+    }
+    return S_OK;
+}
+
+BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode) {
+    if (!xmlNode) return FALSE;
+    m_root->DestroyAllChildren();
+    for (pugi::xml_attribute a : xmlNode.attributes()) SetHostAttribute(XmlToWide(a.name()), XmlToWide(a.value()));
+    const pugi::xml_node rootNode = xmlNode.child("root");
+    if (rootNode) {
+        m_root->InitFromXml(rootNode);
+    } else {
+        m_root->CreateChildren(xmlNode);
+    }
+    m_bLayoutDirty = true;
+    return TRUE;
+}
+
+CSize SHostWnd::GetMinSize(int scale) const {
+    return CSize(m_minWidth.isSpecified() ? m_minWidth.toPixelSize(scale) : 0,
+                 m_minHeight.isSpecified() ? m_minHeight.toPixelSize(scale) : 0);
+}
+
+CSize SHostWnd::GetLayoutSize(int scale) const {
+    CSize want;
+    if (!m_width.isSpecified() || !m_height.isSpecified()) want = m_root->GetDesiredSize(-1, -1);
+    return CSize(m_width.isSpecified() ? m_width.toPixelSize(scale) : want.cx,
+                 m_height.isSpecified() ? m_height.toPixelSize(scale) : want.cy);
+}
+
+// --- creation and destruction ---
+
+int SHostWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
+    SApplication* app = App();
+    if (app == nullptr) return -1;
+    app->RegisterHost(this);
+    m_presenter = app->CreatePresenter(this);
+    if (!m_layoutName.IsEmpty()) {
+        pugi::xml_document doc;
+        if (!app->LoadXmlDocument(doc, m_layoutName) || !InitFromXml(doc.document_element())) {
+            app->UnregisterHost(this);
+            return -1;
+        }
+    }
+    if (IToolTipFactory* factory = app->GetToolTipFactory()) {
+        m_pDefaultTip = factory->CreateToolTip(m_hWnd);
+        m_pTipCtrl = m_pDefaultTip;
+        if (m_pTipCtrl != nullptr) GetMsgLoop()->AddMessageFilter(m_pTipCtrl);
+    }
+    if (lpCreate->cx == 0 && lpCreate->cy == 0) {
+        const CSize size = GetLayoutSize(GetScale());
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::GetWindowRect(m_hWnd, &m_rcLast);
+    m_bShownLast = false;
+    m_presenter->OnHostCreated(m_hWnd, m_rcLast);
+    if (m_bAppMain) app->SetMainWnd(m_hWnd);
+    m_bLayoutDirty = true;
+    UpdateLayout();
+    return 0;
+}
+
+void SHostWnd::SetToolTip(IToolTip* tip) {
+    if (tip != m_pDefaultTip) m_pDefaultTip = nullptr;
+    m_pTipCtrl = tip;
+}
+
+void SHostWnd::OnDestroy() {
+    SApplication* app = App();
+    if (HasDefaultToolTip()) {
+        GetMsgLoop()->RemoveMessageFilter(m_pTipCtrl);
+        if (app != nullptr && app->GetToolTipFactory() != nullptr) app->GetToolTipFactory()->DestroyToolTip(m_pTipCtrl);
+        m_pTipCtrl = nullptr;
+        m_pDefaultTip = nullptr;
+    }
+    if (!m_timeline.empty()) KillTimer(kTimelineTimerId);
+    m_timeline.clear();
+    for (const auto& t : m_swndTimers) KillTimer(t.first);
+    m_swndTimers.clear();
+    m_focus = m_capture = m_hover = 0;
+    if (m_presenter != nullptr) m_presenter->OnHostDestroyed();
+    if (app != nullptr) {
+        app->UnregisterHost(this);
+        app->OnHostDestroyed(m_hWnd);
+    }
+}
+
+// --- message routing ---
+
+LRESULT SHostWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_CREATE && msg != WM_DESTROY && msg != WM_NCDESTROY) SyncNativeState();
+    LRESULT result = 0;
+    if (HandleKitMessage(msg, wParam, lParam, result)) return result;
+    if (ProcessWindowMessage(m_hWnd, msg, wParam, lParam, result, 0)) return result;
+    return DefWindowProcW(m_hWnd, msg, wParam, lParam);
+}
+
+bool SHostWnd::HandleKitMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/, LRESULT& lResult) {
+    lResult = 0;
+    if (msg == WM_TIMER && IsKitTimerId(wParam)) {
+        OnKitTimer(wParam);
+        return true;
+    }
+    if (!IsHostPrivateMsg(msg)) return false;
+    if (msg == UM_HOST_RELAYOUT) {
+        m_bRelayoutPosted = false;
+        UpdateLayout();
+    }
+    return true;
+}
+
+BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                    DWORD dwMsgMapID) {
+    if (dwMsgMapID != 0) return FALSE;
+    lResult = 0;
+    switch (msg) {
+    case WM_CREATE:
+        lResult = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
+        return TRUE;
+    case WM_DESTROY:
+        OnDestroy();
+        return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MOUSEWHEEL:
+        RelayMouse(msg, wParam, lParam);
+        return TRUE;
+    case WM_MOUSELEAVE:
+        SetHover(0, CPoint());
+        if (m_pTipCtrl != nullptr) m_pTipCtrl->ClearTip();
+        return TRUE;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+        OnKey(msg, wParam, lParam);
+        return TRUE;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (SWindow* w = SWindow::GetWindowFromSwnd(m_focus)) w->SSendMessage(msg);
+        return TRUE;
+    case WM_CAPTURECHANGED:
+        if (m_capture != 0) OnReleaseSwndCapture();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void SHostWnd::SyncNativeState() {
+    if (!IsWindow() || m_presenter == nullptr) return;
+    CRect rc;
+    ::GetWindowRect(m_hWnd, &rc);
+    if (rc != m_rcLast) {
+        m_rcLast = rc;
+        m_presenter->OnHostMoved(rc);
+    }
+    const bool shown = IsWindowVisible() != FALSE;
+    if (shown != m_bShownLast) {
+        m_bShownLast = shown;
+        m_presenter->OnHostShown(shown ? TRUE : FALSE);
+    }
+    UpdateLayout();
+}
+
+void SHostWnd::UpdateLayout() {
+    if (!IsWindow()) return;
+    CRect rc;
+    CSimpleWnd::GetClientRect(&rc);
+    if (!m_bLayoutDirty && rc.Size() == m_szLaidOut) return;
+    m_bLayoutDirty = false;
+    m_szLaidOut = rc.Size();
+    m_root->Move(rc);
+}
+
+// --- mouse ---
+
+SWND SHostWnd::MouseTarget(const CPoint& pt) const { return m_root->SwndFromPoint(pt); }
+
+void SHostWnd::SetHover(SWND swnd, const CPoint& pt) {
+    if (swnd == m_hover) return;
+    const SWND old = m_hover;
+    m_hover = swnd;
+    if (SWindow* w = SWindow::GetWindowFromSwnd(old); w != nullptr && !w->IsDisabled(TRUE)) {
+        w->SSendMessage(WM_MOUSELEAVE);
+    }
+    SWindow* w = SWindow::GetWindowFromSwnd(swnd);
+    if (w != nullptr && !w->IsDisabled(TRUE)) w->SSendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(pt.x, pt.y));
+    if (m_pTipCtrl == nullptr) return;
+    // The hover handlers may have changed the tree: look the widget up again.
+    w = SWindow::GetWindowFromSwnd(m_hover);
+    if (w != nullptr && !w->GetToolTipText().IsEmpty()) {
+        m_pTipCtrl->UpdateTip(TIPID{m_hover, 0}, w->GetWindowRect(), w->GetToolTipText(), w->GetScale());
+    } else {
+        m_pTipCtrl->ClearTip();
+    }
+}
+
+void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    // A capture widget that was destroyed must not swallow all later input.
+    if (m_capture != 0 && SWindow::GetWindowFromSwnd(m_capture) == nullptr) m_capture = 0;
+    if (m_pTipCtrl != nullptr) {
+        const MSG m{m_hWnd, msg, wParam, lParam, GetTickCount(), POINT{pt.x, pt.y}};
+        m_pTipCtrl->RelayEvent(&m);
+    }
+    if (msg == WM_MOUSEMOVE) {
+        SWND hover = MouseTarget(pt);
+        if (m_capture != 0) {
+            const SWindow* cap = SWindow::GetWindowFromSwnd(m_capture);
+            hover = cap != nullptr && cap->GetWindowRect().PtInRect(pt) ? m_capture : 0;
+        }
+        SetHover(hover, pt);
+    }
+    const SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
+    SWindow* w = SWindow::GetWindowFromSwnd(target);
+    if (w == nullptr || w->IsDisabled(TRUE)) return;
+    if ((msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && w->IsFocusable()) {
+        OnSetSwndFocus(target);
+        w = SWindow::GetWindowFromSwnd(target);
+        if (w == nullptr) return;
+    }
+    w->SSendMessage(msg, wParam, lParam);
+}
+
+// --- keyboard ---
+
+WORD SHostWnd::ModifierState() const {
+    return static_cast<WORD>((m_bShift ? SAccelerator::kShift : 0) | (m_bCtrl ? SAccelerator::kCtrl : 0) |
+                             (m_bAlt ? SAccelerator::kAlt : 0));
+}
+
+void SHostWnd::OnKey(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const UINT vk = static_cast<UINT>(wParam);
+    const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+    if (msg != WM_CHAR) {
+        if (vk == VK_SHIFT) m_bShift = down;
+        if (vk == VK_CONTROL) m_bCtrl = down;
+        if (vk == VK_MENU) m_bAlt = down;
+    }
+    if (down && OnHostKeyDown(vk)) return;
+    SWindow* w = SWindow::GetWindowFromSwnd(m_focus);
+    if (w == nullptr || w->IsDisabled(TRUE)) return;
+    const UINT toWidget = msg == WM_SYSKEYDOWN ? WM_KEYDOWN : msg == WM_SYSKEYUP ? WM_KEYUP : msg;
+    w->SSendMessage(toWidget, wParam, lParam);
+}
+
+BOOL SHostWnd::OnHostKeyDown(UINT vKey) {
+    const SAccelerator pressed(vKey, ModifierState());
+    // Newest registration first; over a copy, since a target may unregister.
+    const auto accels = m_accels;
+    for (auto it = accels.rbegin(); it != accels.rend(); ++it) {
+        if (it->first == pressed && it->second->OnAcceleratorPressed(pressed)) return TRUE;
+    }
+    if (vKey != VK_TAB) return FALSE;
+    const SWindow* w = SWindow::GetWindowFromSwnd(m_focus);
+    if (w != nullptr && (w->OnGetDlgCode() & SC_WANTTAB) != 0) return FALSE;
+    FocusNext(m_bShift);
+    return TRUE;
+}
+
+void SHostWnd::RegisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target) {
+    if (!accel.IsValid() || target == nullptr) return;
+    const auto entry = std::make_pair(accel, target);
+    if (std::find(m_accels.begin(), m_accels.end(), entry) == m_accels.end()) m_accels.push_back(entry);
+}
+
+void SHostWnd::UnregisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target) {
+    m_accels.erase(std::remove(m_accels.begin(), m_accels.end(), std::make_pair(accel, target)), m_accels.end());
+}
+
+namespace {
+
+void CollectFocusable(SWindow* w, std::vector<SWND>* out) {
+    if (!w->IsVisible() || w->IsDisabled()) return;
+    if (w->IsFocusable()) out->push_back(w->GetSwnd());
+    for (int i = 1; i <= w->GetChildrenCount(); ++i) CollectFocusable(w->GetChild(i), out);
+}
+
+}  // namespace
+
+void SHostWnd::FocusNext(bool bBackward) {
+    std::vector<SWND> order;
+    CollectFocusable(m_root.get(), &order);
+    if (order.empty()) return;
+    const auto it = std::find(order.begin(), order.end(), m_focus);
+    size_t next = 0;
+    if (it == order.end()) {
+        next = bBackward ? order.size() - 1 : 0;
+    } else {
+        const size_t at = static_cast<size_t>(it - order.begin());
+        next = bBackward ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+    }
+    OnSetSwndFocus(order[next]);
+}
+
+// --- ISwndContainer ---
+
+BOOL SHostWnd::OnFireEvent(EventArgs& evt) { return _HandleEvent(&evt); }
+
+void SHostWnd::OnSetSwndFocus(SWND swnd) {
+    if (swnd == m_focus) return;
+    const SWND old = m_focus;
+    m_focus = swnd;
+    if (SWindow* w = SWindow::GetWindowFromSwnd(old)) w->SSendMessage(WM_KILLFOCUS, static_cast<WPARAM>(swnd));
+    if (m_focus != swnd) return;  // the old widget moved the focus on
+    if (SWindow* w = SWindow::GetWindowFromSwnd(swnd)) w->SSendMessage(WM_SETFOCUS, static_cast<WPARAM>(old));
+}
+
+SWND SHostWnd::OnSetSwndCapture(SWND swnd) {
+    const SWND old = m_capture;
+    m_capture = swnd;
+    return old;
+}
+
+BOOL SHostWnd::OnReleaseSwndCapture() {
+    const SWND old = m_capture;
+    m_capture = 0;
+    if (SWindow* w = SWindow::GetWindowFromSwnd(old)) w->SSendMessage(WM_CAPTURECHANGED);
+    return TRUE;
+}
+
+BOOL SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
+    if (handler == nullptr || std::find(m_timeline.begin(), m_timeline.end(), handler) != m_timeline.end()) return FALSE;
+    m_timeline.push_back(handler);
+    if (m_timeline.size() == 1 && IsWindow()) SetTimer(kTimelineTimerId, kTimelineIntervalMs);
+    return TRUE;
+}
+
+BOOL SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
+    const auto it = std::find(m_timeline.begin(), m_timeline.end(), handler);
+    if (it == m_timeline.end()) return FALSE;
+    m_timeline.erase(it);
+    if (m_timeline.empty() && IsWindow()) KillTimer(kTimelineTimerId);
+    return TRUE;
+}
+
+BOOL SHostWnd::SetSwndTimer(SWND swnd, char id, UINT elapseMs) {
+    if (!IsWindow()) return FALSE;
+    UINT_PTR kitId = 0;
+    for (const auto& t : m_swndTimers) {
+        if (t.second.swnd == swnd && t.second.id == id) kitId = t.first;
+    }
+    if (kitId == 0) kitId = m_nextTimerId++;
+    if (SetTimer(kitId, elapseMs) == 0) {
+        m_swndTimers.erase(kitId);
+        return FALSE;
+    }
+    m_swndTimers[kitId] = SwndTimer{swnd, id};
+    return TRUE;
+}
+
+BOOL SHostWnd::KillSwndTimer(SWND swnd, char id) {
+    for (auto it = m_swndTimers.begin(); it != m_swndTimers.end(); ++it) {
+        if (it->second.swnd != swnd || it->second.id != id) continue;
+        KillTimer(it->first);
+        m_swndTimers.erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void SHostWnd::OnKitTimer(UINT_PTR id) {
+    if (id == kTimelineTimerId) {
+        const std::vector<ITimelineHandler*> handlers = m_timeline;
+        for (ITimelineHandler* h : handlers) {
+            if (std::find(m_timeline.begin(), m_timeline.end(), h) != m_timeline.end()) h->OnNextFrame();
+        }
+        if (m_timeline.empty() && IsWindow()) KillTimer(kTimelineTimerId);
+        return;
+    }
+    const auto it = m_swndTimers.find(id);
+    SWindow* w = it != m_swndTimers.end() ? SWindow::GetWindowFromSwnd(it->second.swnd) : nullptr;
+    if (w == nullptr) {
+        // Its widget is gone (or the id is stale): stop it.
+        KillTimer(id);
+        if (it != m_swndTimers.end()) m_swndTimers.erase(it);
+        return;
+    }
+    w->SSendMessage(UM_SWNDTIMER, static_cast<WPARAM>(static_cast<unsigned char>(it->second.id)));
+}
+
+void SHostWnd::OnInvalidateRect(const CRect& rc) {
+    if (m_presenter != nullptr) m_presenter->OnInvalidate(rc);
+}
+
+void SHostWnd::OnRelayoutRequested() {
+    m_bLayoutDirty = true;
+    if (m_bRelayoutPosted || !IsWindow()) return;
+    m_bRelayoutPosted = PostMessage(UM_HOST_RELAYOUT) != FALSE;
+}
+
+SMessageLoop* SHostWnd::GetMsgLoop() {
+    SApplication* app = App();
+    return app != nullptr ? app->GetMsgLoop() : nullptr;
+}
+
+}  // namespace SOUI

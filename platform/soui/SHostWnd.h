@@ -1,0 +1,171 @@
+#pragma once
+// A host window: one native window holding a widget tree built from a layout resource. It
+// hands input to its widgets (hover, capture, focus and Tab, accelerators), runs widget timers
+// and timeline frames, keeps a tooltip slot, lays its tree out and tells its presenter what
+// to show. Owned by whoever creates it; UI thread only.
+//
+// Layout document: the root element's attributes are the host's ("name", "title", "width",
+// "height", "size", "minsize", "trCtx", "appMain", "toolWindow", "translucent"); its "root"
+// child holds the root widget's attributes and the widgets (without a "root" child, the root
+// element's own children are the widgets). "themeStyle" and "template" elements are not widgets.
+//
+// Message order: kit timers and private messages, then ProcessWindowMessage (derived maps end
+// in the base's), then DefWindowProcW.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "CSimpleWnd.h"
+#include "IHostPresenter.h"
+#include "ISwndContainer.h"
+#include "IToolTip.h"
+#include "IAcceleratorTarget.h"
+#include "SAccelerator.h"
+#include "SMessageLoop.h"
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SHostWnd : public CSimpleWnd, public ISwndContainer {
+public:
+    // `layoutName` "TYPE:name" (e.g. "LAYOUT:XML_TIP"); empty: a host without a layout.
+    explicit SHostWnd(const SStringW& layoutName = SStringW());
+    ~SHostWnd() override;
+
+    // Creates the window: WM_CREATE loads the layout (failure: null handle), applies it, makes
+    // the default tooltip, sizes an empty rectangle to the layout and lays the tree out. The
+    // window stays hidden; the caller sends WM_INITDIALOG and shows it.
+    HWND Create(HWND hOwner = nullptr, DWORD dwStyle = WS_POPUP, DWORD dwExStyle = 0, int x = 0, int y = 0,
+                int nWidth = 0, int nHeight = 0);
+    // Host attributes, then the root widget and the widgets. Window bases override it to push
+    // their styles first.
+    virtual BOOL InitFromXml(pugi::xml_node xmlNode);
+    SStringW GetLayoutName() const { return m_layoutName; }
+
+    // --- the widget tree ---
+    SWindow* GetRoot() const { return m_root.get(); }
+    SWindow* FindChildByName(const SStringW& name, int nDeep = -1) const { return m_root->FindChildByName(name, nDeep); }
+    SWindow* FindChildByID(int id, int nDeep = -1) const { return m_root->FindChildByID(id, nDeep); }
+    template <class T>
+    T* FindChildByName2(const SStringW& name, int nDeep = -1) const {
+        return m_root->FindChildByName2<T>(name, nDeep);
+    }
+    template <class T>
+    T* FindChildByID2(int id, int nDeep = -1) const {
+        return m_root->FindChildByID2<T>(id, nDeep);
+    }
+
+    // --- host attributes ---
+    // S_OK, E_FAIL, S_FALSE as for widgets; unknown ones go to the root widget.
+    virtual HRESULT SetHostAttribute(const SStringW& name, const SStringW& value);
+    // "minsize" in pixels at `scale` (0, 0 when not set).
+    CSize GetMinSize(int scale) const;
+    CSize GetLayoutSize(int scale) const;
+    int GetScale() const { return m_root->GetScale(); }
+    bool IsAppMain() const { return m_bAppMain; }
+    bool IsToolWindow() const { return m_bToolWindow; }
+    SStringW GetTitle() const { return m_title; }
+
+    // The events no widget subscriber or owner handled. TRUE: handled.
+    virtual BOOL _HandleEvent(EventArgs* /*pEvt*/) { return FALSE; }
+
+    // --- tooltip slot (not owned; the default one is made and destroyed by the kit) ---
+    IToolTip* GetToolTip() const { return m_pTipCtrl; }
+    // Putting another tooltip in the slot hands the previous one over to the caller (remove it
+    // from the loop's filters and destroy it through the application's tooltip factory).
+    void SetToolTip(IToolTip* tip);
+    // True while the slot holds the tooltip the kit made at WM_CREATE.
+    bool HasDefaultToolTip() const { return m_pTipCtrl != nullptr && m_pTipCtrl == m_pDefaultTip; }
+
+    // --- accelerators (targets borrowed) ---
+    void RegisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target);
+    void UnregisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target);
+
+    // Lays the tree out now when the window size changed or a widget asked for it.
+    void UpdateLayout();
+    IHostPresenter* GetPresenter() const { return m_presenter.get(); }
+
+    // --- ISwndContainer ---
+    HWND GetHostHwnd() const override { return m_hWnd; }
+    BOOL OnFireEvent(EventArgs& evt) override;
+    SWND GetFocus() const override { return m_focus; }
+    void OnSetSwndFocus(SWND swnd) override;
+    SWND GetCapture() const override { return m_capture; }
+    SWND OnSetSwndCapture(SWND swnd) override;
+    BOOL OnReleaseSwndCapture() override;
+    SWND GetHover() const override { return m_hover; }
+    BOOL RegisterTimelineHandler(ITimelineHandler* handler) override;
+    BOOL UnregisterTimelineHandler(ITimelineHandler* handler) override;
+    BOOL SetSwndTimer(SWND swnd, char id, UINT elapseMs) override;
+    BOOL KillSwndTimer(SWND swnd, char id) override;
+    void OnInvalidateRect(const CRect& rc) override;
+    void OnRelayoutRequested() override;
+    // The application's main loop; dialogs answer their own modal loop.
+    SMessageLoop* GetMsgLoop() override;
+
+    // Moves the focus to the next (or previous) focusable widget in tree order; wraps.
+    void FocusNext(bool bBackward);
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnWindowRectChanged() override { SyncNativeState(); }
+
+    virtual int OnCreate(LPCREATESTRUCTW lpCreate);
+    virtual void OnDestroy();
+    // Keys the host handles itself (accelerators, Tab); TRUE: consumed.
+    virtual BOOL OnHostKeyDown(UINT vKey);
+
+    SStringW m_layoutName;
+    std::unique_ptr<SWindow> m_root;
+
+private:
+    bool HandleKitMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
+    void OnKitTimer(UINT_PTR id);
+    void RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+    void SetHover(SWND swnd, const CPoint& pt);
+    SWND MouseTarget(const CPoint& pt) const;
+    void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
+    WORD ModifierState() const;
+    // Tells the presenter and the layout about changes made behind the host's back (the core
+    // sends no WM_SIZE or WM_SHOWWINDOW).
+    void SyncNativeState();
+
+    IToolTip* m_pTipCtrl = nullptr;
+    IToolTip* m_pDefaultTip = nullptr;
+    std::unique_ptr<IHostPresenter> m_presenter;
+
+    SWND m_focus = 0;
+    SWND m_capture = 0;
+    SWND m_hover = 0;
+    bool m_bShift = false;
+    bool m_bCtrl = false;
+    bool m_bAlt = false;
+
+    std::vector<ITimelineHandler*> m_timeline;
+    struct SwndTimer {
+        SWND swnd;
+        char id;
+    };
+    std::map<UINT_PTR, SwndTimer> m_swndTimers;
+    UINT_PTR m_nextTimerId;
+    std::vector<std::pair<SAccelerator, IAcceleratorTarget*>> m_accels;
+
+    SStringW m_title;
+    SLayoutSize m_width;
+    SLayoutSize m_height;
+    SLayoutSize m_minWidth;
+    SLayoutSize m_minHeight;
+    bool m_bAppMain = false;
+    bool m_bToolWindow = false;
+    bool m_bLayoutDirty = true;
+    bool m_bRelayoutPosted = false;
+    CSize m_szLaidOut{-1, -1};
+    CRect m_rcLast;
+    bool m_bShownLast = false;
+};
+
+}  // namespace SOUI

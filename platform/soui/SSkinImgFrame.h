@@ -1,0 +1,19 @@
+#pragma once
+// An image list whose frames stretch around fixed borders ("margin" l,t,r,b in pixels of the
+// picture, or "margin-x"/"margin-y").
+
+#include "SSkinImgList.h"
+
+namespace SOUI {
+
+class SSkinImgFrame : public SSkinImgList {
+    SOUI_CLASS_NAME(SSkinImgFrame, SSkinImgList, L"imgframe")
+public:
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
+    CRect GetMargin() const { return m_rcMargin; }
+
+protected:
+    CRect m_rcMargin;
+};
+
+}  // namespace SOUI

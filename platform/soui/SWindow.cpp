@@ -1,0 +1,759 @@
+#include "SWindow.h"
+
+#include <algorithm>
+
+#include "SApplication.h"
+#include "SAttrNames.h"
+#include "SKitLog.h"
+#include "SSkinObjBase.h"
+#include "SXmlText.h"
+
+namespace SOUI {
+
+namespace {
+
+SApplication* App() { return SApplication::getSingletonPtr(); }
+
+// Keeps a window's message-handled flag across a nested send.
+class HandledScope {
+public:
+    explicit HandledScope(bool* flag) : m_flag(flag), m_saved(*flag) {}
+    ~HandledScope() { *m_flag = m_saved; }
+
+private:
+    bool* m_flag;
+    bool m_saved;
+};
+
+}  // namespace
+
+SWindow::SWindow() {
+    if (SApplication* app = App()) m_swnd = app->RegisterSwnd(this);
+    m_evtSet.AddEvent(EventSwndMouseHover::EventID, EventSwndMouseHover::EventName());
+    m_evtSet.AddEvent(EventSwndMouseLeave::EventID, EventSwndMouseLeave::EventName());
+    m_evtSet.AddEvent(EventCmd::EventID, EventCmd::EventName());
+    m_evtSet.AddEvent(EventCtxMenu::EventID, EventCtxMenu::EventName());
+    m_evtSet.AddEvent(EventSwndStateChanged::EventID, EventSwndStateChanged::EventName());
+    m_evtSet.AddEvent(EventLButtonDown::EventID, EventLButtonDown::EventName());
+    m_evtSet.AddEvent(EventLButtonUp::EventID, EventLButtonUp::EventName());
+    m_evtSet.AddEvent(EventKeyDown::EventID, EventKeyDown::EventName());
+    m_evtSet.AddEvent(EventSetFocus::EventID, EventSetFocus::EventName());
+    m_evtSet.AddEvent(EventKillFocus::EventID, EventKillFocus::EventName());
+    m_evtSet.AddEvent(EventSwndVisibleChanged::EventID, EventSwndVisibleChanged::EventName());
+}
+
+SWindow::~SWindow() {
+    DestroyAllChildren();
+    if (SApplication* app = App(); app != nullptr && m_swnd != 0) app->UnregisterSwnd(m_swnd);
+}
+
+// --- tree ---
+
+SWindow* SWindow::GetRoot() const {
+    const SWindow* w = this;
+    while (w->m_pParent != nullptr) w = w->m_pParent;
+    return const_cast<SWindow*>(w);
+}
+
+SWindow* SWindow::GetChild(int i) const {
+    if (i < 1 || i > GetChildrenCount()) return nullptr;
+    return m_children[static_cast<size_t>(i - 1)];
+}
+
+SWindow* SWindow::GetWindow(int code) const {
+    switch (code) {
+    case GSW_FIRSTCHILD:
+        return m_children.empty() ? nullptr : m_children.front();
+    case GSW_LASTCHILD:
+        return m_children.empty() ? nullptr : m_children.back();
+    case GSW_PARENT:
+        return m_pParent;
+    case GSW_OWNER:
+        return m_pOwner;
+    case GSW_PREVSIBLING:
+    case GSW_NEXTSIBLING: {
+        if (m_pParent == nullptr) return nullptr;
+        const auto& sib = m_pParent->m_children;
+        const auto it = std::find(sib.begin(), sib.end(), this);
+        if (code == GSW_PREVSIBLING) return it == sib.begin() ? nullptr : *std::prev(it);
+        return std::next(it) == sib.end() ? nullptr : *std::next(it);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void SWindow::InsertChild(SWindow* child, SWindow* after) {
+    if (child == nullptr || child == this) return;
+    child->m_pParent = this;
+    if (after == ICWND_FIRST) {
+        m_children.insert(m_children.begin(), child);
+    } else {
+        const auto it = std::find(m_children.begin(), m_children.end(), after);
+        m_children.insert(it == m_children.end() ? m_children.end() : std::next(it), child);
+    }
+    // A new child takes its parent's scale.
+    if (child->m_nScale != m_nScale) child->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(m_nScale));
+    RequestRelayout();
+}
+
+bool SWindow::RemoveChild(SWindow* child) {
+    const auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) return false;
+    m_children.erase(it);
+    child->m_pParent = nullptr;
+    RequestRelayout();
+    return true;
+}
+
+bool SWindow::DestroyChild(SWindow* child) {
+    if (!RemoveChild(child)) return false;
+    delete child;
+    return true;
+}
+
+void SWindow::DestroyAllChildren() {
+    // Last first, so siblings never see a half-removed list.
+    while (!m_children.empty()) {
+        SWindow* child = m_children.back();
+        m_children.pop_back();
+        child->m_pParent = nullptr;
+        delete child;
+    }
+}
+
+bool SWindow::IsDescendant(const SWindow* ancestor) const {
+    for (const SWindow* w = m_pParent; w != nullptr; w = w->m_pParent) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+ISwndContainer* SWindow::GetContainer() const { return GetRoot()->m_pContainer; }
+
+// --- look-up ---
+
+SWindow* SWindow::FindChildByName(const SStringW& name, int nDeep) const {
+    if (name.IsEmpty() || nDeep == 0) return nullptr;
+    for (SWindow* child : m_children) {
+        if (child->m_strName == name) return child;
+    }
+    if (nDeep == 1) return nullptr;
+    for (SWindow* child : m_children) {
+        if (SWindow* found = child->FindChildByName(name, nDeep < 0 ? -1 : nDeep - 1)) return found;
+    }
+    return nullptr;
+}
+
+SWindow* SWindow::FindChildByID(int id, int nDeep) const {
+    if (nDeep == 0) return nullptr;
+    for (SWindow* child : m_children) {
+        if (child->m_nID == id) return child;
+    }
+    if (nDeep == 1) return nullptr;
+    for (SWindow* child : m_children) {
+        if (SWindow* found = child->FindChildByID(id, nDeep < 0 ? -1 : nDeep - 1)) return found;
+    }
+    return nullptr;
+}
+
+void SWindow::LogFindFailure(LPCWSTR className, const SStringW& name, int nDeep) {
+    SStringW line;
+    line.Format(L"FindChildByName2 Failed, no window of class [%s] with name of [%s] was found within [%d] levels",
+                className, name.c_str(), nDeep);
+    KitLog(line);
+}
+
+// --- XML ---
+
+BOOL SWindow::InitFromXml(pugi::xml_node node) {
+    if (!node) return FALSE;
+    // The class's attributes first, so the element's own override them.
+    const SStringW cls = XmlAttr(node, "class");
+    if (!cls.IsEmpty()) SetAttribute(L"class", cls, TRUE);
+    for (pugi::xml_attribute a : node.attributes()) {
+        const SStringW name = XmlToWide(a.name());
+        if (name.CompareNoCase(L"class") == 0) continue;
+        SetAttribute(name, XmlToWide(a.value()), TRUE);
+    }
+    SStringW inner = XmlToWide(node.child_value());
+    inner.Trim(L' ');
+    inner.Trim(L'\n');
+    if (!inner.IsEmpty()) SetWindowText(inner);
+    CreateChildren(node);
+    OnInitFinished(node);
+    RequestRelayout();
+    return TRUE;
+}
+
+SWindow* SWindow::CreateChildren(pugi::xml_node parentNode) {
+    SApplication* app = App();
+    if (app == nullptr) return nullptr;
+    SWindow* last = nullptr;
+    for (pugi::xml_node e : parentNode.children()) {
+        if (e.type() != pugi::node_element) continue;
+        const SStringW tag = XmlToWide(e.name());
+        if (tag.CompareNoCase(L"template") == 0) continue;
+        SWindow* child = app->CreateWindowByName(tag);
+        if (child == nullptr) continue;
+        InsertChild(child);
+        child->InitFromXml(e);
+        last = child;
+    }
+    return last;
+}
+
+BOOL SWindow::CreateChildrenFromXml(const SStringW& xml) {
+    pugi::xml_document doc;
+    const std::string text = "<children>" + WideToXml(xml) + "</children>";
+    if (!doc.load_string(text.c_str())) return FALSE;
+    CreateChildren(doc.document_element());
+    return TRUE;
+}
+
+// --- attributes ---
+
+bool SWindow::GetAttribute(const SStringW& name, SStringW* value) const {
+    const auto it = m_attrs.find(LowerName(name));
+    if (it == m_attrs.end()) return false;
+    *value = it->second;
+    return true;
+}
+
+bool SWindow::ApplyStyleClass(const SStringW& className) {
+    SApplication* app = App();
+    const pugi::xml_node style = app != nullptr ? app->GetStyle(className) : pugi::xml_node();
+    if (!style) {
+        SStringW line;
+        line.Format(L"style class [%s] not found", className.c_str());
+        KitLog(line);
+        return false;
+    }
+    for (pugi::xml_attribute a : style.attributes()) {
+        const SStringW name = XmlToWide(a.name());
+        if (name.CompareNoCase(L"name") == 0 || name.CompareNoCase(L"class") == 0) continue;
+        SetAttribute(name, XmlToWide(a.value()), TRUE);
+    }
+    return true;
+}
+
+HRESULT SWindow::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL bLoading) {
+    const SStringW name = LowerName(nameIn);
+    m_attrs[name] = value;
+
+    HRESULT hr = m_layoutParam.SetAttribute(name, value);
+    if (hr == S_FALSE) hr = m_layout.SetAttribute(name, value);
+    if (hr != S_FALSE) {
+        if (hr == S_OK && !bLoading) RequestRelayout();
+        return hr;
+    }
+
+    SApplication* app = App();
+    if (name == L"name") {
+        m_strName = value;
+    } else if (name == L"id") {
+        int id = 0;
+        if (!ParseInt(value, &id) && !(app != nullptr && app->GetUiDef().GetNamedID().Get(value, &id))) return E_FAIL;
+        m_nID = id;
+    } else if (name == L"text") {
+        SStringW text = value;
+        if (value.Find(L"@string/") == 0 && app != nullptr) app->GetUiDef().GetNamedString().Get(value.Mid(8), &text);
+        SetWindowText(text);
+    } else if (name == L"tip") {
+        SetToolTipText(value);
+    } else if (name == L"visible" || name == L"show") {
+        SetVisible(ParseBool(value) ? TRUE : FALSE);
+    } else if (name == L"enable") {
+        EnableWindow(ParseBool(value) ? TRUE : FALSE);
+    } else if (name == L"checked" || name == L"check") {
+        SetCheck(ParseBool(value) ? TRUE : FALSE);
+    } else if (name == L"class") {
+        m_strClass = value;
+        if (!ApplyStyleClass(value)) return E_FAIL;
+    } else if (name == L"skin") {
+        m_strSkin = value;
+        Invalidate();
+    } else if (name == L"bkgndskin") {
+        m_strBkgndSkin = value;
+        Invalidate();
+    } else if (name == L"msgtransparent") {
+        m_bMsgTransparent = ParseBool(value);
+    } else if (name == L"focusable") {
+        m_bFocusable = ParseBool(value);
+    } else if (name == L"padding" || name == L"inset" || name == L"margin") {
+        if (!SLayoutParam::ParseLengths4(value, name == L"margin" ? m_margin : m_padding)) return E_FAIL;
+        if (!bLoading) RequestRelayout();
+    } else if (name == L"font") {
+        // "size:14", "face:...,size:14,bold:1": only the size matters for layout.
+        const int at = value.Find(L"size:");
+        if (at >= 0) {
+            const int end = value.Find(L',', at);
+            SLayoutSize size;
+            if (!size.Parse(end < 0 ? value.Mid(at + 5) : value.Mid(at + 5, end - at - 5)) || !size.isSpecified()) {
+                return E_FAIL;
+            }
+            m_fontSize = size;
+        }
+        if (!bLoading) RequestRelayout();
+    } else if (name == L"data") {
+        int data = 0;
+        if (!ParseInt(value, &data)) return E_FAIL;
+        m_uData = static_cast<ULONG_PTR>(data);
+    } else if (name.Find(L"color") == 0) {
+        COLORREF cr = 0;
+        if (app == nullptr || !app->GetColor(value, &cr)) return E_FAIL;
+        Invalidate();
+    } else if (name == L"align" || name == L"valign" || name == L"cursor" || name == L"alpha" || name == L"trctx" ||
+               name == L"round" || name == L"dotted" || name == L"drawfocusrect" || name == L"float" ||
+               name == L"cache" || name == L"ncskin" || name == L"sep") {
+        Invalidate();  // kept for painting
+    } else {
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+// --- texts ---
+
+SStringW SWindow::GetTrCtx() const {
+    SStringW ctx;
+    GetRoot()->GetAttribute(L"trCtx", &ctx);
+    return ctx;
+}
+
+void SWindow::TranslateText() {
+    SApplication* app = App();
+    const SStringW ctx = GetTrCtx();
+    m_strText = app != nullptr ? app->tr(m_strRawText, ctx) : m_strRawText;
+    m_strTip = app != nullptr ? app->tr(m_strRawTip, ctx) : m_strRawTip;
+}
+
+void SWindow::SetWindowText(const SStringW& text) {
+    m_strRawText = text;
+    TranslateText();
+    OnContentChanged();
+    if (!m_layoutParam.width.isSpecified() || !m_layoutParam.height.isSpecified()) RequestRelayout();
+    Invalidate();
+}
+
+SStringW SWindow::GetWindowText(BOOL bRawText) const { return bRawText ? m_strRawText : m_strText; }
+
+void SWindow::SetToolTipText(const SStringW& text) {
+    m_strRawTip = text;
+    TranslateText();
+}
+
+SStringW SWindow::GetToolTipText() const { return m_strTip; }
+
+// --- visibility, enable, state ---
+
+void SWindow::SetVisible(BOOL bVisible, BOOL bUpdate) {
+    const bool visible = bVisible != FALSE;
+    if (visible == m_bVisible) return;
+    if (!visible) Invalidate();
+    m_bVisible = visible;
+    if (!visible && IsFocused()) KillFocus();
+    EventSwndVisibleChanged evt(this);
+    evt.bVisible = bVisible;
+    FireEvent(evt);
+    RequestRelayout();
+    if (visible || bUpdate) Invalidate();
+}
+
+BOOL SWindow::IsVisible(BOOL bCheckParent) const {
+    if (!m_bVisible) return FALSE;
+    if (!bCheckParent) return TRUE;
+    for (const SWindow* w = m_pParent; w != nullptr; w = w->m_pParent) {
+        if (!w->m_bVisible) return FALSE;
+    }
+    return TRUE;
+}
+
+void SWindow::EnableWindow(BOOL bEnable, BOOL bUpdate) {
+    if (bEnable) {
+        ModifyState(0, WndState_Disable, bUpdate);
+    } else {
+        ModifyState(WndState_Disable, WndState_Hover | WndState_PushDown, bUpdate);
+    }
+}
+
+BOOL SWindow::IsDisabled(BOOL bCheckParent) const {
+    if ((m_dwState & WndState_Disable) != 0) return TRUE;
+    if (!bCheckParent) return FALSE;
+    for (const SWindow* w = m_pParent; w != nullptr; w = w->m_pParent) {
+        if ((w->m_dwState & WndState_Disable) != 0) return TRUE;
+    }
+    return FALSE;
+}
+
+DWORD SWindow::ModifyState(DWORD dwStateAdd, DWORD dwStateRemove, BOOL /*bUpdate*/) {
+    const DWORD old = m_dwState;
+    m_dwState = (m_dwState | dwStateAdd) & ~dwStateRemove;
+    if (m_dwState == old) return old;
+    EventSwndStateChanged evt(this);
+    evt.dwOldState = old;
+    evt.dwNewState = m_dwState;
+    FireEvent(evt);
+    Invalidate();
+    return old;
+}
+
+void SWindow::SetCheck(BOOL bCheck) { ModifyState(bCheck ? WndState_Check : 0, bCheck ? 0 : WndState_Check); }
+
+ULONG_PTR SWindow::SetUserData(ULONG_PTR data) {
+    const ULONG_PTR old = m_uData;
+    m_uData = data;
+    return old;
+}
+
+// --- focus and capture ---
+
+void SWindow::SetFocus() {
+    if (ISwndContainer* c = GetContainer()) c->OnSetSwndFocus(m_swnd);
+}
+
+void SWindow::KillFocus() {
+    ISwndContainer* c = GetContainer();
+    if (c != nullptr && c->GetFocus() == m_swnd) c->OnSetSwndFocus(0);
+}
+
+BOOL SWindow::IsFocused() const {
+    const ISwndContainer* c = GetContainer();
+    return c != nullptr && c->GetFocus() == m_swnd ? TRUE : FALSE;
+}
+
+SWND SWindow::SetCapture() {
+    ISwndContainer* c = GetContainer();
+    return c != nullptr ? c->OnSetSwndCapture(m_swnd) : 0;
+}
+
+BOOL SWindow::ReleaseCapture() {
+    ISwndContainer* c = GetContainer();
+    if (c == nullptr || c->GetCapture() != m_swnd) return FALSE;
+    return c->OnReleaseSwndCapture();
+}
+
+// --- events ---
+
+BOOL SWindow::FireEvent(EventArgs& evt) {
+    if (evt.sender == nullptr) {
+        evt.sender = this;
+        evt.idFrom = m_nID;
+        evt.nameFrom = m_strName;
+    }
+    if (m_evtSet.isMuted()) return FALSE;
+    m_evtSet.FireEvent(evt);
+    if (evt.handled == 0 && evt.bubbleUp) {
+        if (m_pOwner != nullptr) {
+            m_pOwner->FireEvent(evt);
+        } else if (ISwndContainer* c = GetContainer()) {
+            if (c->OnFireEvent(evt)) ++evt.handled;
+        }
+    }
+    return evt.handled > 0 ? TRUE : FALSE;
+}
+
+BOOL SWindow::FireCommand() {
+    EventCmd evt(this);
+    return FireEvent(evt);
+}
+
+BOOL SWindow::FireCtxMenu(const CPoint& pt) {
+    EventCtxMenu evt(this);
+    evt.pt = pt;
+    FireEvent(evt);
+    return evt.bCancel;
+}
+
+// --- messages ---
+
+LRESULT SWindow::SSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL* pbMsgHandled) {
+    HandledScope scope(&m_bMsgHandled);
+    LRESULT result = 0;
+    const BOOL handled = ProcessSwndMessage(msg, wParam, lParam, result);
+    if (pbMsgHandled != nullptr) *pbMsgHandled = handled;
+    return result;
+}
+
+void SWindow::SDispatchMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    SSendMessage(msg, wParam, lParam);
+    // Over a copy: a handler may change the tree.
+    const std::vector<SWindow*> children = m_children;
+    for (SWindow* child : children) {
+        if (std::find(m_children.begin(), m_children.end(), child) != m_children.end()) {
+            child->SDispatchMessage(msg, wParam, lParam);
+        }
+    }
+}
+
+BOOL SWindow::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) {
+    lResult = 0;
+    const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    const UINT flags = static_cast<UINT>(wParam);
+    SetMsgHandled(TRUE);
+    switch (msg) {
+    case UM_SETSCALE:
+    case UM_SETLANGUAGE: {
+        if (msg == UM_SETSCALE) {
+            OnScaleChanged(static_cast<int>(wParam));
+        } else {
+            OnLanguageChanged();
+        }
+        const std::vector<SWindow*> children = m_children;
+        for (SWindow* child : children) child->SSendMessage(msg, wParam, lParam);
+        return TRUE;
+    }
+    case UM_SWNDTIMER:
+        OnTimer(static_cast<char>(wParam));
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(flags, pt);
+        break;
+    case WM_MOUSEHOVER:
+        OnMouseHover(wParam, pt);
+        break;
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        break;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(flags, pt);
+        break;
+    case WM_LBUTTONUP:
+        OnLButtonUp(flags, pt);
+        break;
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDblClk(flags, pt);
+        break;
+    case WM_RBUTTONDOWN:
+        OnRButtonDown(flags, pt);
+        break;
+    case WM_RBUTTONUP:
+        OnRButtonUp(flags, pt);
+        break;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), pt);
+        break;
+    case WM_KEYDOWN:
+        OnKeyDown(flags, static_cast<UINT>(LOWORD(static_cast<ULONG_PTR>(lParam))), HIWORD(static_cast<ULONG_PTR>(lParam)));
+        break;
+    case WM_KEYUP:
+        OnKeyUp(flags, static_cast<UINT>(LOWORD(static_cast<ULONG_PTR>(lParam))), HIWORD(static_cast<ULONG_PTR>(lParam)));
+        break;
+    case WM_CHAR:
+        OnChar(flags, static_cast<UINT>(LOWORD(static_cast<ULONG_PTR>(lParam))), HIWORD(static_cast<ULONG_PTR>(lParam)));
+        break;
+    case WM_SETFOCUS:
+        OnSetFocus(static_cast<SWND>(wParam));
+        break;
+    case WM_KILLFOCUS:
+        OnKillFocus(static_cast<SWND>(wParam));
+        break;
+    case WM_CAPTURECHANGED:
+        OnCaptureChanged();
+        break;
+    default:
+        return FALSE;
+    }
+    return IsMsgHandled();
+}
+
+// --- timers ---
+
+BOOL SWindow::SetTimer(char id, UINT elapseMs) {
+    ISwndContainer* c = GetContainer();
+    return c != nullptr ? c->SetSwndTimer(m_swnd, id, elapseMs) : FALSE;
+}
+
+void SWindow::KillTimer(char id) {
+    if (ISwndContainer* c = GetContainer()) c->KillSwndTimer(m_swnd, id);
+}
+
+// --- default handlers ---
+
+void SWindow::OnScaleChanged(int scale) {
+    if (scale <= 0 || scale == m_nScale) return;
+    m_nScale = scale;
+    RequestRelayout();
+    Invalidate();
+}
+
+void SWindow::OnLanguageChanged() {
+    TranslateText();
+    OnContentChanged();
+    RequestRelayout();
+    Invalidate();
+}
+
+void SWindow::OnMouseHover(WPARAM /*wParam*/, const CPoint& /*pt*/) {
+    ModifyState(WndState_Hover, 0);
+    EventSwndMouseHover evt(this);
+    FireEvent(evt);
+}
+
+void SWindow::OnMouseLeave() {
+    ModifyState(0, WndState_Hover);
+    EventSwndMouseLeave evt(this);
+    FireEvent(evt);
+}
+
+void SWindow::OnMouseMove(UINT /*nFlags*/, const CPoint& pt) {
+    // While pressed and captured, the pushed look follows the pointer.
+    const ISwndContainer* c = GetContainer();
+    if (c == nullptr || c->GetCapture() != m_swnd) {
+        SetMsgHandled(FALSE);
+        return;
+    }
+    if ((m_dwState & WndState_PushDown) != 0 && !m_rcWindow.PtInRect(pt)) ModifyState(0, WndState_PushDown);
+}
+
+void SWindow::OnLButtonDown(UINT /*nFlags*/, const CPoint& pt) {
+    SetCapture();
+    ModifyState(WndState_PushDown, 0);
+    EventLButtonDown evt(this);
+    evt.pt = pt;
+    FireEvent(evt);
+}
+
+void SWindow::OnLButtonUp(UINT /*nFlags*/, const CPoint& pt) {
+    const bool wasPushed = (m_dwState & WndState_PushDown) != 0;
+    ReleaseCapture();
+    ModifyState(0, WndState_PushDown);
+    EventLButtonUp evt(this);
+    evt.pt = pt;
+    FireEvent(evt);
+    if (!wasPushed || !m_rcWindow.PtInRect(pt) || IsDisabled(TRUE) || !WantsCommandOnClick()) return;
+    OnClick();  // last: a command handler may destroy this widget
+}
+
+void SWindow::OnRButtonDown(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
+
+void SWindow::OnRButtonUp(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
+
+void SWindow::OnKeyDown(UINT nChar, UINT /*nRepCnt*/, UINT nFlags) {
+    EventKeyDown evt(this);
+    evt.nChar = nChar;
+    evt.nFlags = nFlags;
+    FireEvent(evt);
+    if (evt.handled == 0) SetMsgHandled(FALSE);
+}
+
+void SWindow::OnSetFocus(SWND /*wndOld*/) {
+    EventSetFocus evt(this);
+    FireEvent(evt);
+    Invalidate();
+}
+
+void SWindow::OnKillFocus(SWND /*wndFocus*/) {
+    EventKillFocus evt(this);
+    FireEvent(evt);
+    Invalidate();
+}
+
+// --- geometry and layout ---
+
+CRect SWindow::GetPaddingPx() const {
+    return CRect(m_padding[0].toPixelSize(m_nScale), m_padding[1].toPixelSize(m_nScale),
+                 m_padding[2].toPixelSize(m_nScale), m_padding[3].toPixelSize(m_nScale));
+}
+
+CRect SWindow::GetMarginPx() const {
+    return CRect(m_margin[0].toPixelSize(m_nScale), m_margin[1].toPixelSize(m_nScale), m_margin[2].toPixelSize(m_nScale),
+                 m_margin[3].toPixelSize(m_nScale));
+}
+
+CRect SWindow::GetClientRect() const {
+    CRect rc = m_rcWindow;
+    rc.DeflateRect(GetMarginPx());
+    rc.DeflateRect(GetPaddingPx());
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
+void SWindow::Move(const CRect& rc) {
+    if (rc != m_rcWindow) {
+        Invalidate();
+        m_rcWindow = rc;
+        Invalidate();
+    }
+    OnRelayout(rc);
+}
+
+void SWindow::OnRelayout(const CRect& /*rcWnd*/) { m_layout.LayoutChildren(this, GetClientRect()); }
+
+void SWindow::UpdateChildrenPosition() { OnRelayout(m_rcWindow); }
+
+void SWindow::RequestRelayout() {
+    if (ISwndContainer* c = GetContainer()) c->OnRelayoutRequested();
+}
+
+int SWindow::GetFontPx() const { return m_fontSize.toPixelSize(m_nScale); }
+
+CSize SWindow::MeasureText(const SStringW& text) const {
+    const SApplication* app = App();
+    if (app == nullptr || text.IsEmpty()) return CSize();
+    const ITextMeasurer& m = app->GetTextMeasurer();
+    const int px = GetFontPx();
+    CSize size;
+    int lines = 0;
+    int start = 0;
+    for (;;) {
+        const int lf = text.Find(L'\n', start);
+        const SStringW line = lf < 0 ? text.Mid(start) : text.Mid(start, lf - start);
+        size.cx = std::max(size.cx, m.MeasureLine(line, px).cx);
+        ++lines;
+        if (lf < 0) break;
+        start = lf + 1;
+    }
+    size.cy = lines * m.LineHeight(px);
+    return size;
+}
+
+CSize SWindow::GetDesiredSize(int wid, int hei) {
+    const CRect pad = GetPaddingPx();
+    const CRect mar = GetMarginPx();
+    const int extraW = pad.left + pad.right + mar.left + mar.right;
+    const int extraH = pad.top + pad.bottom + mar.top + mar.bottom;
+    CSize size = MeasureText(m_strText);
+    if (!m_children.empty()) {
+        const CSize kids = m_layout.MeasureChildren(this, wid >= 0 ? wid - extraW : -1, hei >= 0 ? hei - extraH : -1);
+        size.cx = std::max(size.cx, kids.cx);
+        size.cy = std::max(size.cy, kids.cy);
+    }
+    size.cx += extraW;
+    size.cy += extraH;
+    if (m_layoutParam.width.isSpecified()) size.cx = m_layoutParam.width.toPixelSize(m_nScale);
+    if (m_layoutParam.height.isSpecified()) size.cy = m_layoutParam.height.toPixelSize(m_nScale);
+    return size;
+}
+
+SWND SWindow::SwndFromPoint(const CPoint& pt, BOOL bIncludeMsgTransparent) const {
+    if (!m_bVisible || !m_rcWindow.PtInRect(pt)) return 0;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        if (const SWND hit = (*it)->SwndFromPoint(pt, bIncludeMsgTransparent)) return hit;
+    }
+    if (m_bMsgTransparent && !bIncludeMsgTransparent) return 0;
+    return m_swnd;
+}
+
+// --- painting seam ---
+
+void SWindow::Invalidate() { InvalidateRect(m_rcWindow); }
+
+void SWindow::InvalidateRect(const CRect& rc) {
+    if (rc.IsRectEmpty() || !IsVisible(TRUE)) return;
+    if (ISwndContainer* c = GetContainer()) c->OnInvalidateRect(rc);
+}
+
+SSkinObjBase* SWindow::GetSkin() const {
+    const SApplication* app = App();
+    if (app == nullptr || m_strSkin.IsEmpty()) return nullptr;
+    return app->GetUiDef().GetSkinPool().GetSkin(m_strSkin, m_nScale);
+}
+
+SWindow* SWindow::GetWindowFromSwnd(SWND swnd) {
+    const SApplication* app = App();
+    return app != nullptr ? app->GetSwndWindow(swnd) : nullptr;
+}
+
+}  // namespace SOUI

@@ -1,0 +1,289 @@
+#pragma once
+// The widget: a node of a host's window tree with a name, an id, attributes, texts, state
+// bits, an event set and a place in its parent's layout. Children are owned by their parent
+// (created by the layout loader or given to InsertChild). UI thread only.
+//
+// Coordinates are host-client pixels. Events a widget fires go to its subscribers; unhandled,
+// to its owner when it has one, else to its container's host (plain ancestors are skipped).
+
+#include <map>
+#include <vector>
+
+#include "CRect.h"
+#include "ISwndContainer.h"
+#include "SEventSet.h"
+#include "SKitMsgs.h"
+#include "SLayout.h"
+#include "SLayoutParam.h"
+#include "SObject.h"
+
+namespace SOUI {
+
+class SSkinObjBase;
+
+// State bits.
+constexpr DWORD WndState_Normal = 0x00;
+constexpr DWORD WndState_Hover = 0x01;
+constexpr DWORD WndState_PushDown = 0x02;
+constexpr DWORD WndState_Check = 0x04;
+constexpr DWORD WndState_Disable = 0x08;
+
+// GetWindow codes.
+constexpr int GSW_FIRSTCHILD = 0;
+constexpr int GSW_LASTCHILD = 1;
+constexpr int GSW_PREVSIBLING = 2;
+constexpr int GSW_NEXTSIBLING = 3;
+constexpr int GSW_PARENT = 5;
+constexpr int GSW_OWNER = 6;
+
+// Keys a focused widget wants for itself (OnGetDlgCode); the host then leaves them alone.
+constexpr UINT SC_WANTARROWS = 0x0001;
+constexpr UINT SC_WANTTAB = 0x0002;
+constexpr UINT SC_WANTRETURN = 0x0004;
+constexpr UINT SC_WANTCHARS = 0x0008;
+constexpr UINT SC_WANTESCAPE = 0x0010;
+constexpr UINT SC_WANTALLKEYS = 0xFFFF;
+
+// InsertChild positions.
+inline SWindow* const ICWND_FIRST = reinterpret_cast<SWindow*>(static_cast<intptr_t>(-1));
+inline SWindow* const ICWND_LAST = nullptr;
+
+class SWindow : public SObject {
+    SOUI_CLASS_NAME_EX(SWindow, SObject, L"window", kObjWindow)
+public:
+    SWindow();
+    ~SWindow() override;
+
+    // --- identity ---
+    SWND GetSwnd() const { return m_swnd; }
+    int GetID() const override { return m_nID; }
+    void SetID(int id) { m_nID = id; }
+    SStringW GetName() const override { return m_strName; }
+    void SetName(const SStringW& name) { m_strName = name; }
+
+    // --- tree ---
+    SWindow* GetParent() const { return m_pParent; }
+    SWindow* GetRoot() const;
+    // The child at 1-based index i (1..count), null outside.
+    SWindow* GetChild(int i) const;
+    int GetChildrenCount() const { return static_cast<int>(m_children.size()); }
+    SWindow* GetWindow(int code) const;
+    SWindow* GetNextSibling() const { return GetWindow(GSW_NEXTSIBLING); }
+    SWindow* GetPrevSibling() const { return GetWindow(GSW_PREVSIBLING); }
+    // Takes ownership of `child`; after `after` (ICWND_FIRST, ICWND_LAST or a child).
+    void InsertChild(SWindow* child, SWindow* after = ICWND_LAST);
+    // Gives ownership back to the caller; false when not a child.
+    bool RemoveChild(SWindow* child);
+    // Destroys a child and its subtree; false when not a child.
+    bool DestroyChild(SWindow* child);
+    void DestroyAllChildren();
+    bool IsDescendant(const SWindow* ancestor) const;
+
+    // The event owner: unhandled events go here before the host (not owned).
+    void SetOwner(SWindow* owner) { m_pOwner = owner; }
+    SWindow* GetOwner() const { return m_pOwner; }
+
+    // The container, taken from the root; null while the tree is not hosted.
+    ISwndContainer* GetContainer() const;
+    void SetContainer(ISwndContainer* container) { m_pContainer = container; }
+
+    // --- look-up (whole subtree, nDeep -1 = any depth; this window itself is not searched) ---
+    SWindow* FindChildByName(const SStringW& name, int nDeep = -1) const;
+    SWindow* FindChildByID(int id, int nDeep = -1) const;
+    // Class-checked look-ups: a window of the name that fails T's class test is a miss; a miss
+    // writes the kit's look-up failure line to the debug output.
+    template <class T>
+    T* FindChildByName2(const SStringW& name, int nDeep = -1) const {
+        SWindow* w = FindChildByName(name, nDeep);
+        if (w != nullptr && w->IsClass(T::GetClassName())) return static_cast<T*>(w);
+        LogFindFailure(T::GetClassName(), name, nDeep);
+        return nullptr;
+    }
+    template <class T>
+    T* FindChildByID2(int id, int nDeep = -1) const {
+        SWindow* w = FindChildByID(id, nDeep);
+        if (w != nullptr && w->IsClass(T::GetClassName())) return static_cast<T*>(w);
+        LogFindFailure(T::GetClassName(), SStringW(std::to_wstring(id)), nDeep);
+        return nullptr;
+    }
+    static void LogFindFailure(LPCWSTR className, const SStringW& name, int nDeep);
+
+    // --- XML ---
+    // Applies objattr defaults and "class" styles already done by the creator; here the
+    // element's attributes in order, then its children.
+    BOOL InitFromXml(pugi::xml_node node) override;
+    // Creates one child per element (unknown tags and "template" are skipped); the last one
+    // made, or null.
+    SWindow* CreateChildren(pugi::xml_node parentNode);
+    // Parses `xml` (a fragment, several top elements allowed) and creates them as children.
+    BOOL CreateChildrenFromXml(const SStringW& xml);
+
+    // --- attributes ---
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
+    // The last value given for an attribute this window kept ("" and false when none).
+    bool GetAttribute(const SStringW& name, SStringW* value) const;
+    // Applies the attributes of a style class (newest style pool first).
+    bool ApplyStyleClass(const SStringW& className);
+    static bool ParseBool(const SStringW& value) { return !(value == L"0" || value.CompareNoCase(L"false") == 0); }
+
+    // --- texts (raw text is kept; the shown text is tr(raw, host context)) ---
+    void SetWindowText(const SStringW& text);
+    SStringW GetWindowText(BOOL bRawText = FALSE) const;
+    void SetToolTipText(const SStringW& text);
+    SStringW GetToolTipText() const;
+    // The translation context: the root's "trCtx" attribute.
+    SStringW GetTrCtx() const;
+
+    // --- visibility, enable, state ---
+    void SetVisible(BOOL bVisible, BOOL bUpdate = FALSE);
+    // bCheckParent: also every ancestor.
+    BOOL IsVisible(BOOL bCheckParent = FALSE) const;
+    void EnableWindow(BOOL bEnable, BOOL bUpdate = FALSE);
+    BOOL IsDisabled(BOOL bCheckParent = FALSE) const;
+    DWORD GetState() const { return m_dwState; }
+    // Returns the old state; fires "on_state_changed" when it changed.
+    DWORD ModifyState(DWORD dwStateAdd, DWORD dwStateRemove, BOOL bUpdate = FALSE);
+    BOOL IsChecked() const { return (m_dwState & WndState_Check) != 0 ? TRUE : FALSE; }
+    virtual void SetCheck(BOOL bCheck);
+    BOOL IsMsgTransparent() const { return m_bMsgTransparent ? TRUE : FALSE; }
+    BOOL IsFocusable() const { return m_bFocusable ? TRUE : FALSE; }
+    void SetFocusable(BOOL b) { m_bFocusable = b != FALSE; }
+    ULONG_PTR GetUserData() const { return m_uData; }
+    ULONG_PTR SetUserData(ULONG_PTR data);
+
+    // --- focus and capture (through the container) ---
+    void SetFocus();
+    void KillFocus();
+    BOOL IsFocused() const;
+    SWND SetCapture();
+    BOOL ReleaseCapture();
+    virtual UINT OnGetDlgCode() const { return 0; }
+
+    // --- events ---
+    SEventSet* GetEventSet() { return &m_evtSet; }
+    bool SubscribeEvent(int id, const ISlotFunctor& slot) { return m_evtSet.subscribeEvent(id, slot); }
+    bool SubscribeEvent(LPCWSTR name, const ISlotFunctor& slot) { return m_evtSet.subscribeEvent(name, slot); }
+    // Fills sender, idFrom and nameFrom when empty, calls subscribers, passes it on unhandled.
+    // Returns TRUE when anyone handled it. A muted set calls nobody and passes nothing on.
+    virtual BOOL FireEvent(EventArgs& evt);
+    BOOL FireCommand();
+    BOOL FireCtxMenu(const CPoint& pt);
+
+    // --- messages ---
+    // Synchronous message to this widget; *pbMsgHandled tells whether its map took it.
+    LRESULT SSendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0, BOOL* pbMsgHandled = nullptr);
+    // The widget's message map; TRUE when handled. Overrides end by calling their base.
+    virtual BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
+    void SetMsgHandled(BOOL handled) { m_bMsgHandled = handled != FALSE; }
+    BOOL IsMsgHandled() const { return m_bMsgHandled ? TRUE : FALSE; }
+    // Sends `msg` to this window and every descendant (parents first).
+    void SDispatchMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // --- timers (delivered as UM_SWNDTIMER with the id) ---
+    BOOL SetTimer(char id, UINT elapseMs);
+    void KillTimer(char id);
+
+    // --- geometry and layout ---
+    CRect GetWindowRect() const { return m_rcWindow; }
+    // The window rectangle less margin and padding.
+    CRect GetClientRect() const;
+    // Moves the window (host pixels) and lays its children out.
+    void Move(const CRect& rc);
+    // Lays the children out in the current client rectangle.
+    void UpdateChildrenPosition();
+    SLayoutParam* GetLayoutParam() { return &m_layoutParam; }
+    const SLayoutParam* GetLayoutParam() const { return &m_layoutParam; }
+    SLayout* GetLayout() { return &m_layout; }
+    const SLayout* GetLayout() const { return &m_layout; }
+    // Asks the host for a new layout of the whole tree before the next paint.
+    void RequestRelayout();
+    // The size this window wants when its width or height is -1 (content); `wid`/`hei` are
+    // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
+    // padding and margin.
+    virtual CSize GetDesiredSize(int wid, int hei);
+    // The text's extent at the window's font and scale.
+    CSize MeasureText(const SStringW& text) const;
+    CRect GetPaddingPx() const;
+    CRect GetMarginPx() const;
+    int GetFontPx() const;
+    int GetScale() const { return m_nScale; }
+    // The widget under `pt` that takes mouse input (self included), 0 when none.
+    SWND SwndFromPoint(const CPoint& pt, BOOL bIncludeMsgTransparent = FALSE) const;
+
+    // --- painting seam (no drawing yet) ---
+    void Invalidate();
+    void InvalidateRect(const CRect& rc);
+    SStringW GetSkinName() const { return m_strSkin; }
+    SStringW GetBkgndSkinName() const { return m_strBkgndSkin; }
+    // The skin for the window's scale, from the UI definitions (null when unknown).
+    SSkinObjBase* GetSkin() const;
+
+    // Widgets by handle (null when the window is gone).
+    static SWindow* GetWindowFromSwnd(SWND swnd);
+
+protected:
+    // --- message handlers called by the base map; defaults do the kit's work ---
+    virtual void OnTimer(char /*id*/) {}
+    virtual void OnScaleChanged(int scale);
+    virtual void OnLanguageChanged();
+    virtual void OnMouseHover(WPARAM wParam, const CPoint& pt);
+    virtual void OnMouseLeave();
+    virtual void OnMouseMove(UINT nFlags, const CPoint& pt);
+    virtual void OnLButtonDown(UINT nFlags, const CPoint& pt);
+    virtual void OnLButtonUp(UINT nFlags, const CPoint& pt);
+    virtual void OnLButtonDblClk(UINT nFlags, const CPoint& pt) { OnLButtonDown(nFlags, pt); }
+    virtual void OnRButtonDown(UINT nFlags, const CPoint& pt);
+    virtual void OnRButtonUp(UINT nFlags, const CPoint& pt);
+    virtual void OnMouseWheel(UINT /*nFlags*/, short /*zDelta*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
+    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    virtual void OnKeyUp(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) { SetMsgHandled(FALSE); }
+    virtual void OnChar(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) { SetMsgHandled(FALSE); }
+    virtual void OnSetFocus(SWND /*wndOld*/);
+    virtual void OnKillFocus(SWND /*wndFocus*/);
+    virtual void OnCaptureChanged() {}
+    // Press and release on this enabled widget: fire the command event. Plain windows do so
+    // only with a non-zero id; buttons, checks and radios always.
+    virtual BOOL WantsCommandOnClick() const { return m_nID != 0; }
+    virtual void OnClick() { FireCommand(); }
+    // Children are laid out after the window moved.
+    virtual void OnRelayout(const CRect& rcWnd);
+    // A subclass's view of the shown text after it changed.
+    virtual void OnContentChanged() {}
+
+    void TranslateText();
+
+    SWND m_swnd = 0;
+    SWindow* m_pParent = nullptr;
+    SWindow* m_pOwner = nullptr;
+    ISwndContainer* m_pContainer = nullptr;  // set on the root only
+    std::vector<SWindow*> m_children;        // owned
+
+    int m_nID = 0;
+    SStringW m_strName;
+    SStringW m_strRawText;
+    SStringW m_strText;
+    SStringW m_strRawTip;
+    SStringW m_strTip;
+    SStringW m_strSkin;
+    SStringW m_strBkgndSkin;
+    SStringW m_strClass;
+    std::map<SStringW, SStringW> m_attrs;  // lower-case name -> last value kept
+
+    DWORD m_dwState = WndState_Normal;
+    bool m_bVisible = true;
+    bool m_bMsgTransparent = false;
+    bool m_bFocusable = false;
+    bool m_bMsgHandled = false;
+    ULONG_PTR m_uData = 0;
+
+    SEventSet m_evtSet;
+    SLayoutParam m_layoutParam;
+    SLayout m_layout;
+    SLayoutSize m_padding[4];
+    SLayoutSize m_margin[4];
+    SLayoutSize m_fontSize{12.0f, SLayoutSize::dp};
+    CRect m_rcWindow;
+    int m_nScale = 100;
+};
+
+}  // namespace SOUI

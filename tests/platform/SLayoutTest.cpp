@@ -1,0 +1,155 @@
+#include "SLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "KitTestApp.h"
+#include "SFixedTextMeasurer.h"
+#include "SScrollView.h"
+#include "SWindow.h"
+
+using namespace SOUI;
+using testing_support::KitTestApp;
+
+namespace {
+
+// Lays `children` out in a 400 x 300 parent with `parentAttrs` at `scale`; the rectangle of
+// the child named "t".
+CRect LayOut(const std::wstring& parentAttrs, const std::wstring& children, int scale) {
+    SWindow outer;
+    const std::wstring xml = L"<window name='parent' pos='0,0,-0,-0' " + parentAttrs + L">" + children + L"</window>";
+    EXPECT_TRUE(outer.CreateChildrenFromXml(xml.c_str()));
+    outer.SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
+    outer.Move(CRect(0, 0, 400, 300));
+    SWindow* t = outer.FindChildByName(L"t");
+    EXPECT_NE(t, nullptr);
+    return t != nullptr ? t->GetWindowRect() : CRect();
+}
+
+struct LayoutCase {
+    const wchar_t* what;
+    const wchar_t* parent;
+    const wchar_t* children;
+    int scale;
+    CRect want;
+};
+
+const LayoutCase kCases[] = {
+    {L"plain anchors", L"", L"<window name='t' pos='10,20' size='30,40'/>", 100, {10, 20, 40, 60}},
+    {L"plain anchors scaled", L"", L"<window name='t' pos='10,20' size='30,40'/>", 150, {15, 30, 60, 90}},
+    {L"pixels do not scale", L"", L"<window name='t' pos='10px,20px' size='30px,40px'/>", 150, {10, 20, 40, 60}},
+    {L"far edges", L"", L"<window name='t' pos='10,20,-10,-20'/>", 100, {10, 20, 390, 280}},
+    {L"far edges scaled", L"", L"<window name='t' pos='10,20,-10,-20'/>", 150, {15, 30, 385, 270}},
+    {L"percent", L"", L"<window name='t' pos='%50,%25' size='10,10'/>", 100, {200, 75, 210, 85}},
+    {L"percent box", L"", L"<window name='t' pos='%10,%10,%90,%90'/>", 150, {40, 30, 360, 270}},
+    {L"centre", L"", L"<window name='t' pos='|-5,|0' size='10,10'/>", 100, {195, 150, 205, 160}},
+    {L"centred by offset", L"", L"<window name='t' pos='|0,|0' offset='-0.5,-0.5' size='20,10'/>", 100,
+     {190, 145, 210, 155}},
+    {L"after previous sibling", L"", L"<window pos='10,10' size='50,20'/><window name='t' pos='[5,10' size='10,10'/>",
+     100, {65, 10, 75, 20}},
+    {L"below previous sibling", L"", L"<window pos='10,10' size='50,20'/><window name='t' pos='0,[4' size='10,10'/>",
+     150, {0, 51, 15, 66}},
+    {L"hidden sibling is skipped", L"",
+     L"<window pos='10,10' size='50,20'/><window pos='100,0' size='5,5' visible='0'/>"
+     L"<window name='t' pos='[5,0' size='10,10'/>",
+     100, {65, 0, 75, 10}},
+    {L"match parent", L"padding='10'", L"<window name='t' size='-2,-2'/>", 100, {10, 10, 390, 290}},
+    {L"fill inside padding", L"padding='10,20'", L"<window name='t' pos='0,0,-0,-0'/>", 150, {15, 30, 385, 270}},
+    {L"content sized text", L"", L"<text name='t' text='abcd'/>", 100, {0, 0, 24, 15}},
+    {L"content sized text scaled", L"", L"<text name='t' text='abcd'/>", 150, {0, 0, 36, 23}},
+    {L"content sized wide text", L"", L"<text name='t' font='size:10'>确定ab</text>", 100, {0, 0, 30, 13}},
+    {L"content sized two lines", L"", L"<text name='t' padding='1'>ab\nabcd</text>", 100, {0, 0, 26, 32}},
+    {L"vbox weight takes the rest", L"layout='vbox'",
+     L"<window size='-2,50'/><window name='t' size='-2,0' weight='1'/><window size='-2,30'/>", 100, {0, 50, 400, 270}},
+    {L"vbox weights share", L"layout='vbox'", L"<window size='-2,0' weight='1'/><window name='t' size='-2,0' weight='3'/>",
+     100, {0, 75, 400, 300}},
+    {L"hbox interval and extend", L"layout='hbox' interval='10'",
+     L"<window size='100,-2'/><window name='t' size='50,20' extend='5,5,5,5'/>", 100, {115, 5, 165, 25}},
+    {L"hbox interval and extend scaled", L"layout='hbox' interval='10'",
+     L"<window size='100,-2'/><window name='t' size='50,20' extend='5,5,5,5'/>", 150, {173, 8, 248, 38}},
+    {L"vbox gravity centre", L"layout='vbox' gravity='center'", L"<window name='t' size='100,20'/>", 100,
+     {150, 0, 250, 20}},
+    {L"child gravity wins", L"layout='vbox' gravity='center'", L"<window name='t' size='100,20' layout_gravity='right'/>",
+     100, {300, 0, 400, 20}},
+    {L"hbox gravity bottom", L"layout='hbox' gravity='bottom'", L"<window name='t' size='10,20'/>", 100,
+     {0, 280, 10, 300}},
+    {L"stretch spacer", L"layout='hbox'", L"<window size='50,-2'/><stretch/><window name='t' size='50,-2'/>", 100,
+     {350, 0, 400, 300}},
+    {L"box padding", L"layout='vbox' padding='4'", L"<window name='t' size='-2,10'/>", 100, {4, 4, 396, 14}},
+    {L"box sized to content", L"",
+     L"<window name='t' layout='vbox' interval='2'><window size='30,10'/><window size='50,20'/></window>", 100,
+     {0, 0, 50, 32}},
+    {L"anchored content", L"", L"<window name='t' padding='5'><window pos='10,10' size='20,20'/></window>", 100,
+     {0, 0, 40, 40}},
+    {L"scroll view content", L"",
+     L"<scrollview size='-2,-2' viewSize='-1,1000'><window name='t' pos='0,-100' size='10,10'/></scrollview>", 100,
+     {0, 900, 10, 910}},
+};
+
+}  // namespace
+
+TEST(SLayoutTest, PositionsAndSizesGiveTheseRectangles) {
+    KitTestApp kit;
+    for (const LayoutCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const CRect got = LayOut(c.parent, c.children, c.scale);
+        EXPECT_EQ(got, c.want) << "got " << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
+}
+
+TEST(SLayoutTest, DpBecomePixelsRoundedHalfAway) {
+    const struct {
+        float dp;
+        int scale;
+        int px;
+    } kCases[] = {{10, 100, 10}, {10, 125, 13}, {10, 150, 15}, {5, 150, 8}, {3, 150, 5}, {1, 125, 1}, {7, 175, 12},
+                  {0, 300, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dp * 1000 + c.scale);
+        EXPECT_EQ(SLayoutSize::DpToPx(c.dp, c.scale), c.px);
+    }
+}
+
+TEST(SLayoutTest, BadPositionsAreRejectedLoggedAndLeaveTheOldOne) {
+    KitTestApp kit;
+    SWindow w;
+    ASSERT_EQ(w.SetAttribute(L"pos", L"1,2"), S_OK);
+    const wchar_t* kBad[] = {L"{1,2", L"]1,2", L"@1,2", L"1,2,3", L"1", L"a,b", L"1,2,3,4,5", L"--1,2", L"%,2", L""};
+    for (const wchar_t* bad : kBad) {
+        SCOPED_TRACE(bad);
+        kit.log.clear();
+        EXPECT_EQ(w.SetAttribute(L"pos", bad), E_FAIL);
+        EXPECT_TRUE(kit.LogContains(L"bad value"));
+    }
+    EXPECT_EQ(w.GetLayoutParam()->nPosCount, 2);
+    EXPECT_EQ(w.GetLayoutParam()->pos[0].value.fSize, 1.0f);
+}
+
+TEST(SLayoutTest, FixedMeasurerAdvancesHalfForNarrowAndFullForWideCharacters) {
+    SFixedTextMeasurer m;
+    const struct {
+        const wchar_t* text;
+        int px;
+        int width;
+        int height;
+    } kCases[] = {{L"abc", 12, 18, 15}, {L"abc", 13, 21, 16}, {L"确定", 12, 24, 15}, {L"a确", 9, 14, 11}, {L"", 12, 0, 15}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const CSize s = m.MeasureLine(c.text, c.px);
+        EXPECT_EQ(s.cx, c.width);
+        EXPECT_EQ(s.cy, c.height);
+    }
+}
+
+TEST(SLayoutTest, ScrollOriginMovesTheViewWithinItsRange) {
+    KitTestApp kit;
+    SWindow outer;
+    ASSERT_TRUE(outer.CreateChildrenFromXml(
+        L"<scrollview name='sv' size='-2,-2' viewSize='600,1000'><window name='t' pos='0,0' size='10,10'/></scrollview>"));
+    outer.Move(CRect(0, 0, 400, 300));
+    auto* sv = outer.FindChildByName2<SScrollView>(L"sv");
+    EXPECT_EQ(sv->GetViewSize(), CSize(600, 1000));
+    sv->SetViewOrigin(CPoint(50, 2000));
+    EXPECT_EQ(sv->GetViewOrigin(), CPoint(50, 700));
+    EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect(), CRect(-50, -700, -40, -690));
+    EXPECT_EQ(sv->SetAttribute(L"viewSize", L"-2,10"), E_FAIL);
+}

@@ -1,0 +1,61 @@
+#include "WidgetRegistration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "KitTestApp.h"
+#include "SCaptionEx.h"
+#include "SCtrlPart.h"
+
+using SOUI::SObjectInfo;
+using SOUI::SStringW;
+
+TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
+    uikit_testing::KitTestApp kit;  // registers them
+    const struct {
+        const wchar_t* tag;
+        const wchar_t* base;
+    } kRows[] = {{L"part", L"captionex"}, {L"captionex", L"caption"}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.tag);
+        const SObjectInfo info(row.tag, SOUI::kObjWindow);
+        EXPECT_TRUE(kit.App().HasFactory(info));
+        EXPECT_EQ(kit.App().BaseClassName(info), row.base);
+    }
+}
+
+TEST(WidgetRegistrationTest, TagsMatchWithoutCaseAndClassNamesKeepTheirSpelling) {
+    uikit_testing::KitTestApp kit;
+    const struct {
+        const wchar_t* tag;
+        const wchar_t* cls;
+    } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tag);
+        std::unique_ptr<SOUI::SWindow> wnd(kit.App().CreateWindowByName(c.tag));
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_STREQ(wnd->GetObjectClass(), c.cls);
+    }
+    std::unique_ptr<SOUI::SWindow> caption(kit.App().CreateWindowByName(L"captionex"));
+    EXPECT_TRUE(caption->IsClass(L"caption"));
+    EXPECT_TRUE(caption->IsClass(L"window"));
+    EXPECT_FALSE(caption->IsClass(L"part"));
+    EXPECT_FALSE(caption->IsClass(L"CAPTIONEX"));
+}
+
+TEST(WidgetRegistrationTest, RegisteringAgainKeepsTheFirstFactory) {
+    uikit_testing::KitTestApp kit;
+    SOUI::RegisterWidgetFactories(kit.App());  // a second run changes nothing
+    EXPECT_FALSE(kit.App().RegisterWindowClass<SOUI::SCtrlPart>());
+    std::unique_ptr<SOUI::SWindow> part(kit.App().CreateWindowByName(L"part"));
+    EXPECT_NE(SOUI::sobj_cast<SOUI::SCtrlPart>(part.get()), nullptr);
+}
+
+TEST(WidgetRegistrationTest, LayoutsBuildTheProgramsWidgets) {
+    uikit_testing::KitTestApp kit;
+    std::unique_ptr<SOUI::SWindow> root(kit.App().CreateWindowByName(L"window"));
+    ASSERT_TRUE(root->CreateChildrenFromXml(L"<Part name=\"p\"><captionEx name=\"c\"/></Part>"));
+    EXPECT_NE(root->FindChildByName2<SOUI::SCtrlPart>(L"p"), nullptr);
+    EXPECT_NE(root->FindChildByName2<SOUI::SCaptionEx>(L"c"), nullptr);
+}
