@@ -7,7 +7,9 @@ jobs=$(nproc)
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+ctest --preset default -j "$jobs" -LE gui
+# Tests with real windows get a virtual X display of their own.
+xvfb-run -a ctest --preset default -L gui --no-tests=ignore
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target thread_tests
