@@ -2,6 +2,8 @@
 
 #include "SAttrNames.h"
 #include "SHostWnd.h"
+#include "SRenderTarget.h"
+#include "SSkinObjBase.h"
 
 namespace SOUI {
 
@@ -36,6 +38,40 @@ void SButton::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     OnClick();
+}
+
+
+void SButton::OnDrawContent(SRenderTarget& rt) {
+    const CRect rc = GetClientRect();
+    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
+    COLORREF cr = 0;
+    if (SSkinObjBase* skin = GetSkin()) {
+        skin->DrawByState(rt, rc, state);
+    } else if (GetSkinName().IsEmpty() && GetBkgndSkin() == nullptr && !IsClass(L"imgbtn") &&
+               !GetColorAttr(L"colorbkgnd", &cr)) {
+        PaintButtonFace(rt, rc, state, GetScale());
+        // White on the accent face unless the layout chose a colour.
+        if (!m_strText.IsEmpty() && !GetColorAttr(L"colortext", &cr)) {
+            CRect rcText = rc;
+            rt.DrawText(m_strText, &rcText, GetTextFormat() | DT_CENTER | DT_END_ELLIPSIS, GetFontPx(),
+                        RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+            return;
+        }
+    }
+    DrawWindowText(rt, rc, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+}
+
+void SButton::PaintButtonFace(SRenderTarget& rt, const CRect& rc, DWORD state, int scale) {
+    // The accent face for buttons without a skin; darker when pressed, lighter on hover.
+    COLORREF face = kAccentColor;
+    if ((state & WndState_Disable) != 0) {
+        face = RGBA(0xC8, 0xCC, 0xD2, 0xFF);
+    } else if ((state & WndState_PushDown) != 0) {
+        face = RGBA(0x10, 0x5F, 0xB5, 0xFF);
+    } else if ((state & WndState_Hover) != 0) {
+        face = RGBA(0x3A, 0x90, 0xEA, 0xFF);
+    }
+    rt.FillRoundRect(rc, 4 * scale / 100, face);
 }
 
 }  // namespace SOUI

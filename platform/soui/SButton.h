@@ -4,6 +4,7 @@
 
 #include "IAcceleratorTarget.h"
 #include "SAccelerator.h"
+#include "SNamedColor.h"
 #include "SWindow.h"
 
 namespace SOUI {
@@ -16,8 +17,12 @@ public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     bool OnAcceleratorPressed(const SAccelerator& accel) override;
     SAccelerator GetAccel() const { return m_accel; }
+    // The program's accent colour.
+    static constexpr COLORREF kAccentColor = RGBA(0x17, 0x79, 0xE2, 0xFF);
+    static void PaintButtonFace(SRenderTarget& rt, const CRect& rc, DWORD state, int scale);
 
 protected:
+    void OnDrawContent(SRenderTarget& rt) override;
     BOOL WantsCommandOnClick() const override { return TRUE; }
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 

@@ -1,5 +1,7 @@
 #include "SCheckBox.h"
 
+#include "SRenderTarget.h"
+
 namespace SOUI {
 
 SCheckBox::SCheckBox() { m_bFocusable = true; }
@@ -19,6 +21,11 @@ void SCheckBox::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     OnClick();
+}
+
+
+void SCheckBox::OnDrawContent(SRenderTarget& rt) {
+    PaintMarkAndText(rt, false);
 }
 
 }  // namespace SOUI

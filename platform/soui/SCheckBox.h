@@ -12,6 +12,7 @@ public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
 
 protected:
+    void OnDrawContent(SRenderTarget& rt) override;
     BOOL WantsCommandOnClick() const override { return TRUE; }
     void OnClick() override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;

@@ -6,6 +6,7 @@
 #include "SAttrNames.h"
 #include "SHostMsgIds.h"
 #include "SKitTimerIds.h"
+#include "SRenderTarget.h"
 #include "SXmlText.h"
 
 namespace SOUI {
@@ -169,6 +170,11 @@ bool SHostWnd::HandleKitMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/, LRES
     lResult = 0;
     if (msg == WM_TIMER && IsKitTimerId(wParam)) {
         OnKitTimer(wParam);
+        return true;
+    }
+    if (msg == WM_PAINT) {
+        // The back buffer is brought up to date; the presenter copies it when it draws.
+        RenderBackBuffer();
         return true;
     }
     if (!IsHostPrivateMsg(msg)) return false;
@@ -459,7 +465,59 @@ void SHostWnd::OnKitTimer(UINT_PTR id) {
 }
 
 void SHostWnd::OnInvalidateRect(const CRect& rc) {
+    if (rc.IsRectEmpty()) return;
+    if (m_rcPaintDirty.IsRectEmpty()) {
+        m_rcPaintDirty = rc;
+    } else {
+        m_rcPaintDirty = CRect(std::min(m_rcPaintDirty.left, rc.left), std::min(m_rcPaintDirty.top, rc.top),
+                               std::max(m_rcPaintDirty.right, rc.right), std::max(m_rcPaintDirty.bottom, rc.bottom));
+    }
+    if (IsWindow()) ::InvalidateRect(m_hWnd, &rc, FALSE);
     if (m_presenter != nullptr) m_presenter->OnInvalidate(rc);
+}
+
+// --- painting ---
+
+void SHostWnd::InvalidateAll() {
+    CRect rc;
+    CSimpleWnd::GetClientRect(&rc);
+    OnInvalidateRect(rc);
+}
+
+cairo_surface_t* SHostWnd::RenderBackBuffer() {
+    if (!IsWindow()) return nullptr;
+    UpdateLayout();
+    CRect rcClient;
+    CSimpleWnd::GetClientRect(&rcClient);
+    if (rcClient.IsRectEmpty()) return nullptr;
+    CRect rcDirty = m_rcPaintDirty;
+    if (m_backBuffer == nullptr || cairo_image_surface_get_width(m_backBuffer.get()) != rcClient.Width() ||
+        cairo_image_surface_get_height(m_backBuffer.get()) != rcClient.Height()) {
+        m_backBuffer = SBitmap::Create(rcClient.Width(), rcClient.Height());
+        if (m_backBuffer == nullptr) return nullptr;
+        rcDirty = rcClient;
+    }
+    m_rcPaintDirty = CRect();
+    if (!rcDirty.IntersectRect(rcDirty, rcClient)) return m_backBuffer.get();
+    const SApplication* app = App();
+    SRenderTarget rt(m_backBuffer.get(), app != nullptr ? &app->GetTextMeasurer() : nullptr);
+    rt.PushClipRect(rcDirty);
+    // The light theme's window colour under everything.
+    rt.FillRect(rcDirty, RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+    m_root->PaintTree(rt, rcDirty);
+    rt.PopClip();
+    cairo_surface_flush(m_backBuffer.get());
+    return m_backBuffer.get();
+}
+
+bool SHostWnd::SaveToPng(const SStringW& path, std::string* error) {
+    if (IsWindow()) ::UpdateWindow(m_hWnd);
+    cairo_surface_t* s = RenderBackBuffer();
+    if (s == nullptr) {
+        if (error != nullptr) *error = "the host has no client area";
+        return false;
+    }
+    return SBitmap::SaveToPng(s, path, error);
 }
 
 void SHostWnd::OnRelayoutRequested() {

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "CSimpleWnd.h"
+#include "IBackBufferSource.h"
 #include "IHostPresenter.h"
 #include "ISwndContainer.h"
 #include "IToolTip.h"
+#include "SBitmap.h"
 #include "IAcceleratorTarget.h"
 #include "SAccelerator.h"
 #include "SMessageLoop.h"
@@ -27,7 +29,7 @@
 
 namespace SOUI {
 
-class SHostWnd : public CSimpleWnd, public ISwndContainer {
+class SHostWnd : public CSimpleWnd, public ISwndContainer, public IBackBufferSource {
 public:
     // `layoutName` "TYPE:name" (e.g. "LAYOUT:XML_TIP"); empty: a host without a layout.
     explicit SHostWnd(const SStringW& layoutName = SStringW());
@@ -100,6 +102,15 @@ public:
     BOOL SetSwndTimer(SWND swnd, char id, UINT elapseMs) override;
     BOOL KillSwndTimer(SWND swnd, char id) override;
     void OnInvalidateRect(const CRect& rc) override;
+
+    // --- painting ---
+    cairo_surface_t* RenderBackBuffer() override;
+    // Renders and writes the client area as PNG; false with `error` when it cannot.
+    bool SaveToPng(const SStringW& path, std::string* error = nullptr);
+    // Marks the whole client area for the next render.
+    void InvalidateAll();
+    // What the next render repaints (client pixels); empty when nothing.
+    CRect GetPendingPaintRect() const { return m_rcPaintDirty; }
     void OnRelayoutRequested() override;
     // The application's main loop; dialogs answer their own modal loop.
     SMessageLoop* GetMsgLoop() override;
@@ -137,6 +148,8 @@ private:
     IToolTip* m_pTipCtrl = nullptr;
     IToolTip* m_pDefaultTip = nullptr;
     std::unique_ptr<IHostPresenter> m_presenter;
+    SBitmapPtr m_backBuffer;
+    CRect m_rcPaintDirty;
 
     SWND m_focus = 0;
     SWND m_capture = 0;

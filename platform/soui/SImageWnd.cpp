@@ -1,6 +1,8 @@
 #include "SImageWnd.h"
 
 #include "SAttrNames.h"
+#include "SRenderTarget.h"
+#include "SSkinObjBase.h"
 
 namespace SOUI {
 
@@ -28,6 +30,25 @@ BOOL SImageWnd::SetIcon(int iFrame) {
     m_iFrame = iFrame;
     Invalidate();
     return TRUE;
+}
+
+
+void SImageWnd::OnDrawContent(SRenderTarget& rt) {
+    SSkinObjBase* skin = GetSkin();
+    if (skin == nullptr) return;
+    CRect rc = GetClientRect();
+    SStringW v;
+    const CSize sz = skin->GetSkinSize();
+    if (GetAttribute(L"keepaspect", &v) && ParseBool(v) && sz.cx > 0 && sz.cy > 0 && !rc.IsRectEmpty()) {
+        // Largest rectangle of the picture's shape, centred.
+        const double k = std::min(static_cast<double>(rc.Width()) / sz.cx, static_cast<double>(rc.Height()) / sz.cy);
+        const int w = static_cast<int>(sz.cx * k + 0.5);
+        const int h = static_cast<int>(sz.cy * k + 0.5);
+        rc = CRect(rc.left + (rc.Width() - w) / 2, rc.top + (rc.Height() - h) / 2, 0, 0);
+        rc.right = rc.left + w;
+        rc.bottom = rc.top + h;
+    }
+    skin->DrawByIndex(rt, rc, m_iFrame);
 }
 
 }  // namespace SOUI

@@ -13,6 +13,9 @@ public:
     BOOL SetIcon(int iFrame);
     int GetIcon() const { return m_iFrame; }
 
+protected:
+    void OnDrawContent(SRenderTarget& rt) override;
+
 private:
     int m_iFrame = 0;
 };

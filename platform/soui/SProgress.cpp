@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "SApplication.h"
 #include "SAttrNames.h"
+#include "SButton.h"
+#include "SRenderTarget.h"
+#include "SSkinObjBase.h"
 
 namespace SOUI {
 
@@ -45,6 +49,39 @@ void SProgress::SetRange(int nMin, int nMax) {
 void SProgress::GetRange(int* nMin, int* nMax) const {
     if (nMin != nullptr) *nMin = m_min;
     if (nMax != nullptr) *nMax = m_max;
+}
+
+
+void SProgress::OnDrawContent(SRenderTarget& rt) {
+    const CRect rc = GetClientRect();
+    const SApplication* app = SApplication::getSingletonPtr();
+    SStringW posName;
+    SSkinObjBase* pos = nullptr;
+    if (app != nullptr && GetAttribute(L"posskin", &posName)) pos = app->GetUiDef().GetSkinPool().GetSkin(posName, m_nScale);
+    const SStringW bkName = GetBkgndSkinName();
+    if (bkName.IsEmpty()) {
+        COLORREF cr = 0;
+        if (!GetColorAttr(L"colorbkgnd", &cr)) rt.FillRoundRect(rc, rc.Height() / 2, RGBA(0xE4, 0xE7, 0xEB, 0xFF));
+    }
+    const int range = m_max - m_min;
+    if (range <= 0 || m_value <= m_min) return;
+    CRect rcPos = rc;
+    const double ratio = static_cast<double>(m_value - m_min) / range;
+    if (m_bVertical) {
+        rcPos.top = rc.bottom - static_cast<int>(rc.Height() * ratio + 0.5);
+    } else {
+        rcPos.right = rc.left + static_cast<int>(rc.Width() * ratio + 0.5);
+    }
+    if (pos != nullptr) {
+        pos->DrawByState(rt, rcPos, WndState_Normal);
+    } else {
+        rt.FillRoundRect(rcPos, (m_bVertical ? rc.Width() : rc.Height()) / 2, SButton::kAccentColor);
+    }
+    if (m_bShowPercent) {
+        const SStringW text(std::to_wstring(static_cast<int>(ratio * 100 + 0.5)) + L"%");
+        CRect rcText = rc;
+        rt.DrawText(text, &rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE, GetFontPx(), GetTextColor());
+    }
 }
 
 }  // namespace SOUI

@@ -18,6 +18,9 @@ public:
     void GetRange(int* nMin, int* nMax) const;
     bool IsVertical() const { return m_bVertical; }
 
+protected:
+    void OnDrawContent(SRenderTarget& rt) override;
+
 private:
     int m_min = 0;
     int m_max = 100;

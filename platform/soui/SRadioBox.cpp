@@ -1,6 +1,7 @@
 #include "SRadioBox.h"
 
 #include "SAttrNames.h"
+#include "SRenderTarget.h"
 
 namespace SOUI {
 
@@ -28,6 +29,11 @@ void SRadioBox::SetCheck(BOOL bCheck) {
 void SRadioBox::OnClick() {
     if (!IsChecked()) SetCheck(TRUE);
     FireCommand();
+}
+
+
+void SRadioBox::OnDrawContent(SRenderTarget& rt) {
+    PaintMarkAndText(rt, true);
 }
 
 }  // namespace SOUI

@@ -16,6 +16,7 @@ public:
     SStringW GetGroup() const { return m_group; }
 
 protected:
+    void OnDrawContent(SRenderTarget& rt) override;
     BOOL WantsCommandOnClick() const override { return TRUE; }
     void OnClick() override;
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "SAttrNames.h"
+#include "SRenderTarget.h"
 
 namespace SOUI {
 
@@ -36,6 +37,14 @@ HRESULT SSkinImgFrame::SetAttribute(const SStringW& nameIn, const SStringW& valu
         return S_OK;
     }
     return SSkinImgList::SetAttribute(nameIn, value, bLoading);
+}
+
+
+void SSkinImgFrame::DrawByIndex(SRenderTarget& rt, const CRect& rc, int index, BYTE alpha) const {
+    const CRect src = FrameRect(index, m_bVertical);
+    if (src.IsRectEmpty()) return;
+    rt.DrawBitmap9(GetImage(), rc, src, m_rcMargin, m_bTile ? SExpandMode::Tile : SExpandMode::Stretch,
+                   static_cast<BYTE>(m_alpha * alpha / 255));
 }
 
 }  // namespace SOUI

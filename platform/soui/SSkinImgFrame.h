@@ -11,6 +11,8 @@ class SSkinImgFrame : public SSkinImgList {
 public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     CRect GetMargin() const { return m_rcMargin; }
+    // Borders keep their size; the middle stretches (or tiles).
+    void DrawByIndex(SRenderTarget& rt, const CRect& rc, int index, BYTE alpha = 0xFF) const override;
 
 protected:
     CRect m_rcMargin;

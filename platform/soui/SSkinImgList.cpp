@@ -1,6 +1,7 @@
 #include "SSkinImgList.h"
 
 #include "SAttrNames.h"
+#include "SRenderTarget.h"
 #include "SWindow.h"
 
 namespace SOUI {
@@ -16,6 +17,14 @@ HRESULT SSkinImgList::SetAttribute(const SStringW& nameIn, const SStringW& value
         return S_OK;
     }
     return SSkinObjBase::SetAttribute(nameIn, value, bLoading);
+}
+
+
+void SSkinImgList::DrawByIndex(SRenderTarget& rt, const CRect& rc, int index, BYTE alpha) const {
+    const CRect src = FrameRect(index, m_bVertical);
+    if (src.IsRectEmpty()) return;
+    rt.DrawBitmap(GetImage(), rc, src, m_bTile ? SExpandMode::Tile : SExpandMode::Stretch,
+                  static_cast<BYTE>(m_alpha * alpha / 255));
 }
 
 }  // namespace SOUI

@@ -12,6 +12,8 @@ public:
 
     bool IsVertical() const { return m_bVertical; }
     bool IsTile() const { return m_bTile; }
+    CSize GetSkinSize() const override { return FrameRect(0, m_bVertical).Size(); }
+    void DrawByIndex(SRenderTarget& rt, const CRect& rc, int index, BYTE alpha = 0xFF) const override;
 
 protected:
     bool m_bVertical = false;

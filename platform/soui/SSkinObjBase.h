@@ -1,11 +1,14 @@
 #pragma once
-// Base of skins: a named picture source with states (frames), one version per scale. Only
-// the geometry and metadata are kept now; the pictures are decoded when painting comes.
+// Base of skins: a named picture source with states (frames), one version per scale. The
+// picture is decoded from the resources on first use (UI thread).
 
 #include "CRect.h"
+#include "SBitmap.h"
 #include "SObject.h"
 
 namespace SOUI {
+
+class SRenderTarget;
 
 class SSkinObjBase : public SObject {
     SOUI_CLASS_NAME_EX(SSkinObjBase, SObject, L"skinbase", kObjSkin)
@@ -22,12 +25,29 @@ public:
     // frames there are; checked windows use the second half of eight-frame skins.
     int StateToIndex(DWORD dwState) const;
 
+    // The decoded picture ("src"), null when it is missing or does not decode.
+    cairo_surface_t* GetImage() const;
+    // Replaces the picture (tests, generated skins).
+    void SetImage(SBitmapPtr image);
+    // The size of one frame.
+    virtual CSize GetSkinSize() const;
+    // The frame for `dwState` into `rc`, the skin's alpha scaled by `alpha`.
+    void DrawByState(SRenderTarget& rt, const CRect& rc, DWORD dwState, BYTE alpha = 0xFF) const {
+        DrawByIndex(rt, rc, StateToIndex(dwState), alpha);
+    }
+    virtual void DrawByIndex(SRenderTarget& rt, const CRect& rc, int index, BYTE alpha = 0xFF) const;
+
 protected:
     SStringW m_name;
     SStringW m_src;
     int m_states = 1;
     int m_scale = 100;
     BYTE m_alpha = 0xFF;
+    mutable SBitmapPtr m_image;
+    mutable bool m_bImageTried = false;
+
+    // The frame `index` of the picture (frames side by side, or stacked when vertical).
+    CRect FrameRect(int index, bool bVertical) const;
 };
 
 }  // namespace SOUI

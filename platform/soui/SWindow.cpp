@@ -5,6 +5,7 @@
 #include "SApplication.h"
 #include "SAttrNames.h"
 #include "SKitLog.h"
+#include "SRenderTarget.h"
 #include "SSkinObjBase.h"
 #include "SXmlText.h"
 
@@ -302,6 +303,7 @@ HRESULT SWindow::SetAttribute(const SStringW& nameIn, const SStringW& value, BOO
     } else if (name.Find(L"color") == 0) {
         COLORREF cr = 0;
         if (app == nullptr || !app->GetColor(value, &cr)) return E_FAIL;
+        m_colors[name] = cr;
         Invalidate();
     } else if (name == L"align" || name == L"valign" || name == L"cursor" || name == L"alpha" || name == L"trctx" ||
                name == L"round" || name == L"dotted" || name == L"drawfocusrect" || name == L"float" ||
@@ -754,6 +756,117 @@ SSkinObjBase* SWindow::GetSkin() const {
 SWindow* SWindow::GetWindowFromSwnd(SWND swnd) {
     const SApplication* app = App();
     return app != nullptr ? app->GetSwndWindow(swnd) : nullptr;
+}
+
+
+// --- painting ---
+
+SSkinObjBase* SWindow::GetBkgndSkin() const {
+    const SApplication* app = App();
+    if (app == nullptr || m_strBkgndSkin.IsEmpty()) return nullptr;
+    return app->GetUiDef().GetSkinPool().GetSkin(m_strBkgndSkin, m_nScale);
+}
+
+bool SWindow::GetColorAttr(const SStringW& lowerName, COLORREF* out) const {
+    const auto it = m_colors.find(lowerName);
+    if (it == m_colors.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+COLORREF SWindow::GetTextColor() const {
+    COLORREF cr = RGBA(0x33, 0x33, 0x33, 0xFF);
+    if (IsDisabled(TRUE) && GetColorAttr(L"colortextdisable", &cr)) return cr;
+    if ((m_dwState & WndState_PushDown) != 0 && GetColorAttr(L"colortextpush", &cr)) return cr;
+    if ((m_dwState & WndState_Hover) != 0 && GetColorAttr(L"colortexthover", &cr)) return cr;
+    GetColorAttr(L"colortext", &cr);
+    return cr;
+}
+
+UINT SWindow::GetTextFormat() const {
+    UINT fmt = DT_SINGLELINE;
+    SStringW v;
+    if (GetAttribute(L"align", &v)) {
+        if (v == L"center") fmt |= DT_CENTER;
+        if (v == L"right") fmt |= DT_RIGHT;
+    }
+    if (!GetAttribute(L"valign", &v) || v == L"middle" || v == L"center") {
+        fmt |= DT_VCENTER;
+    } else if (v == L"bottom") {
+        fmt |= DT_BOTTOM;
+    }
+    return fmt;
+}
+
+void SWindow::DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat) {
+    if (m_strText.IsEmpty()) return;
+    CRect rcText = rc;
+    rt.DrawText(m_strText, &rcText, GetTextFormat() | extraFormat, GetFontPx(), GetTextColor());
+}
+
+void SWindow::OnDrawBkgnd(SRenderTarget& rt) {
+    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
+    COLORREF cr = 0;
+    if (SSkinObjBase* skin = GetBkgndSkin()) {
+        skin->DrawByState(rt, m_rcWindow, state);
+    } else if (GetColorAttr(L"colorbkgnd", &cr)) {
+        rt.FillRect(m_rcWindow, cr);
+    }
+    if (GetColorAttr(L"colorborder", &cr)) rt.DrawRect(m_rcWindow, cr, std::max(1, m_nScale / 100));
+}
+
+void SWindow::OnDrawContent(SRenderTarget& rt) {
+    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
+    if (SSkinObjBase* skin = GetSkin()) skin->DrawByState(rt, GetClientRect(), state);
+    DrawWindowText(rt, GetClientRect());
+}
+
+void SWindow::OnPaint(SRenderTarget& rt) {
+    OnDrawBkgnd(rt);
+    OnDrawContent(rt);
+}
+
+void SWindow::PaintTree(SRenderTarget& rt, const CRect& rcDirty) {
+    if (!m_bVisible) return;
+    CRect rcPaint;
+    if (!rcPaint.IntersectRect(m_rcWindow, rcDirty)) return;
+    rt.PushClipRect(rcPaint);
+    OnPaint(rt);
+    for (SWindow* child : m_children) child->PaintTree(rt, rcPaint);
+    rt.PopClip();
+}
+
+
+void SWindow::PaintMarkAndText(SRenderTarget& rt, bool bRound) {
+    const CRect rc = GetClientRect();
+    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
+    SSkinObjBase* skin = GetSkin();
+    CSize mark = skin != nullptr ? skin->GetSkinSize() : CSize();
+    if (mark.cx <= 0 || mark.cy <= 0) mark = CSize(GetFontPx() + 2, GetFontPx() + 2);
+    CRect rcMark(rc.left, rc.top + (rc.Height() - mark.cy) / 2, rc.left + mark.cx, 0);
+    rcMark.bottom = rcMark.top + mark.cy;
+    if (skin != nullptr) {
+        skin->DrawByState(rt, rcMark, state);
+    } else {
+        const bool disabled = (state & WndState_Disable) != 0;
+        const COLORREF accent = disabled ? RGBA(0xC8, 0xCC, 0xD2, 0xFF) : RGBA(0x17, 0x79, 0xE2, 0xFF);
+        const COLORREF edge = (state & (WndState_Hover | WndState_PushDown)) != 0 ? accent : RGBA(0x9A, 0xA1, 0xAB, 0xFF);
+        const int radius = bRound ? mark.cx / 2 : 2 * m_nScale / 100;
+        if ((state & WndState_Check) != 0) {
+            rt.FillRoundRect(rcMark, radius, accent);
+            CRect dot = rcMark;
+            dot.DeflateRect(mark.cx / 3, mark.cy / 3, mark.cx / 3, mark.cy / 3);
+            rt.FillRoundRect(dot, bRound ? dot.Width() / 2 : 1, RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+        } else {
+            rt.FillRoundRect(rcMark, radius, edge);
+            CRect in = rcMark;
+            in.DeflateRect(1, 1, 1, 1);
+            rt.FillRoundRect(in, std::max(0, radius - 1), RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+        }
+    }
+    CRect rcText = rc;
+    rcText.left = rcMark.right + 4 * m_nScale / 100;
+    DrawWindowText(rt, rcText, DT_END_ELLIPSIS);
 }
 
 }  // namespace SOUI

@@ -20,6 +20,7 @@
 namespace SOUI {
 
 class SSkinObjBase;
+class SRenderTarget;
 
 // State bits.
 constexpr DWORD WndState_Normal = 0x00;
@@ -210,7 +211,15 @@ public:
     // The widget under `pt` that takes mouse input (self included), 0 when none.
     SWND SwndFromPoint(const CPoint& pt, BOOL bIncludeMsgTransparent = FALSE) const;
 
-    // --- painting seam (no drawing yet) ---
+    // --- painting ---
+    // Paints this window, then its visible children that meet `rcDirty`, each clipped to its
+    // window rectangle.
+    void PaintTree(SRenderTarget& rt, const CRect& rcDirty);
+    // A colour attribute ("colorText", "colorBkgnd", ...) as parsed; false when not set.
+    bool GetColorAttr(const SStringW& lowerName, COLORREF* out) const;
+    // The text colour for the current state (colorTextDisable/Push/Hover, else colorText).
+    COLORREF GetTextColor() const;
+    SSkinObjBase* GetBkgndSkin() const;
     void Invalidate();
     void InvalidateRect(const CRect& rc);
     SStringW GetSkinName() const { return m_strSkin; }
@@ -222,6 +231,17 @@ public:
     static SWindow* GetWindowFromSwnd(SWND swnd);
 
 protected:
+    // Background (bkgnd skin, then colorBkgnd, then colorBorder), then the content.
+    virtual void OnPaint(SRenderTarget& rt);
+    virtual void OnDrawBkgnd(SRenderTarget& rt);
+    // The base draws the window skin by state over the client area, then the text.
+    virtual void OnDrawContent(SRenderTarget& rt);
+    // The text in `rc` with the window's font, state colour and "align"/"valign".
+    void DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat = 0);
+    UINT GetTextFormat() const;
+    // Checks and radios: the state mark (the skin, else a drawn box or circle) at the left,
+    // vertically centred, then the text.
+    void PaintMarkAndText(SRenderTarget& rt, bool bRound);
     // --- message handlers called by the base map; defaults do the kit's work ---
     virtual void OnTimer(char /*id*/) {}
     virtual void OnScaleChanged(int scale);
@@ -268,6 +288,7 @@ protected:
     SStringW m_strBkgndSkin;
     SStringW m_strClass;
     std::map<SStringW, SStringW> m_attrs;  // lower-case name -> last value kept
+    std::map<SStringW, COLORREF> m_colors;  // lower-case colour attributes, parsed
 
     DWORD m_dwState = WndState_Normal;
     bool m_bVisible = true;

@@ -12,5 +12,10 @@ void KillWindowTimers(HWND hwnd);
 bool IsTimerProc(HWND hwnd, UINT_PTR id, LPARAM proc);
 // Window.cpp: the windows of an ended thread are dead.
 void ForgetThreadWindows(DWORD threadId);
+// PaintApi.cpp: a WM_PAINT for the first visible window of this thread (matching `hwnd`
+// unless null) that has an update region; false when none.
+bool NextPaintMessage(HWND hwnd, LPMSG msg);
+// PaintApi.cpp: empties the update region and returns what it held.
+RECT TakeUpdateRect(HWND hwnd);
 
 }  // namespace win32

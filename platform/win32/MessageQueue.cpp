@@ -37,14 +37,17 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
 }
 
-// Sends served first, then posted messages, then a pending quit.
+// Sends served first, then posted messages, then a pending quit, then a paint.
 bool TakeNext(ThreadQueue& queue, LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove) {
     queue.ServeSent();
     if (queue.TakePosted(hwnd, filterMin, filterMax, remove, msg)) return true;
     int exitCode = 0;
-    if (!queue.TakeQuit(remove, &exitCode)) return false;
-    *msg = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
-    return true;
+    if (queue.TakeQuit(remove, &exitCode)) {
+        *msg = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+        return true;
+    }
+    const bool wantsPaint = (filterMin == 0 && filterMax == 0) || (filterMin <= WM_PAINT && WM_PAINT <= filterMax);
+    return wantsPaint && win32::NextPaintMessage(hwnd, msg);
 }
 
 }  // namespace
@@ -144,6 +147,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
+    // The region is taken before the paint: a procedure that ignores WM_PAINT does not get it
+    // again and again, and invalidations made while painting make the next one.
+    if (msg->message == WM_PAINT) win32::TakeUpdateRect(msg->hwnd);
     return CallWindowProcW(target.proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

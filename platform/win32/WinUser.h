@@ -189,6 +189,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 // Null class or title matches any; the first living window in creation order.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 
+// Painting. Each window keeps an update region (its bounding rectangle, client pixels).
+// GetMessageW and PeekMessageW make one WM_PAINT for a visible window with one when nothing
+// else waits; dispatching it empties the region first, so invalidations during the paint make
+// the next one. A null rectangle means the whole client area.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+// FALSE when the region is empty (or the handle dead).
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+// Sends WM_PAINT now when the region is not empty, hidden windows too.
+BOOL UpdateWindow(HWND hwnd);
+
 // Activation is recorded state: there is no window manager behind it.
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);

@@ -34,6 +34,7 @@ struct WindowRecord {
     bool enabled = true;
     bool iconic = false;
     bool destroying = false;  // DestroyWindow has begun; a second one is refused
+    RECT update{};            // client pixels waiting for WM_PAINT (bounding rectangle)
 };
 
 // Thread-safe; one instance per process.

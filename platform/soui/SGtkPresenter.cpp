@@ -1,0 +1,256 @@
+#include "SGtkPresenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "SHostMsgIds.h"
+#include "SHostWnd.h"
+#include "SOffscreenPresenter.h"
+#include "Utf.h"
+
+namespace SOUI {
+
+namespace {
+
+constexpr int kWheelDelta = 120;
+
+LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
+
+}  // namespace
+
+bool SGtkPresenter::CanPresent() {
+    static const bool can = [] {
+        const char* headless = std::getenv("PELLORA_HEADLESS");
+        if (headless != nullptr) return false;
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
+    return can;
+}
+
+SApplication::PresenterFactory SGtkPresenter::MakeFactory() {
+    return [](SHostWnd* host) -> std::unique_ptr<IHostPresenter> {
+        if (CanPresent()) return std::make_unique<SGtkPresenter>(host);
+        return std::make_unique<SOffscreenPresenter>();
+    };
+}
+
+SGtkPresenter::~SGtkPresenter() { OnHostDestroyed(); }
+
+void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
+    if (m_window != nullptr) return;
+    m_hwnd = hwnd;
+    m_rcKnown = rcWnd;
+    // Tool windows (tooltips, drop-downs) are popups: no taskbar entry, no window manager frame.
+    const bool tool = m_host != nullptr && m_host->IsToolWindow();
+    m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
+    gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
+    gtk_widget_add_events(m_window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
+                                        GDK_STRUCTURE_MASK);
+
+    m_area = gtk_drawing_area_new();
+    gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+
+    g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect(m_area, "button-press-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(m_area, "button-release-event", G_CALLBACK(OnButton), this);
+    g_signal_connect(m_area, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(m_area, "leave-notify-event", G_CALLBACK(OnLeave), this);
+    g_signal_connect(m_area, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(m_window, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(OnFocus), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapChanged), this);
+    g_signal_connect(m_window, "unmap-event", G_CALLBACK(OnMapChanged), this);
+
+    m_im = gtk_im_multicontext_new();
+    g_signal_connect(m_im, "commit", G_CALLBACK(OnCommit), this);
+    gtk_widget_realize(m_window);
+    gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_window));
+}
+
+void SGtkPresenter::OnHostShown(BOOL bShow) {
+    if (m_window == nullptr) return;
+    if (bShow) {
+        gtk_widget_show_all(m_window);
+    } else {
+        gtk_widget_hide(m_window);
+    }
+}
+
+void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
+    if (m_window == nullptr || rcWnd == m_rcKnown) return;
+    m_rcKnown = rcWnd;
+    gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
+    gtk_window_resize(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
+}
+
+void SGtkPresenter::OnInvalidate(const CRect& rc) {
+    if (m_area == nullptr || rc.IsRectEmpty()) return;
+    gtk_widget_queue_draw_area(m_area, rc.left, rc.top, rc.Width(), rc.Height());
+}
+
+void SGtkPresenter::OnHostDestroyed() {
+    if (m_im != nullptr) {
+        gtk_im_context_set_client_window(m_im, nullptr);
+        g_signal_handlers_disconnect_by_data(m_im, this);
+        g_object_unref(m_im);
+        m_im = nullptr;
+    }
+    if (m_window != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_area, this);
+        gtk_widget_destroy(m_window);
+        m_window = nullptr;
+        m_area = nullptr;
+    }
+    m_hwnd = nullptr;
+    m_bMapped = false;
+}
+
+void SGtkPresenter::Post(UINT msg, WPARAM wParam, LPARAM lParam) const {
+    if (m_hwnd != nullptr) PostMessageW(m_hwnd, msg, wParam, lParam);
+}
+
+gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    cairo_surface_t* buffer = p->m_host != nullptr ? p->m_host->RenderBackBuffer() : nullptr;
+    if (buffer == nullptr) return TRUE;
+    cairo_set_source_surface(cr, buffer, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+gboolean SGtkPresenter::OnButton(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    const WPARAM bit = MouseButtonBit(e->button);
+    if (bit == 0) return FALSE;
+    UINT down = WM_LBUTTONDOWN;
+    if (bit == MK_RBUTTON) down = WM_RBUTTONDOWN;
+    if (bit == MK_MBUTTON) down = WM_MBUTTONDOWN;
+    // GDK's state is the one before this event: the button's own bit is added or taken away.
+    WPARAM keys = MouseKeyBits(e->state);
+    UINT msg = 0;
+    switch (e->type) {
+    case GDK_BUTTON_PRESS:
+        msg = down;
+        keys |= bit;
+        break;
+    case GDK_2BUTTON_PRESS:
+        msg = down + 2;  // the DBLCLK message follows DOWN and UP
+        keys |= bit;
+        break;
+    case GDK_BUTTON_RELEASE:
+        msg = down + 1;
+        keys &= ~bit;
+        break;
+    default:
+        return FALSE;  // triple presses have no message
+    }
+    p->Post(msg, keys, PointParam(e->x, e->y));
+    return TRUE;
+}
+
+gboolean SGtkPresenter::OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    static_cast<SGtkPresenter*>(self)->Post(WM_MOUSEMOVE, MouseKeyBits(e->state), PointParam(e->x, e->y));
+    return TRUE;
+}
+
+gboolean SGtkPresenter::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self) {
+    // Leaving into a child of the area is not leaving the window.
+    if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    static_cast<SGtkPresenter*>(self)->Post(WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+}
+
+gboolean SGtkPresenter::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    int notches = 0;
+    switch (e->direction) {
+    case GDK_SCROLL_UP: notches = 1; break;
+    case GDK_SCROLL_DOWN: notches = -1; break;
+    case GDK_SCROLL_SMOOTH: notches = p->m_wheel.AddSmooth(e->delta_y); break;
+    default: return FALSE;
+    }
+    if (notches == 0) return TRUE;
+    const WPARAM keys = MouseKeyBits(e->state);
+    p->Post(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(keys), notches * kWheelDelta), PointParam(e->x, e->y));
+    return TRUE;
+}
+
+gboolean SGtkPresenter::OnKey(GtkWidget*, GdkEventKey* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    const bool press = e->type == GDK_KEY_PRESS;
+    const UINT vk = VkFromKeyval(e->keyval);
+    if (vk != 0) {
+        const bool alt = (e->state & GDK_MOD1_MASK) != 0 || vk == VK_MENU;
+        UINT msg = press ? WM_KEYDOWN : WM_KEYUP;
+        if (alt) msg = press ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        // Repeat count 1 and the hardware code as the scan code; releases set bits 30 and 31.
+        LPARAM lParam = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
+        if (!press) lParam |= static_cast<LPARAM>(0xC0000000u);
+        p->Post(msg, vk, lParam);
+    }
+    // The input method turns presses into committed text (WM_CHAR) without Ctrl or Alt.
+    if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0 && p->m_im != nullptr) {
+        gtk_im_context_filter_keypress(p->m_im, e);
+    }
+    return TRUE;
+}
+
+void SGtkPresenter::OnCommit(GtkIMContext*, const gchar* text, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    for (wchar_t ch : win32::DecodeUtf8(text)) p->Post(WM_CHAR, static_cast<WPARAM>(ch), 1);
+}
+
+gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    if (e->in) {
+        if (p->m_im != nullptr) gtk_im_context_focus_in(p->m_im);
+        p->Post(WM_ACTIVATE, WA_ACTIVE, 0);
+        p->Post(WM_SETFOCUS, 0, 0);
+    } else {
+        if (p->m_im != nullptr) gtk_im_context_focus_out(p->m_im);
+        p->Post(WM_ACTIVATE, WA_INACTIVE, 0);
+        p->Post(WM_KILLFOCUS, 0, 0);
+    }
+    return FALSE;
+}
+
+gboolean SGtkPresenter::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    const CRect rc(e->x, e->y, e->x + e->width, e->y + e->height);
+    if (p->m_hwnd == nullptr) return FALSE;
+    CRect had;
+    ::GetWindowRect(p->m_hwnd, &had);
+    p->m_rcKnown = rc;
+    if (rc == had) return FALSE;
+    // The record follows the server (the host hears of it through the messages below), so the
+    // host does not push this geometry back to GTK.
+    ::SetWindowPos(p->m_hwnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (rc.TopLeft() != had.TopLeft()) p->Post(WM_MOVE, 0, MAKELPARAM(rc.left, rc.top));
+    if (rc.Size() != had.Size()) {
+        p->Post(WM_SIZE, 0, MAKELPARAM(rc.Width(), rc.Height()));
+        p->Post(UM_HOST_RELAYOUT, 0, 0);
+    }
+    return FALSE;
+}
+
+gboolean SGtkPresenter::OnMapChanged(GtkWidget*, GdkEvent* e, gpointer self) {
+    static_cast<SGtkPresenter*>(self)->m_bMapped = e->type == GDK_MAP;
+    return FALSE;
+}
+
+gboolean SGtkPresenter::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<SGtkPresenter*>(self)->Post(WM_CLOSE, 0, 0);
+    return TRUE;  // the host decides; GTK destroys nothing
+}
+
+}  // namespace SOUI

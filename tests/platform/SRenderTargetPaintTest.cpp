@@ -1,0 +1,229 @@
+#include "SRenderTarget.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include "SBitmap.h"
+#include "SFixedTextMeasurer.h"
+#include "SNamedColor.h"
+#include "SPangoTextMeasurer.h"
+
+using namespace SOUI;
+
+namespace {
+
+constexpr COLORREF kRed = RGBA(0xFF, 0, 0, 0xFF);
+constexpr COLORREF kBlue = RGBA(0, 0, 0xFF, 0xFF);
+constexpr uint32_t kRedPx = 0xFFFF0000;
+constexpr uint32_t kBluePx = 0xFF0000FF;
+
+// Pixels with any ink (alpha) inside and outside `rc`.
+struct Ink {
+    int inside = 0;
+    int outside = 0;
+};
+Ink CountInk(cairo_surface_t* s, const CRect& rc) {
+    Ink ink;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
+        for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+            if ((SBitmap::GetPixel(s, x, y) >> 24) == 0) continue;
+            (rc.PtInRect(CPoint(x, y)) ? ink.inside : ink.outside)++;
+        }
+    }
+    return ink;
+}
+
+// A picture of side-by-side one-pixel columns.
+SBitmapPtr Columns(const std::vector<COLORREF>& colors) {
+    SBitmapPtr bmp = SBitmap::Create(static_cast<int>(colors.size()), 1);
+    SFixedTextMeasurer m;
+    SRenderTarget rt(bmp.get(), &m);
+    for (size_t i = 0; i < colors.size(); ++i) rt.FillRect(CRect(static_cast<int>(i), 0, static_cast<int>(i) + 1, 1), colors[i]);
+    cairo_surface_flush(bmp.get());
+    return bmp;
+}
+
+class RenderTargetTest : public ::testing::Test {
+protected:
+    RenderTargetTest() : bmp(SBitmap::Create(40, 30)), rt(bmp.get(), &measurer) {}
+    uint32_t Px(int x, int y) {
+        cairo_surface_flush(bmp.get());
+        return SBitmap::GetPixel(bmp.get(), x, y);
+    }
+    SFixedTextMeasurer measurer;
+    SBitmapPtr bmp;
+    SRenderTarget rt;
+};
+
+}  // namespace
+
+TEST_F(RenderTargetTest, ClipsNarrowFillsAndPopRestoresThem) {
+    rt.PushClipRect(CRect(10, 10, 20, 20));
+    rt.PushClipRect(CRect(15, 0, 40, 30));  // narrows to 15..20
+    rt.FillRect(CRect(0, 0, 40, 30), kRed);
+    rt.PopClip();
+    EXPECT_EQ(Px(16, 12), kRedPx);
+    EXPECT_EQ(Px(12, 12), 0u);
+    EXPECT_EQ(Px(25, 12), 0u);
+    rt.FillRect(CRect(0, 0, 40, 30), kBlue);
+    rt.PopClip();
+    rt.PopClip();  // one too many is ignored
+    EXPECT_EQ(rt.GetClipDepth(), 0);
+    EXPECT_EQ(Px(12, 12), kBluePx);
+    EXPECT_EQ(Px(5, 5), 0u);
+}
+
+TEST_F(RenderTargetTest, EllipseAndRoundRectClipsLeaveTheCornersEmpty) {
+    rt.PushClipEllipse(CRect(0, 0, 20, 20));
+    rt.FillRect(CRect(0, 0, 40, 30), kRed);
+    rt.PopClip();
+    rt.PushClipRoundRect(CRect(20, 0, 40, 20), 6);
+    rt.FillRect(CRect(0, 0, 40, 30), kBlue);
+    rt.PopClip();
+    EXPECT_EQ(Px(10, 10), kRedPx);
+    EXPECT_EQ(Px(1, 1), 0u);
+    EXPECT_EQ(Px(18, 18), 0u);
+    EXPECT_EQ(Px(30, 10), kBluePx);
+    EXPECT_EQ(Px(20, 0), 0u);
+    EXPECT_EQ(Px(30, 1), kBluePx);  // straight edge away from the corners
+    EXPECT_EQ(Px(30, 25), 0u);
+}
+
+TEST_F(RenderTargetTest, FrameIsDrawnInsideTheRectangle) {
+    rt.DrawRect(CRect(5, 5, 15, 15), kRed, 2);
+    EXPECT_EQ(Px(5, 5), kRedPx);
+    EXPECT_EQ(Px(6, 10), kRedPx);
+    EXPECT_EQ(Px(14, 14), kRedPx);
+    EXPECT_EQ(Px(7, 7), 0u);
+    EXPECT_EQ(Px(15, 15), 0u);
+}
+
+TEST_F(RenderTargetTest, BitmapsStretchTileOrKeepTheirSize) {
+    SBitmapPtr two = Columns({kRed, kBlue});
+    rt.DrawBitmap(two.get(), CRect(0, 0, 20, 10), CRect(), SExpandMode::Stretch, 0xFF, SFilterLevel::None);
+    EXPECT_EQ(Px(0, 5), kRedPx);
+    EXPECT_EQ(Px(9, 5), kRedPx);
+    EXPECT_EQ(Px(10, 5), kBluePx);
+    EXPECT_EQ(Px(19, 9), kBluePx);
+    EXPECT_EQ(Px(20, 5), 0u);
+
+    rt.DrawBitmap(two.get(), CRect(0, 20, 7, 21), CRect(), SExpandMode::Tile);
+    EXPECT_EQ(Px(0, 20), kRedPx);
+    EXPECT_EQ(Px(1, 20), kBluePx);
+    EXPECT_EQ(Px(4, 20), kRedPx);
+    EXPECT_EQ(Px(6, 20), kRedPx);
+    EXPECT_EQ(Px(7, 20), 0u);
+
+    // Only the blue column of the source, at its own size.
+    rt.DrawBitmap(two.get(), CRect(30, 25, 40, 30), CRect(1, 0, 2, 1), SExpandMode::NoStretch);
+    EXPECT_EQ(Px(30, 25), kBluePx);
+    EXPECT_EQ(Px(31, 25), 0u);
+    EXPECT_EQ(Px(30, 26), 0u);
+}
+
+TEST_F(RenderTargetTest, NineGridKeepsBordersAndStretchesTheMiddle) {
+    SBitmapPtr three = Columns({kRed, kBlue, kRed});
+    rt.DrawBitmap9(three.get(), CRect(0, 0, 30, 1), CRect(0, 0, 3, 1), CRect(1, 0, 1, 0), SExpandMode::Stretch, 0xFF,
+                   SFilterLevel::None);
+    EXPECT_EQ(Px(0, 0), kRedPx);
+    EXPECT_EQ(Px(1, 0), kBluePx);
+    EXPECT_EQ(Px(28, 0), kBluePx);
+    EXPECT_EQ(Px(29, 0), kRedPx);
+}
+
+TEST_F(RenderTargetTest, AlphaBlendsTheBitmap) {
+    SBitmapPtr one = Columns({kRed});
+    rt.FillRect(CRect(0, 0, 40, 30), RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+    rt.DrawBitmap(one.get(), CRect(0, 0, 10, 10), CRect(), SExpandMode::Stretch, 0x80);
+    const uint32_t px = Px(5, 5);
+    EXPECT_EQ(px >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(static_cast<int>(px >> 8 & 0xFF), 0x7F, 2);
+}
+
+TEST_F(RenderTargetTest, TextIsMeasuredPlacedAndCutWithAnEllipsis) {
+    // Fixed metrics at 10 px: narrow advance 5, wide 10, line 13.
+    CRect calc(3, 4, 3, 4);
+    EXPECT_EQ(rt.DrawText(L"ab中", &calc, DT_CALCRECT | DT_SINGLELINE, 10, kRed), 13);
+    EXPECT_EQ(calc, CRect(3, 4, 23, 17));
+    EXPECT_EQ(Px(5, 10), 0u);  // measuring draws nothing
+
+    struct Case {
+        UINT format;
+        int inkLeft;
+        int inkRight;
+    };
+    const Case cases[] = {{DT_LEFT, 0, 9}, {DT_CENTER, 15, 24}, {DT_RIGHT, 30, 39}};
+    for (const Case& c : cases) {
+        SBitmapPtr b = SBitmap::Create(40, 30);
+        SRenderTarget t(b.get(), &measurer);
+        CRect rc(0, 0, 40, 30);
+        t.DrawText(L"ab", &rc, c.format | DT_VCENTER | DT_SINGLELINE, 10, kRed);
+        cairo_surface_flush(b.get());
+        EXPECT_EQ(CountInk(b.get(), CRect(c.inkLeft, 8, c.inkRight + 1, 23)).outside, 0) << c.format;
+        EXPECT_EQ(SBitmap::GetPixel(b.get(), c.inkLeft, 15), kRedPx) << c.format;
+    }
+
+    EXPECT_EQ(rt.EllipsizeToWidth(L"abcdefgh", 20, 10), SStringW(L"abc\u2026"));
+    EXPECT_EQ(rt.EllipsizeToWidth(L"abcd", 20, 10), SStringW(L"abcd"));
+    CRect rc(0, 0, 22, 13);
+    rt.DrawText(L"abcdefgh", &rc, DT_END_ELLIPSIS | DT_SINGLELINE, 10, kRed);
+    // "abc…" takes 20 px; nothing spills past the rectangle.
+    EXPECT_EQ(CountInk(bmp.get(), CRect(0, 0, 20, 13)).outside, 0);
+}
+
+TEST_F(RenderTargetTest, TextIsClippedToItsRectangle) {
+    CRect rc(0, 0, 12, 13);
+    rt.DrawText(L"abcdefgh", &rc, DT_SINGLELINE, 10, kRed);
+    const Ink ink = CountInk(bmp.get(), rc);
+    EXPECT_GT(ink.inside, 0);
+    EXPECT_EQ(ink.outside, 0);
+}
+
+TEST(PangoTextTest, ChineseTextIsMeasuredAndInkedInsideItsRectangle) {
+    SPangoTextMeasurer pango;
+    const SStringW text(L"批量转换 PDF 文件");
+    const CSize size = pango.MeasureLine(text, 16);
+    EXPECT_GT(size.cx, 16 * 6);
+    EXPECT_GE(size.cy, pango.LineHeight(16));
+    EXPECT_GT(pango.MeasureLine(L"中文中文", 32).cx, pango.MeasureLine(L"中文中文", 16).cx);
+
+    SBitmapPtr bmp = SBitmap::Create(300, 60);
+    SRenderTarget rt(bmp.get(), &pango);
+    CRect rc(20, 10, 20 + size.cx + 4, 10 + size.cy + 4);
+    rt.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE, 16, RGBA(0, 0, 0, 0xFF));
+    cairo_surface_flush(bmp.get());
+    const Ink ink = CountInk(bmp.get(), rc);
+    EXPECT_GT(ink.inside, 100);
+    EXPECT_EQ(ink.outside, 0);
+}
+
+TEST(BitmapTest, DecodesPngAndJpegAndRejectsGarbage) {
+    SBitmapPtr src = Columns({kRed, kBlue});
+    std::string png;
+    ASSERT_TRUE(SBitmap::EncodePng(src.get(), &png));
+    SBitmapPtr back = SBitmap::Decode(png);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(back.get()), 2);
+    EXPECT_EQ(SBitmap::GetPixel(back.get(), 0, 0), kRedPx);
+    EXPECT_EQ(SBitmap::GetPixel(back.get(), 1, 0), kBluePx);
+
+    GdkPixbuf* pix = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
+    gdk_pixbuf_fill(pix, 0x00FF00FF);
+    gchar* jpeg = nullptr;
+    gsize jpegLen = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pix, &jpeg, &jpegLen, "jpeg", nullptr, nullptr));
+    g_object_unref(pix);
+    SBitmapPtr fromJpeg = SBitmap::Decode(std::string_view(jpeg, jpegLen));
+    g_free(jpeg);
+    ASSERT_NE(fromJpeg, nullptr);
+    const uint32_t green = SBitmap::GetPixel(fromJpeg.get(), 8, 8);
+    EXPECT_EQ(green >> 24, 0xFFu);
+    EXPECT_GT(green >> 8 & 0xFF, 0xF0u);
+    EXPECT_LT(green >> 16 & 0xFF, 0x10u);
+
+    std::string error;
+    EXPECT_EQ(SBitmap::Decode("not a picture at all", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(SBitmap::Decode("", &error), nullptr);
+    EXPECT_EQ(SBitmap::Create(0, 5), nullptr);
+}
