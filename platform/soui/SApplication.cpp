@@ -12,6 +12,7 @@
 #include "SHostWnd.h"
 #include "SImageButton.h"
 #include "SImageWnd.h"
+#include "SLink.h"
 #include "SOffscreenPresenter.h"
 #include "SProgress.h"
 #include "SRadioBox.h"
@@ -64,6 +65,7 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SButton>();
     RegisterWindowClass<SImageButton>();
     RegisterWindowClass<SImageWnd>();
+    RegisterWindowClass<SLink>();
     RegisterWindowClass<SCheckBox>();
     RegisterWindowClass<SRadioBox>();
     RegisterWindowClass<SProgress>();

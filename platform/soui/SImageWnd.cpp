@@ -1,7 +1,10 @@
 #include "SImageWnd.h"
 
+#include <algorithm>
+
 #include "SAttrNames.h"
 #include "SRenderTarget.h"
+#include "SSkinImgList.h"
 #include "SSkinObjBase.h"
 
 namespace SOUI {
@@ -12,6 +15,11 @@ HRESULT SImageWnd::SetAttribute(const SStringW& name, const SStringW& value, BOO
         int frame = 0;
         if (!ParseInt(value, &frame) || frame < 0) return E_FAIL;
         m_iFrame = frame;
+        Invalidate();
+        return S_OK;
+    }
+    if (n == L"tile") {
+        m_bTile = ParseBool(value);
         Invalidate();
         return S_OK;
     }
@@ -48,7 +56,21 @@ void SImageWnd::OnDrawContent(SRenderTarget& rt) {
         rc.right = rc.left + w;
         rc.bottom = rc.top + h;
     }
+    if (m_bTile && DrawTiled(rt, *skin, rc)) return;
     skin->DrawByIndex(rt, rc, m_iFrame);
+}
+
+bool SImageWnd::DrawTiled(SRenderTarget& rt, const SSkinObjBase& skin, const CRect& rc) const {
+    cairo_surface_t* img = skin.GetImage();
+    const CSize sz = skin.GetSkinSize();
+    if (img == nullptr || sz.cx <= 0 || sz.cy <= 0) return false;
+    const auto* list = dynamic_cast<const SSkinImgList*>(&skin);
+    const bool vertical = list != nullptr && list->IsVertical();
+    const int frame = m_iFrame < skin.GetStates() ? m_iFrame : 0;  // as the skin itself falls back
+    const CRect src = vertical ? CRect(0, frame * sz.cy, sz.cx, (frame + 1) * sz.cy)
+                               : CRect(frame * sz.cx, 0, (frame + 1) * sz.cx, sz.cy);
+    rt.DrawBitmap(img, rc, src, SExpandMode::Tile, skin.GetAlpha());
+    return true;
 }
 
 }  // namespace SOUI

@@ -8,6 +8,41 @@
 
 namespace SOUI {
 
+namespace {
+
+// A copy of `src` with each channel multiplied by `color`; premultiplied values scale the same way.
+SBitmapPtr Tint(cairo_surface_t* src, COLORREF color) {
+    cairo_surface_flush(src);
+    const int w = cairo_image_surface_get_width(src);
+    const int h = cairo_image_surface_get_height(src);
+    SBitmapPtr out = SBitmap::Create(w, h);
+    if (out == nullptr) return nullptr;
+    const unsigned a = color >> 24;
+    // Per-channel factor out of 255*255: the colour's share by its alpha, the rest unchanged.
+    const unsigned fr = (color & 0xFF) * a + 255 * (255 - a);
+    const unsigned fg = (color >> 8 & 0xFF) * a + 255 * (255 - a);
+    const unsigned fb = (color >> 16 & 0xFF) * a + 255 * (255 - a);
+    const int srcStride = cairo_image_surface_get_stride(src);
+    const int dstStride = cairo_image_surface_get_stride(out.get());
+    const unsigned char* sdata = cairo_image_surface_get_data(src);
+    unsigned char* ddata = cairo_image_surface_get_data(out.get());
+    for (int y = 0; y < h; ++y) {
+        const auto* srow = reinterpret_cast<const uint32_t*>(sdata + y * srcStride);
+        auto* drow = reinterpret_cast<uint32_t*>(ddata + y * dstStride);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = srow[x];
+            const uint32_t r = (p >> 16 & 0xFF) * fr / (255 * 255);
+            const uint32_t g = (p >> 8 & 0xFF) * fg / (255 * 255);
+            const uint32_t b = (p & 0xFF) * fb / (255 * 255);
+            drow[x] = (p & 0xFF000000u) | r << 16 | g << 8 | b;
+        }
+    }
+    cairo_surface_mark_dirty(out.get());
+    return out;
+}
+
+}  // namespace
+
 HRESULT SSkinObjBase::SetAttribute(const SStringW& nameIn, const SStringW& value, BOOL /*bLoading*/) {
     const SStringW name = LowerName(nameIn);
     int n = 0;
@@ -18,6 +53,7 @@ HRESULT SSkinObjBase::SetAttribute(const SStringW& nameIn, const SStringW& value
     if (name == L"src") {
         m_src = value;
         m_image.reset();
+        m_tinted.reset();
         m_bImageTried = false;
         return S_OK;
     }
@@ -36,7 +72,18 @@ HRESULT SSkinObjBase::SetAttribute(const SStringW& nameIn, const SStringW& value
         m_alpha = static_cast<BYTE>(n);
         return S_OK;
     }
+    if (name == L"colorize") {
+        COLORREF color = CR_INVALID;
+        if (!SNamedColor::ParseColor(value, &color)) return E_FAIL;
+        SetColorize(color);
+        return S_OK;
+    }
     return S_FALSE;
+}
+
+void SSkinObjBase::SetColorize(COLORREF color) {
+    m_crColorize = color;
+    m_tinted.reset();
 }
 
 int SSkinObjBase::StateToIndex(DWORD dwState) const {
@@ -64,11 +111,14 @@ cairo_surface_t* SSkinObjBase::GetImage() const {
             m_image = SBitmap::Decode(bytes);
         }
     }
-    return m_image.get();
+    if (m_image == nullptr || m_crColorize == CR_INVALID) return m_image.get();
+    if (m_tinted == nullptr) m_tinted = Tint(m_image.get(), m_crColorize);
+    return m_tinted != nullptr ? m_tinted.get() : m_image.get();
 }
 
 void SSkinObjBase::SetImage(SBitmapPtr image) {
     m_image = std::move(image);
+    m_tinted.reset();
     m_bImageTried = true;
 }
 

@@ -1,6 +1,11 @@
 #include "STabCtrl.h"
 
+#include <algorithm>
+
 #include "SAttrNames.h"
+#include "SButton.h"
+#include "SRenderTarget.h"
+#include "SSkinObjBase.h"
 
 namespace SOUI {
 
@@ -10,7 +15,16 @@ STabCtrl::STabCtrl() {
 }
 
 HRESULT STabCtrl::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
-    if (LowerName(name) != L"cursel") return SWindow::SetAttribute(name, value, bLoading);
+    const SStringW n = LowerName(name);
+    if (n == L"tabheight" || n == L"tabwidth") {
+        int px = 0;
+        if (!ParseInt(value, &px) || px < 0) return E_FAIL;
+        (n == L"tabheight" ? m_nTabHeight : m_nTabWidth) = px;
+        if (!bLoading) OnRelayout(m_rcWindow);
+        Invalidate();
+        return S_OK;
+    }
+    if (n != L"cursel") return SWindow::SetAttribute(name, value, bLoading);
     int index = 0;
     if (!ParseInt(value, &index) || index < 0) return E_FAIL;
     if (bLoading) {
@@ -90,9 +104,81 @@ void STabCtrl::ShowCurrent() {
 
 void STabCtrl::OnRelayout(const CRect& rcWnd) {
     SWindow::OnRelayout(rcWnd);
-    // Every page fills the control, shown or not, so a page switch needs no new layout.
-    const CRect client = GetClientRect();
+    // Every page fills the control below the titles, shown or not, so a page switch needs no new layout.
+    CRect client = GetClientRect();
+    client.top = std::min(client.top + m_nTabHeight * GetScale() / 100, client.bottom);
     for (int i = 0; i < GetItemCount(); ++i) GetItem(i)->Move(client);
+}
+
+CRect STabCtrl::GetTabRect(int index) const {
+    if (m_nTabHeight <= 0 || index < 0 || index >= GetItemCount()) return CRect();
+    const CRect client = GetClientRect();
+    const int w = m_nTabWidth * GetScale() / 100;
+    const int h = m_nTabHeight * GetScale() / 100;
+    CRect rc(client.left + index * w, client.top, client.left + (index + 1) * w, client.top + h);
+    rc.IntersectRect(rc, client);
+    return rc;
+}
+
+int STabCtrl::HitTestTab(const CPoint& pt) const {
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (GetTabRect(i).PtInRect(pt)) return i;
+    }
+    return -1;
+}
+
+void STabCtrl::OnDrawContent(SRenderTarget& rt) {
+    if (m_nTabHeight <= 0) {
+        SWindow::OnDrawContent(rt);
+        return;
+    }
+    SSkinObjBase* skin = GetSkin();
+    const bool disabled = IsDisabled(TRUE) != FALSE;
+    const int fontPx = GetFontPx();
+    const int line = std::max(2, 2 * GetScale() / 100);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const CRect rc = GetTabRect(i);
+        if (rc.IsRectEmpty()) continue;
+        DWORD state = i == m_nCurrentPage ? WndState_Check : WndState_Normal;
+        if (i == m_nHoverTab) state |= WndState_Hover;
+        if (disabled) state |= WndState_Disable;
+        if (skin != nullptr) {
+            skin->DrawByState(rt, rc, state);
+        } else if ((state & WndState_Hover) != 0 && !disabled) {
+            rt.FillRect(rc, kHoverColor);
+        }
+        CRect rcText = rc;
+        const bool current = i == m_nCurrentPage;
+        const COLORREF color = current && skin == nullptr ? SButton::kAccentColor : GetTextColor();
+        rt.DrawText(GetItem(i)->GetTitle(), &rcText, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS, fontPx,
+                    color);
+        if (current && skin == nullptr) rt.FillRect(CRect(rc.left, rc.bottom - line, rc.right, rc.bottom), SButton::kAccentColor);
+    }
+}
+
+void STabCtrl::OnLButtonDown(UINT nFlags, const CPoint& pt) {
+    const int hit = HitTestTab(pt);
+    if (hit < 0) {
+        SWindow::OnLButtonDown(nFlags, pt);
+        return;
+    }
+    if (SetCurSel(hit)) Invalidate();
+}
+
+void STabCtrl::OnMouseMove(UINT nFlags, const CPoint& pt) {
+    SetHoverTab(HitTestTab(pt));
+    SWindow::OnMouseMove(nFlags, pt);
+}
+
+void STabCtrl::OnMouseLeave() {
+    SetHoverTab(-1);
+    SWindow::OnMouseLeave();
+}
+
+void STabCtrl::SetHoverTab(int index) {
+    if (index == m_nHoverTab) return;
+    m_nHoverTab = index;
+    Invalidate();
 }
 
 }  // namespace SOUI

@@ -1,7 +1,11 @@
 #pragma once
 // A tab control ("tabctrl"): its "page" children fill it and only the current one is visible
 // ("curSel", default 0). Changing the page fires 13000 (cancellable) and 13001.
+// With "tabHeight" a strip of page titles ("tabWidth" wide each) sits above the pages: drawn
+// with the control's skin by state (current page checked, pointer hover), or without a skin as
+// text with an accent underline under the current title. Clicking a title selects its page.
 
+#include "SNamedColor.h"
 #include "STabPage.h"
 
 namespace SOUI {
@@ -10,6 +14,7 @@ class STabCtrl : public SWindow {
     SOUI_CLASS_NAME(STabCtrl, SWindow, L"tabctrl")
 public:
     STabCtrl();
+    static constexpr COLORREF kHoverColor = RGBA(0xE6, 0xEE, 0xF8, 0xFF);
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     void OnInitFinished(pugi::xml_node node) override;
 
@@ -24,11 +29,25 @@ public:
     int InsertItem(STabPage* page);
     BOOL RemoveItem(int index);
 
+    // The title cell of page `index`; empty without a title strip.
+    CRect GetTabRect(int index) const;
+    // The page whose title is under `pt`, or -1.
+    int HitTestTab(const CPoint& pt) const;
+
 protected:
     void OnRelayout(const CRect& rcWnd) override;
+    void OnDrawContent(SRenderTarget& rt) override;
+    void OnLButtonDown(UINT nFlags, const CPoint& pt) override;
+    void OnMouseMove(UINT nFlags, const CPoint& pt) override;
+    void OnMouseLeave() override;
 
 private:
     void ShowCurrent();
+    void SetHoverTab(int index);
+
+    int m_nTabHeight = 0;
+    int m_nTabWidth = 80;
+    int m_nHoverTab = -1;
 
     int m_nCurrentPage = 0;
 };

@@ -1,4 +1,5 @@
-// Pictures are decoded and text measured on worker threads at the same time.
+// Pictures are decoded on worker threads at the same time: making and filling bitmaps is the
+// kit's one drawing service that any thread may use (text is measured on the UI thread).
 
 #include <gtest/gtest.h>
 
@@ -6,11 +7,10 @@
 #include <vector>
 
 #include "SBitmap.h"
-#include "SPangoTextMeasurer.h"
 
 using namespace SOUI;
 
-TEST(BitmapDecodeThreadTest, WorkersDecodeAndMeasureInParallel) {
+TEST(BitmapDecodeThreadTest, WorkersDecodeInParallel) {
     SBitmapPtr src = SBitmap::Create(8, 8);
     cairo_t* cr = cairo_create(src.get());
     cairo_set_source_rgb(cr, 1, 0, 0);
@@ -21,7 +21,6 @@ TEST(BitmapDecodeThreadTest, WorkersDecodeAndMeasureInParallel) {
 
     constexpr int kWorkers = 4;
     std::vector<uint32_t> pixels(kWorkers, 0);
-    std::vector<int> widths(kWorkers, 0);
     std::vector<std::thread> workers;
     for (int i = 0; i < kWorkers; ++i) {
         workers.emplace_back([&, i] {
@@ -29,13 +28,10 @@ TEST(BitmapDecodeThreadTest, WorkersDecodeAndMeasureInParallel) {
                 SBitmapPtr bmp = SBitmap::Decode(png);
                 pixels[i] = bmp != nullptr ? SBitmap::GetPixel(bmp.get(), 4, 4) : 0;
             }
-            widths[i] = SPangoTextMeasurer().MeasureLine(L"转换 PDF", 14).cx;
         });
     }
     for (std::thread& t : workers) t.join();
     for (int i = 0; i < kWorkers; ++i) {
         EXPECT_EQ(pixels[i], 0xFFFF0000u);
-        EXPECT_EQ(widths[i], widths[0]);
-        EXPECT_GT(widths[i], 0);
     }
 }

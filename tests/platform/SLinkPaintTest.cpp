@@ -1,0 +1,81 @@
+#include "SLink.h"
+
+#include <gtest/gtest.h>
+
+#include "KitTestApp.h"
+#include "PaintTestPixels.h"
+#include "SBitmap.h"
+#include "SButton.h"
+#include "SEventIds.h"
+#include "SEventSlot.h"
+#include "SHostWnd.h"
+#include "SNamedColor.h"
+
+using namespace SOUI;
+using paint_test::ToPixel;
+using testing_support::KitTestApp;
+
+namespace {
+
+// 12 px fixed glyphs: "ab" is 12 px wide, boxes on rows 13..24 of a 20 px row at y 10.
+const char kLayout[] =
+    "<SOUI name='links' width='200' height='80'>"
+    "<root colorBkgnd='#FFFFFF'>"
+    "<link name='go' pos='10,10' size='60,20'>ab</link>"
+    "<link name='green' pos='100,10' size='60,20' colorText='#00FF00' align='right'>ab</link>"
+    "<link name='off' pos='10,40' size='60,20' enable='0'>ab</link>"
+    "</root>"
+    "</SOUI>";
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+class LinkPaintTest : public ::testing::Test {
+protected:
+    LinkPaintTest() {
+        kit.WriteRes("layout", "links.xml", kLayout);
+        EXPECT_NE(host.Create(), nullptr);
+    }
+    uint32_t Px(int x, int y) { return SBitmap::GetPixel(host.RenderBackBuffer(), x, y); }
+    KitTestApp kit;
+    SHostWnd host{L"LAYOUT:links"};
+};
+
+}  // namespace
+
+TEST_F(LinkPaintTest, TextInTheLinkColourUnderlinedOnlyOnHover) {
+    const uint32_t accent = ToPixel(SButton::kAccentColor);
+    EXPECT_EQ(Px(11, 18), accent);
+    EXPECT_EQ(Px(11, 26), kWhite);  // no underline yet
+    EXPECT_EQ(Px(158, 18), ToPixel(RGBA(0, 0xFF, 0, 0xFF)));  // right-aligned, own colour
+
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 30, 20);
+    ASSERT_TRUE(host.FindChildByName(L"go")->GetState() & WndState_Hover);
+    for (int x = 10; x < 22; ++x) EXPECT_EQ(Px(x, 26), accent) << x;
+    EXPECT_EQ(Px(23, 26), kWhite);  // the line ends with the text
+    EXPECT_EQ(Px(11, 25), kWhite);  // a gap between glyphs and line
+    EXPECT_EQ(Px(150, 26), kWhite);  // the other link is not hovered
+
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 130, 20);
+    EXPECT_EQ(Px(11, 26), kWhite);
+    EXPECT_EQ(Px(155, 26), ToPixel(RGBA(0, 0xFF, 0, 0xFF)));
+    EXPECT_EQ(Px(147, 26), kWhite);
+}
+
+TEST_F(LinkPaintTest, DisabledLinkIsGreyWithoutUnderline) {
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 30, 50);
+    EXPECT_EQ(Px(11, 48), ToPixel(SLink::kDisabledColor));
+    EXPECT_EQ(Px(11, 56), kWhite);
+}
+
+TEST_F(LinkPaintTest, ClickFiresTheCommandEvent) {
+    std::vector<int> ids;
+    for (const wchar_t* name : {L"go", L"off"}) {
+        host.FindChildByName(name)->SubscribeEvent(EVT_CMD, FunctorSlot([&](EventArgs* e) {
+                                                       ids.push_back(e->GetEventID());
+                                                       return true;
+                                                   }));
+    }
+    KitTestApp::Click(host, 30, 20);
+    KitTestApp::Click(host, 30, 50);  // disabled: nothing
+    EXPECT_EQ(ids, std::vector<int>{EVT_CMD});
+}
