@@ -3,6 +3,6 @@
 
 int main() {
     std::setlocale(LC_ALL, "C.UTF-8");
-    std::puts("PelloraRODiver: the foundation library is built; the main window is not written yet.");
+    std::puts("PelloraRODiver: the engines and the window kit are built; the main window is not written yet.");
     return 0;
 }
