@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KitTestApp.h"
+#include "PaintTestPixels.h"
 #include "SBitmap.h"
 #include "SButton.h"
 #include "SFixedTextMeasurer.h"
@@ -11,6 +12,8 @@
 
 using namespace SOUI;
 using testing_support::KitTestApp;
+using paint_test::PaintPng;
+using paint_test::ToPixel;
 
 namespace {
 
@@ -38,19 +41,10 @@ const char kLayout[] =
     "</root>"
     "</SOUI>";
 
-uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
-
 std::string FramesPng() {
-    SBitmapPtr bmp = SBitmap::Create(4 * 8, 8);
-    SFixedTextMeasurer m;
-    {
-        SRenderTarget rt(bmp.get(), &m);
+    return PaintPng(4 * 8, 8, [](SRenderTarget& rt) {
         for (int i = 0; i < 4; ++i) rt.FillRect(CRect(i * 8, 0, i * 8 + 8, 8), kFrames[i]);
-    }
-    cairo_surface_flush(bmp.get());
-    std::string png;
-    EXPECT_TRUE(SBitmap::EncodePng(bmp.get(), &png));
-    return png;
+    });
 }
 
 class HostPaintTest : public ::testing::Test {
