@@ -17,24 +17,29 @@ void SLink::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     OnClick();
 }
 
+COLORREF SLink::LinkColor() const {
+    if (IsDisabled(TRUE)) return kDisabledColor;
+    COLORREF color = SButton::kAccentColor;
+    const bool own = GetColorAttr(L"colortext", &color);
+    if ((m_dwState & WndState_Hover) == 0) return color;
+    if (GetColorAttr(L"colortexthover", &color)) return color;
+    // A link in a colour of its own keeps it; the accent darkens.
+    return own ? color : kHoverColor;
+}
+
 void SLink::OnDrawContent(SRenderTarget& rt) {
     if (m_strText.IsEmpty()) return;
     const CRect rc = GetClientRect();
     const int fontPx = GetFontPx();
     const bool disabled = IsDisabled(TRUE) != FALSE;
-    COLORREF color = SButton::kAccentColor;
-    if (disabled) {
-        color = kDisabledColor;
-    } else {
-        GetColorAttr(L"colortext", &color);
-    }
+    const COLORREF color = LinkColor();
     SStringW text = m_strText;
     CRect ext = rc;
-    rt.DrawText(text, &ext, DT_CALCRECT, fontPx, color);
+    rt.DrawText(text, &ext, DT_CALCRECT | DT_SINGLELINE, fontPx, color);
     if (ext.Width() > rc.Width()) {
         text = rt.EllipsizeToWidth(text, rc.Width(), fontPx);
         ext = rc;
-        rt.DrawText(text, &ext, DT_CALCRECT, fontPx, color);
+        rt.DrawText(text, &ext, DT_CALCRECT | DT_SINGLELINE, fontPx, color);
     }
     const UINT format = GetTextFormat();
     CRect rcText = rc;

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "SFixedTextMeasurer.h"
+#include "SLineWrap.h"
 #include "SPangoTextMeasurer.h"
+#include "STextLayout.h"
 
 namespace SOUI {
 namespace {
@@ -181,17 +183,24 @@ void SRenderTarget::DrawBitmap9(cairo_surface_t* bmp, const CRect& dst, const CR
 
 SStringW SRenderTarget::EllipsizeToWidth(const SStringW& text, int width, int fontPx) const {
     if (m_measurer == nullptr || m_measurer->MeasureLine(text, fontPx).cx <= width) return text;
-    std::wstring head = text.str();
-    while (!head.empty()) {
-        head.pop_back();
-        if (m_measurer->MeasureLine(SStringW(head + kEllipsis), fontPx).cx <= width) break;
+    return CutWithEllipsis(text, width, fontPx);
+}
+
+SStringW SRenderTarget::CutWithEllipsis(const SStringW& text, int width, int fontPx) const {
+    std::wstring head = SLineWrap::TrimSpacesRight(text.str());
+    while (!head.empty() && m_measurer->MeasureLine(SStringW(head + kEllipsis), fontPx).cx > width) {
+        head = SLineWrap::TrimSpacesRight(head.substr(0, head.size() - 1));
     }
     return SStringW(head + kEllipsis);
 }
 
-int SRenderTarget::DrawText(const SStringW& textIn, CRect* rc, UINT format, int fontPx, COLORREF color) {
+int SRenderTarget::DrawText(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color) {
     if (rc == nullptr || m_measurer == nullptr) return 0;
-    // Line breaks are not laid out: a single line is drawn.
+    if ((format & DT_SINGLELINE) != 0) return DrawSingleLine(text, rc, format, fontPx, color);
+    return DrawLines(text, rc, format, fontPx, color);
+}
+
+int SRenderTarget::DrawSingleLine(const SStringW& textIn, CRect* rc, UINT format, int fontPx, COLORREF color) {
     std::wstring flat = textIn.str();
     std::replace_if(flat.begin(), flat.end(), [](wchar_t ch) { return ch == L'\r' || ch == L'\n'; }, L' ');
     SStringW text(flat);
@@ -211,13 +220,59 @@ int SRenderTarget::DrawText(const SStringW& textIn, CRect* rc, UINT format, int 
     else if ((format & DT_BOTTOM) != 0) y = rc->bottom - ext.cy;
     PushClipRect(*rc);
     SetColor(color);
+    DrawLineAt(text, x, y + (ext.cy - m_measurer->LineHeight(fontPx)) / 2, fontPx);
+    PopClip();
+    return ext.cy;
+}
+
+int SRenderTarget::DrawLines(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color) {
+    const STextLayout layout(*m_measurer, text, fontPx, (format & DT_WORDBREAK) != 0 ? rc->Width() : -1);
+    if ((format & DT_CALCRECT) != 0) {
+        rc->right = rc->left + layout.GetExtent().cx;
+        rc->bottom = rc->top + layout.GetExtent().cy;
+        return layout.GetExtent().cy;
+    }
+    std::vector<SStringW> lines = layout.GetLines();
+    const int lineH = layout.GetLineHeight();
+    if (lines.empty() || rc->IsRectEmpty() || lineH <= 0) return layout.GetExtent().cy;
+    std::vector<int> widths(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) widths[i] = layout.GetLineWidth(i);
+    if ((format & DT_END_ELLIPSIS) != 0) {
+        const size_t fit = static_cast<size_t>(std::max(1, rc->Height() / lineH));
+        const bool hidden = lines.size() > fit;
+        if (hidden) lines.resize(fit);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool last = hidden && i + 1 == lines.size();
+            if (!last && widths[i] <= rc->Width()) continue;
+            lines[i] = CutWithEllipsis(lines[i], rc->Width(), fontPx);
+            widths[i] = m_measurer->MeasureLine(lines[i], fontPx).cx;
+        }
+    }
+    const int blockH = static_cast<int>(lines.size()) * lineH;
+    int y = rc->top;
+    if (blockH <= rc->Height()) {
+        if ((format & DT_VCENTER) != 0) y = rc->top + (rc->Height() - blockH) / 2;
+        else if ((format & DT_BOTTOM) != 0) y = rc->bottom - blockH;
+    }
+    PushClipRect(*rc);
+    SetColor(color);
+    for (size_t i = 0; i < lines.size() && y < rc->bottom; ++i, y += lineH) {
+        if (lines[i].IsEmpty()) continue;
+        int x = rc->left;
+        if ((format & DT_CENTER) != 0) x = rc->left + (rc->Width() - widths[i]) / 2;
+        else if ((format & DT_RIGHT) != 0) x = rc->right - widths[i];
+        DrawLineAt(lines[i], x, y, fontPx);
+    }
+    PopClip();
+    return blockH;
+}
+
+void SRenderTarget::DrawLineAt(const SStringW& text, int x, int y, int fontPx) {
     if (dynamic_cast<const SFixedTextMeasurer*>(m_measurer) != nullptr) {
         DrawTextBoxes(text, x, y, fontPx);
     } else {
         DrawTextPango(text, x, y, fontPx);
     }
-    PopClip();
-    return ext.cy;
 }
 
 void SRenderTarget::DrawTextBoxes(const SStringW& text, int x, int y, int fontPx) {
@@ -233,15 +288,16 @@ void SRenderTarget::DrawTextBoxes(const SStringW& text, int x, int y, int fontPx
 }
 
 void SRenderTarget::DrawTextPango(const SStringW& text, int x, int y, int fontPx) {
-    PangoLayout* layout = pango_cairo_create_layout(m_cr);
-    SPangoTextMeasurer::PrepareLayout(layout, text, fontPx);
-    const int lineH = m_measurer->LineHeight(fontPx);
+    SPangoLayoutPtr layout(pango_cairo_create_layout(m_cr));
+    SPangoTextMeasurer::ApplyFontOptions(pango_layout_get_context(layout.get()));
+    pango_layout_context_changed(layout.get());
+    SPangoTextMeasurer::PrepareLayout(layout.get(), text, fontPx);
     int w = 0;
     int h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    cairo_move_to(m_cr, x, y + (lineH - h) / 2);
-    pango_cairo_show_layout(m_cr, layout);
-    g_object_unref(layout);
+    pango_layout_get_pixel_size(layout.get(), &w, &h);
+    // Centred in the line: a fallback font may make one line taller than the pitch.
+    cairo_move_to(m_cr, x, y + (m_measurer->LineHeight(fontPx) - h) / 2);
+    pango_cairo_show_layout(m_cr, layout.get());
 }
 
 }  // namespace SOUI

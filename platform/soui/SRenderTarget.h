@@ -2,7 +2,8 @@
 // Drawing onto a Cairo image surface: fills, frames, clips (rectangle, round rectangle,
 // ellipse), bitmaps (stretch, no-stretch, tile, nine-grid) and text with DrawText flags.
 // Text goes through the measurer it is given: the fixed measurer draws each glyph as a box
-// (deterministic pixels for tests), any other measurer draws with Pango.
+// (deterministic pixels for tests), any other measurer draws with Pango. Measuring and drawing
+// break lines the same way: drawing shows the lines the measurer wrapped to.
 
 #include <cairo.h>
 
@@ -13,13 +14,16 @@
 namespace SOUI {
 
 // DrawText formats.
+constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
 constexpr UINT DT_CENTER = 0x0001;
 constexpr UINT DT_RIGHT = 0x0002;
 constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;  // accepted; "&" is never a prefix here
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 // How a bitmap fills its destination.
@@ -59,16 +63,29 @@ public:
     void DrawBitmap9(cairo_surface_t* bmp, const CRect& dst, const CRect& src, const CRect& margin, SExpandMode mode,
                      BYTE alpha = 0xFF, SFilterLevel filter = SFilterLevel::Low);
 
-    // One line of text placed in `rc` by `format`. With DT_CALCRECT nothing is drawn and `rc`
-    // becomes the text's extent at its left-top. DT_END_ELLIPSIS cuts the text to fit with "…".
-    // Returns the height of the text.
+    // Text placed in `rc` by `format`, clipped to it. Returns the height of the text.
+    // - DT_SINGLELINE: one line; line feeds show as spaces; DT_VCENTER/DT_BOTTOM place it.
+    // - Otherwise lines break at line feeds (see STextLayout) and, with DT_WORDBREAK, wrap to
+    //   the width of `rc` (an empty width wraps nothing). Each line is aligned on its own by
+    //   DT_CENTER/DT_RIGHT. DT_VCENTER/DT_BOTTOM place the block of lines as a whole while it
+    //   fits the height; a taller block starts at the top so its first lines stay readable.
+    // - DT_CALCRECT draws nothing: `rc` becomes the text's extent at its left-top (the widest
+    //   line by all lines).
+    // - DT_END_ELLIPSIS cuts a line wider than `rc` with "…"; with several lines, the last
+    //   one that fits the height wholly also ends with "…" when lines follow it.
     int DrawText(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
 
-    // The longest head of `text` that, followed by an ellipsis, fits `width`.
+    // `text` when it fits `width`, else its longest head that, followed by an ellipsis, fits.
     SStringW EllipsizeToWidth(const SStringW& text, int width, int fontPx) const;
 
 private:
     void SetColor(COLORREF color);
+    int DrawSingleLine(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
+    int DrawLines(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
+    // The longest head of `text` (without trailing spaces) that fits `width` with "…" after it.
+    SStringW CutWithEllipsis(const SStringW& text, int width, int fontPx) const;
+    // One line with its top-left at (x, y), in the current colour and clip.
+    void DrawLineAt(const SStringW& text, int x, int y, int fontPx);
     void DrawTextBoxes(const SStringW& text, int x, int y, int fontPx);
     void DrawTextPango(const SStringW& text, int x, int y, int fontPx);
 

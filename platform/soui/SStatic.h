@@ -1,5 +1,6 @@
 #pragma once
-// A text label ("text"). "multiLines" lets the text break at line feeds when measured.
+// A text label ("text"). With "multiLines" its text breaks at line feeds and wraps to the
+// client width, when drawn and when sized to its content.
 
 #include "SWindow.h"
 
@@ -10,6 +11,9 @@ class SStatic : public SWindow {
 public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     bool IsMultiLines() const { return m_bMultiLines; }
+
+protected:
+    UINT GetTextFormat() const override;
 
 private:
     bool m_bMultiLines = false;

@@ -20,6 +20,8 @@ HRESULT STabCtrl::SetAttribute(const SStringW& name, const SStringW& value, BOOL
         int px = 0;
         if (!ParseInt(value, &px) || px < 0) return E_FAIL;
         (n == L"tabheight" ? m_nTabHeight : m_nTabWidth) = px;
+        // A title strip takes the focus unless the layout says otherwise.
+        if (n == L"tabheight" && m_attrs.count(L"focusable") == 0) m_bFocusable = px > 0;
         if (!bLoading) OnRelayout(m_rcWindow);
         Invalidate();
         return S_OK;
@@ -162,7 +164,40 @@ void STabCtrl::OnLButtonDown(UINT nFlags, const CPoint& pt) {
         SWindow::OnLButtonDown(nFlags, pt);
         return;
     }
-    if (SetCurSel(hit)) Invalidate();
+    if (!GetItem(hit)->IsDisabled()) SelectPage(hit);
+}
+
+void STabCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    int target = -1;
+    switch (nChar) {
+    case VK_LEFT:
+        target = FindEnabledPage(m_nCurrentPage - 1, -1);
+        break;
+    case VK_RIGHT:
+        target = FindEnabledPage(m_nCurrentPage + 1, 1);
+        break;
+    case VK_HOME:
+        target = FindEnabledPage(0, 1);
+        break;
+    case VK_END:
+        target = FindEnabledPage(GetItemCount() - 1, -1);
+        break;
+    default:
+        SWindow::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    if (target >= 0) SelectPage(target);
+}
+
+int STabCtrl::FindEnabledPage(int from, int step) const {
+    for (int i = from; i >= 0 && i < GetItemCount(); i += step) {
+        if (!GetItem(i)->IsDisabled()) return i;
+    }
+    return -1;
+}
+
+void STabCtrl::SelectPage(int index) {
+    if (index != m_nCurrentPage && SetCurSel(index)) Invalidate();
 }
 
 void STabCtrl::OnMouseMove(UINT nFlags, const CPoint& pt) {

@@ -4,6 +4,8 @@
 // With "tabHeight" a strip of page titles ("tabWidth" wide each) sits above the pages: drawn
 // with the control's skin by state (current page checked, pointer hover), or without a skin as
 // text with an accent underline under the current title. Clicking a title selects its page.
+// The strip takes the focus; Left/Right then select the previous/next enabled page and
+// Home/End the first/last one, through the same events as a click. Disabled pages are skipped.
 
 #include "SNamedColor.h"
 #include "STabPage.h"
@@ -34,15 +36,23 @@ public:
     // The page whose title is under `pt`, or -1.
     int HitTestTab(const CPoint& pt) const;
 
+    // The arrows move between pages, so the host must not take them.
+    UINT OnGetDlgCode() const override { return SC_WANTARROWS; }
+
 protected:
     void OnRelayout(const CRect& rcWnd) override;
     void OnDrawContent(SRenderTarget& rt) override;
     void OnLButtonDown(UINT nFlags, const CPoint& pt) override;
     void OnMouseMove(UINT nFlags, const CPoint& pt) override;
     void OnMouseLeave() override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 private:
     void ShowCurrent();
+    // The first enabled page from `from` on in steps of `step` (+1 or -1), or -1.
+    int FindEnabledPage(int from, int step) const;
+    // Selects a page as a click does (a subscriber may cancel) and redraws the strip.
+    void SelectPage(int index);
     void SetHoverTab(int index);
 
     int m_nTabHeight = 0;

@@ -7,6 +7,7 @@
 #include "SKitLog.h"
 #include "SRenderTarget.h"
 #include "SSkinObjBase.h"
+#include "STextLayout.h"
 #include "SXmlText.h"
 
 namespace SOUI {
@@ -691,24 +692,10 @@ void SWindow::RequestRelayout() {
 
 int SWindow::GetFontPx() const { return m_fontSize.toPixelSize(m_nScale); }
 
-CSize SWindow::MeasureText(const SStringW& text) const {
+CSize SWindow::MeasureText(const SStringW& text, int wrapWidth) const {
     const SApplication* app = App();
-    if (app == nullptr || text.IsEmpty()) return CSize();
-    const ITextMeasurer& m = app->GetTextMeasurer();
-    const int px = GetFontPx();
-    CSize size;
-    int lines = 0;
-    int start = 0;
-    for (;;) {
-        const int lf = text.Find(L'\n', start);
-        const SStringW line = lf < 0 ? text.Mid(start) : text.Mid(start, lf - start);
-        size.cx = std::max(size.cx, m.MeasureLine(line, px).cx);
-        ++lines;
-        if (lf < 0) break;
-        start = lf + 1;
-    }
-    size.cy = lines * m.LineHeight(px);
-    return size;
+    if (app == nullptr) return CSize();
+    return STextLayout::Measure(app->GetTextMeasurer(), text, GetFontPx(), wrapWidth);
 }
 
 CSize SWindow::GetDesiredSize(int wid, int hei) {
@@ -716,7 +703,13 @@ CSize SWindow::GetDesiredSize(int wid, int hei) {
     const CRect mar = GetMarginPx();
     const int extraW = pad.left + pad.right + mar.left + mar.right;
     const int extraH = pad.top + pad.bottom + mar.top + mar.bottom;
-    CSize size = MeasureText(m_strText);
+    // Wrapping text wraps to the width it will get: its own, else the width offered.
+    int wrap = -1;
+    if ((GetTextFormat() & (DT_WORDBREAK | DT_SINGLELINE)) == DT_WORDBREAK) {
+        wrap = m_layoutParam.width.isSpecified() ? m_layoutParam.width.toPixelSize(m_nScale) : wid;
+        wrap = wrap > extraW ? wrap - extraW : -1;  // no room known: lines break at line feeds only
+    }
+    CSize size = MeasureText(m_strText, wrap);
     if (!m_children.empty()) {
         const CSize kids = m_layout.MeasureChildren(this, wid >= 0 ? wid - extraW : -1, hei >= 0 ? hei - extraH : -1);
         size.cx = std::max(size.cx, kids.cx);

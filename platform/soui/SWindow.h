@@ -202,8 +202,9 @@ public:
     // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
     // padding and margin.
     virtual CSize GetDesiredSize(int wid, int hei);
-    // The text's extent at the window's font and scale.
-    CSize MeasureText(const SStringW& text) const;
+    // The text's extent at the window's font and scale: lines break at line feeds and, with
+    // `wrapWidth` > 0, wrap to that many pixels.
+    CSize MeasureText(const SStringW& text, int wrapWidth = -1) const;
     CRect GetPaddingPx() const;
     CRect GetMarginPx() const;
     int GetFontPx() const;
@@ -238,7 +239,9 @@ protected:
     virtual void OnDrawContent(SRenderTarget& rt);
     // The text in `rc` with the window's font, state colour and "align"/"valign".
     void DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat = 0);
-    UINT GetTextFormat() const;
+    // DT_ flags from "align"/"valign"; single line unless a subclass says otherwise. With
+    // DT_WORDBREAK the desired size wraps the text to the width the window gets.
+    virtual UINT GetTextFormat() const;
     // Checks and radios: the state mark (the skin, else a drawn box or circle) at the left,
     // vertically centred, then the text.
     void PaintMarkAndText(SRenderTarget& rt, bool bRound);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,24 @@ namespace paint_test {
 
 // An opaque RGBA colour as 0xAARRGGBB.
 inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+// The bounding box of the pixels of `area` that `ink` accepts (given 0xAARRGGBB); empty when
+// there are none.
+template <class Pred>
+SOUI::CRect InkBounds(cairo_surface_t* s, const SOUI::CRect& area, Pred ink) {
+    SOUI::CRect box;
+    bool any = false;
+    for (int y = std::max(0, area.top); y < std::min(area.bottom, cairo_image_surface_get_height(s)); ++y) {
+        for (int x = std::max(0, area.left); x < std::min(area.right, cairo_image_surface_get_width(s)); ++x) {
+            if (!ink(SOUI::SBitmap::GetPixel(s, x, y))) continue;
+            if (!any) box = SOUI::CRect(x, y, x + 1, y + 1);
+            box = SOUI::CRect(std::min<int>(box.left, x), std::min<int>(box.top, y), std::max<int>(box.right, x + 1),
+                              std::max<int>(box.bottom, y + 1));
+            any = true;
+        }
+    }
+    return box;
+}
 
 // A `width` x `height` picture painted by `paint`, as PNG bytes.
 inline std::string PaintPng(int width, int height, const std::function<void(SOUI::SRenderTarget&)>& paint) {

@@ -24,6 +24,7 @@ const char kLayout[] =
     "<link name='go' pos='10,10' size='60,20'>ab</link>"
     "<link name='green' pos='100,10' size='60,20' colorText='#00FF00' align='right'>ab</link>"
     "<link name='off' pos='10,40' size='60,20' enable='0'>ab</link>"
+    "<link name='own' pos='100,40' size='60,20' colorText='#00FF00' colorTextHover='#FF00FF'>ab</link>"
     "</root>"
     "</SOUI>";
 
@@ -44,13 +45,14 @@ protected:
 
 TEST_F(LinkPaintTest, TextInTheLinkColourUnderlinedOnlyOnHover) {
     const uint32_t accent = ToPixel(SButton::kAccentColor);
+    const uint32_t hover = ToPixel(SLink::kHoverColor);
     EXPECT_EQ(Px(11, 18), accent);
     EXPECT_EQ(Px(11, 26), kWhite);  // no underline yet
     EXPECT_EQ(Px(158, 18), ToPixel(RGBA(0, 0xFF, 0, 0xFF)));  // right-aligned, own colour
 
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 30, 20);
     ASSERT_TRUE(host.FindChildByName(L"go")->GetState() & WndState_Hover);
-    for (int x = 10; x < 22; ++x) EXPECT_EQ(Px(x, 26), accent) << x;
+    for (int x = 10; x < 22; ++x) EXPECT_EQ(Px(x, 26), hover) << x;
     EXPECT_EQ(Px(23, 26), kWhite);  // the line ends with the text
     EXPECT_EQ(Px(11, 25), kWhite);  // a gap between glyphs and line
     EXPECT_EQ(Px(150, 26), kWhite);  // the other link is not hovered
@@ -59,6 +61,31 @@ TEST_F(LinkPaintTest, TextInTheLinkColourUnderlinedOnlyOnHover) {
     EXPECT_EQ(Px(11, 26), kWhite);
     EXPECT_EQ(Px(155, 26), ToPixel(RGBA(0, 0xFF, 0, 0xFF)));
     EXPECT_EQ(Px(147, 26), kWhite);
+}
+
+TEST_F(LinkPaintTest, HoverChangesTheTextColour) {
+    const struct {
+        const wchar_t* name;
+        CPoint at;        // a pixel of the first glyph
+        COLORREF normal;
+        COLORREF hovered;
+    } kCases[] = {
+        {L"go", CPoint(11, 18), SButton::kAccentColor, SLink::kHoverColor},  // accent darkens
+        {L"green", CPoint(158, 18), RGBA(0, 0xFF, 0, 0xFF), RGBA(0, 0xFF, 0, 0xFF)},  // own colour kept
+        {L"own", CPoint(101, 48), RGBA(0, 0xFF, 0, 0xFF), RGBA(0xFF, 0, 0xFF, 0xFF)},  // colorTextHover
+    };
+    ASSERT_NE(SLink::kHoverColor, SButton::kAccentColor);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::wstring(c.name).size());
+        const CRect rc = host.FindChildByName(c.name)->GetWindowRect();
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 195, 75);  // away from every link
+        EXPECT_EQ(Px(c.at.x, c.at.y), ToPixel(c.normal));
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, rc.CenterPoint().x, rc.CenterPoint().y);
+        EXPECT_EQ(Px(c.at.x, c.at.y), ToPixel(c.hovered));
+        EXPECT_EQ(Px(c.at.x, 26 + rc.top - 10), ToPixel(c.hovered));  // the underline too
+    }
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 195, 75);
+    EXPECT_EQ(Px(101, 48), ToPixel(RGBA(0, 0xFF, 0, 0xFF)));  // back on leaving
 }
 
 TEST_F(LinkPaintTest, DisabledLinkIsGreyWithoutUnderline) {

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include "PaintTestPixels.h"
 #include "SBitmap.h"
 #include "SFixedTextMeasurer.h"
 #include "SNamedColor.h"
@@ -177,6 +178,132 @@ TEST_F(RenderTargetTest, TextIsClippedToItsRectangle) {
     const Ink ink = CountInk(bmp.get(), rc);
     EXPECT_GT(ink.inside, 0);
     EXPECT_EQ(ink.outside, 0);
+}
+
+namespace {
+
+// The bounding box of the pixels with any ink (alpha) in `area`.
+CRect InkBounds(cairo_surface_t* s, const CRect& area) {
+    return paint_test::InkBounds(s, area, [](uint32_t p) { return (p >> 24) != 0; });
+}
+
+// Text drawn on a fresh 60 x 60 picture with the fixed measurer at 10 px (narrow 5, wide 10,
+// line 13; boxes are glyph advance - 1 wide and 10 high, 1 px below the line top).
+SBitmapPtr DrawFixed(const SStringW& text, const CRect& rc, UINT format) {
+    SBitmapPtr b = SBitmap::Create(60, 60);
+    SFixedTextMeasurer m;
+    SRenderTarget t(b.get(), &m);
+    CRect r = rc;
+    t.DrawText(text, &r, format, 10, kRed);
+    cairo_surface_flush(b.get());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(RenderTargetTest, CalcRectGivesTheExtentOfBrokenAndWrappedLines) {
+    const struct {
+        const wchar_t* text;
+        UINT format;
+        int width;
+        CSize want;
+    } kCases[] = {
+        {L"ab\ncd", 0, 40, CSize(10, 26)},
+        {L"ab\r\nabcd", 0, 40, CSize(20, 26)},
+        {L"ab\ncd", DT_SINGLELINE, 40, CSize(25, 13)},  // one line: the line feed is a space
+        {L"ab\n", 0, 40, CSize(10, 13)},
+        {L"", 0, 40, CSize(0, 0)},
+        {L"aa bb cc", DT_WORDBREAK, 25, CSize(25, 26)},
+        {L"aa bb cc", 0, 25, CSize(40, 13)},  // no DT_WORDBREAK: no wrapping
+        {L"中文字符", DT_WORDBREAK, 25, CSize(20, 26)},
+        {L"abcdefghij", DT_WORDBREAK, 20, CSize(20, 39)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " width " << c.width);
+        CRect rc(3, 4, 3 + c.width, 50);
+        EXPECT_EQ(rt.DrawText(c.text, &rc, c.format | DT_CALCRECT, 10, kRed), c.want.cy);
+        EXPECT_EQ(rc, CRect(3, 4, 3 + c.want.cx, 4 + c.want.cy));
+    }
+    EXPECT_EQ(CountInk(bmp.get(), CRect()).outside, 0);  // measuring draws nothing
+}
+
+TEST(RenderTargetLinesTest, EachLineIsAlignedOnItsOwn) {
+    // "ab" (10 px) over "abcd" (20 px) in a 40 px wide rectangle.
+    const struct {
+        UINT format;
+        int left1;
+        int left2;
+    } kCases[] = {{DT_LEFT, 0, 0}, {DT_CENTER, 15, 10}, {DT_RIGHT, 30, 20}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        SBitmapPtr b = DrawFixed(L"ab\nabcd", CRect(0, 0, 40, 40), c.format);
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 0, 60, 13)), CRect(c.left1, 1, c.left1 + 9, 11));
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 13, 60, 26)), CRect(c.left2, 14, c.left2 + 19, 24));
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 26, 60, 60)), CRect());
+    }
+}
+
+TEST(RenderTargetLinesTest, WrappedLinesStayInsideTheRectangle) {
+    // "aa bb" / "cc dd" / "ee" at 25 px.
+    SBitmapPtr b = DrawFixed(L"aa bb cc dd ee", CRect(5, 5, 30, 50), DT_WORDBREAK);
+    EXPECT_EQ(InkBounds(b.get(), CRect(0, 0, 60, 60)), CRect(5, 6, 29, 5 + 26 + 11));
+    EXPECT_EQ(InkBounds(b.get(), CRect(0, 31, 60, 60)), CRect(5, 32, 14, 42));
+    EXPECT_EQ(CountInk(b.get(), CRect(5, 5, 30, 50)).outside, 0);
+}
+
+TEST(RenderTargetLinesTest, BlockOfLinesIsPlacedVerticallyWhileItFits) {
+    const struct {
+        UINT format;
+        int height;
+        int inkTop;
+    } kCases[] = {
+        {DT_TOP, 40, 1},
+        {DT_VCENTER, 40, 7 + 1},   // 26 px of lines in 40
+        {DT_BOTTOM, 40, 14 + 1},
+        {DT_VCENTER, 20, 1},  // taller than the rectangle: from the top
+        {DT_BOTTOM, 20, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " height " << c.height);
+        SBitmapPtr b = DrawFixed(L"ab\ncd", CRect(0, 0, 40, c.height), c.format);
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 0, 60, 60)).top, c.inkTop);
+    }
+}
+
+TEST(RenderTargetLinesTest, EllipsisEndsTheLastLineThatFitsTheHeight) {
+    // "aa bb" / "cc dd" / "ee" wrap at 25 px.
+    const struct {
+        const wchar_t* text;
+        int height;
+        UINT format;
+        CRect ink;
+    } kCases[] = {
+        // One line fits wholly: "aa b…" ends at 25, nothing below it.
+        {L"aa bb cc dd ee", 20, DT_WORDBREAK | DT_END_ELLIPSIS, CRect(0, 1, 24, 11)},
+        // Without the flag the second line shows, clipped at the bottom.
+        {L"aa bb cc dd ee", 20, DT_WORDBREAK, CRect(0, 1, 24, 20)},
+        // Two lines fit: "cc d…".
+        {L"aa bb cc dd ee", 30, DT_WORDBREAK | DT_END_ELLIPSIS, CRect(0, 1, 24, 24)},
+        // Everything fits: no ellipsis needed, "ee" ends at 9.
+        {L"aa bb cc dd ee", 40, DT_WORDBREAK | DT_END_ELLIPSIS, CRect(0, 1, 24, 37)},
+        // A rectangle lower than a line still shows the first one.
+        {L"aa bb cc dd ee", 8, DT_WORDBREAK | DT_END_ELLIPSIS, CRect(0, 1, 24, 8)},
+        // Unwrapped lines are each cut to the width.
+        {L"abcdefgh\nab", 40, DT_END_ELLIPSIS, CRect(0, 1, 24, 24)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "height " << c.height << " format " << c.format);
+        SBitmapPtr b = DrawFixed(c.text, CRect(0, 0, 25, c.height), c.format);
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 0, 60, 60)), c.ink);
+    }
+    // The last visible line ends with the ellipsis box: "aa b…" has ink at 20..23 on line 1.
+    SBitmapPtr cut = DrawFixed(L"aa bb cc dd ee", CRect(0, 0, 25, 20), DT_WORDBREAK | DT_END_ELLIPSIS);
+    EXPECT_EQ(SBitmap::GetPixel(cut.get(), 21, 5), kRedPx);
+    EXPECT_EQ(SBitmap::GetPixel(cut.get(), 16, 5), kRedPx);
+    EXPECT_EQ(SBitmap::GetPixel(cut.get(), 19, 5), 0u);
+    SFixedTextMeasurer m;
+    SRenderTarget t(cut.get(), &m);
+    EXPECT_EQ(t.EllipsizeToWidth(L"ab cdefgh", 20, 10), SStringW(L"ab\u2026"));  // no space before "…"
 }
 
 TEST(PangoTextTest, ChineseTextIsMeasuredAndInkedInsideItsRectangle) {

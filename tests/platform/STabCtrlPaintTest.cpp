@@ -6,6 +6,8 @@
 #include "PaintTestPixels.h"
 #include "SBitmap.h"
 #include "SButton.h"
+#include "SEventSlot.h"
+#include "SEvents.h"
 #include "SHostWnd.h"
 #include "SNamedColor.h"
 #include "SRenderTarget.h"
@@ -27,7 +29,7 @@ const char kUiDef[] =
 
 // Titles 20 px high, 50 px wide; pages below them.
 const char kLayout[] =
-    "<SOUI name='tabs' width='200' height='200'>"
+    "<SOUI name='tabs' width='200' height='300'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<tabctrl name='plain' pos='10,10' size='160,80' tabHeight='20' tabWidth='50'>"
     "<page title='ab' colorBkgnd='#FF0000'/>"
@@ -38,6 +40,10 @@ const char kLayout[] =
     "<page title='' colorBkgnd='#FF0000'/>"
     "<page title='' colorBkgnd='#00FF00'/>"
     "</tabctrl>"
+    "<tabctrl name='keys' pos='10,190' size='160,80' tabHeight='20' tabWidth='32' curSel='1'>"
+    "<page title='a' enable='0'/><page title='b'/><page title='c'/><page title='d' enable='0'/><page title='e'/>"
+    "</tabctrl>"
+    "<tabctrl name='bare' pos='180,190' size='10,10'><page/></tabctrl>"
     "</root>"
     "</SOUI>";
 
@@ -104,4 +110,66 @@ TEST_F(TabCtrlPaintTest, SkinnedTitlesShowCheckedAndHoverFrames) {
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 80, 110);
     EXPECT_EQ(Px(80, 110), ToPixel(Frame(5)));   // checked and hover
     EXPECT_EQ(Px(30, 110), ToPixel(Frame(0)));
+}
+
+TEST_F(TabCtrlPaintTest, KeysMoveBetweenEnabledPagesThroughTheClickEvents) {
+    auto* tabs = host.FindChildByName2<STabCtrl>(L"keys");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->IsFocusable());
+    EXPECT_NE(tabs->OnGetDlgCode() & SC_WANTARROWS, 0u);  // the host leaves the arrows to it
+    EXPECT_FALSE(host.FindChildByName(L"bare")->IsFocusable());  // no titles, no focus stop
+    std::vector<std::pair<int, int>> changed;
+    tabs->SubscribeEvent(EventTabSelChanged::EventID, FunctorSlot([&](EventArgs* e) {
+                             auto* evt = static_cast<EventTabSelChanged*>(e);
+                             changed.emplace_back(evt->uOldSel, evt->uNewSel);
+                             return true;
+                         }));
+    KitTestApp::Click(host, 58, 200);  // the title of page 1, the current one
+    ASSERT_TRUE(tabs->IsFocused());
+    EXPECT_TRUE(changed.empty());
+
+    // Pages 0 and 3 are disabled.
+    const struct {
+        UINT key;
+        int want;
+    } kSteps[] = {{VK_RIGHT, 2}, {VK_RIGHT, 4}, {VK_RIGHT, 4}, {VK_LEFT, 2}, {VK_HOME, 1},
+                  {VK_LEFT, 1},  {VK_END, 4},   {VK_UP, 4},    {VK_HOME, 1}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.want);
+        KitTestApp::PressKey(host, step.key);
+        EXPECT_EQ(tabs->GetCurSel(), step.want);
+        EXPECT_TRUE(tabs->GetItem(step.want)->IsVisible());
+    }
+    const std::vector<std::pair<int, int>> want = {{1, 2}, {2, 4}, {4, 2}, {2, 1}, {1, 4}, {4, 1}};
+    EXPECT_EQ(changed, want);
+    // The strip shows the new page: the accent underline sits under title 1.
+    EXPECT_EQ(Px(45, 209), ToPixel(SButton::kAccentColor));
+    EXPECT_EQ(Px(13, 209), kWhite);
+
+    KitTestApp::Click(host, 122, 200);  // a disabled page's title selects nothing
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+}
+
+TEST_F(TabCtrlPaintTest, CancelledKeyChangeKeepsThePage) {
+    auto* tabs = host.FindChildByName2<STabCtrl>(L"keys");
+    ASSERT_NE(tabs, nullptr);
+    std::vector<int> asked;
+    tabs->SubscribeEvent(EventTabSelChanging::EventID, FunctorSlot([&](EventArgs* e) {
+                             auto* evt = static_cast<EventTabSelChanging*>(e);
+                             asked.push_back(evt->uNewSel);
+                             evt->bCancel = evt->uNewSel == 4 ? TRUE : FALSE;
+                             return true;
+                         }));
+    int changes = 0;
+    tabs->SubscribeEvent(EventTabSelChanged::EventID, FunctorSlot([&](EventArgs*) {
+                             ++changes;
+                             return true;
+                         }));
+    KitTestApp::Click(host, 58, 200);
+    for (UINT key : {VK_END, VK_RIGHT, VK_RIGHT}) KitTestApp::PressKey(host, key);
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+    EXPECT_EQ(asked, (std::vector<int>{4, 2, 4}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(tabs->GetItem(2)->IsVisible());
+    EXPECT_FALSE(tabs->GetItem(4)->IsVisible());
 }
