@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "PathSep.h"
+#include "Screen.h"
 #include "ShellFolders.h"
 #include "VersionInfo.h"
 #include "WinTypes.h"

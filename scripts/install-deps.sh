@@ -10,7 +10,7 @@ packages=(
   python3 openssl
   libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf
   libpugixml-dev
-  libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev
+  libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
 )
 
 missing=()

@@ -2,8 +2,8 @@
 // The DPI answers the scale rule asks the system for: the device-context DPI of a window,
 // "GetDpiForMonitor" of "Shcore.dll" (effective DPI of the monitor nearest the window) and
 // "GetDpiForWindow" of "User32.dll". Failures stand for a missing library, a missing entry
-// point or a failed call. The platform layer has no display DPI yet, so the real answers are
-// 96 everywhere; tests install their own.
+// point or a failed call. The real answers come from the platform's screen (the system DPI is
+// the primary monitor's); tests install their own queries, or their own screen.
 
 #include <memory>
 

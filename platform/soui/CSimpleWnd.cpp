@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Screen.h"
+
 namespace SOUI {
 
 namespace {
@@ -16,6 +18,13 @@ void RegisterHostClass(WNDPROC proc) {
         wc.lpszClassName = CSimpleWnd::GetWndClassName();
         RegisterClassExW(&wc);
     });
+}
+
+// Where a span of `size` starting at `pos` lies inside [lo, hi); one too long for it starts at
+// `lo`, so its top or left edge (the caption) stays reachable.
+int KeptInside(int pos, int size, int lo, int hi) {
+    if (size >= hi - lo) return lo;
+    return std::clamp(pos, lo, hi - size);
 }
 
 }  // namespace
@@ -88,19 +97,18 @@ BOOL CSimpleWnd::GetClientRect(LPRECT rc) const {
 
 BOOL CSimpleWnd::CenterWindow(HWND hWndCenter) {
     if (!IsWindow()) return FALSE;
-    const HWND desktop = GetDesktopWindow();
-    HWND target = hWndCenter != nullptr ? hWndCenter : m_hOwner;
-    if (target == nullptr || !::IsWindow(target) || ::IsIconic(target)) target = desktop;
-    CRect rcTarget, rcScreen, rcSelf;
-    ::GetWindowRect(target, &rcTarget);
-    ::GetWindowRect(desktop, &rcScreen);
+    const HWND target = hWndCenter != nullptr ? hWndCenter : m_hOwner;
+    // Over a window only while it can be seen; else in the work area of this window's monitor.
+    const bool overTarget = target != nullptr && target != GetDesktopWindow() && target != m_hWnd &&
+                            ::IsWindowVisible(target) && !::IsIconic(target);
+    const CRect rcWork = win32::GetWorkAreaForWindow(overTarget ? target : m_hWnd);
+    CRect rcTarget = rcWork;
+    if (overTarget) ::GetWindowRect(target, &rcTarget);
+    CRect rcSelf;
     ::GetWindowRect(m_hWnd, &rcSelf);
-    if (rcTarget.IsRectEmpty()) rcTarget = rcScreen;
-    int x = (rcTarget.left + rcTarget.right) / 2 - rcSelf.Width() / 2;
-    int y = (rcTarget.top + rcTarget.bottom) / 2 - rcSelf.Height() / 2;
-    // Kept on the screen where it fits.
-    if (rcSelf.Width() <= rcScreen.Width()) x = std::clamp<int>(x, rcScreen.left, rcScreen.right - rcSelf.Width());
-    if (rcSelf.Height() <= rcScreen.Height()) y = std::clamp<int>(y, rcScreen.top, rcScreen.bottom - rcSelf.Height());
+    const CPoint centre = rcTarget.CenterPoint();
+    const int x = KeptInside(centre.x - rcSelf.Width() / 2, rcSelf.Width(), rcWork.left, rcWork.right);
+    const int y = KeptInside(centre.y - rcSelf.Height() / 2, rcSelf.Height(), rcWork.top, rcWork.bottom);
     return SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

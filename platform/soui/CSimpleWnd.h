@@ -35,7 +35,8 @@ public:
     BOOL GetWindowRect(LPRECT rc) const { return ::GetWindowRect(m_hWnd, rc); }
     // Hosts have no frame: the client rectangle is (0, 0, width, height).
     BOOL GetClientRect(LPRECT rc) const;
-    // Centres the window on `hWndCenter`, else on its owner, else on the desktop.
+    // Centres the window over `hWndCenter` (else its owner) when that is visible and not
+    // minimised, else in the work area of the monitor the window is on; kept inside the work area.
     BOOL CenterWindow(HWND hWndCenter = nullptr);
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs) { return ::SetTimer(m_hWnd, id, elapseMs, nullptr); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }

@@ -52,5 +52,3 @@ void GetNativeSystemInfo(SYSTEM_INFO* info) {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     info->dwNumberOfProcessors = n > 0 ? static_cast<DWORD>(n) : 1;
 }
-
-int GetSystemMetrics(int /*index*/) { return 0; }  // SM_SERVERR2: no server release here

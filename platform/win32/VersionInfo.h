@@ -25,7 +25,6 @@ constexpr BYTE VER_NT_WORKSTATION = 1;
 constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
 constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
 constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
-constexpr int SM_SERVERR2 = 89;
 
 struct SYSTEM_INFO {
     WORD wProcessorArchitecture = 0;
@@ -46,4 +45,3 @@ void SetPlatformInfoForTesting(std::unique_ptr<IPlatformInfo> info);
 // The entry point the program looks up in "ntdll.dll": 0 on success.
 LONG RtlGetVersion(OSVERSIONINFOEXW* info);
 void GetNativeSystemInfo(SYSTEM_INFO* info);
-int GetSystemMetrics(int index);

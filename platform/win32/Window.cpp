@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MessageCore.h"
+#include "Screen.h"
 #include "ThreadQueue.h"
 #include "WinUser.h"
 #include "WindowTable.h"
@@ -386,6 +387,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     if (rect == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (hwnd == GetDesktopWindow()) {
+        *rect = win32::PrimaryMonitorRect();  // the desktop is the primary monitor, as on Windows
+        return TRUE;
     }
     if (!WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { *rect = r.rect; })) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -4,11 +4,6 @@
 
 namespace win32 {
 
-namespace {
-// Headless screen size until a screen seam says otherwise.
-constexpr RECT kDesktopRect{0, 0, 1920, 1080};
-}  // namespace
-
 WindowTable& WindowTable::Instance() {
     // Never destroyed: threads may still look handles up while the process exits.
     static WindowTable* const table = new WindowTable();
@@ -18,7 +13,7 @@ WindowTable& WindowTable::Instance() {
 WindowTable::WindowTable() {
     WindowRecord desktop;
     desktop.className = L"#32769";
-    desktop.rect = kDesktopRect;
+    // GetWindowRect answers the desktop from the screen.
     desktop.visible = true;
     m_desktop = Add(std::move(desktop));
 }

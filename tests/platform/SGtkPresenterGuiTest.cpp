@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KitTestApp.h"
+#include "MessagePump.h"
 #include "SBitmap.h"
 #include "SGtkInput.h"
 #include "SHostWnd.h"
@@ -18,6 +19,7 @@
 
 using namespace SOUI;
 using testing_support::KitTestApp;
+using testing_support::PumpUntil;
 
 namespace {
 
@@ -44,22 +46,6 @@ public:
     std::vector<std::wstring> commands;
     std::vector<std::pair<UINT, WPARAM>> input;
 };
-
-// Dispatches the message core (GTK's events come through its context) until `done` or 5 s.
-bool PumpUntil(const std::function<bool()>& done) {
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!done()) {
-        if (g_get_monotonic_time() > deadline) return false;
-        MSG msg;
-        bool any = false;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&msg);
-            any = true;
-        }
-        if (!any) g_usleep(2000);
-    }
-    return true;
-}
 
 class GtkHostTest : public ::testing::Test {
 protected:

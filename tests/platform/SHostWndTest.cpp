@@ -9,6 +9,7 @@
 #include "SKitTimerIds.h"
 #include "SOffscreenPresenter.h"
 #include "STipCtrl.h"
+#include "ScopedScreen.h"
 #include "TestWindow.h"
 
 using namespace SOUI;
@@ -302,18 +303,46 @@ TEST_F(HostTest, ResizingAndScalingLayTheTreeOutAgain) {
     EXPECT_EQ(host.FindChildByName(L"btn")->GetWindowRect(), CRect(15, 15, 90, 45));
 }
 
-TEST_F(HostTest, CenterWindowCentresOnTheGivenWindowOrTheScreen) {
-    testing_support::TestWindow owner;
-    ::SetWindowPos(owner.Handle(), nullptr, 100, 100, 400, 300, SWP_NOZORDER);
-    SHostWnd host(L"LAYOUT:dlg");
-    ASSERT_NE(host.Create(owner.Handle()), nullptr);
-    EXPECT_TRUE(host.CenterWindow());
-    CRect rc;
-    host.GetWindowRect(&rc);
-    EXPECT_EQ(rc, CRect(200, 200, 400, 300));
-    EXPECT_TRUE(host.CenterWindow(GetDesktopWindow()));
-    host.GetWindowRect(&rc);
-    EXPECT_EQ(rc, CRect(860, 490, 1060, 590));
+TEST_F(HostTest, CenterWindowCentresOverASeenOwnerElseInTheWorkAreaAndStaysInside) {
+    using testing_support::ScopedScreen;
+    const ScopedScreen screen{ScopedScreen::SideBySide()};  // primary work area ends at 1040
+    enum class Owner { None, Visible, Hidden, Minimised, DesktopGiven };
+    const struct {
+        const char* what;
+        Owner owner;
+        RECT ownerRect;
+        POINT hostAt;
+        CSize hostSize;  // 0, 0: the layout's 200 x 100
+        RECT want;
+    } kCases[] = {
+        {"over a visible owner", Owner::Visible, {100, 100, 500, 400}, {0, 0}, {0, 0}, {200, 200, 400, 300}},
+        {"hidden owner: work area", Owner::Hidden, {100, 100, 500, 400}, {0, 0}, {0, 0}, {860, 470, 1060, 570}},
+        {"minimised owner: work area", Owner::Minimised, {100, 100, 500, 400}, {0, 0}, {0, 0}, {860, 470, 1060, 570}},
+        {"owner in the side monitor's corner", Owner::Visible, {3100, 950, 3200, 1024}, {0, 0}, {0, 0},
+         {3000, 924, 3200, 1024}},
+        {"owner against the side monitor's dock", Owner::Visible, {1920, 0, 2020, 50}, {0, 0}, {0, 0},
+         {1970, 0, 2170, 100}},
+        {"no owner: work area of the host's monitor", Owner::None, {}, {2500, 500}, {0, 0}, {2485, 462, 2685, 562}},
+        {"the desktop given: work area", Owner::DesktopGiven, {}, {0, 0}, {0, 0}, {860, 470, 1060, 570}},
+        {"larger than the work area: its corner", Owner::None, {}, {300, 300}, {2000, 1200}, {0, 0, 2000, 1200}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TestWindow owner;
+        const RECT& o = c.ownerRect;
+        ::SetWindowPos(owner.Handle(), nullptr, o.left, o.top, o.right - o.left, o.bottom - o.top, SWP_NOZORDER);
+        if (c.owner == Owner::Visible) ::ShowWindow(owner.Handle(), SW_SHOW);
+        if (c.owner == Owner::Minimised) ::ShowWindow(owner.Handle(), SW_MINIMIZE);
+        const bool owned = c.owner == Owner::Visible || c.owner == Owner::Hidden || c.owner == Owner::Minimised;
+        SHostWnd host(L"LAYOUT:dlg");
+        ASSERT_NE(host.Create(owned ? owner.Handle() : nullptr), nullptr);
+        const UINT keepSize = c.hostSize.cx == 0 ? SWP_NOSIZE : 0;
+        host.SetWindowPos(nullptr, c.hostAt.x, c.hostAt.y, c.hostSize.cx, c.hostSize.cy, SWP_NOZORDER | keepSize);
+        EXPECT_TRUE(host.CenterWindow(c.owner == Owner::DesktopGiven ? GetDesktopWindow() : nullptr));
+        CRect rc;
+        host.GetWindowRect(&rc);
+        EXPECT_EQ(rc, CRect(c.want));
+    }
 }
 
 TEST_F(HostTest, RunEndsWhenTheAppMainHostDies) {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <glib.h>
+
 #include "IClock.h"
 
 namespace testing_support {
@@ -16,6 +18,21 @@ void DiscardPendingMessages() {
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int seconds) {
+    const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    while (!done()) {
+        if (g_get_monotonic_time() > deadline) return false;
+        MSG msg;
+        bool any = false;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+            any = true;
+        }
+        if (!any) g_usleep(2000);
+    }
+    return true;
 }
 
 LoopWatchdog::LoopWatchdog(int seconds) {

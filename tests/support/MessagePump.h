@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,10 @@ private:
 
 // Removes every posted message and a pending quit from the calling thread's queue.
 void DiscardPendingMessages();
+
+// Dispatches the calling thread's messages (GTK's events come through its context) until
+// `done` holds or `seconds` of real time passed; false on time-out. For tests with a display.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 5);
 
 // A fixture whose tests start and end with an empty queue on the test thread.
 class CleanQueueTest : public ::testing::Test {

@@ -7,27 +7,13 @@
 
 #include "DpiQueries.h"
 #include "FakeDpiQueries.h"
+#include "FakePlatformInfo.h"
 #include "HostScaling.h"
+#include "ScopedScreen.h"
+#include "TestWindow.h"
 #include "VersionInfo.h"
 
 namespace {
-
-class FakePlatformInfo : public IPlatformInfo {
-public:
-    FakePlatformInfo(bool known, DWORD major, DWORD minor, DWORD build)
-        : m_known(known), m_major(major), m_minor(minor), m_build(build) {}
-    bool GetVersion(OSVERSIONINFOEXW& info) const override {
-        if (!m_known) return false;
-        info.dwMajorVersion = m_major;
-        info.dwMinorVersion = m_minor;
-        info.dwBuildNumber = m_build;
-        return true;
-    }
-
-private:
-    bool m_known;
-    DWORD m_major, m_minor, m_build;
-};
 
 class WindowScaleTest : public ::testing::Test {
 protected:
@@ -103,15 +89,47 @@ TEST_F(WindowScaleTest, PercentComesFromTheVersionsQuery) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        SetPlatformInfoForTesting(std::make_unique<FakePlatformInfo>(c.known, c.major, c.minor, c.build));
+        SetPlatformInfoForTesting(
+            std::make_unique<uikit_testing::FakePlatformInfo>(c.known, c.major, c.minor, c.build));
         SetDpiQueriesForTesting(std::make_unique<uikit_testing::FakeDpiQueries>(c.caps, c.monitor, c.window));
         EXPECT_EQ(GetWindowScalePercent(nullptr), c.want);
         EXPECT_EQ(NormalizeScalePercent(GetWindowScalePercent(nullptr)), c.normalised);
     }
 }
 
-TEST_F(WindowScaleTest, DefaultQueriesAnswerNinetySixDpi) {
-    EXPECT_EQ(GetWindowScalePercent(nullptr), 100);
+TEST_F(WindowScaleTest, SystemQueriesAnswerFromTheScreenByVersion) {
+    // The primary monitor at 120 DPI (the system DPI), the window on the side one at 144.
+    const testing_support::ScopedScreen screen{testing_support::ScopedScreen::SideBySide(120)};
+    testing_support::TestWindow window;
+    ::SetWindowPos(window.Handle(), nullptr, 2000, 100, 300, 200, SWP_NOZORDER);
+    const struct {
+        const char* what;
+        bool known;
+        DWORD major, minor, build;
+        int want;
+        int dead;  // a dead window: no rectangle (the monitor at 0, 0), no window DPI (0)
+    } kCases[] = {
+        {"old system", true, 6, 0, 6002, 100, 100},
+        {"6.1: system DPI", true, 6, 1, 7601, 125, 125},
+        {"10.0 early: the window's monitor", true, 10, 0, 14393, 150, 125},
+        {"10.0 current: the window's DPI", true, 10, 0, 19041, 150, 0},
+        {"version unreadable", false, 0, 0, 0, 100, 100},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        SetPlatformInfoForTesting(
+            std::make_unique<uikit_testing::FakePlatformInfo>(c.known, c.major, c.minor, c.build));
+        EXPECT_EQ(GetWindowScalePercent(window.Handle()), c.want);
+        EXPECT_EQ(GetWindowScalePercent(nullptr), c.dead);
+    }
+}
+
+TEST_F(WindowScaleTest, HeadlessScreenGivesOneHundredAndADeadWindowIsLiftedToIt) {
+    testing_support::TestWindow window;
+    EXPECT_EQ(GetWindowScalePercent(window.Handle()), 100);
+    // "GetDpiForWindow" answers 0 for a dead window: 0 percent, which the scale steps lift.
+    EXPECT_EQ(GetWindowScalePercent(nullptr), 0);
+    EXPECT_EQ(NormalizeScalePercent(GetWindowScalePercent(nullptr)), 100);
 }
 
 TEST(HostScalingTest, DpiChangeMessagesGiveNormalisedScales) {
