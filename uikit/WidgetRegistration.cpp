@@ -3,6 +3,8 @@
 #include "SApplication.h"
 #include "SCaptionEx.h"
 #include "SCtrlPart.h"
+#include "SGifPlayer.h"
+#include "SSkinGif.h"
 
 namespace SOUI {
 
@@ -10,6 +12,9 @@ void RegisterWidgetFactories(SApplication& app) {
     // A duplicate keeps the first factory; nothing else can fail.
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
+    // The kit's animated-GIF player and skin, which the layouts and skin pools use.
+    app.RegisterWindowClass<SGifPlayer>();
+    app.RegisterSkinClass<SSkinGif>();
 }
 
 }  // namespace SOUI

@@ -11,12 +11,14 @@
 #include "SFixedTextMeasurer.h"
 #include "SHostWnd.h"
 #include "SImageButton.h"
+#include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SLink.h"
 #include "SOffscreenPresenter.h"
 #include "SProgress.h"
 #include "SRadioBox.h"
 #include "SScrollView.h"
+#include "SSliderBar.h"
 #include "SSkinImgFrame.h"
 #include "SSkinImgList.h"
 #include "SStatic.h"
@@ -74,6 +76,9 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SCaption>();
     RegisterWindowClass<SScrollView>();
     RegisterWindowClass<SStretch>();
+    RegisterWindowClass<SPanel>();
+    RegisterWindowClass<SSliderBar>();
+    RegisterWindowClass<SIconWnd>();
     RegisterSkinClass<SSkinImgList>();
     RegisterSkinClass<SSkinImgFrame>();
 }
@@ -117,6 +122,16 @@ bool SApplication::LoadXmlDocument(pugi::xml_document& doc, const SStringW& name
 bool SApplication::LoadXmlDocument(pugi::xml_document& doc, const SStringW& resName) const {
     SStringW type, name;
     return SplitResName(resName, &type, &name) && LoadXmlDocument(doc, name, type);
+}
+
+SBitmapPtr SApplication::LoadIcon(const SStringW& resName, int cx, int cy) const {
+    SStringW type, name;
+    std::string bytes;
+    if (!SplitResName(resName, &type, &name) || !GetRawBuffer(type, name, &bytes)) return nullptr;
+    SBitmapPtr icon = SBitmap::Decode(bytes);
+    if (icon == nullptr || cx <= 0 || cy <= 0) return icon;
+    if (cairo_image_surface_get_width(icon.get()) == cx && cairo_image_surface_get_height(icon.get()) == cy) return icon;
+    return SBitmap::Resize(icon.get(), cx, cy);
 }
 
 // --- UI definitions ---

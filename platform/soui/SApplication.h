@@ -18,6 +18,7 @@
 #include "ITextMeasurer.h"
 #include "IToolTip.h"
 #include "IToolTipFactory.h"
+#include "SBitmap.h"
 #include "SLayoutSize.h"
 #include "SMessageLoop.h"
 #include "SObjectFactoryMgr.h"
@@ -57,6 +58,9 @@ public:
     bool LoadXmlDocument(pugi::xml_document& doc, const SStringW& name, const SStringW& type) const;
     // "TYPE:name"; a value without exactly one colon fails.
     bool LoadXmlDocument(pugi::xml_document& doc, const SStringW& resName) const;
+    // The icon "TYPE:name" (a picture resource) at cx x cy pixels, or at its own size when either
+    // is 0 or less; null when it is missing or does not decode.
+    SBitmapPtr LoadIcon(const SStringW& resName, int cx = 0, int cy = 0) const;
 
     // --- UI definitions ---
     SUiDef& GetUiDef() { return m_uiDef; }

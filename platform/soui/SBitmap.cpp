@@ -22,6 +22,55 @@ SBitmapPtr SBitmap::Create(int width, int height) {
     return Adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
 
+SBitmapPtr SBitmap::FromPixbuf(const GdkPixbuf* pix) {
+    if (pix == nullptr) return nullptr;
+    const int w = gdk_pixbuf_get_width(pix);
+    const int h = gdk_pixbuf_get_height(pix);
+    const int channels = gdk_pixbuf_get_n_channels(pix);
+    const bool hasAlpha = gdk_pixbuf_get_has_alpha(pix) != FALSE;
+    const int srcStride = gdk_pixbuf_get_rowstride(pix);
+    const guchar* src = gdk_pixbuf_read_pixels(pix);
+    SBitmapPtr bmp = Create(w, h);
+    if (bmp == nullptr) return nullptr;
+    cairo_surface_t* s = bmp.get();
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int dstStride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        const guchar* p = src + static_cast<size_t>(y) * srcStride;
+        auto* q = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+        for (int x = 0; x < w; ++x, p += channels) {
+            const uint32_t a = hasAlpha ? p[3] : 0xFF;
+            const uint32_t r = (p[0] * a + 127) / 255;
+            const uint32_t g = (p[1] * a + 127) / 255;
+            const uint32_t b = (p[2] * a + 127) / 255;
+            q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    return bmp;
+}
+
+SBitmapPtr SBitmap::Resize(cairo_surface_t* src, int width, int height) {
+    if (src == nullptr) return nullptr;
+    SBitmapPtr out = Create(width, height);
+    if (out == nullptr) return nullptr;
+    const int sw = cairo_image_surface_get_width(src);
+    const int sh = cairo_image_surface_get_height(src);
+    if (sw <= 0 || sh <= 0) return out;
+    {
+        const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(out.get()), cairo_destroy);
+        cairo_scale(cr.get(), static_cast<double>(width) / sw, static_cast<double>(height) / sh);
+        cairo_set_source_surface(cr.get(), src, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BEST);
+        // Edge pixels repeat outwards, so the border does not fade into transparency.
+        cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(out.get());
+    return out;
+}
+
 SBitmapPtr SBitmap::Decode(std::string_view bytes, std::string* error) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* err = nullptr;
@@ -35,33 +84,8 @@ SBitmapPtr SBitmap::Decode(std::string_view bytes, std::string* error) {
         g_object_unref(loader);
         return nullptr;
     }
-    const int w = gdk_pixbuf_get_width(pix);
-    const int h = gdk_pixbuf_get_height(pix);
-    const int channels = gdk_pixbuf_get_n_channels(pix);
-    const bool hasAlpha = gdk_pixbuf_get_has_alpha(pix) != FALSE;
-    const int srcStride = gdk_pixbuf_get_rowstride(pix);
-    const guchar* src = gdk_pixbuf_read_pixels(pix);
-    SBitmapPtr bmp = Create(w, h);
-    if (bmp != nullptr) {
-        cairo_surface_t* s = bmp.get();
-        cairo_surface_flush(s);
-        unsigned char* dst = cairo_image_surface_get_data(s);
-        const int dstStride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < h; ++y) {
-            const guchar* p = src + static_cast<size_t>(y) * srcStride;
-            auto* q = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
-            for (int x = 0; x < w; ++x, p += channels) {
-                const uint32_t a = hasAlpha ? p[3] : 0xFF;
-                const uint32_t r = (p[0] * a + 127) / 255;
-                const uint32_t g = (p[1] * a + 127) / 255;
-                const uint32_t b = (p[2] * a + 127) / 255;
-                q[x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-        cairo_surface_mark_dirty(s);
-    } else if (error != nullptr) {
-        *error = "out of memory";
-    }
+    SBitmapPtr bmp = FromPixbuf(pix);
+    if (bmp == nullptr && error != nullptr) *error = "out of memory";
     g_object_unref(loader);
     return bmp;
 }

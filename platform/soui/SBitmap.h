@@ -10,6 +10,8 @@
 
 #include "SString.h"
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 namespace SOUI {
 
 using SBitmapPtr = std::shared_ptr<cairo_surface_t>;
@@ -22,6 +24,10 @@ public:
     static SBitmapPtr Create(int width, int height);
     // Takes over one reference of `surface`.
     static SBitmapPtr Adopt(cairo_surface_t* surface);
+    // A copy of a gdk-pixbuf picture (RGB or RGBA); null when it cannot be made.
+    static SBitmapPtr FromPixbuf(const GdkPixbuf* pixbuf);
+    // `src` scaled to `width` x `height` with a smooth filter; null for a non-positive size.
+    static SBitmapPtr Resize(cairo_surface_t* src, int width, int height);
     // Writes `surface` as PNG; false with `error` when it cannot be written.
     static bool SaveToPng(cairo_surface_t* surface, const SStringW& path, std::string* error = nullptr);
     // `surface` as PNG bytes; false when it cannot be encoded.

@@ -186,10 +186,12 @@ public:
     int nCurSel = -1;
 };
 
+// A slider's value moved by the user (bRelease FALSE), or the button let go of it (TRUE).
 class EventSliderPos : public EventArgs {
     SOUI_EVENT_CLASS(EventSliderPos, EVT_SLIDER_POS, L"on_slider_pos")
 public:
     int nPos = 0;
+    BOOL bRelease = FALSE;
 };
 
 class EventRENotify : public EventArgs {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "SApplication.h"
 #include "SAttrNames.h"
 #include "SButton.h"
 #include "SRenderTarget.h"
@@ -22,6 +21,11 @@ HRESULT SProgress::SetAttribute(const SStringW& name, const SStringW& value, BOO
     }
     if (n == L"vertical") {
         m_bVertical = ParseBool(value);
+        return S_OK;
+    }
+    if (n == L"posskin") {
+        m_strPosSkin = value;
+        Invalidate();
         return S_OK;
     }
     if (n == L"showpercent") {
@@ -54,10 +58,7 @@ void SProgress::GetRange(int* nMin, int* nMax) const {
 
 void SProgress::OnDrawContent(SRenderTarget& rt) {
     const CRect rc = GetClientRect();
-    const SApplication* app = SApplication::getSingletonPtr();
-    SStringW posName;
-    SSkinObjBase* pos = nullptr;
-    if (app != nullptr && GetAttribute(L"posskin", &posName)) pos = app->GetUiDef().GetSkinPool().GetSkin(posName, m_nScale);
+    SSkinObjBase* pos = GetPosSkin();
     const SStringW bkName = GetBkgndSkinName();
     if (bkName.IsEmpty()) {
         COLORREF cr = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // A progress bar ("progress"): a value clamped to [min, max] ("min", "max", "value",
-// "vertical", "showPercent").
+// "vertical", "showPercent"), the filled part drawn with "posSkin".
 
 #include "SWindow.h"
 
@@ -20,8 +20,10 @@ public:
 
 protected:
     void OnDrawContent(SRenderTarget& rt) override;
+    // The "posSkin" skin at the window's scale, null when unset or unknown.
+    SSkinObjBase* GetPosSkin() const { return FindSkin(m_strPosSkin); }
 
-private:
+    SStringW m_strPosSkin;
     int m_min = 0;
     int m_max = 100;
     int m_value = 0;

@@ -1,29 +1,35 @@
 #pragma once
 // A scrolling view ("scrollview"): its children are laid out in a view of "viewSize" (-1 in a
-// dimension: the client's) moved by the view origin. Scroll bars come with painting.
+// dimension: the client's) moved by the view origin, which is the scroll bars' positions. A
+// bar shows when the view is larger than the client in its direction.
 
-#include "SWindow.h"
+#include "SPanel.h"
 
 namespace SOUI {
 
-class SScrollView : public SWindow {
-    SOUI_CLASS_NAME(SScrollView, SWindow, L"scrollview")
+class SScrollView : public SPanel {
+    SOUI_CLASS_NAME(SScrollView, SPanel, L"scrollview")
 public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     // The view size in pixels at the current scale (-1 dimensions resolved to the client's).
     CSize GetViewSize() const;
     void SetViewSize(const CSize& szView);
-    CPoint GetViewOrigin() const { return m_ptOrigin; }
+    CPoint GetViewOrigin() const { return CPoint(GetScrollPos(FALSE), GetScrollPos(TRUE)); }
     // Clamped to [0, view - client] in each dimension.
     void SetViewOrigin(const CPoint& pt);
 
 protected:
     void OnRelayout(const CRect& rcWnd) override;
+    BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;
 
 private:
+    // Which bars the view needs beside the client, with their ranges and pages.
+    void UpdateScrollBars();
+    // The children in the view at the current origin.
+    void LayoutView();
+
     SLayoutSize m_viewWidth{SLayoutSize::SIZE_WRAP_CONTENT, SLayoutSize::px};
     SLayoutSize m_viewHeight{SLayoutSize::SIZE_WRAP_CONTENT, SLayoutSize::px};
-    CPoint m_ptOrigin;
 };
 
 }  // namespace SOUI

@@ -628,6 +628,15 @@ void SWindow::OnLButtonUp(UINT /*nFlags*/, const CPoint& pt) {
     OnClick();  // last: a command handler may destroy this widget
 }
 
+void SWindow::OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt) {
+    BOOL handled = FALSE;
+    if (m_pParent != nullptr) {
+        m_pParent->SSendMessage(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(nFlags), zDelta), MAKELPARAM(pt.x, pt.y),
+                                &handled);
+    }
+    SetMsgHandled(handled);
+}
+
 void SWindow::OnRButtonDown(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
 
 void SWindow::OnRButtonUp(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
@@ -715,8 +724,14 @@ CSize SWindow::GetDesiredSize(int wid, int hei) {
         size.cx = std::max(size.cx, kids.cx);
         size.cy = std::max(size.cy, kids.cy);
     }
-    size.cx += extraW;
-    size.cy += extraH;
+    return SizeAroundContent(size);
+}
+
+CSize SWindow::SizeAroundContent(const CSize& content) const {
+    const CRect pad = GetPaddingPx();
+    const CRect mar = GetMarginPx();
+    CSize size(content.cx + pad.left + pad.right + mar.left + mar.right,
+               content.cy + pad.top + pad.bottom + mar.top + mar.bottom);
     if (m_layoutParam.width.isSpecified()) size.cx = m_layoutParam.width.toPixelSize(m_nScale);
     if (m_layoutParam.height.isSpecified()) size.cy = m_layoutParam.height.toPixelSize(m_nScale);
     return size;
@@ -740,10 +755,12 @@ void SWindow::InvalidateRect(const CRect& rc) {
     if (ISwndContainer* c = GetContainer()) c->OnInvalidateRect(rc);
 }
 
-SSkinObjBase* SWindow::GetSkin() const {
+SSkinObjBase* SWindow::GetSkin() const { return FindSkin(m_strSkin); }
+
+SSkinObjBase* SWindow::FindSkin(const SStringW& name) const {
     const SApplication* app = App();
-    if (app == nullptr || m_strSkin.IsEmpty()) return nullptr;
-    return app->GetUiDef().GetSkinPool().GetSkin(m_strSkin, m_nScale);
+    if (app == nullptr || name.IsEmpty()) return nullptr;
+    return app->GetUiDef().GetSkinPool().GetSkin(name, m_nScale);
 }
 
 SWindow* SWindow::GetWindowFromSwnd(SWND swnd) {
@@ -754,11 +771,7 @@ SWindow* SWindow::GetWindowFromSwnd(SWND swnd) {
 
 // --- painting ---
 
-SSkinObjBase* SWindow::GetBkgndSkin() const {
-    const SApplication* app = App();
-    if (app == nullptr || m_strBkgndSkin.IsEmpty()) return nullptr;
-    return app->GetUiDef().GetSkinPool().GetSkin(m_strBkgndSkin, m_nScale);
-}
+SSkinObjBase* SWindow::GetBkgndSkin() const { return FindSkin(m_strBkgndSkin); }
 
 bool SWindow::GetColorAttr(const SStringW& lowerName, COLORREF* out) const {
     const auto it = m_colors.find(lowerName);
@@ -825,7 +838,11 @@ void SWindow::PaintTree(SRenderTarget& rt, const CRect& rcDirty) {
     if (!rcPaint.IntersectRect(m_rcWindow, rcDirty)) return;
     rt.PushClipRect(rcPaint);
     OnPaint(rt);
-    for (SWindow* child : m_children) child->PaintTree(rt, rcPaint);
+    CRect rcChildren;
+    if (rcChildren.IntersectRect(rcPaint, GetChildrenClipRect())) {
+        for (SWindow* child : m_children) child->PaintTree(rt, rcChildren);
+    }
+    OnPaintOverChildren(rt);
     rt.PopClip();
 }
 

@@ -186,8 +186,9 @@ public:
 
     // --- geometry and layout ---
     CRect GetWindowRect() const { return m_rcWindow; }
-    // The window rectangle less margin and padding.
-    CRect GetClientRect() const;
+    // The window rectangle less margin and padding (and whatever a subclass keeps for itself,
+    // such as scroll bars).
+    virtual CRect GetClientRect() const;
     // Moves the window (host pixels) and lays its children out.
     void Move(const CRect& rc);
     // Lays the children out in the current client rectangle.
@@ -202,6 +203,8 @@ public:
     // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
     // padding and margin.
     virtual CSize GetDesiredSize(int wid, int hei);
+    // `content` plus padding and margin; a width or height the layout sets stays as set.
+    CSize SizeAroundContent(const CSize& content) const;
     // The text's extent at the window's font and scale: lines break at line feeds and, with
     // `wrapWidth` > 0, wrap to that many pixels.
     CSize MeasureText(const SStringW& text, int wrapWidth = -1) const;
@@ -210,11 +213,11 @@ public:
     int GetFontPx() const;
     int GetScale() const { return m_nScale; }
     // The widget under `pt` that takes mouse input (self included), 0 when none.
-    SWND SwndFromPoint(const CPoint& pt, BOOL bIncludeMsgTransparent = FALSE) const;
+    virtual SWND SwndFromPoint(const CPoint& pt, BOOL bIncludeMsgTransparent = FALSE) const;
 
     // --- painting ---
     // Paints this window, then its visible children that meet `rcDirty`, each clipped to its
-    // window rectangle.
+    // window rectangle and to GetChildrenClipRect, then what goes over the children.
     void PaintTree(SRenderTarget& rt, const CRect& rcDirty);
     // A colour attribute ("colorText", "colorBkgnd", ...) as parsed; false when not set.
     bool GetColorAttr(const SStringW& lowerName, COLORREF* out) const;
@@ -227,6 +230,8 @@ public:
     SStringW GetBkgndSkinName() const { return m_strBkgndSkin; }
     // The skin for the window's scale, from the UI definitions (null when unknown).
     SSkinObjBase* GetSkin() const;
+    // The skin `name` for the window's scale; null when the name is empty or unknown.
+    SSkinObjBase* FindSkin(const SStringW& name) const;
 
     // Widgets by handle (null when the window is gone).
     static SWindow* GetWindowFromSwnd(SWND swnd);
@@ -237,6 +242,10 @@ protected:
     virtual void OnDrawBkgnd(SRenderTarget& rt);
     // The base draws the window skin by state over the client area, then the text.
     virtual void OnDrawContent(SRenderTarget& rt);
+    // Where the children may paint: the window rectangle; windows with scroll bars keep them off.
+    virtual CRect GetChildrenClipRect() const { return m_rcWindow; }
+    // Drawn over the children, e.g. scroll bars.
+    virtual void OnPaintOverChildren(SRenderTarget& /*rt*/) {}
     // The text in `rc` with the window's font, state colour and "align"/"valign".
     void DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat = 0);
     // DT_ flags from "align"/"valign"; single line unless a subclass says otherwise. With
@@ -257,7 +266,8 @@ protected:
     virtual void OnLButtonDblClk(UINT nFlags, const CPoint& pt) { OnLButtonDown(nFlags, pt); }
     virtual void OnRButtonDown(UINT nFlags, const CPoint& pt);
     virtual void OnRButtonUp(UINT nFlags, const CPoint& pt);
-    virtual void OnMouseWheel(UINT /*nFlags*/, short /*zDelta*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
+    // Unhandled here: passed to the parent, as Windows passes a wheel up the window chain.
+    virtual void OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt);
     virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnKeyUp(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) { SetMsgHandled(FALSE); }
     virtual void OnChar(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) { SetMsgHandled(FALSE); }

@@ -148,8 +148,9 @@ TEST(SLayoutTest, ScrollOriginMovesTheViewWithinItsRange) {
     outer.Move(CRect(0, 0, 400, 300));
     auto* sv = outer.FindChildByName2<SScrollView>(L"sv");
     EXPECT_EQ(sv->GetViewSize(), CSize(600, 1000));
+    // Both bars show and take 12 px each: the client is 388 x 288.
     sv->SetViewOrigin(CPoint(50, 2000));
-    EXPECT_EQ(sv->GetViewOrigin(), CPoint(50, 700));
-    EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect(), CRect(-50, -700, -40, -690));
+    EXPECT_EQ(sv->GetViewOrigin(), CPoint(50, 712));
+    EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect(), CRect(-50, -712, -40, -702));
     EXPECT_EQ(sv->SetAttribute(L"viewSize", L"-2,10"), E_FAIL);
 }

@@ -7,6 +7,9 @@
 #include "KitTestApp.h"
 #include "SCaptionEx.h"
 #include "SCtrlPart.h"
+#include "SGifPlayer.h"
+#include "SResProviderPE.h"
+#include "SSkinGif.h"
 
 using SOUI::SObjectInfo;
 using SOUI::SStringW;
@@ -15,11 +18,15 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
     uikit_testing::KitTestApp kit;  // registers them
     const struct {
         const wchar_t* tag;
+        int kind;
         const wchar_t* base;
-    } kRows[] = {{L"part", L"captionex"}, {L"captionex", L"caption"}};
+    } kRows[] = {{L"part", SOUI::kObjWindow, L"captionex"},
+                 {L"captionex", SOUI::kObjWindow, L"caption"},
+                 {L"gifplayer", SOUI::kObjWindow, L"window"},
+                 {L"gif", SOUI::kObjSkin, L"skinani"}};
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.tag);
-        const SObjectInfo info(row.tag, SOUI::kObjWindow);
+        const SObjectInfo info(row.tag, row.kind);
         EXPECT_TRUE(kit.App().HasFactory(info));
         EXPECT_EQ(kit.App().BaseClassName(info), row.base);
     }
@@ -58,4 +65,28 @@ TEST(WidgetRegistrationTest, LayoutsBuildTheProgramsWidgets) {
     ASSERT_TRUE(root->CreateChildrenFromXml(L"<Part name=\"p\"><captionEx name=\"c\"/></Part>"));
     EXPECT_NE(root->FindChildByName2<SOUI::SCtrlPart>(L"p"), nullptr);
     EXPECT_NE(root->FindChildByName2<SOUI::SCaptionEx>(L"c"), nullptr);
+}
+
+TEST(WidgetRegistrationTest, GifIsASkinThatTheGifPlayerPlays) {
+    uikit_testing::KitTestApp kit;
+    EXPECT_EQ(kit.App().CreateWindowByName(L"gif"), nullptr);
+    EXPECT_FALSE(kit.App().HasFactory(SObjectInfo(L"gifplayer", SOUI::kObjSkin)));
+    std::unique_ptr<SOUI::SSkinObjBase> skin(kit.App().CreateSkinByName(L"gif"));
+    EXPECT_NE(SOUI::sobj_cast<SOUI::SSkinGif>(skin.get()), nullptr);
+    std::unique_ptr<SOUI::SWindow> root(kit.App().CreateWindowByName(L"window"));
+    ASSERT_TRUE(root->CreateChildrenFromXml(L"<gif name=\"g\"/><gifplayer name=\"p\"/>"));
+    EXPECT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_NE(root->FindChildByName2<SOUI::SGifPlayer>(L"p"), nullptr);
+}
+
+TEST(WidgetRegistrationTest, TheGlobalSkinPoolHoldsTheBusyAnimation) {
+    uikit_testing::KitTestApp kit;
+    kit.App().AddResProvider(std::make_shared<SOUI::SResProviderPE>());
+    pugi::xml_document doc;
+    ASSERT_TRUE(kit.App().LoadXmlDocument(doc, L"UIDEFGLOBAL:global_skin"));
+    kit.App().GetUiDef().GetSkinPool().LoadSkins(doc.child("skin"));
+    auto* gif = SOUI::sobj_cast<SOUI::SSkinGif>(kit.App().GetUiDef().GetSkinPool().GetSkin(L"skin_gif_loading"));
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->GetFrameCount(), 8);
+    EXPECT_EQ(gif->GetSkinSize(), SOUI::CSize(80, 80));
 }
