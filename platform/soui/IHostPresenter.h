@@ -1,6 +1,7 @@
 #pragma once
-// The seam between a host and what shows it: a GTK window later, an off-screen recorder now.
-// The host tells it its lifecycle, geometry, visibility and what needs painting.
+// The seam between a host and what shows it: a GTK window on a display, an off-screen recorder
+// without one. The host tells it its lifecycle, geometry, visibility, window state, capture,
+// alpha, cursor and what needs painting.
 
 #include "CRect.h"
 #include "WinUser.h"
@@ -15,6 +16,19 @@ public:
     virtual void OnHostMoved(const CRect& rcWnd) = 0;
     virtual void OnInvalidate(const CRect& rcClient) = 0;
     virtual void OnHostDestroyed() = 0;
+    // SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED; the host's rectangle is already the
+    // state's when this comes.
+    virtual void OnHostStateChanged(UINT sizeType) = 0;
+    // The host's window took (TRUE) or lost the mouse capture: a pointer grab on a display.
+    virtual void OnHostCapture(BOOL bCapture) = 0;
+    // A layered host's constant alpha (255: opaque).
+    virtual void OnHostAlpha(BYTE alpha) = 0;
+    // The cursor shown while the pointer is over the host (a handle from LoadCursorW).
+    virtual void OnHostCursor(HCURSOR cursor) = 0;
+    // The pressed pointer drags the window (SC_MOVE|HTCAPTION).
+    virtual void OnHostMoveDrag() = 0;
+    // The rectangle the window system reported after the last call; false when none came.
+    virtual bool TakeNativeRect(CRect* rc) = 0;
 };
 
 }  // namespace SOUI

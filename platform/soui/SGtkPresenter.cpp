@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 
+#include "Cursor.h"
 #include "SHostMsgIds.h"
 #include "SHostWnd.h"
 #include "SOffscreenPresenter.h"
@@ -13,8 +16,15 @@ namespace SOUI {
 namespace {
 
 constexpr int kWheelDelta = 120;
+// Pushed rectangles remembered until their configure comes back; one the window system changed
+// never comes back, so only the newest few are kept.
+constexpr size_t kMaxPushed = 8;
 
 LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
 
 }  // namespace
 
@@ -22,7 +32,8 @@ bool SGtkPresenter::CanPresent() {
     static const bool can = [] {
         const char* headless = std::getenv("PELLORA_HEADLESS");
         if (headless != nullptr) return false;
-        return gtk_init_check(nullptr, nullptr) != FALSE;
+        if (gtk_init_check(nullptr, nullptr) == FALSE) return false;
+        return true;
     }();
     return can;
 }
@@ -44,6 +55,15 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     const bool tool = m_host != nullptr && m_host->IsToolWindow();
     m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+    if (m_host != nullptr && m_host->IsTranslucent()) {
+        // Per-pixel alpha needs an RGBA visual, set before the window is realized; without a
+        // compositing screen there is none, and the constant alpha becomes the window opacity.
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window))) {
+            gtk_widget_set_visual(m_window, rgba);
+            m_bRgba = true;
+        }
+        gtk_widget_set_app_paintable(m_window, TRUE);
+    }
     gtk_window_set_default_size(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
     gtk_widget_add_events(m_window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
@@ -68,6 +88,8 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapChanged), this);
     g_signal_connect(m_window, "unmap-event", G_CALLBACK(OnMapChanged), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
+    g_signal_connect(m_area, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
 
     m_im = gtk_im_multicontext_new();
     g_signal_connect(m_im, "commit", G_CALLBACK(OnCommit), this);
@@ -86,9 +108,113 @@ void SGtkPresenter::OnHostShown(BOOL bShow) {
 
 void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
     if (m_window == nullptr || rcWnd == m_rcKnown) return;
+    // The window system owns the geometry of a maximised or iconified window.
+    if (m_stateKnown != SIZE_RESTORED) return;
+    PushRect(rcWnd);
+}
+
+void SGtkPresenter::PushRect(const CRect& rcWnd) {
+    m_pushed.push_back(Push{m_rcKnown, rcWnd});
+    if (m_pushed.size() > kMaxPushed) m_pushed.erase(m_pushed.begin());
     m_rcKnown = rcWnd;
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
     gtk_window_resize(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
+}
+
+void SGtkPresenter::OnHostStateChanged(UINT sizeType) {
+    // Equal: the host followed the window system, or nothing changed.
+    const UINT previous = m_stateKnown;
+    if (m_window == nullptr || sizeType == previous) return;
+    m_stateKnown = sizeType;
+    GtkWindow* window = GTK_WINDOW(m_window);
+    if (sizeType == SIZE_MINIMIZED) {
+        gtk_window_iconify(window);
+        return;
+    }
+    if (previous == SIZE_MINIMIZED) gtk_window_deiconify(window);
+    CRect rc;
+    ::GetWindowRect(m_hwnd, &rc);
+    if (sizeType == SIZE_MAXIMIZED) {
+        // Sized first: without a window manager nobody else makes it take the work area.
+        PushRect(rc);
+        gtk_window_maximize(window);
+        return;
+    }
+    // Unmaximised first, so the window manager does not keep the maximised geometry.
+    gtk_window_unmaximize(window);
+    PushRect(rc);
+}
+
+void SGtkPresenter::OnHostCapture(BOOL bCapture) {
+    if (m_area == nullptr) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_area));
+    if (!bCapture) {
+        if (!m_bGrabbed) return;
+        m_bGrabbed = false;
+        gdk_seat_ungrab(seat);
+        return;
+    }
+    GdkWindow* area = gtk_widget_get_window(m_area);
+    if (area == nullptr) return;
+    // Not owner events: every pointer event comes to the area, in its coordinates, wherever the
+    // pointer is, as a captured window's input does on Windows.
+    m_bGrabbed = gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
+                               nullptr) == GDK_GRAB_SUCCESS;
+}
+
+void SGtkPresenter::OnHostAlpha(BYTE alpha) {
+    m_alpha = alpha;
+    if (m_window == nullptr) return;
+    if (!m_bRgba) {
+        gtk_widget_set_opacity(m_window, alpha / 255.0);
+        return;
+    }
+    // The layered content is drawn again with the new alpha.
+    gtk_widget_queue_draw(m_area);
+}
+
+void SGtkPresenter::OnHostCursor(HCURSOR cursor) {
+    GdkWindow* area = m_area != nullptr ? gtk_widget_get_window(m_area) : nullptr;
+    if (area == nullptr) return;
+    const std::string_view name = win32::CursorCssName(cursor);
+    // The arrow is the window's own cursor (none set); a theme without a shape gives null too.
+    const std::unique_ptr<GdkCursor, GObjectUnref> shape(
+        name == "default" ? nullptr : gdk_cursor_new_from_name(gdk_window_get_display(area), name.data()));
+    gdk_window_set_cursor(area, shape.get());
+}
+
+void SGtkPresenter::OnHostMoveDrag() {
+    if (m_window == nullptr || !m_bMapped) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(m_window)));
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    // The window manager (or GDK, without one) moves the window until the button is released.
+    gtk_window_begin_move_drag(GTK_WINDOW(m_window), 1, x, y, GDK_CURRENT_TIME);
+}
+
+bool SGtkPresenter::IsAnswerOnTheWay(const CRect& rc) {
+    const auto answer = std::find_if(m_pushed.begin(), m_pushed.end(), [&](const Push& p) { return p.to == rc; });
+    if (answer != m_pushed.end()) {
+        const bool newest = answer + 1 == m_pushed.end();
+        m_pushed.erase(m_pushed.begin(), answer + 1);
+        return !newest;
+    }
+    // GTK moves at once and resizes later, and reports may still show the place before a push.
+    const bool step = std::any_of(m_pushed.begin(), m_pushed.end(), [&](const Push& p) {
+        return rc == p.from || rc == CRect(p.to.TopLeft(), p.from.Size()) || rc == CRect(p.from.TopLeft(), p.to.Size());
+    });
+    if (step) return true;
+    // The window system's own decision: the pushes before it were answered by it.
+    m_pushed.clear();
+    return false;
+}
+
+bool SGtkPresenter::TakeNativeRect(CRect* rc) {
+    if (!m_bRectPosted) return false;
+    m_bRectPosted = false;
+    *rc = m_rcKnown;
+    return true;
 }
 
 void SGtkPresenter::OnInvalidate(const CRect& rc) {
@@ -97,6 +223,7 @@ void SGtkPresenter::OnInvalidate(const CRect& rc) {
 }
 
 void SGtkPresenter::OnHostDestroyed() {
+    OnHostCapture(FALSE);
     if (m_im != nullptr) {
         gtk_im_context_set_client_window(m_im, nullptr);
         g_signal_handlers_disconnect_by_data(m_im, this);
@@ -112,6 +239,7 @@ void SGtkPresenter::OnHostDestroyed() {
     }
     m_hwnd = nullptr;
     m_bMapped = false;
+    m_bRectPosted = false;
 }
 
 void SGtkPresenter::Post(UINT msg, WPARAM wParam, LPARAM lParam) const {
@@ -122,9 +250,18 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     cairo_surface_t* buffer = p->m_host != nullptr ? p->m_host->RenderBackBuffer() : nullptr;
     if (buffer == nullptr) return TRUE;
-    cairo_set_source_surface(cr, buffer, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (!p->m_bRgba || p->m_alpha == 0xFF) {
+        cairo_set_source_surface(cr, buffer, 0, 0);
+        cairo_paint(cr);
+        return TRUE;
+    }
+    // A layered window's content with its constant alpha, over nothing.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, buffer, 0, 0);
+    cairo_paint_with_alpha(cr, p->m_alpha / 255.0);
     return TRUE;
 }
 
@@ -226,20 +363,36 @@ gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
 
 gboolean SGtkPresenter::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
-    const CRect rc(e->x, e->y, e->x + e->width, e->y + e->height);
     if (p->m_hwnd == nullptr) return FALSE;
-    CRect had;
-    ::GetWindowRect(p->m_hwnd, &had);
+    const CRect rc(e->x, e->y, e->x + e->width, e->y + e->height);
+    if (p->IsAnswerOnTheWay(rc)) return FALSE;
+    // Kept here and posted once: the host takes the newest rectangle of a burst.
     p->m_rcKnown = rc;
-    if (rc == had) return FALSE;
-    // The record follows the server (the host hears of it through the messages below), so the
-    // host does not push this geometry back to GTK.
-    ::SetWindowPos(p->m_hwnd, nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-    if (rc.TopLeft() != had.TopLeft()) p->Post(WM_MOVE, 0, MAKELPARAM(rc.left, rc.top));
-    if (rc.Size() != had.Size()) {
-        p->Post(WM_SIZE, 0, MAKELPARAM(rc.Width(), rc.Height()));
-        p->Post(UM_HOST_RELAYOUT, 0, 0);
-    }
+    if (!p->m_bRectPosted) p->m_bRectPosted = PostMessageW(p->m_hwnd, UM_HOST_NATIVERECT, 0, 0) != FALSE;
+    return FALSE;
+}
+
+gboolean SGtkPresenter::OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    if (p->m_hwnd == nullptr) return FALSE;
+    if ((e->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED)) == 0) return FALSE;
+    UINT state = SIZE_RESTORED;
+    if ((e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) state = SIZE_MAXIMIZED;
+    if ((e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) state = SIZE_MINIMIZED;
+    // Equal: the answer to what the host asked for.
+    if (state == p->m_stateKnown) return FALSE;
+    p->m_stateKnown = state;
+    // GDK reports the state before the geometry that comes with it, which the host takes after.
+    p->Post(UM_HOST_NATIVESTATE, state, 0);
+    return FALSE;
+}
+
+gboolean SGtkPresenter::OnGrabBroken(GtkWidget*, GdkEventGrabBroken* e, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    // Implicit grabs come and go with the buttons; only the capture's own grab counts.
+    if (e->implicit || !p->m_bGrabbed) return FALSE;
+    p->m_bGrabbed = false;
+    p->Post(WM_CAPTURECHANGED, 0, 0);
     return FALSE;
 }
 

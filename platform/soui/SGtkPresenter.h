@@ -2,8 +2,25 @@
 // A presenter on a display: each host is an undecorated GtkWindow holding a GtkDrawingArea.
 // "draw" only copies the host's back buffer; the GTK handlers only turn input and window
 // changes into the Windows messages the host reads, posted to its queue. UI thread only.
+//
+// Geometry and state. The host's record leads: what it asks for is pushed to GTK (move and
+// resize; maximise, iconify and back, with the record's rectangle for the state pushed too, so a
+// display without a window manager shows it). Configures that only show a push on its way are
+// dropped. What the window system does by itself comes back posted: a configure keeps its
+// rectangle and posts UM_HOST_NATIVERECT once until the host takes it, so a burst is one
+// proposal; the host sends WM_MOVING and WM_SIZING with it (the map may change it; the edge is
+// unknown: WMSZ_BOTTOMRIGHT), then sets the record, which sends WM_MOVE and WM_SIZE, and a
+// changed proposal is pushed back. A window-state event (GDK gives it before the configure that
+// comes with it) posts UM_HOST_NATIVESTATE, which the host applies with the matching ShowWindow
+// (WM_SIZE with the SIZE_ type) without pushing its own rectangle for the state. While the window
+// is maximised or iconified, plain moves are not pushed: the window system owns its geometry.
+//
+// Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
+// the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's.
 
 #include <gtk/gtk.h>
+
+#include <vector>
 
 #include "SApplication.h"
 #include "SGtkInput.h"
@@ -29,13 +46,27 @@ public:
     void OnHostMoved(const CRect& rcWnd) override;
     void OnInvalidate(const CRect& rcClient) override;
     void OnHostDestroyed() override;
+    void OnHostStateChanged(UINT sizeType) override;
+    void OnHostCapture(BOOL bCapture) override;
+    void OnHostAlpha(BYTE alpha) override;
+    void OnHostCursor(HCURSOR cursor) override;
+    void OnHostMoveDrag() override;
+    bool TakeNativeRect(CRect* rc) override;
 
     GtkWindow* GetGtkWindow() const { return m_window != nullptr ? GTK_WINDOW(m_window) : nullptr; }
     // True while the server shows the window (between its map and unmap notifications).
     bool IsMapped() const { return m_bMapped; }
+    // True while the drawing area holds the pointer grab it took for the capture.
+    bool HasGrab() const { return m_bGrabbed; }
 
 private:
     void Post(UINT msg, WPARAM wParam, LPARAM lParam) const;
+    // Moves and sizes the GTK window to the host's record now.
+    void PushRect(const CRect& rcWnd);
+    // True for a configure that only shows a push on its way (a step of it, the place before
+    // it, or an older push's answer while a newer one is pending); the rest is the window
+    // system's own doing, which ends the wait for the pushes before it.
+    bool IsAnswerOnTheWay(const CRect& rc);
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -48,6 +79,8 @@ private:
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     static gboolean OnMapChanged(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+    static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);
 
     HWND m_hwnd = nullptr;
     GtkWidget* m_window = nullptr;
@@ -57,7 +90,19 @@ private:
     // The geometry GTK last reported or was asked for: moves the host already knows are not
     // sent back to GTK.
     CRect m_rcKnown;
+    // Rectangles pushed to GTK whose configure has not come back yet, oldest first.
+    struct Push {
+        CRect from;
+        CRect to;
+    };
+    std::vector<Push> m_pushed;
+    bool m_bRectPosted = false;  // a UM_HOST_NATIVERECT waits for the host
+    // The state (SIZE_ type) GTK last reported or was asked for.
+    UINT m_stateKnown = SIZE_RESTORED;
     bool m_bMapped = false;
+    bool m_bGrabbed = false;
+    bool m_bRgba = false;  // layered with an RGBA visual: the alpha is painted
+    BYTE m_alpha = 0xFF;
     WheelAccumulator m_wheel;
 };
 

@@ -11,6 +11,10 @@ constexpr UINT kHostMsgFirst = 0xB000;
 constexpr UINT UM_HOST_RELAYOUT = 0xB000;
 // Posted to wake a modal loop after EndDialog from a send served inside GetMessageW.
 constexpr UINT UM_HOST_ENDMODAL = 0xB001;
+// Posted by a presenter when the window system moved or sized the window (coalesced until
+// handled; the presenter keeps the rectangle) or changed its state (wParam: SIZE_ type).
+constexpr UINT UM_HOST_NATIVERECT = 0xB010;
+constexpr UINT UM_HOST_NATIVESTATE = 0xB011;
 constexpr UINT kHostMsgLast = 0xB0FF;
 
 inline bool IsHostPrivateMsg(UINT msg) { return msg >= kHostMsgFirst && msg <= kHostMsgLast; }

@@ -4,6 +4,7 @@
 
 #include "SApplication.h"
 #include "SAttrNames.h"
+#include "SCursorNames.h"
 #include "SHostMsgIds.h"
 #include "SKitTimerIds.h"
 #include "SRenderTarget.h"
@@ -64,9 +65,12 @@ HRESULT SHostWnd::SetHostAttribute(const SStringW& nameIn, const SStringW& value
         m_bAppMain = SWindow::ParseBool(value);
     } else if (name == L"toolwindow") {
         m_bToolWindow = SWindow::ParseBool(value);
-    } else if (name == L"resizable" || name == L"translucent" || name == L"alpha" || name == L"wndtype" ||
-               name == L"sendwheel2hover") {
-        // kept for the presenter that comes with painting
+    } else if (name == L"translucent") {
+        m_bTranslucent = SWindow::ParseBool(value);
+    } else if (name == L"resizable") {
+        m_bResizable = SWindow::ParseBool(value);
+    } else if (name == L"alpha" || name == L"wndtype" || name == L"sendwheel2hover") {
+        // accepted; nothing of ours reads them
     } else {
         return m_root->SetAttribute(nameIn, value, TRUE);
     }
@@ -122,9 +126,15 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
         const CSize size = GetLayoutSize(GetScale());
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::GetWindowRect(m_hWnd, &m_rcLast);
-    m_bShownLast = false;
-    m_presenter->OnHostCreated(m_hWnd, m_rcLast);
+    // Styles first: the presenter picks the window's kind (RGBA for layered ones) from them.
+    if (m_bTranslucent) ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(GetExStyle() | WS_EX_LAYERED));
+    if (m_bResizable) {
+        ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(GetStyle() | WS_THICKFRAME | WS_MAXIMIZEBOX));
+    }
+    CRect rcWnd;
+    ::GetWindowRect(m_hWnd, &rcWnd);
+    m_presenter->OnHostCreated(m_hWnd, rcWnd);
+    win32::SetNativeSink(m_hWnd, this);
     if (m_bAppMain) app->SetMainWnd(m_hWnd);
     m_bLayoutDirty = true;
     UpdateLayout();
@@ -137,6 +147,9 @@ void SHostWnd::SetToolTip(IToolTip* tip) {
 }
 
 void SHostWnd::OnDestroy() {
+    // The grab goes while the presenter can still let go of it.
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    win32::SetNativeSink(m_hWnd, nullptr);
     SApplication* app = App();
     if (HasDefaultToolTip()) {
         GetMsgLoop()->RemoveMessageFilter(m_pTipCtrl);
@@ -149,6 +162,7 @@ void SHostWnd::OnDestroy() {
     for (const auto& t : m_swndTimers) KillTimer(t.first);
     m_swndTimers.clear();
     m_focus = m_capture = m_hover = 0;
+    m_cursor = nullptr;
     if (m_presenter != nullptr) m_presenter->OnHostDestroyed();
     if (app != nullptr) {
         app->UnregisterHost(this);
@@ -159,7 +173,6 @@ void SHostWnd::OnDestroy() {
 // --- message routing ---
 
 LRESULT SHostWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_CREATE && msg != WM_DESTROY && msg != WM_NCDESTROY) SyncNativeState();
     LRESULT result = 0;
     if (HandleKitMessage(msg, wParam, lParam, result)) return result;
     if (ProcessWindowMessage(m_hWnd, msg, wParam, lParam, result, 0)) return result;
@@ -182,6 +195,8 @@ bool SHostWnd::HandleKitMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/, LRES
         m_bRelayoutPosted = false;
         UpdateLayout();
     }
+    if (msg == UM_HOST_NATIVERECT) OnNativeRectReported();
+    if (msg == UM_HOST_NATIVESTATE) OnNativeStateReported(wParam);
     return true;
 }
 
@@ -231,20 +246,67 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT msg, WPARAM wParam, LPAR
     }
 }
 
-void SHostWnd::SyncNativeState() {
-    if (!IsWindow() || m_presenter == nullptr) return;
-    CRect rc;
-    ::GetWindowRect(m_hWnd, &rc);
-    if (rc != m_rcLast) {
-        m_rcLast = rc;
-        m_presenter->OnHostMoved(rc);
-    }
-    const bool shown = IsWindowVisible() != FALSE;
-    if (shown != m_bShownLast) {
-        m_bShownLast = shown;
-        m_presenter->OnHostShown(shown ? TRUE : FALSE);
-    }
+// --- the native window ---
+
+bool SHostWnd::IsTranslucent() const {
+    return m_bTranslucent || (IsWindow() && (GetExStyle() & WS_EX_LAYERED) != 0);
+}
+
+void SHostWnd::OnNativeShow(bool shown) {
+    if (m_presenter != nullptr) m_presenter->OnHostShown(shown ? TRUE : FALSE);
+}
+
+void SHostWnd::OnNativeRect(const RECT& rc) {
+    if (m_presenter != nullptr && !m_bFollowingDisplay) m_presenter->OnHostMoved(CRect(rc));
     UpdateLayout();
+}
+
+void SHostWnd::OnNativeState(UINT sizeType) {
+    if (m_presenter != nullptr) m_presenter->OnHostStateChanged(sizeType);
+}
+
+void SHostWnd::OnNativeCapture(bool captured) {
+    if (m_presenter != nullptr) m_presenter->OnHostCapture(captured ? TRUE : FALSE);
+}
+
+void SHostWnd::OnNativeAlpha(BYTE alpha) {
+    if (m_presenter != nullptr) m_presenter->OnHostAlpha(alpha);
+}
+
+void SHostWnd::OnNativeMoveDrag() {
+    if (m_presenter != nullptr) m_presenter->OnHostMoveDrag();
+}
+
+void SHostWnd::OnNativeRectReported() {
+    CRect reported;
+    if (m_presenter == nullptr || !m_presenter->TakeNativeRect(&reported)) return;
+    CRect now;
+    GetWindowRect(&now);
+    if (reported == now) return;
+    // The window system moved or sized the window already. The map sees the proposal first
+    // and may change it (WM_MOVING, then WM_SIZING, whose edge is unknown); then the record
+    // takes it, which sends WM_MOVE and WM_SIZE. A changed proposal goes back to the display.
+    RECT proposed = reported;
+    if (reported.TopLeft() != now.TopLeft()) SendMessage(WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed));
+    if (reported.Size() != now.Size()) SendMessage(WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&proposed));
+    if (!IsWindow()) return;
+    ::SetWindowPos(m_hWnd, nullptr, proposed.left, proposed.top, proposed.right - proposed.left,
+                   proposed.bottom - proposed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SHostWnd::OnNativeStateReported(WPARAM sizeType) {
+    // A hidden window has no state on the display; one the host asked for comes back equal.
+    if (!IsWindowVisible()) return;
+    const WPARAM now = ::IsIconic(m_hWnd) ? SIZE_MINIMIZED : ::IsZoomed(m_hWnd) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    if (sizeType == now) return;
+    int cmd = SW_SHOWNORMAL;
+    if (sizeType == SIZE_MINIMIZED) cmd = SW_SHOWMINNOACTIVE;
+    if (sizeType == SIZE_MAXIMIZED) cmd = SW_MAXIMIZE;
+    // The rectangle the record gives the state is not pushed back to the display: the window
+    // system placed the window already, and its geometry is reported after this.
+    m_bFollowingDisplay = true;
+    ::ShowWindow(m_hWnd, cmd);
+    m_bFollowingDisplay = false;
 }
 
 void SHostWnd::UpdateLayout() {
@@ -295,6 +357,7 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
             hover = cap != nullptr && cap->GetWindowRect().PtInRect(pt) ? m_capture : 0;
         }
         SetHover(hover, pt);
+        UpdateCursor();
     }
     const SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
     SWindow* w = SWindow::GetWindowFromSwnd(target);
@@ -394,14 +457,29 @@ void SHostWnd::OnSetSwndFocus(SWND swnd) {
 SWND SHostWnd::OnSetSwndCapture(SWND swnd) {
     const SWND old = m_capture;
     m_capture = swnd;
+    // The window holds the mouse while a widget does: on a display, a pointer grab.
+    if (swnd != 0 && IsWindow() && ::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
     return old;
 }
 
 BOOL SHostWnd::OnReleaseSwndCapture() {
     const SWND old = m_capture;
     m_capture = 0;
+    // Cleared first: the WM_CAPTURECHANGED this sends back finds nothing left to release.
+    if (IsWindow() && ::GetCapture() == m_hWnd) ::ReleaseCapture();
     if (SWindow* w = SWindow::GetWindowFromSwnd(old)) w->SSendMessage(WM_CAPTURECHANGED);
+    UpdateCursor();
     return TRUE;
+}
+
+void SHostWnd::UpdateCursor() {
+    const SWindow* w = SWindow::GetWindowFromSwnd(m_capture != 0 ? m_capture : m_hover);
+    LPCWSTR id = nullptr;
+    if (w != nullptr && !w->IsDisabled(TRUE)) id = CursorIdFromName(w->GetCursorName());
+    const HCURSOR cursor = ::LoadCursorW(nullptr, id != nullptr ? id : IDC_ARROW);
+    if (cursor == m_cursor) return;
+    m_cursor = cursor;
+    if (m_presenter != nullptr) m_presenter->OnHostCursor(cursor);
 }
 
 BOOL SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
@@ -502,8 +580,17 @@ cairo_surface_t* SHostWnd::RenderBackBuffer() {
     const SApplication* app = App();
     SRenderTarget rt(m_backBuffer.get(), app != nullptr ? &app->GetTextMeasurer() : nullptr);
     rt.PushClipRect(rcDirty);
-    // The light theme's window colour under everything.
-    rt.FillRect(rcDirty, RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+    if (IsTranslucent()) {
+        // Layered: what no widget paints stays transparent.
+        cairo_t* cr = rt.GetCairo();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    } else {
+        // The light theme's window colour under everything.
+        rt.FillRect(rcDirty, RGBA(0xFF, 0xFF, 0xFF, 0xFF));
+    }
     m_root->PaintTree(rt, rcDirty);
     rt.PopClip();
     cairo_surface_flush(m_backBuffer.get());

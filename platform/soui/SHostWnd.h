@@ -8,9 +8,13 @@
 // "height", "size", "minsize", "trCtx", "appMain", "toolWindow", "translucent"); its "root"
 // child holds the root widget's attributes and the widgets (without a "root" child, the root
 // element's own children are the widgets). "themeStyle" and "template" elements are not widgets.
+// "translucent" makes the window layered (WS_EX_LAYERED: per-pixel alpha, cleared to
+// transparent before painting); "resizable" gives it WS_THICKFRAME and WS_MAXIMIZEBOX.
 //
 // Message order: kit timers and private messages, then ProcessWindowMessage (derived maps end
-// in the base's), then DefWindowProcW.
+// in the base's), then DefWindowProcW. The host is its window's native sink: changes of the
+// window record (shown, moved, state, capture, alpha) reach the presenter and the layout at
+// once, whoever made them.
 
 #include <map>
 #include <memory>
@@ -23,13 +27,14 @@
 #include "IToolTip.h"
 #include "SBitmap.h"
 #include "IAcceleratorTarget.h"
+#include "INativeSink.h"
 #include "SAccelerator.h"
 #include "SMessageLoop.h"
 #include "SWindow.h"
 
 namespace SOUI {
 
-class SHostWnd : public CSimpleWnd, public ISwndContainer, public IBackBufferSource {
+class SHostWnd : public CSimpleWnd, public ISwndContainer, public IBackBufferSource, private win32::INativeSink {
 public:
     // `layoutName` "TYPE:name" (e.g. "LAYOUT:XML_TIP"); empty: a host without a layout.
     explicit SHostWnd(const SStringW& layoutName = SStringW());
@@ -67,6 +72,8 @@ public:
     int GetScale() const { return m_root->GetScale(); }
     bool IsAppMain() const { return m_bAppMain; }
     bool IsToolWindow() const { return m_bToolWindow; }
+    // Layered: the "translucent" attribute or WS_EX_LAYERED.
+    bool IsTranslucent() const;
     SStringW GetTitle() const { return m_title; }
 
     // The events no widget subscriber or owner handled. TRUE: handled.
@@ -123,7 +130,6 @@ public:
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnWindowRectChanged() override { SyncNativeState(); }
 
     virtual int OnCreate(LPCREATESTRUCTW lpCreate);
     virtual void OnDestroy();
@@ -141,9 +147,19 @@ private:
     SWND MouseTarget(const CPoint& pt) const;
     void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
     WORD ModifierState() const;
-    // Tells the presenter and the layout about changes made behind the host's back (the core
-    // sends no WM_SIZE or WM_SHOWWINDOW).
-    void SyncNativeState();
+    // The cursor of the capture widget, else of the hovered one, else the arrow.
+    void UpdateCursor();
+    // What the window system did to the window, reported by the presenter.
+    void OnNativeRectReported();
+    void OnNativeStateReported(WPARAM sizeType);
+
+    // --- win32::INativeSink ---
+    void OnNativeShow(bool shown) override;
+    void OnNativeRect(const RECT& rc) override;
+    void OnNativeState(UINT sizeType) override;
+    void OnNativeCapture(bool captured) override;
+    void OnNativeAlpha(BYTE alpha) override;
+    void OnNativeMoveDrag() override;
 
     IToolTip* m_pTipCtrl = nullptr;
     IToolTip* m_pDefaultTip = nullptr;
@@ -174,11 +190,13 @@ private:
     SLayoutSize m_minHeight;
     bool m_bAppMain = false;
     bool m_bToolWindow = false;
+    bool m_bTranslucent = false;
+    bool m_bResizable = false;
+    bool m_bFollowingDisplay = false;  // applying a state the window system set
     bool m_bLayoutDirty = true;
     bool m_bRelayoutPosted = false;
     CSize m_szLaidOut{-1, -1};
-    CRect m_rcLast;
-    bool m_bShownLast = false;
+    HCURSOR m_cursor = nullptr;
 };
 
 }  // namespace SOUI

@@ -7,7 +7,10 @@
 
 namespace SOUI {
 
-SLink::SLink() { m_bFocusable = true; }
+SLink::SLink() {
+    m_bFocusable = true;
+    m_strCursor = L"hand";
+}
 
 void SLink::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (nChar != VK_SPACE) {

@@ -15,6 +15,12 @@ public:
     void OnHostMoved(const CRect& rcWnd) override;
     void OnInvalidate(const CRect& rcClient) override;
     void OnHostDestroyed() override;
+    void OnHostStateChanged(UINT sizeType) override { m_sizeType = sizeType; }
+    void OnHostCapture(BOOL bCapture) override { m_bCaptured = bCapture != FALSE; }
+    void OnHostAlpha(BYTE alpha) override { m_alpha = alpha; }
+    void OnHostCursor(HCURSOR cursor) override { m_cursor = cursor; }
+    void OnHostMoveDrag() override { ++m_moveDrags; }
+    bool TakeNativeRect(CRect*) override { return false; }
 
     HWND GetHwnd() const { return m_hwnd; }
     bool IsShown() const { return m_bShown; }
@@ -23,6 +29,11 @@ public:
     // The union of rectangles invalidated since the last TakeDirtyRect.
     CRect TakeDirtyRect();
     int GetInvalidateCount() const { return m_invalidateCount; }
+    UINT GetSizeType() const { return m_sizeType; }
+    bool IsCaptured() const { return m_bCaptured; }
+    BYTE GetAlpha() const { return m_alpha; }
+    HCURSOR GetCursor() const { return m_cursor; }
+    int GetMoveDragCount() const { return m_moveDrags; }
 
 private:
     HWND m_hwnd = nullptr;
@@ -31,6 +42,11 @@ private:
     CRect m_rcWnd;
     CRect m_rcDirty;
     int m_invalidateCount = 0;
+    UINT m_sizeType = SIZE_RESTORED;
+    bool m_bCaptured = false;
+    BYTE m_alpha = 0xFF;
+    HCURSOR m_cursor = nullptr;
+    int m_moveDrags = 0;
 };
 
 }  // namespace SOUI

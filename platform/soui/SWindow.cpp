@@ -4,6 +4,7 @@
 
 #include "SApplication.h"
 #include "SAttrNames.h"
+#include "SCursorNames.h"
 #include "SKitLog.h"
 #include "SRenderTarget.h"
 #include "SSkinObjBase.h"
@@ -306,7 +307,10 @@ HRESULT SWindow::SetAttribute(const SStringW& nameIn, const SStringW& value, BOO
         if (app == nullptr || !app->GetColor(value, &cr)) return E_FAIL;
         m_colors[name] = cr;
         Invalidate();
-    } else if (name == L"align" || name == L"valign" || name == L"cursor" || name == L"alpha" || name == L"trctx" ||
+    } else if (name == L"cursor") {
+        if (CursorIdFromName(value) == nullptr) return E_FAIL;
+        m_strCursor = value;
+    } else if (name == L"align" || name == L"valign" || name == L"alpha" || name == L"trctx" ||
                name == L"round" || name == L"dotted" || name == L"drawfocusrect" || name == L"float" ||
                name == L"cache" || name == L"ncskin" || name == L"sep") {
         Invalidate();  // kept for painting

@@ -148,6 +148,8 @@ public:
     virtual void SetCheck(BOOL bCheck);
     BOOL IsMsgTransparent() const { return m_bMsgTransparent ? TRUE : FALSE; }
     BOOL IsFocusable() const { return m_bFocusable ? TRUE : FALSE; }
+    // The "cursor" attribute (a name CursorIdFromName knows); empty: the host's arrow.
+    SStringW GetCursorName() const { return m_strCursor; }
     void SetFocusable(BOOL b) { m_bFocusable = b != FALSE; }
     ULONG_PTR GetUserData() const { return m_uData; }
     ULONG_PTR SetUserData(ULONG_PTR data);
@@ -300,6 +302,7 @@ protected:
     SStringW m_strSkin;
     SStringW m_strBkgndSkin;
     SStringW m_strClass;
+    SStringW m_strCursor;
     std::map<SStringW, SStringW> m_attrs;  // lower-case name -> last value kept
     std::map<SStringW, COLORREF> m_colors;  // lower-case colour attributes, parsed
 

@@ -380,3 +380,64 @@ struct SCROLLINFO {
 };
 // One notch of a mouse wheel.
 constexpr short WHEEL_DELTA = 120;
+
+// --- window states, capture, layered windows and cursors ---
+
+constexpr int SW_SHOWMAXIMIZED = SW_MAXIMIZE;
+
+// WM_SIZE types.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_SIZING edges (the window system does not say which edge moved).
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+
+constexpr UINT WM_SIZING = 0x0214;
+constexpr UINT WM_MOVING = 0x0216;
+
+// WM_SYSCOMMAND: SC_MOVE | HTCAPTION drags the window with the pressed pointer.
+constexpr WPARAM SC_MOVE = 0xF010;
+constexpr WPARAM HTCAPTION = 2;
+
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+
+// Maximising takes the window's work area of its monitor (Screen.h); restoring returns to the rectangle it
+// had before it was minimised or maximised; SW_RESTORE of a window minimised from maximised
+// maximises it again, SW_SHOWNORMAL never does. A minimised window keeps its rectangle. When
+// the state or rectangle changes, the window hears WM_MOVE (new origin) and then WM_SIZE
+// (SIZE_ type; client size, 0 when minimised). SetWindowPos sends them too.
+BOOL IsZoomed(HWND hwnd);
+
+// Mouse capture, per thread (owner thread only). The window losing it gets WM_CAPTURECHANGED
+// (lParam: the new capture window or null); a dying window loses it silently.
+HWND SetCapture(HWND hwnd);  // the previous capture window
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+// Only the constant alpha (LWA_ALPHA) of a WS_EX_LAYERED window is kept; others fail with
+// ERROR_INVALID_PARAMETER. Owner thread only.
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD flags);
+
+// System cursors (null instance); others fail with ERROR_RESOURCE_NAME_NOT_FOUND.
+inline LPCWSTR MakeCursorId(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(id)); }
+inline const LPCWSTR IDC_ARROW = MakeCursorId(32512);
+inline const LPCWSTR IDC_IBEAM = MakeCursorId(32513);
+inline const LPCWSTR IDC_WAIT = MakeCursorId(32514);
+inline const LPCWSTR IDC_CROSS = MakeCursorId(32515);
+inline const LPCWSTR IDC_SIZENWSE = MakeCursorId(32642);
+inline const LPCWSTR IDC_SIZENESW = MakeCursorId(32643);
+inline const LPCWSTR IDC_SIZEWE = MakeCursorId(32644);
+inline const LPCWSTR IDC_SIZENS = MakeCursorId(32645);
+inline const LPCWSTR IDC_SIZEALL = MakeCursorId(32646);
+inline const LPCWSTR IDC_NO = MakeCursorId(32648);
+inline const LPCWSTR IDC_HAND = MakeCursorId(32649);
+inline const LPCWSTR IDC_APPSTARTING = MakeCursorId(32650);
+inline const LPCWSTR IDC_HELP = MakeCursorId(32651);
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);

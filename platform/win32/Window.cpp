@@ -8,12 +8,14 @@
 #include <set>
 #include <string>
 
+#include "INativeSink.h"
 #include "MessageCore.h"
 #include "Screen.h"
 #include "ThreadQueue.h"
 #include "WinUser.h"
 #include "WindowTable.h"
 
+using win32::INativeSink;
 using win32::ThreadQueue;
 using win32::WindowRecord;
 using win32::WindowTable;
@@ -83,6 +85,37 @@ void ForgetActivation(HWND hwnd) {
     if (state.foreground == hwnd) state.foreground = nullptr;
 }
 
+// The mouse capture of each thread that has one (capture is per thread, as on Windows).
+struct CaptureTable {
+    std::mutex mutex;
+    std::map<DWORD, HWND> byThread;
+};
+
+CaptureTable& Captures() {
+    static CaptureTable* const table = new CaptureTable();
+    return *table;
+}
+
+// Sets (or, with null, clears) the thread's capture window; returns the previous one.
+HWND ExchangeCapture(DWORD threadId, HWND hwnd) {
+    CaptureTable& table = Captures();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.byThread.find(threadId);
+    const HWND previous = it != table.byThread.end() ? it->second : nullptr;
+    if (hwnd != nullptr) {
+        table.byThread[threadId] = hwnd;
+    } else if (it != table.byThread.end()) {
+        table.byThread.erase(it);
+    }
+    return previous;
+}
+
+void ForgetCapture(HWND hwnd) {
+    CaptureTable& table = Captures();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    std::erase_if(table.byThread, [&](const auto& entry) { return entry.second == hwnd; });
+}
+
 enum class Access { Ok, Dead, OtherThread };
 
 // Changes a window's record when the calling thread owns it (the affinity rule: only the
@@ -104,21 +137,123 @@ Access WriteOwned(HWND hwnd, F&& f) {
     return access;
 }
 
-constexpr DWORD kStateStyles = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE;
+constexpr DWORD kStateStyles = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE;
 
 DWORD ComposedStyle(const WindowRecord& r) {
     DWORD style = r.style & ~kStateStyles;
     if (r.visible) style |= WS_VISIBLE;
     if (!r.enabled) style |= WS_DISABLED;
     if (r.iconic) style |= WS_MINIMIZE;
+    if (r.zoomed) style |= WS_MAXIMIZE;
     return style;
 }
 
 void ApplyStyle(WindowRecord& r, DWORD style) {
+    const bool wasNormal = !r.iconic && !r.zoomed;
     r.style = style & ~kStateStyles;
     r.visible = (style & WS_VISIBLE) != 0;
     r.enabled = (style & WS_DISABLED) == 0;
     r.iconic = (style & WS_MINIMIZE) != 0;
+    r.zoomed = (style & WS_MAXIMIZE) != 0 && !r.iconic;
+    if (wasNormal && (r.iconic || r.zoomed)) r.normalRect = r.rect;
+}
+
+// Calls `f` with the window's sink, if it has one. The record is read again for every call:
+// a sink may detach itself or the window may die in between.
+template <class F>
+void NotifySink(HWND hwnd, F&& f) {
+    INativeSink* sink = nullptr;
+    WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { sink = r.sink; });
+    if (sink != nullptr) f(*sink);
+}
+
+// What a show command or a move may change, compared before and after the record is written.
+struct Placement {
+    bool visible = false;
+    WPARAM sizeType = SIZE_RESTORED;
+    RECT rect{};
+};
+
+Placement PlacementOf(const WindowRecord& r) {
+    const WPARAM type = r.iconic ? SIZE_MINIMIZED : r.zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    return Placement{r.visible, type, r.rect};
+}
+
+void Normalise(WindowRecord& r) {
+    if (r.iconic || r.zoomed) r.rect = r.normalRect;
+    r.iconic = false;
+    r.zoomed = false;
+    r.restoreToZoomed = false;
+}
+
+void Maximise(WindowRecord& r, const RECT& workArea) {
+    if (!r.iconic && !r.zoomed) r.normalRect = r.rect;
+    r.iconic = false;
+    r.zoomed = true;
+    r.restoreToZoomed = false;
+    r.rect = workArea;
+}
+
+void Minimise(WindowRecord& r) {
+    if (r.iconic) return;
+    if (!r.zoomed) r.normalRect = r.rect;
+    r.restoreToZoomed = r.zoomed;
+    r.zoomed = false;
+    r.iconic = true;
+}
+
+void ApplyShowCommand(WindowRecord& r, int cmd, const RECT& workArea) {
+    switch (cmd) {
+    case SW_HIDE:
+        r.visible = false;
+        return;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        Minimise(r);
+        break;
+    case SW_MAXIMIZE:
+        Maximise(r, workArea);
+        break;
+    case SW_RESTORE:
+        if (r.iconic && r.restoreToZoomed) {
+            Maximise(r, workArea);
+        } else {
+            Normalise(r);
+        }
+        break;
+    case SW_SHOWNORMAL:
+        Normalise(r);
+        break;
+    default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE: shown in the state it is in
+        break;
+    }
+    r.visible = true;
+}
+
+bool SameOrigin(const RECT& a, const RECT& b) { return a.left == b.left && a.top == b.top; }
+
+bool SameSize(const RECT& a, const RECT& b) {
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// Tells the sink, then the procedure, what changed. The sink hears a hide first and a show
+// last, so a window is shown in its new state and place.
+void AnnouncePlacement(HWND hwnd, const Placement& was, const Placement& now) {
+    const bool moved = !SameOrigin(was.rect, now.rect);
+    const bool sized = !SameSize(was.rect, now.rect);
+    const bool newState = was.sizeType != now.sizeType;
+    if (was.visible && !now.visible) NotifySink(hwnd, [](INativeSink& s) { s.OnNativeShow(false); });
+    if (newState) NotifySink(hwnd, [&](INativeSink& s) { s.OnNativeState(static_cast<UINT>(now.sizeType)); });
+    if (moved || sized) NotifySink(hwnd, [&](INativeSink& s) { s.OnNativeRect(now.rect); });
+    if (!was.visible && now.visible) NotifySink(hwnd, [](INativeSink& s) { s.OnNativeShow(true); });
+    if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(now.rect.left, now.rect.top));
+    if (!sized && !newState) return;
+    // A minimised window has no client area to report, as on Windows.
+    const LPARAM size = now.sizeType == SIZE_MINIMIZED
+                            ? 0
+                            : MAKELPARAM(now.rect.right - now.rect.left, now.rect.bottom - now.rect.top);
+    SendMessageW(hwnd, WM_SIZE, now.sizeType, size);
 }
 
 // A window long; false for an index the layer does not keep.
@@ -220,6 +355,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const int cx = width == CW_USEDEFAULT ? 0 : width;
     const int cy = width == CW_USEDEFAULT ? 0 : height;
     record.rect = RECT{left, top, left + cx, top + cy};
+    record.normalRect = record.rect;
     const HWND hwnd = table.Add(std::move(record));
 
     CREATESTRUCTW create{param, instance, menu, parent, cy, cx, top, left, static_cast<LONG>(style),
@@ -259,6 +395,7 @@ BOOL DestroyWindow(HWND hwnd) {
     win32::KillWindowTimers(hwnd);
     queue->DropWindow(hwnd);
     ForgetActivation(hwnd);
+    ForgetCapture(hwnd);
     return TRUE;
 }
 
@@ -280,6 +417,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
             break;
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
+            break;
+        case SC_MOVE:
+            // Only the pointer's move has a native counterpart; a keyboard move does nothing.
+            // The drag takes the mouse, as Windows' move loop does: the capture ends first.
+            if ((wParam & 0x000F) != HTCAPTION) break;
+            if (GetCapture() != nullptr) ReleaseCapture();
+            NotifySink(hwnd, [](INativeSink& s) { s.OnNativeMoveDrag(); });
             break;
         default:
             break;
@@ -341,36 +485,25 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-    bool wasVisible = false;
-    WriteOwned(hwnd, [&](WindowRecord& r) {
-        wasVisible = r.visible;
-        switch (cmd) {
-        case SW_HIDE:
-            r.visible = false;
-            break;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-            r.visible = true;
-            r.iconic = true;
-            break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-        case SW_MAXIMIZE:
-            r.visible = true;
-            r.iconic = false;
-            break;
-        default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE: shown, minimised state kept
-            r.visible = true;
-            break;
-        }
+    // Asked outside the table lock: the source may look windows up or ask the display.
+    const bool mayMaximise = cmd == SW_MAXIMIZE || cmd == SW_RESTORE;
+    const RECT workArea = mayMaximise ? win32::GetWorkAreaForWindow(hwnd) : RECT{};
+    Placement was, now;
+    const Access access = WriteOwned(hwnd, [&](WindowRecord& r) {
+        was = PlacementOf(r);
+        ApplyShowCommand(r, cmd, workArea);
+        now = PlacementOf(r);
     });
-    return wasVisible ? TRUE : FALSE;
+    if (access != Access::Ok) return FALSE;
+    AnnouncePlacement(hwnd, was, now);
+    return was.visible ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::visible); }
 
 BOOL IsIconic(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::iconic); }
+
+BOOL IsZoomed(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::zoomed); }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool wasDisabled = false;
@@ -400,7 +533,9 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    Placement was, now;
     const Access access = WriteOwned(hwnd, [&](WindowRecord& r) {
+        was = PlacementOf(r);
         const LONG width = r.rect.right - r.rect.left;
         const LONG height = r.rect.bottom - r.rect.top;
         if ((flags & SWP_NOMOVE) == 0) r.rect = RECT{x, y, x + width, y + height};
@@ -414,8 +549,55 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
         if ((flags & SWP_SHOWWINDOW) != 0) r.visible = true;
         if ((flags & SWP_HIDEWINDOW) != 0) r.visible = false;
+        now = PlacementOf(r);
     });
-    return access == Access::Ok ? TRUE : FALSE;
+    if (access != Access::Ok) return FALSE;
+    AnnouncePlacement(hwnd, was, now);
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd) {
+    if (WriteOwned(hwnd, [](WindowRecord&) {}) != Access::Ok) return nullptr;
+    const HWND previous = ExchangeCapture(GetCurrentThreadId(), hwnd);
+    if (previous == hwnd) return previous;
+    // The old grab goes before the new one is taken, so the display never sees two.
+    if (previous != nullptr) NotifySink(previous, [](INativeSink& s) { s.OnNativeCapture(false); });
+    NotifySink(hwnd, [](INativeSink& s) { s.OnNativeCapture(true); });
+    if (previous != nullptr) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    const HWND previous = ExchangeCapture(GetCurrentThreadId(), nullptr);
+    if (previous == nullptr) return TRUE;
+    NotifySink(previous, [](INativeSink& s) { s.OnNativeCapture(false); });
+    SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    CaptureTable& table = Captures();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.byThread.find(GetCurrentThreadId());
+    return it != table.byThread.end() ? it->second : nullptr;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF /*colorKey*/, BYTE alpha, DWORD flags) {
+    bool layered = false;
+    bool changed = false;
+    const Access access = WriteOwned(hwnd, [&](WindowRecord& r) {
+        layered = (r.exStyle & WS_EX_LAYERED) != 0;
+        if (!layered || (flags & LWA_ALPHA) == 0) return;
+        changed = r.alpha != alpha;
+        r.alpha = alpha;
+    });
+    if (access != Access::Ok) return FALSE;
+    if (!layered) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (changed) NotifySink(hwnd, [&](INativeSink& s) { s.OnNativeAlpha(alpha); });
+    return TRUE;
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
@@ -474,11 +656,16 @@ BOOL AttachThreadInput(DWORD attachFrom, DWORD attachTo, BOOL attach) {
 
 namespace win32 {
 
+bool SetNativeSink(HWND hwnd, INativeSink* sink) {
+    return WriteOwned(hwnd, [&](WindowRecord& r) { r.sink = sink; }) == Access::Ok;
+}
+
 void ForgetThreadWindows(DWORD threadId) {
     for (const HWND hwnd : WindowTable::Instance().RemoveThread(threadId)) {
         KillWindowTimers(hwnd);
         ForgetActivation(hwnd);
     }
+    ExchangeCapture(threadId, nullptr);
     Activation& state = ActivationState();
     std::lock_guard<std::mutex> lock(state.mutex);
     std::erase_if(state.attached, [&](const auto& pair) { return pair.first == threadId || pair.second == threadId; });

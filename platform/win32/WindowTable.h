@@ -17,6 +17,7 @@
 namespace win32 {
 
 class ThreadQueue;
+class INativeSink;
 
 struct WindowRecord {
     HWND handle = nullptr;
@@ -33,6 +34,11 @@ struct WindowRecord {
     bool visible = false;
     bool enabled = true;
     bool iconic = false;
+    bool zoomed = false;
+    bool restoreToZoomed = false;  // minimised from maximised: SW_RESTORE maximises again
+    RECT normalRect{};             // where a restore puts a minimised or maximised window
+    BYTE alpha = 255;              // a layered window's constant alpha
+    INativeSink* sink = nullptr;   // borrowed; told of changes on the owner thread
     bool destroying = false;  // DestroyWindow has begun; a second one is refused
     RECT update{};            // client pixels waiting for WM_PAINT (bounding rectangle)
 };

@@ -1,5 +1,6 @@
 #include "SGtkPresenter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -10,12 +11,15 @@
 #include "SBitmap.h"
 #include "SGtkInput.h"
 #include "SHostWnd.h"
+#include "Screen.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace SOUI;
 using testing_support::KitTestApp;
@@ -45,6 +49,28 @@ public:
     }
     std::vector<std::wstring> commands;
     std::vector<std::pair<UINT, WPARAM>> input;
+};
+
+// Records the WM_SIZE types and the WM_MOUSEMOVE points that reach it.
+class StateHost : public SHostWnd {
+public:
+    using SHostWnd::SHostWnd;
+    BOOL ProcessWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r, DWORD id) override {
+        if (m == WM_SIZE) sizes.push_back(w);
+        if (m == WM_MOUSEMOVE) moves.emplace_back(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+        return SHostWnd::ProcessWindowMessage(h, m, w, l, r, id);
+    }
+    bool Moved(const CPoint& pt) const { return std::find(moves.begin(), moves.end(), pt) != moves.end(); }
+    std::vector<WPARAM> sizes;
+    std::vector<CPoint> moves;
+};
+
+// Takes the capture on a press and keeps it after the release.
+class SStickyCapture : public SWindow {
+    SOUI_CLASS_NAME(SStickyCapture, SWindow, L"stickycapture")
+protected:
+    void OnLButtonDown(UINT, const CPoint&) override { SetCapture(); }
+    void OnLButtonUp(UINT, const CPoint&) override {}
 };
 
 class GtkHostTest : public ::testing::Test {
@@ -87,6 +113,50 @@ protected:
         XDestroyImage(image);
         return pixel;
     }
+    // Moves the real pointer to a client point of the host (outside it too).
+    void PointerTo(GtkWindow* window, const CPoint& client) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+        XTestFakeMotionEvent(display, -1, x + client.x, y + client.y, CurrentTime);
+        XFlush(display);
+    }
+    void Button(bool press) {
+        XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
+        XFlush(display);
+    }
+    // Where the X server has the window (no window manager: no frame, root coordinates).
+    CRect ServerRect(GtkWindow* window) {
+        const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, xid, &a) == 0) return CRect();
+        return CRect(a.x, a.y, a.x + a.width, a.y + a.height);
+    }
+    // What a window manager does when it maximises or restores a window: the EWMH state
+    // property, then the geometry.
+    void ActAsWindowManager(GtkWindow* window, bool maximised, const CRect& rc) {
+        const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+        const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+        const Atom atoms[2] = {XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                               XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+        XChangeProperty(display, xid, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms), maximised ? 2 : 0);
+        XMoveResizeWindow(display, xid, rc.left, rc.top, rc.Width(), rc.Height());
+        XFlush(display);
+    }
+    // True once the X server saw an ICCCM iconify request for the window.
+    bool SawIconifyRequest(GtkWindow* window) {
+        const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+        const Atom changeState = XInternAtom(display, "WM_CHANGE_STATE", False);
+        while (XPending(display) > 0) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == ClientMessage && e.xclient.window == xid && e.xclient.message_type == changeState &&
+                e.xclient.data.l[0] == IconicState) {
+                iconifyRequested = true;
+            }
+        }
+        return iconifyRequested;
+    }
     void TypeKey(KeySym sym) {
         const KeyCode code = XKeysymToKeycode(display, sym);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
@@ -96,6 +166,7 @@ protected:
 
     KitTestApp kit;
     Display* display = nullptr;
+    bool iconifyRequested = false;
 };
 
 TEST_F(GtkHostTest, ARealClickFiresTheCommandAndAResizeMovesTheLayout) {
@@ -200,3 +271,164 @@ TEST(GtkInputTest, SmoothScrollingSumsToWholeNotches) {
 }
 
 }  // namespace
+
+TEST_F(GtkHostTest, MaximiseAndRestoreReachTheDisplayAndTheWindowManagersChangesComeBackAsWmSize) {
+    StateHost host(L"LAYOUT:main");
+    SGtkPresenter* presenter = Show(host, 40, 30);
+    ASSERT_NE(presenter, nullptr);
+    GtkWindow* window = presenter->GetGtkWindow();
+    const CRect normal(40, 30, 240, 150);
+    ASSERT_TRUE(PumpUntil([&] { return ServerRect(window) == normal; }));
+
+    // Asked by the host. Xvfb has no window manager to act on the maximise request, so what
+    // shows is the presenter's own move to the work area (its monitor's work area) and back.
+    const CRect work = win32::GetWorkAreaForWindow(host);
+    host.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_EQ(host.sizes.back(), SIZE_MAXIMIZED);
+    EXPECT_TRUE(PumpUntil([&] { return ServerRect(window) == work; }));
+    host.SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_EQ(host.sizes.back(), SIZE_RESTORED);
+    EXPECT_TRUE(PumpUntil([&] { return ServerRect(window) == normal; }));
+
+    // Done by the window manager, played by this test: the host follows as Windows reports it.
+    const CRect managed(0, 0, 640, 480);
+    host.sizes.clear();
+    ActAsWindowManager(window, true, managed);
+    ASSERT_TRUE(PumpUntil([&] {
+        CRect rc;
+        host.GetWindowRect(&rc);
+        return ::IsZoomed(host) && rc == managed;
+    }));
+    // No detour through a stale or restored size on the way.
+    EXPECT_EQ(std::count(host.sizes.begin(), host.sizes.end(), SIZE_MAXIMIZED), std::ssize(host.sizes));
+    // The host never pushes its own idea of the state's geometry over the window manager's.
+    ActAsWindowManager(window, false, normal);
+    ASSERT_TRUE(PumpUntil([&] {
+        CRect rc;
+        host.GetWindowRect(&rc);
+        return !::IsZoomed(host) && rc == normal && ServerRect(window) == normal;
+    }));
+    EXPECT_EQ(host.sizes.back(), SIZE_RESTORED);
+
+    // Minimising asks the window manager (ICCCM); one that unmaps and maps the window again
+    // iconifies and restores the host.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    host.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_TRUE(::IsIconic(host));
+    EXPECT_TRUE(PumpUntil([&] { return SawIconifyRequest(window); }));
+    const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window)));
+    XUnmapWindow(display, xid);
+    XFlush(display);
+    ASSERT_TRUE(PumpUntil([&] { return !presenter->IsMapped(); }));
+    EXPECT_TRUE(::IsIconic(host));
+    XMapWindow(display, xid);
+    XFlush(display);
+    ASSERT_TRUE(PumpUntil([&] { return !::IsIconic(host); }));
+    EXPECT_EQ(host.sizes.back(), SIZE_RESTORED);
+}
+
+TEST_F(GtkHostTest, ACapturingWidgetHoldsARealPointerGrabUntilItLetsGoOrItBreaks) {
+    kit.app().RegisterWindowClass<SStickyCapture>();
+    kit.WriteRes("layout", "grab.xml",
+                 "<SOUI width='200' height='120'><root>"
+                 "<button name='btn' pos='10,10' size='60,30'/>"
+                 "<stickycapture name='sticky' pos='100,10' size='60,30'/>"
+                 "</root></SOUI>");
+    StateHost host(L"LAYOUT:grab");
+    SGtkPresenter* presenter = Show(host, 30, 30);
+    ASSERT_NE(presenter, nullptr);
+    GtkWindow* window = presenter->GetGtkWindow();
+    GdkDisplay* gdk = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk));
+    // Only explicit grabs count here; the one a held button makes by itself does not.
+    const auto grabbed = [&] { return gdk_display_device_is_grabbed(gdk, pointer) != FALSE; };
+
+    // A pressed button holds the grab while it is pressed.
+    PointerTo(window, CPoint(40, 25));
+    Button(true);
+    ASSERT_TRUE(PumpUntil([&] { return host.GetCapture() != 0 && grabbed(); }));
+    EXPECT_EQ(::GetCapture(), host.GetHwnd());
+    Button(false);
+    ASSERT_TRUE(PumpUntil([&] { return host.GetCapture() == 0 && !grabbed(); }));
+
+    // A widget that keeps the capture after the release still gets the pointer outside the
+    // window, which only a grab of its own gives it.
+    PointerTo(window, CPoint(130, 25));
+    Button(true);
+    Button(false);
+    SWindow* sticky = host.FindChildByName(L"sticky");
+    ASSERT_TRUE(PumpUntil([&] { return host.GetCapture() == sticky->GetSwnd() && presenter->HasGrab(); }));
+    EXPECT_TRUE(grabbed());
+    PointerTo(window, CPoint(300, 250));
+    EXPECT_TRUE(PumpUntil([&] { return host.Moved(CPoint(300, 250)); }));
+
+    // Let go: the pointer outside belongs to others again (the move back in arrives, the one
+    // outside before it does not).
+    sticky->ReleaseCapture();
+    EXPECT_FALSE(presenter->HasGrab());
+    EXPECT_TRUE(PumpUntil([&] { return !grabbed(); }));
+    PointerTo(window, CPoint(310, 260));
+    PointerTo(window, CPoint(5, 5));
+    ASSERT_TRUE(PumpUntil([&] { return host.Moved(CPoint(5, 5)); }));
+    EXPECT_FALSE(host.Moved(CPoint(310, 260)));
+
+    // Another grab breaks the capture's: WM_CAPTURECHANGED ends it in the host and the core.
+    PointerTo(window, CPoint(130, 25));
+    Button(true);
+    Button(false);
+    ASSERT_TRUE(PumpUntil([&] { return presenter->HasGrab(); }));
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_move(GTK_WINDOW(other), 400, 400);
+    gtk_widget_show(other);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(other) != FALSE; }));
+    GdkSeat* seat = gdk_display_get_default_seat(gdk);
+    ASSERT_EQ(gdk_seat_grab(seat, gtk_widget_get_window(other), GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr,
+                            nullptr, nullptr, nullptr),
+              GDK_GRAB_SUCCESS);
+    PointerTo(window, CPoint(140, 25));  // GDK notices the change with the next pointer event
+    EXPECT_TRUE(PumpUntil([&] { return host.GetCapture() == 0 && ::GetCapture() == nullptr; }));
+    EXPECT_FALSE(presenter->HasGrab());
+    gdk_seat_ungrab(seat);
+    gtk_widget_destroy(other);
+}
+
+TEST_F(GtkHostTest, ATranslucentHostGetsAnRgbaVisualAndShowsItsAlpha) {
+    kit.WriteRes("layout", "toast.xml",
+                 "<SOUI translucent='1' width='80' height='40'><root>"
+                 "<window pos='0,0,-0,-0' colorBkgnd='#FFFFFF'/></root></SOUI>");
+    SHostWnd toast(L"LAYOUT:toast");
+    SHostWnd plain(L"LAYOUT:main");
+    SGtkPresenter* presenter = Show(toast, 20, 20);
+    ASSERT_NE(presenter, nullptr);
+    ASSERT_NE(plain.Create(), nullptr);
+    GtkWindow* window = presenter->GetGtkWindow();
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window)));
+    if (rgba == nullptr) GTEST_SKIP() << "the screen has no RGBA visual";
+    EXPECT_EQ(gdk_window_get_visual(gtk_widget_get_window(GTK_WIDGET(window))), rgba);
+    auto* plainWindow = dynamic_cast<SGtkPresenter*>(plain.GetPresenter())->GetGtkWindow();
+    EXPECT_NE(gdk_window_get_visual(gtk_widget_get_window(GTK_WIDGET(plainWindow))), rgba);
+
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(window, CPoint(10, 10)) == 0xFFFFFF; }));
+    // Without a compositing manager the server shows the premultiplied colour: half-alpha
+    // white is mid grey.
+    ASSERT_TRUE(SetLayeredWindowAttributes(toast, 0, 128, LWA_ALPHA));
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(window, CPoint(10, 10)) == 0x808080; }))
+        << std::hex << ScreenPixel(window, CPoint(10, 10));
+}
+
+TEST_F(GtkHostTest, TheHoveredWidgetsCursorIsTheDrawingAreas) {
+    kit.WriteRes("layout", "cursor.xml",
+                 "<SOUI width='200' height='120'><root>"
+                 "<link name='link' pos='10,10' size='60,20'>go</link>"
+                 "<window name='plain' pos='100,10' size='60,20'/>"
+                 "</root></SOUI>");
+    SHostWnd host(L"LAYOUT:cursor");
+    SGtkPresenter* presenter = Show(host, 30, 30);
+    ASSERT_NE(presenter, nullptr);
+    GtkWindow* window = presenter->GetGtkWindow();
+    GdkWindow* area = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(window)));
+    PointerTo(window, CPoint(20, 20));
+    EXPECT_TRUE(PumpUntil([&] { return gdk_window_get_cursor(area) != nullptr; }));
+    PointerTo(window, CPoint(120, 20));
+    EXPECT_TRUE(PumpUntil([&] { return gdk_window_get_cursor(area) == nullptr; }));  // the arrow
+}

@@ -171,3 +171,33 @@ TEST_F(HostPaintTest, AShownHostRepaintsThroughWmPaint) {
     cairo_surface_t* s = host.RenderBackBuffer();
     EXPECT_EQ(SBitmap::GetPixel(s, 120, 20), ToPixel(kFrames[1]));
 }
+
+TEST(HostLayeredPaintTest, LayeredHostsStayTransparentWhereNoWidgetPaintsAndThePngKeepsIt) {
+    KitTestApp kit;
+    const std::string body = "<root><window name='body' pos='10,10' size='20,20' colorBkgnd='#FF0000'/></root>";
+    kit.WriteRes("layout", "toast.xml", "<SOUI translucent='1' width='60' height='40'>" + body + "</SOUI>");
+    kit.WriteRes("layout", "plain.xml", "<SOUI width='60' height='40'>" + body + "</SOUI>");
+    const struct {
+        const wchar_t* layout;
+        DWORD exStyle;
+        uint32_t empty;
+    } kCases[] = {
+        {L"LAYOUT:toast", 0, 0x00000000u},
+        {L"LAYOUT:plain", WS_EX_LAYERED, 0x00000000u},
+        {L"LAYOUT:plain", 0, 0xFFFFFFFFu},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.exStyle);
+        SHostWnd host(c.layout);
+        ASSERT_NE(host.Create(nullptr, WS_POPUP, c.exStyle), nullptr);
+        const std::wstring path = kit.dir().Wide(true) + L"layered.png";
+        std::string error;
+        ASSERT_TRUE(host.SaveToPng(path, &error)) << error;
+        const SBitmapPtr shot = SBitmap::Adopt(cairo_image_surface_create_from_png(win32::PathToNative(path).c_str()));
+        EXPECT_EQ(SBitmap::GetPixel(shot.get(), 2, 2), c.empty);
+        EXPECT_EQ(SBitmap::GetPixel(shot.get(), 15, 15), 0xFFFF0000u);
+        // Each paint starts from the cleared buffer: a widget that goes leaves nothing behind.
+        host.FindChildByName(L"body")->SetVisible(FALSE, TRUE);
+        EXPECT_EQ(SBitmap::GetPixel(host.RenderBackBuffer(), 15, 15), c.empty);
+    }
+}

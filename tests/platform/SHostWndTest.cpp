@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SButton.h"
 #include "SCheckBox.h"
+#include "SHostMsgIds.h"
 #include "SKitTimerIds.h"
 #include "SOffscreenPresenter.h"
 #include "STipCtrl.h"
 #include "ScopedScreen.h"
+#include "ScopedWorkArea.h"
 #include "TestWindow.h"
 
 using namespace SOUI;
@@ -373,4 +378,290 @@ TEST_F(HostTest, InvalidationsReachThePresenter) {
     presenter->TakeDirtyRect();
     host.FindChildByName(L"btn")->Invalidate();  // hidden: nothing to paint
     EXPECT_TRUE(presenter->TakeDirtyRect().IsRectEmpty());
+}
+
+namespace {
+
+// Records the placement messages its map hears; WM_SIZING keeps the proposal at least
+// `minWidth` wide, as a host with a minimum size would.
+class PlacementHost : public SHostWnd {
+public:
+    using SHostWnd::SHostWnd;
+    BOOL ProcessWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r, DWORD id) override {
+        if (m == WM_MOVE) heard.push_back(L"move " + Point(l));
+        if (m == WM_SIZE) heard.push_back(L"size " + std::to_wstring(w) + L" " + Point(l));
+        if (m == WM_MOVING) heard.push_back(L"moving " + Rect(*reinterpret_cast<RECT*>(l)));
+        if (m == WM_SIZING) {
+            auto* rc = reinterpret_cast<RECT*>(l);
+            heard.push_back(L"sizing " + Rect(*rc));
+            rc->right = std::max<LONG>(rc->right, rc->left + minWidth);
+        }
+        return SHostWnd::ProcessWindowMessage(h, m, w, l, r, id);
+    }
+    static std::wstring Point(LPARAM l) {
+        return std::to_wstring(GET_X_LPARAM(l)) + L"," + std::to_wstring(GET_Y_LPARAM(l));
+    }
+    static std::wstring Rect(const RECT& r) {
+        return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+               std::to_wstring(r.bottom);
+    }
+    std::vector<std::wstring> Take() { return std::exchange(heard, {}); }
+    std::vector<std::wstring> heard;
+    LONG minWidth = 0;
+};
+
+// An off-screen presenter that plays the window system: it reports rectangles once each and
+// records every rectangle the host pushes to it.
+class ScriptedPresenter : public SOffscreenPresenter {
+public:
+    bool TakeNativeRect(CRect* rc) override {
+        if (reports.empty()) return false;
+        *rc = reports.front();
+        reports.erase(reports.begin());
+        return true;
+    }
+    void OnHostMoved(const CRect& rc) override {
+        pushed.push_back(rc);
+        SOffscreenPresenter::OnHostMoved(rc);
+    }
+    std::vector<CRect> reports;
+    std::vector<CRect> pushed;
+};
+
+SOffscreenPresenter* Recorder(const SHostWnd& host) { return dynamic_cast<SOffscreenPresenter*>(host.GetPresenter()); }
+
+}  // namespace
+
+TEST_F(HostTest, WindowStatesReachThePresenterTheLayoutAndTheMap) {
+    const testing_support::ScopedWorkArea area(RECT{0, 0, 800, 600});
+    PlacementHost host(L"LAYOUT:dlg");
+    ASSERT_NE(host.Create(), nullptr);
+    host.SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    host.ShowWindow(SW_SHOW);
+    host.Take();
+    SOffscreenPresenter* presenter = Recorder(host);
+    SWindow* fill = host.FindChildByName(L"fill");
+    const struct {
+        WPARAM command;
+        UINT sizeType;
+        CRect rect;
+        CRect fill;
+        std::vector<std::wstring> heard;
+    } kSteps[] = {
+        {SC_MAXIMIZE, SIZE_MAXIMIZED, CRect(0, 0, 800, 600), CRect(0, 50, 800, 600), {L"move 0,0", L"size 2 800,600"}},
+        // Minimised, the window keeps its size and its layout.
+        {SC_MINIMIZE, SIZE_MINIMIZED, CRect(0, 0, 800, 600), CRect(0, 50, 800, 600), {L"size 1 0,0"}},
+        {SC_RESTORE, SIZE_MAXIMIZED, CRect(0, 0, 800, 600), CRect(0, 50, 800, 600), {L"size 2 800,600"}},
+        {SC_RESTORE, SIZE_RESTORED, CRect(10, 20, 210, 120), CRect(0, 50, 200, 100), {L"move 10,20", L"size 0 200,100"}},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.command);
+        host.SendMessage(WM_SYSCOMMAND, step.command);
+        EXPECT_EQ(presenter->GetSizeType(), step.sizeType);
+        EXPECT_EQ(presenter->GetWindowRect(), step.rect);
+        EXPECT_EQ(fill->GetWindowRect(), step.fill);
+        EXPECT_EQ(host.Take(), step.heard);
+    }
+    // Changes made behind the host's back reach the presenter and the layout at once.
+    ::ShowWindow(host, SW_HIDE);
+    EXPECT_FALSE(presenter->IsShown());
+    ::SetWindowPos(host, nullptr, 0, 0, 300, 150, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(presenter->GetWindowRect(), CRect(10, 20, 310, 170));
+    EXPECT_EQ(fill->GetWindowRect(), CRect(0, 50, 300, 150));
+}
+
+TEST_F(HostTest, WhatTheWindowSystemDidIsProposedToTheMapThenTaken) {
+    kit.app().SetPresenterFactory([](SHostWnd*) { return std::make_unique<ScriptedPresenter>(); });
+    PlacementHost host(L"LAYOUT:dlg");
+    ASSERT_NE(host.Create(), nullptr);
+    host.ShowWindow(SW_SHOW);
+    host.minWidth = 150;
+    auto* presenter = static_cast<ScriptedPresenter*>(host.GetPresenter());
+    // Dragged and shrunk below the minimum: the map widens the proposal, the record takes it,
+    // and the presenter is told the rectangle that differs from what the display has.
+    presenter->reports = {CRect(30, 40, 130, 120)};
+    host.Take();
+    PostMessageW(host, UM_HOST_NATIVERECT, 0, 0);
+    PostMessageW(host, UM_HOST_NATIVERECT, 0, 0);  // nothing new reported: nothing happens
+    win32::PumpPending();
+    EXPECT_EQ(host.Take(), (std::vector<std::wstring>{L"moving 30,40,130,120", L"sizing 30,40,130,120",
+                                                       L"move 30,40", L"size 0 150,80"}));
+    EXPECT_EQ(presenter->GetWindowRect(), CRect(30, 40, 180, 120));
+    EXPECT_EQ(host.FindChildByName(L"fill")->GetWindowRect(), CRect(0, 50, 150, 80));
+
+    // A state the window system set becomes the window's, in the geometry it gave (reported
+    // after the state, as the presenter does); the record's own rectangle for the state is never
+    // pushed back. A state it merely confirms changes nothing.
+    const struct {
+        WPARAM reported;
+        CRect geometry;
+        bool zoomed;
+        bool iconic;
+        const wchar_t* lastHeard;  // null: nothing
+    } kStates[] = {
+        {SIZE_MAXIMIZED, CRect(0, 0, 640, 480), true, false, L"size 2 640,480"},
+        {SIZE_MAXIMIZED, CRect(0, 0, 640, 480), true, false, nullptr},
+        {SIZE_MINIMIZED, CRect(0, 0, 640, 480), false, true, L"size 1 0,0"},
+        {SIZE_RESTORED, CRect(30, 40, 180, 120), false, false, L"size 0 150,80"},
+    };
+    for (const auto& c : kStates) {
+        SCOPED_TRACE(c.reported);
+        presenter->reports = {c.geometry};
+        presenter->pushed.clear();
+        host.Take();
+        PostMessageW(host, UM_HOST_NATIVESTATE, c.reported, 0);
+        PostMessageW(host, UM_HOST_NATIVERECT, 0, 0);
+        win32::PumpPending();
+        EXPECT_EQ(::IsZoomed(host) != FALSE, c.zoomed);
+        EXPECT_EQ(::IsIconic(host) != FALSE, c.iconic);
+        const std::vector<std::wstring> heard = host.Take();
+        const std::wstring last = heard.empty() ? L"" : heard.back();
+        EXPECT_EQ(last, c.lastHeard != nullptr ? c.lastHeard : L"");
+        CRect rc;
+        host.GetWindowRect(&rc);
+        EXPECT_EQ(rc, c.geometry);
+        for (const CRect& pushed : presenter->pushed) EXPECT_EQ(pushed, c.geometry);
+    }
+    // A hidden window has no state on the display.
+    host.ShowWindow(SW_HIDE);
+    PostMessageW(host, UM_HOST_NATIVESTATE, SIZE_MAXIMIZED, 0);
+    win32::PumpPending();
+    EXPECT_FALSE(::IsZoomed(host));
+    EXPECT_FALSE(host.IsWindowVisible());
+}
+
+TEST_F(HostTest, ACaptionDoubleClickMaximisesAndRestoresOnlyAResizableHost) {
+    const testing_support::ScopedWorkArea area(RECT{0, 0, 800, 600});
+    kit.WriteRes("layout", "fixed.xml",
+                 "<SOUI width='200' height='100'><root><caption name='cap' pos='0,0,-0,30'/></root></SOUI>");
+    kit.WriteRes("layout", "sizable.xml",
+                 "<SOUI resizable='1' width='200' height='100'><root><caption name='cap' pos='0,0,-0,30'/></root></SOUI>");
+    const struct {
+        const wchar_t* layout;
+        bool maximises;
+    } kCases[] = {{L"LAYOUT:fixed", false}, {L"LAYOUT:sizable", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.layout);
+        SHostWnd host(c.layout);
+        ASSERT_NE(host.Create(), nullptr);
+        host.SetWindowPos(nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        host.ShowWindow(SW_SHOW);
+        EXPECT_EQ((host.GetStyle() & WS_MAXIMIZEBOX) != 0, c.maximises);
+        // As GTK reports a double click: press, release, press, double, release.
+        const auto doubleClick = [&] {
+            KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+            KitTestApp::PostMouse(host, WM_LBUTTONUP, 100, 10);
+            KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+            KitTestApp::PostMouse(host, WM_LBUTTONDBLCLK, 100, 10, MK_LBUTTON);
+            KitTestApp::PostMouse(host, WM_LBUTTONUP, 100, 10);
+        };
+        doubleClick();
+        EXPECT_EQ(::IsZoomed(host) != FALSE, c.maximises);
+        CRect rc;
+        host.GetWindowRect(&rc);
+        EXPECT_EQ(rc, c.maximises ? CRect(0, 0, 800, 600) : CRect(50, 60, 250, 160));
+
+        // A drag on the caption moves a normal window, never a maximised one.
+        KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 120, 15, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_LBUTTONUP, 120, 15);
+        host.GetWindowRect(&rc);
+        EXPECT_EQ(rc, c.maximises ? CRect(0, 0, 800, 600) : CRect(70, 65, 270, 165));
+
+        doubleClick();
+        EXPECT_FALSE(::IsZoomed(host));
+        host.GetWindowRect(&rc);
+        EXPECT_EQ(rc, c.maximises ? CRect(50, 60, 250, 160) : CRect(70, 65, 270, 165));
+    }
+}
+
+TEST_F(HostTest, TheCursorIsTheHoveredOrCapturingWidgetsElseTheArrow) {
+    kit.WriteRes("layout", "cursor.xml",
+                 "<SOUI width='200' height='100'><root>"
+                 "<link name='link' pos='0,0' size='40,20'>go</link>"
+                 "<window name='splitter' cursor='size_we' pos='50,0' size='10,100'/>"
+                 "<window name='off' cursor='IBeam' enable='0' pos='70,0' size='20,20'/>"
+                 "<window name='plain' pos='100,0' size='20,20'/>"
+                 "</root></SOUI>");
+    SHostWnd host(L"LAYOUT:cursor");
+    ASSERT_NE(host.Create(), nullptr);
+    SOffscreenPresenter* presenter = Recorder(host);
+    const struct {
+        CPoint pt;
+        LPCWSTR want;
+    } kMoves[] = {
+        {CPoint(10, 10), IDC_HAND}, {CPoint(55, 50), IDC_SIZEWE}, {CPoint(75, 10), IDC_ARROW},  // disabled
+        {CPoint(105, 10), IDC_ARROW}, {CPoint(150, 80), IDC_ARROW},                              // root
+    };
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(m.pt.x);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, m.pt.x, m.pt.y);
+        EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, m.want));
+    }
+    // While the link holds the capture its hand stays, over the splitter too.
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 10, 10);
+    KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 55, 50, MK_LBUTTON);
+    EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    KitTestApp::PostMouse(host, WM_LBUTTONUP, 55, 50);
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 56, 50);
+    EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+
+    SWindow* plain = host.FindChildByName(L"plain");
+    EXPECT_EQ(plain->SetAttribute(L"cursor", L"banana"), E_FAIL);
+    EXPECT_EQ(plain->SetAttribute(L"cursor", L"SIZE_NS"), S_OK);
+    KitTestApp::PostMouse(host, WM_MOUSEMOVE, 105, 10);
+    EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
+}
+
+TEST_F(HostTest, AWidgetsCaptureIsItsWindowsCaptureUntilSomethingTakesItAway) {
+    SHostWnd first(L"LAYOUT:dlg");
+    SHostWnd second(L"LAYOUT:dlg");
+    ASSERT_NE(first.Create(), nullptr);
+    ASSERT_NE(second.Create(), nullptr);
+    KitTestApp::PostMouse(first, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    EXPECT_EQ(::GetCapture(), first.GetHwnd());
+    EXPECT_TRUE(Recorder(first)->IsCaptured());
+    KitTestApp::PostMouse(first, WM_LBUTTONUP, 20, 20);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FALSE(Recorder(first)->IsCaptured());
+
+    // Another window taking the capture ends the first one's widget capture.
+    KitTestApp::PostMouse(first, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    KitTestApp::PostMouse(second, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    EXPECT_EQ(first.GetCapture(), 0u);
+    EXPECT_FALSE(Recorder(first)->IsCaptured());
+    EXPECT_EQ(second.GetCapture(), second.FindChildByName(L"btn")->GetSwnd());
+    EXPECT_EQ(::GetCapture(), second.GetHwnd());
+
+    // A grab the display broke arrives as WM_CAPTURECHANGED and ends the capture everywhere.
+    PostMessageW(second, WM_CAPTURECHANGED, 0, 0);
+    win32::PumpPending();
+    EXPECT_EQ(second.GetCapture(), 0u);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FALSE(Recorder(second)->IsCaptured());
+
+    // A host that dies holding the capture lets go of the grab first.
+    KitTestApp::PostMouse(first, WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+    SOffscreenPresenter* presenter = Recorder(first);
+    first.DestroyWindow();
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_FALSE(presenter->IsCaptured());
+}
+
+TEST_F(HostTest, LayeredHostsKeepTheAlphaTheyAreGiven) {
+    kit.WriteRes("layout", "toast.xml", "<SOUI translucent='1' width='60' height='40'/>");
+    SHostWnd toast(L"LAYOUT:toast");
+    SHostWnd plain(L"LAYOUT:dlg");
+    ASSERT_NE(toast.Create(), nullptr);
+    ASSERT_NE(plain.Create(), nullptr);
+    EXPECT_TRUE(toast.IsTranslucent());
+    EXPECT_NE(toast.GetExStyle() & WS_EX_LAYERED, 0u);
+    EXPECT_FALSE(plain.IsTranslucent());
+    for (const BYTE alpha : {BYTE{200}, BYTE{90}, BYTE{0}}) {
+        EXPECT_TRUE(SetLayeredWindowAttributes(toast, 0, alpha, LWA_ALPHA));
+        EXPECT_EQ(Recorder(toast)->GetAlpha(), alpha);
+    }
+    EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 90, LWA_ALPHA));
+    EXPECT_EQ(Recorder(plain)->GetAlpha(), 0xFF);
 }

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "INativeSink.h"
 #include "MessagePump.h"
+#include "ScopedScreen.h"
+#include "ScopedWorkArea.h"
 #include "TestWindow.h"
 #include "WinUser.h"
 
+using testing_support::ScopedWorkArea;
 using testing_support::TestWindow;
 
 namespace {
@@ -31,6 +37,36 @@ LRESULT RefusingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE) return -1;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
+
+// One log for what a window's sink and its procedure hear, so their order shows.
+class PlacementLog : public win32::INativeSink {
+public:
+    static std::wstring Rect(const RECT& r) {
+        return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+               std::to_wstring(r.bottom);
+    }
+    void OnNativeShow(bool shown) override { lines.push_back(L"sink show " + std::to_wstring(shown)); }
+    void OnNativeRect(const RECT& rc) override { lines.push_back(L"sink rect " + Rect(rc)); }
+    void OnNativeState(UINT type) override { lines.push_back(L"sink state " + std::to_wstring(type)); }
+    void OnNativeCapture(bool captured) override { lines.push_back(L"sink capture " + std::to_wstring(captured)); }
+    void OnNativeAlpha(BYTE alpha) override { lines.push_back(L"sink alpha " + std::to_wstring(alpha)); }
+    void OnNativeMoveDrag() override { lines.push_back(L"sink drag"); }
+
+    // The procedure's side: WM_MOVE, WM_SIZE and WM_CAPTURECHANGED as lines.
+    TestWindow::Procedure Procedure() {
+        return [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            const auto x = std::to_wstring(GET_X_LPARAM(l));
+            const auto y = std::to_wstring(GET_Y_LPARAM(l));
+            if (m == WM_MOVE) lines.push_back(L"move " + x + L"," + y);
+            if (m == WM_SIZE) lines.push_back(L"size " + std::to_wstring(w) + L" " + x + L"x" + y);
+            if (m == WM_CAPTURECHANGED) lines.push_back(L"capturechanged " + std::to_wstring(l != 0));
+            return DefWindowProcW(h, m, w, l);
+        };
+    }
+    std::vector<std::wstring> Take() { return std::exchange(lines, {}); }
+
+    std::vector<std::wstring> lines;
+};
 
 ATOM Register(const wchar_t* name, WNDPROC proc) {
     WNDCLASSEXW wc{};
@@ -273,4 +309,203 @@ TEST_F(WindowTest, DefWindowProcClosesAndHandlesSystemCommands) {
     EXPECT_FALSE(IsIconic(hwnd));
     SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, ShowCommandsMoveThroughTheWindowStatesAndAnnounceEachChange) {
+    const ScopedWorkArea area(RECT{0, 0, 800, 600});
+    PlacementLog log;
+    TestWindow window(log.Procedure());
+    const HWND hwnd = window.Handle();
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 10, 20, 300, 200, SWP_NOZORDER));
+    ASSERT_TRUE(win32::SetNativeSink(hwnd, &log));
+    log.Take();
+    const RECT normal{10, 20, 310, 220};
+    const RECT full{0, 0, 800, 600};
+    const struct {
+        int cmd;
+        bool iconic;
+        bool zoomed;
+        RECT rect;
+        std::vector<std::wstring> heard;
+    } kSteps[] = {
+        {SW_SHOW, false, false, normal, {L"sink show 1"}},
+        {SW_MAXIMIZE, false, true, full,
+         {L"sink state 2", L"sink rect 0,0,800,600", L"move 0,0", L"size 2 800x600"}},
+        {SW_SHOWMAXIMIZED, false, true, full, {}},
+        {SW_MINIMIZE, true, false, full, {L"sink state 1", L"size 1 0x0"}},
+        // Minimised from maximised: a restore maximises again.
+        {SW_RESTORE, false, true, full, {L"sink state 2", L"size 2 800x600"}},
+        {SW_RESTORE, false, false, normal,
+         {L"sink state 0", L"sink rect 10,20,310,220", L"move 10,20", L"size 0 300x200"}},
+        {SW_SHOWMINIMIZED, true, false, normal, {L"sink state 1", L"size 1 0x0"}},
+        {SW_RESTORE, false, false, normal, {L"sink state 0", L"size 0 300x200"}},
+        {SW_MAXIMIZE, false, true, full,
+         {L"sink state 2", L"sink rect 0,0,800,600", L"move 0,0", L"size 2 800x600"}},
+        {SW_SHOWMINNOACTIVE, true, false, full, {L"sink state 1", L"size 1 0x0"}},
+        // SW_SHOWNORMAL always ends in the normal rectangle.
+        {SW_SHOWNORMAL, false, false, normal,
+         {L"sink state 0", L"sink rect 10,20,310,220", L"move 10,20", L"size 0 300x200"}},
+        {SW_HIDE, false, false, normal, {L"sink show 0"}},
+        // A hidden window shown maximised is placed first, then shown.
+        {SW_SHOWMAXIMIZED, false, true, full,
+         {L"sink state 2", L"sink rect 0,0,800,600", L"sink show 1", L"move 0,0", L"size 2 800x600"}},
+        {SW_SHOWNORMAL, false, false, normal,
+         {L"sink state 0", L"sink rect 10,20,310,220", L"move 10,20", L"size 0 300x200"}},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.cmd);
+        ShowWindow(hwnd, step.cmd);
+        EXPECT_EQ(IsIconic(hwnd) != FALSE, step.iconic);
+        EXPECT_EQ(IsZoomed(hwnd) != FALSE, step.zoomed);
+        RECT rc{};
+        GetWindowRect(hwnd, &rc);
+        EXPECT_EQ(PlacementLog::Rect(rc), PlacementLog::Rect(step.rect));
+        EXPECT_EQ(log.Take(), step.heard);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+        EXPECT_EQ((style & WS_MAXIMIZE) != 0, step.zoomed);
+        EXPECT_EQ((style & WS_MINIMIZE) != 0, step.iconic);
+    }
+    win32::SetNativeSink(hwnd, nullptr);
+}
+
+TEST_F(WindowTest, MovingAMaximisedWindowKeepsItsRestoreRectangle) {
+    const ScopedWorkArea area(RECT{0, 0, 800, 600});
+    PlacementLog log;
+    TestWindow window(log.Procedure());
+    const HWND hwnd = window.Handle();
+    ShowWindow(hwnd, SW_SHOW);
+    SetWindowPos(hwnd, nullptr, 5, 5, 50, 40, SWP_NOZORDER);
+    EXPECT_EQ(log.Take(), (std::vector<std::wstring>{L"move 5,5", L"size 0 50x40"}));
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    // The window manager puts it on another monitor: still maximised there.
+    SetWindowPos(hwnd, nullptr, 800, 0, 1024, 768, SWP_NOZORDER);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    log.Take();
+    SetWindowPos(hwnd, nullptr, 800, 0, 1024, 768, SWP_NOZORDER);  // no change: nothing heard
+    EXPECT_TRUE(log.Take().empty());
+    ShowWindow(hwnd, SW_RESTORE);
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(PlacementLog::Rect(rc), L"5,5,55,45");
+    EXPECT_EQ(log.Take(), (std::vector<std::wstring>{L"move 5,5", L"size 0 50x40"}));
+}
+
+TEST_F(WindowTest, MaximisingTakesTheWorkAreaOfTheWindowsMonitor) {
+    const testing_support::ScopedScreen screen(testing_support::ScopedScreen::SideBySide());
+    const struct {
+        RECT normal;
+        const wchar_t* want;
+    } kCases[] = {
+        {RECT{100, 100, 500, 400}, L"0,0,1920,1040"},      // on the primary: above its panel
+        {RECT{2200, 100, 2600, 400}, L"1970,0,3200,1024"},  // on the side monitor: right of its dock
+        {RECT{1800, 100, 2400, 400}, L"1970,0,3200,1024"},  // mostly on the side monitor
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.want);
+        TestWindow window;
+        SetWindowPos(window.Handle(), nullptr, c.normal.left, c.normal.top, c.normal.right - c.normal.left,
+                     c.normal.bottom - c.normal.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(window.Handle(), SW_MAXIMIZE);
+        RECT rc{};
+        GetWindowRect(window.Handle(), &rc);
+        EXPECT_EQ(PlacementLog::Rect(rc), c.want);
+    }
+}
+
+TEST_F(WindowTest, SystemCommandsShowMoveAndClose) {
+    const ScopedWorkArea area(RECT{0, 0, 640, 480});
+    PlacementLog log;
+    TestWindow window(log.Procedure());
+    const HWND hwnd = window.Handle();
+    ShowWindow(hwnd, SW_SHOW);
+    win32::SetNativeSink(hwnd, &log);
+    const struct {
+        WPARAM command;
+        bool captured;  // the window holds the capture before
+        bool iconic;
+        bool zoomed;
+        std::vector<std::wstring> heard;
+    } kCommands[] = {
+        {SC_MAXIMIZE, false, false, true, {L"sink state 2", L"sink rect 0,0,640,480", L"size 2 640x480"}},
+        {SC_MINIMIZE, false, true, false, {L"sink state 1", L"size 1 0x0"}},
+        {SC_RESTORE, false, false, true, {L"sink state 2", L"size 2 640x480"}},
+        {SC_RESTORE, false, false, false, {L"sink state 0", L"sink rect 0,0,100,100", L"size 0 100x100"}},
+        // The pointer's move drags the window, taking the mouse from whoever had it; a keyboard
+        // move has nothing to do here.
+        {SC_MOVE | HTCAPTION, false, false, false, {L"sink drag"}},
+        {SC_MOVE | HTCAPTION, true, false, false, {L"sink capture 0", L"capturechanged 0", L"sink drag"}},
+        {SC_MOVE, true, false, false, {}},
+    };
+    for (const auto& c : kCommands) {
+        SCOPED_TRACE(c.command);
+        if (c.captured) SetCapture(hwnd);
+        log.Take();
+        SendMessageW(hwnd, WM_SYSCOMMAND, c.command, 0);
+        EXPECT_EQ(IsIconic(hwnd) != FALSE, c.iconic);
+        EXPECT_EQ(IsZoomed(hwnd) != FALSE, c.zoomed);
+        EXPECT_EQ(log.Take(), c.heard);
+    }
+    ReleaseCapture();
+    win32::SetNativeSink(hwnd, nullptr);
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, CaptureIsPerThreadAndTheLoserHearsOfIt) {
+    PlacementLog logA;
+    PlacementLog logB;
+    TestWindow a(logA.Procedure());
+    TestWindow b(logB.Procedure());
+    win32::SetNativeSink(a.Handle(), &logA);
+    win32::SetNativeSink(b.Handle(), &logB);
+
+    EXPECT_EQ(SetCapture(a.Handle()), nullptr);
+    EXPECT_EQ(GetCapture(), a.Handle());
+    EXPECT_EQ(SetCapture(a.Handle()), a.Handle());  // again: nothing changes hands
+    EXPECT_EQ(logA.Take(), std::vector<std::wstring>{L"sink capture 1"});
+
+    EXPECT_EQ(SetCapture(b.Handle()), a.Handle());
+    EXPECT_EQ(logA.Take(), (std::vector<std::wstring>{L"sink capture 0", L"capturechanged 1"}));
+    EXPECT_EQ(logB.Take(), std::vector<std::wstring>{L"sink capture 1"});
+
+    // Another thread has no capture and cannot take one of this thread's windows.
+    HWND otherSees = a.Handle();
+    HWND otherTook = a.Handle();
+    std::thread([&] {
+        otherSees = GetCapture();
+        otherTook = SetCapture(a.Handle());
+    }).join();
+    EXPECT_EQ(otherSees, nullptr);
+    EXPECT_EQ(otherTook, nullptr);
+    EXPECT_EQ(GetCapture(), b.Handle());
+
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(logB.Take(), (std::vector<std::wstring>{L"sink capture 0", L"capturechanged 0"}));
+    EXPECT_TRUE(ReleaseCapture());  // nothing held: nobody hears anything
+    EXPECT_TRUE(logB.Take().empty());
+
+    // A window that dies holding the capture loses it silently.
+    SetCapture(a.Handle());
+    win32::SetNativeSink(a.Handle(), nullptr);
+    DestroyWindow(a.Handle());
+    EXPECT_EQ(GetCapture(), nullptr);
+    win32::SetNativeSink(b.Handle(), nullptr);
+}
+
+TEST_F(WindowTest, OnlyLayeredWindowsKeepAnAlpha) {
+    PlacementLog log;
+    TestWindow window;
+    const HWND hwnd = window.Handle();
+    win32::SetNativeSink(hwnd, &log);
+    EXPECT_FALSE(SetLayeredWindowAttributes(hwnd, 0, 128, LWA_ALPHA));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, WS_EX_LAYERED);
+    EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 128, LWA_ALPHA));
+    EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 128, LWA_ALPHA));    // unchanged: not told again
+    EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 20, LWA_COLORKEY));  // no alpha in it
+    EXPECT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 0, LWA_ALPHA));
+    EXPECT_EQ(log.Take(), (std::vector<std::wstring>{L"sink alpha 128", L"sink alpha 0"}));
+    win32::SetNativeSink(hwnd, nullptr);
+    EXPECT_FALSE(SetLayeredWindowAttributes(nullptr, 0, 1, LWA_ALPHA));
 }
