@@ -1,13 +1,18 @@
 #include "SDlgBase.h"
 
 #include "ThemeStyles.h"
+#include "TooltipManagerSwap.h"
 #include "WindowBaseSteps.h"
 
 namespace SOUI {
 
 SDlgBase::SDlgBase(const SStringW& layoutName) : SHostDialog(layoutName) {}
 
-SDlgBase::~SDlgBase() { ReleaseWindowThemeStyles(m_stylePool); }
+SDlgBase::~SDlgBase() {
+    // Destroyed while this map still answers WM_DESTROY, so the tooltip manager leaves its loop.
+    if (IsWindow()) DestroyWindow();
+    ReleaseWindowThemeStyles(m_stylePool);
+}
 
 SMessageLoop* SDlgBase::GetMsgLoop() {
     if (m_bInModalLoop) return SHostDialog::GetMsgLoop();
@@ -36,8 +41,12 @@ int SDlgBase::Recall() {
 BOOL SDlgBase::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                     DWORD dwMsgMapID) {
     if (dwMsgMapID != 0) return FALSE;
-    // TODO: swap the kit's default tooltip for the program's tooltip manager after the kit's
-    // WM_CREATE and drop it at WM_DESTROY, once that manager exists; until then the kit's stays.
+    if (msg == WM_CREATE) {
+        lResult = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
+        InstallTooltipManager(*this);
+        return TRUE;
+    }
+    if (msg == WM_DESTROY) RemoveTooltipManager(*this);
     // Without an owner mask the mask-follow tick fans out like any other timer.
     if (msg == WM_INITDIALOG) SetTimer(kMaskFollowTimerId, kMaskFollowMs);
     if (RunSharedBaseSteps(*this, m_parts, msg, wParam, lParam, lResult)) return TRUE;

@@ -3,9 +3,11 @@
 // in a style pool of its own, the fan-out of host messages to registered control parts, and
 // DPI scaling. Usually a local of the code that runs it. UI thread only.
 //
-// Message map, in order: WM_INITDIALOG starts the mask-follow timer; WM_DISPLAYCHANGE keeps the minimum size (handled, 0); WM_COPYDATA, WM_COMMAND,
-// WM_TIMER and messages from WM_USER on fan out to the parts (a part that handles one ends it
-// with 0); then the kit dialog's and host's maps; then the DPI step.
+// Message map, in order: after the kit's WM_CREATE the tooltip manager replaces the kit's
+// default tooltip, and leaves again at WM_DESTROY; WM_INITDIALOG starts the mask-follow timer;
+// WM_DISPLAYCHANGE keeps the minimum size (handled, 0); WM_COPYDATA, WM_COMMAND, WM_TIMER and
+// messages from WM_USER on fan out to the parts (a part that handles one ends it with 0); then
+// the kit dialog's and host's maps; then the DPI step.
 
 #include "IDlgRecall.h"
 #include "PartWindowList.h"

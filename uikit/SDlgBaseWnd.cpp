@@ -1,6 +1,7 @@
 #include "SDlgBaseWnd.h"
 
 #include "ThemeStyles.h"
+#include "TooltipManagerSwap.h"
 #include "UiDispatcher.h"
 #include "WindowBaseSteps.h"
 
@@ -22,7 +23,11 @@ void RunDispatcherMessage(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 SDlgBaseWnd::SDlgBaseWnd(const SStringW& layoutName) : SHostWnd(layoutName) {}
 
-SDlgBaseWnd::~SDlgBaseWnd() { ReleaseWindowThemeStyles(m_stylePool); }
+SDlgBaseWnd::~SDlgBaseWnd() {
+    // Destroyed while this map still answers WM_DESTROY, so the tooltip manager leaves its loop.
+    if (IsWindow()) DestroyWindow();
+    ReleaseWindowThemeStyles(m_stylePool);
+}
 
 BOOL SDlgBaseWnd::InitFromXml(pugi::xml_node xmlNode) {
     InitWindowThemeStyles(xmlNode, m_stylePool);
@@ -32,14 +37,16 @@ BOOL SDlgBaseWnd::InitFromXml(pugi::xml_node xmlNode) {
 BOOL SDlgBaseWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                        DWORD dwMsgMapID) {
     if (dwMsgMapID != 0) return FALSE;
-    // TODO: swap the kit's default tooltip for the program's tooltip manager after the kit's
-    // WM_CREATE and drop it at WM_DESTROY (while m_bSwapToolTip), once that manager exists;
-    // until then the kit's stays.
     switch (msg) {
     case WM_INITDIALOG:
         UiDispatcher::Instance().FlushQueued();
         break;
+    case WM_CREATE:
+        lResult = OnCreate(reinterpret_cast<LPCREATESTRUCTW>(lParam));
+        if (m_bSwapToolTip) InstallTooltipManager(*this);
+        return TRUE;
     case WM_DESTROY:
+        if (m_bSwapToolTip) RemoveTooltipManager(*this);
         OnDestroy();
         lResult = 0;
         return TRUE;

@@ -4,9 +4,10 @@
 // scaling, and the UI-thread dispatcher's message 31027 when this window is its target.
 // Owned by whoever creates it. UI thread only.
 //
-// Message map, in order: WM_INITDIALOG flushes the dispatcher's queue; WM_DESTROY runs the
-// kit's destroy handling at once (0); WM_DISPLAYCHANGE keeps the minimum size (0);
-// WM_COPYDATA, WM_COMMAND and WM_TIMER fan out; 31027 runs an outstanding dispatcher message
+// Message map, in order: WM_INITDIALOG flushes the dispatcher's queue; while the swap-tooltip
+// flag is on, the tooltip manager replaces the kit's default tooltip after the kit's WM_CREATE
+// and leaves at WM_DESTROY; WM_DESTROY runs the kit's destroy handling at once (0);
+// WM_DISPLAYCHANGE keeps the minimum size (0); WM_COPYDATA, WM_COMMAND and WM_TIMER fan out; 31027 runs an outstanding dispatcher message
 // (always 0); other messages from WM_USER on fan out; then the kit host's map; then the DPI step.
 
 #include "PartWindowList.h"

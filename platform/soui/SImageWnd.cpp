@@ -33,6 +33,11 @@ BOOL SImageWnd::SetSkin(const SStringW& skinName, int iFrame) {
     return TRUE;
 }
 
+CSize SImageWnd::GetDesiredSize(int wid, int hei) {
+    const SSkinObjBase* skin = GetSkin();
+    return skin != nullptr ? SizeAroundContent(skin->GetSkinSize()) : SWindow::GetDesiredSize(wid, hei);
+}
+
 BOOL SImageWnd::SetIcon(int iFrame) {
     if (iFrame < 0) return FALSE;
     m_iFrame = iFrame;

@@ -14,6 +14,7 @@ public:
     BOOL SetIcon(int iFrame);
     int GetIcon() const { return m_iFrame; }
     bool IsTile() const { return m_bTile; }
+    CSize GetDesiredSize(int wid, int hei) override;
 
 protected:
     void OnDrawContent(SRenderTarget& rt) override;

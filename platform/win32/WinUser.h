@@ -136,6 +136,7 @@ constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 
 // Get/SetWindowLongPtrW
 constexpr int GWLP_WNDPROC = -4;
@@ -188,6 +189,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 // Null class or title matches any; the first living window in creation order.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// Sets the title FindWindowW matches (null: empty). Owner thread only.
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+// Hosts have no frame: a client point is the window's origin plus the point.
+BOOL ClientToScreen(HWND hwnd, POINT* pt);
 
 // Painting. Each window keeps an update region (its bounding rectangle, client pixels).
 // GetMessageW and PeekMessageW make one WM_PAINT for a visible window with one when nothing

@@ -617,6 +617,19 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     return found.empty() ? nullptr : found.front();
 }
 
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+    const std::wstring title = text != nullptr ? text : L"";
+    return WriteOwned(hwnd, [&](WindowRecord& r) { r.title = title; }) == Access::Ok ? TRUE : FALSE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+    RECT rc{};
+    if (pt == nullptr || !GetWindowRect(hwnd, &rc)) return FALSE;
+    pt->x += rc.left;
+    pt->y += rc.top;
+    return TRUE;
+}
+
 HWND GetForegroundWindow() {
     Activation& state = ActivationState();
     std::lock_guard<std::mutex> lock(state.mutex);

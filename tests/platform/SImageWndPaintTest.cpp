@@ -101,3 +101,22 @@ TEST_F(ImageWndPaintTest, TileAttributeIsParsed) {
     EXPECT_EQ(img.SetAttribute(L"Tile", L"0"), S_OK);
     EXPECT_FALSE(img.IsTile());
 }
+
+TEST_F(ImageWndPaintTest, LeftToItsContentAnImageTakesTheSizeOfOneFrame) {
+    const struct {
+        const wchar_t* xml;
+        CSize want;
+    } kCases[] = {
+        {L"<img skin='two'/>", CSize(4, 4)},
+        {L"<img skin='twov' padding='2'/>", CSize(8, 8)},
+        {L"<img skin='two' size='12,8'/>", CSize(12, 8)},
+        {L"<img skin='no_such_skin'/>", CSize(0, 0)},
+        {L"<img/>", CSize(0, 0)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        SWindow parent;
+        ASSERT_TRUE(parent.CreateChildrenFromXml(c.xml));
+        EXPECT_EQ(parent.GetChild(1)->GetDesiredSize(-1, -1), c.want);
+    }
+}

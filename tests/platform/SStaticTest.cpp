@@ -26,6 +26,12 @@ TEST(SStaticTest, MultiLineTextWrapsToTheWidthItGetsWhenSizedToContent) {
         {L"<text multiLines='1' width='30'>中文字符</text>", -1, CSize(30, 30)},
         {L"<text width='60'>aaaa bbbb cccc</text>", -1, CSize(60, 15)},  // single line: no wrapping
         {L"<text>aaaa bbbb cccc</text>", 40, CSize(84, 15)},
+        // "maxWidth" caps the width, padding included; below it the text keeps its own.
+        {L"<text multiLines='1' maxWidth='60'>aaaa bbbb cccc</text>", -1, CSize(54, 30)},
+        {L"<text multiLines='1' maxWidth='60'>aaaa bbbb cccc</text>", 40, CSize(24, 45)},
+        {L"<text multiLines='1' maxWidth='60' padding='5'>aaaa bbbb cccc</text>", -1, CSize(34, 55)},
+        {L"<text multiLines='1' maxWidth='100'>ab</text>", -1, CSize(12, 15)},
+        {L"<text maxWidth='60'>aaaa bbbb cccc</text>", -1, CSize(60, 15)},  // one line, cut
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << "offered " << c.offered << " case " << (&c - kCases));

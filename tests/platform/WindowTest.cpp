@@ -277,6 +277,33 @@ TEST_F(WindowTest, FindWindowMatchesClassAndTitleWithNullAsAny) {
     EXPECT_EQ(FindWindowW(L"WindowTestFindA", nullptr), nullptr);
 }
 
+TEST_F(WindowTest, ATitleSetLaterIsTheOneFindWindowMatches) {
+    TestWindow window(nullptr, L"before");
+    ASSERT_TRUE(SetWindowTextW(window.Handle(), L"after"));
+    EXPECT_EQ(FindWindowW(TestWindow::kClassName, L"after"), window.Handle());
+    EXPECT_EQ(FindWindowW(TestWindow::kClassName, L"before"), nullptr);
+    ASSERT_TRUE(SetWindowTextW(window.Handle(), nullptr));
+    EXPECT_EQ(FindWindowW(TestWindow::kClassName, L""), window.Handle());
+    const HWND dead = window.Handle();
+    DestroyWindow(dead);
+    EXPECT_FALSE(SetWindowTextW(dead, L"x"));
+}
+
+TEST_F(WindowTest, AClientPointOnScreenIsTheWindowOriginPlusThePoint) {
+    TestWindow window;
+    ASSERT_TRUE(SetWindowPos(window.Handle(), nullptr, -30, 40, 200, 100, SWP_NOZORDER));
+    POINT pt{5, -7};
+    ASSERT_TRUE(ClientToScreen(window.Handle(), &pt));
+    EXPECT_EQ(pt.x, -25);
+    EXPECT_EQ(pt.y, 33);
+    EXPECT_FALSE(ClientToScreen(window.Handle(), nullptr));
+    const HWND dead = window.Handle();
+    DestroyWindow(dead);
+    POINT untouched{1, 2};
+    EXPECT_FALSE(ClientToScreen(dead, &untouched));
+    EXPECT_EQ(untouched.x, 1);
+}
+
 TEST_F(WindowTest, DesktopWindowExistsAndIsNotDestroyable) {
     const HWND desktop = GetDesktopWindow();
     EXPECT_TRUE(IsWindow(desktop));

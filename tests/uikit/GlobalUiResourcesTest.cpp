@@ -34,7 +34,8 @@ TEST_F(GlobalUiResourcesTest, TheProgramsOwnDefinitionsLoad) {
     for (const wchar_t* name :
          {L"gs_bg_border_shadow", L"gs_bg_round_shadow", L"gs_bg_tovu_invite_comment", L"gs_star1", L"gs_star2",
           L"gs_sliderbar_thumb", L"gs_sliderbar_empty", L"gs_sliderbar_pos", L"gs_icon_wechat", L"gs_btn_web",
-          L"gs_btn_customer", L"gs_btn_update", L"gs_btn_sign", L"gs_btn_tovu_close"}) {
+          L"gs_btn_customer", L"gs_btn_update", L"gs_btn_sign", L"gs_btn_tovu_close", L"gs_tooltip_bubble",
+          L"gs_tooltip_pointer", L"bkg_toast_corners"}) {
         SCOPED_TRACE(name);
         const SOUI::SSkinObjBase* skin = UiDef().GetSkinPool().GetSkin(name);
         ASSERT_NE(skin, nullptr);

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "CountingTipFactory.h"
 #include "DpiQueries.h"
 #include "FakeDpiQueries.h"
 #include "KitTestApp.h"
 #include "RecordingPartHandler.h"
+#include "ProgramUiFixture.h"
 #include "SCtrlPart.h"
+#include "SMgrTooltip.h"
 
 using SOUI::SCtrlPart;
 using SOUI::SDlgBase;
@@ -150,4 +153,26 @@ TEST_F(SDlgBaseTest, DisplayChangeIsAnsweredByTheBase) {
         return 1;
     });
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(SDlgBaseTest, DuringTheModalRunTheTooltipManagerFiltersTheDialogsOwnLoopOnly) {
+    auto factory = std::make_shared<uikit_testing::CountingTipFactory>();
+    m_kit.App().SetToolTipFactory(factory);
+    SOUI::SMessageLoop* mainLoop = m_kit.App().GetMsgLoop();
+    SDlgBase dlg(L"LAYOUT:test_dlg");
+    SOUI::IToolTip* manager = nullptr;
+    SOUI::SMessageLoop* modalLoop = nullptr;
+    Run(dlg, [&](SDlgBase& d) -> std::optional<INT_PTR> {
+        manager = d.GetToolTip();
+        modalLoop = d.GetMsgLoop();
+        EXPECT_NE(dynamic_cast<SOUI::SMgrTooltip*>(manager), nullptr);
+        EXPECT_TRUE(uikit_testing::IsFilterOf(modalLoop, manager));
+        EXPECT_FALSE(uikit_testing::IsFilterOf(mainLoop, manager));
+        EXPECT_EQ(factory->destroyed, 1);  // the kit's own tooltip of the dialog
+        return 1;
+    });
+    ASSERT_NE(modalLoop, nullptr);
+    EXPECT_FALSE(modalLoop->RemoveMessageFilter(manager));  // compared only: the manager is gone
+    EXPECT_FALSE(mainLoop->RemoveMessageFilter(manager));
+    EXPECT_EQ(factory->destroyed, factory->created);
 }

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "CountingTipFactory.h"
 #include "DpiQueries.h"
 #include "FakeDpiQueries.h"
+#include "GlobalUiResources.h"
 #include "KitTestApp.h"
+#include "ProgramUiFixture.h"
 #include "RecordingPartHandler.h"
 #include "SCtrlPart.h"
+#include "SMgrTooltip.h"
+#include "STooltipCmn.h"
 #include "UiDispatcher.h"
 #include "UiDispatcherFixture.h"
 #include "VersionInfo.h"
@@ -369,4 +374,47 @@ TEST_F(SDlgBaseWndTest, DestroyRunsTheKitsDestroyHandling) {
     wnd->DestroyWindow();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(m_kit.App().GetHosts().empty());
+}
+
+TEST_F(SDlgBaseWndTest, TheTooltipManagerTakesTheKitsTooltipsPlaceFromCreateToDestroy) {
+    SOUI::GlobalUiResources globals;  // the default tooltip's own layout
+    SOUI::LoadGlobalUiResources(globals, nullptr, L"default");
+    auto factory = std::make_shared<uikit_testing::CountingTipFactory>();
+    m_kit.App().SetToolTipFactory(factory);
+    SOUI::SMessageLoop* loop = m_kit.App().GetMsgLoop();
+
+    auto wnd = MakeWindow();
+    auto* manager = dynamic_cast<SOUI::SMgrTooltip*>(wnd->GetToolTip());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(uikit_testing::IsFilterOf(loop, manager));
+    ASSERT_NE(dynamic_cast<SOUI::STooltipCmn*>(manager->GetDefaultToolTip()), nullptr);
+    const HWND defaultTip = dynamic_cast<SOUI::STooltipCmn*>(manager->GetDefaultToolTip())->GetHwnd();
+    // The window's own kit tooltip went back to the factory; the default tooltip window keeps its.
+    EXPECT_EQ(factory->created, 2);
+    EXPECT_EQ(factory->destroyed, 1);
+
+    wnd->DestroyWindow();
+    EXPECT_EQ(wnd->GetToolTip(), nullptr);
+    EXPECT_FALSE(loop->RemoveMessageFilter(manager));  // compared only: the manager is gone
+    EXPECT_FALSE(IsWindow(defaultTip));
+    EXPECT_EQ(factory->destroyed, factory->created);
+    wnd.reset();
+    EXPECT_EQ(factory->destroyed, factory->created);
+    SOUI::ReleaseGlobalUiResources(globals);
+}
+
+TEST_F(SDlgBaseWndTest, WithTheSwapFlagOffTheKitsTooltipStays) {
+    auto wnd = std::make_unique<SDlgBaseWnd>(L"LAYOUT:test_wnd");
+    wnd->SetSwapToolTip(false);
+    ASSERT_NE(wnd->Create(nullptr, WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+    EXPECT_TRUE(wnd->HasDefaultToolTip());
+    EXPECT_EQ(dynamic_cast<SOUI::SMgrTooltip*>(wnd->GetToolTip()), nullptr);
+}
+
+TEST_F(SDlgBaseWndTest, DeletingAWindowThatStillLivesTakesItsTooltipManagerOutOfTheLoop) {
+    auto wnd = MakeWindow();
+    SOUI::IToolTip* manager = wnd->GetToolTip();
+    ASSERT_NE(dynamic_cast<SOUI::SMgrTooltip*>(manager), nullptr);
+    wnd.reset();
+    EXPECT_FALSE(m_kit.App().GetMsgLoop()->RemoveMessageFilter(manager));  // compared only
 }
