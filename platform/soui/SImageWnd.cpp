@@ -26,6 +26,11 @@ HRESULT SImageWnd::SetAttribute(const SStringW& name, const SStringW& value, BOO
     return SWindow::SetAttribute(name, value, bLoading);
 }
 
+CSize SImageWnd::GetDesiredSize(int /*wid*/, int /*hei*/) {
+    const SSkinObjBase* skin = GetSkin();
+    return SizeAroundContent(skin != nullptr ? skin->GetSkinSize() : CSize());
+}
+
 BOOL SImageWnd::SetSkin(const SStringW& skinName, int iFrame) {
     m_strSkin = skinName;
     m_iFrame = iFrame < 0 ? 0 : iFrame;

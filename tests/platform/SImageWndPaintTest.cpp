@@ -101,3 +101,13 @@ TEST_F(ImageWndPaintTest, TileAttributeIsParsed) {
     EXPECT_EQ(img.SetAttribute(L"Tile", L"0"), S_OK);
     EXPECT_FALSE(img.IsTile());
 }
+
+TEST_F(ImageWndPaintTest, AnImageSizedByContentTakesItsFramesSize) {
+    SWindow* root = host.GetRoot();
+    ASSERT_TRUE(root->CreateChildrenFromXml(L"<img name='auto' pos='80,0' skin='two' padding='1,2,3,4'/>"
+                                            L"<img name='none' pos='80,20'/>"));
+    host.UpdateLayout();
+    EXPECT_EQ(host.FindChildByName(L"auto")->GetWindowRect(), CRect(80, 0, 88, 10));  // a 4 x 4 frame
+    EXPECT_EQ(host.FindChildByName(L"none")->GetWindowRect(), CRect(80, 20, 80, 20));
+    EXPECT_EQ(Px(83, 4), ToPixel(kRed));
+}
