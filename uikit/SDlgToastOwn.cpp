@@ -1,24 +1,14 @@
 #include "SDlgToastOwn.h"
 
+#include "CDlgModalStack.h"
 #include "CtrlNames.h"
 #include "HostContentFit.h"
-#include "SApplication.h"
 #include "SImageWnd.h"
 
 namespace SOUI {
 
-namespace {
-
-// Until the modal stack answers: the main window, else the desktop.
-HWND MainWindowOrDesktop() {
-    const SApplication* app = SApplication::getSingletonPtr();
-    const HWND main = app != nullptr ? app->GetMainWnd() : nullptr;
-    return main != nullptr ? main : GetDesktopWindow();
-}
-
-}  // namespace
-
-SDlgToastOwn::SDlgToastOwn() : SDlgToastBase(L"LAYOUT:dlg_toast_own"), m_topOwner(&MainWindowOrDesktop) {}
+SDlgToastOwn::SDlgToastOwn()
+    : SDlgToastBase(L"LAYOUT:dlg_toast_own"), m_topOwner([] { return CDlgModalStack::Instance().GetTopOwner(); }) {}
 
 SDlgToastOwn& SDlgToastOwn::Show(const SStringW& text, const SStringW& iconSkin) {
     SetLines(text);

@@ -19,7 +19,7 @@ class SDlgToastOwn : public SDlgToastBase, public CSingleton<SDlgToastOwn> {
 
 public:
     // The window the toast centres over at each show (visible and not minimised), else the
-    // middle of the work area it is on.
+    // middle of the work area it is on. The modal stack's top owner unless a test sets another.
     using TopOwnerSource = std::function<HWND()>;
 
     // One line of `text` (none when it is empty) with the icon of `iconSkin` (none when empty

@@ -1,6 +1,7 @@
 #include "SKitFoundationUi.h"
 
 #include "SApplication.h"
+#include "SDlgTipChina.h"
 
 namespace SOUI {
 
@@ -16,7 +17,11 @@ std::wstring SKitFoundationUi::Translate(const std::wstring& text, const std::ws
 
 int SKitFoundationUi::ShowTipBox(const std::wstring& title, const std::vector<std::wstring>& lines,
                                  const std::wstring& okText, const std::wstring& cancelText) {
-    return m_previous.ShowTipBox(title, lines, okText, cancelText);
+    // Before the kit exists there is no window to show: the earlier interface answers.
+    if (SApplication::getSingletonPtr() == nullptr) return m_previous.ShowTipBox(title, lines, okText, cancelText);
+    SDlgTipChina box{SStringW(title), SStringW(okText), SStringW(cancelText)};
+    for (const std::wstring& line : lines) box.AddText(SStringW(line));
+    return static_cast<int>(box.DoModal());
 }
 
 }  // namespace SOUI

@@ -1,10 +1,11 @@
 #pragma once
 // The foundation's view of the user interface, answered by the kit: texts go through the
-// application's translator. Tip boxes still go to the interface that was installed before
-// (the console default) until the program has its message box.
+// application's translator; tip boxes are the program's message box over the modal stack's top
+// owner. Without an application both go to the interface that was installed before.
 //
 // Installs itself for its lifetime and puts the earlier interface back afterwards. Made and
-// destroyed on the UI thread; Translate may be called from any thread once start-up is done.
+// destroyed on the UI thread; Translate may be called from any thread once start-up is done,
+// ShowTipBox only on the UI thread.
 
 #include "IFoundationUi.h"
 

@@ -8,6 +8,7 @@
 #include "SButton.h"
 #include "SCaption.h"
 #include "SCheckBox.h"
+#include "SEdit.h"
 #include "SFixedTextMeasurer.h"
 #include "SHostWnd.h"
 #include "SImageButton.h"
@@ -79,6 +80,8 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SPanel>();
     RegisterWindowClass<SSliderBar>();
     RegisterWindowClass<SIconWnd>();
+    RegisterWindowClass<SRichEdit>();
+    RegisterWindowClass<SEdit>();
     RegisterSkinClass<SSkinImgList>();
     RegisterSkinClass<SSkinImgFrame>();
 }

@@ -26,16 +26,16 @@ HRESULT SImageWnd::SetAttribute(const SStringW& name, const SStringW& value, BOO
     return SWindow::SetAttribute(name, value, bLoading);
 }
 
+CSize SImageWnd::GetDesiredSize(int /*wid*/, int /*hei*/) {
+    const SSkinObjBase* skin = GetSkin();
+    return SizeAroundContent(skin != nullptr ? skin->GetSkinSize() : CSize());
+}
+
 BOOL SImageWnd::SetSkin(const SStringW& skinName, int iFrame) {
     m_strSkin = skinName;
     m_iFrame = iFrame < 0 ? 0 : iFrame;
     Invalidate();
     return TRUE;
-}
-
-CSize SImageWnd::GetDesiredSize(int wid, int hei) {
-    const SSkinObjBase* skin = GetSkin();
-    return skin != nullptr ? SizeAroundContent(skin->GetSkinSize()) : SWindow::GetDesiredSize(wid, hei);
 }
 
 BOOL SImageWnd::SetIcon(int iFrame) {

@@ -14,6 +14,7 @@ public:
     BOOL SetIcon(int iFrame);
     int GetIcon() const { return m_iFrame; }
     bool IsTile() const { return m_bTile; }
+    // The skin's size at the window's scale, plus padding; nothing without a skin.
     CSize GetDesiredSize(int wid, int hei) override;
 
 protected:

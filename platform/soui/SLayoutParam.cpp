@@ -152,6 +152,18 @@ HRESULT SLayoutParam::SetAttribute(const SStringW& nameIn, const SStringW& value
         SLayoutSize v;
         ok = v.Parse(value);
         if (ok) (name == L"width" ? width : height) = v;
+    } else if (name == L"minsize") {
+        const std::vector<SStringW> parts = SplitComma(value);
+        SLayoutSize w, h;
+        ok = parts.size() == 2 && w.Parse(parts[0]) && h.Parse(parts[1]) && w.isSpecified() && h.isSpecified();
+        if (ok) {
+            minWidth = w;
+            minHeight = h;
+        }
+    } else if (name == L"minwidth" || name == L"minheight") {
+        SLayoutSize v;
+        ok = v.Parse(value) && v.isSpecified();
+        if (ok) (name == L"minwidth" ? minWidth : minHeight) = v;
     } else if (name == L"weight") {
         float w = 0;
         ok = ParseFloat(value, &w) && w >= 0;

@@ -46,6 +46,9 @@ public:
     float fOffsetY = 0.0f;
     SLayoutSize width{SLayoutSize::SIZE_WRAP_CONTENT, SLayoutSize::px};
     SLayoutSize height{SLayoutSize::SIZE_WRAP_CONTENT, SLayoutSize::px};
+    // The least a size from the content may be ("minSize", "minWidth", "minHeight").
+    SLayoutSize minWidth;
+    SLayoutSize minHeight;
     float weight = 0.0f;
     SGravity gravity = SGravity::kDefault;  // "layout_gravity"
     SLayoutSize extend[4];                   // left, top, right, bottom

@@ -11,18 +11,31 @@ HRESULT SScrollView::SetAttribute(const SStringW& name, const SStringW& value, B
     const int comma = value.Find(L',');
     SLayoutSize w, h;
     if (comma < 0 || !w.Parse(value.Left(comma)) || !h.Parse(value.Mid(comma + 1))) return E_FAIL;
-    if (w.isMatchParent() || h.isMatchParent()) return E_FAIL;
     m_viewWidth = w;
     m_viewHeight = h;
     if (!bLoading) RequestRelayout();
     return S_OK;
 }
 
-CSize SScrollView::GetViewSize() const {
-    const CRect client = GetClientRect();
-    return CSize(m_viewWidth.isSpecified() ? m_viewWidth.toPixelSize(m_nScale) : client.Width(),
-                 m_viewHeight.isSpecified() ? m_viewHeight.toPixelSize(m_nScale) : client.Height());
+CSize SScrollView::ViewSizeFor(const CSize& client) const {
+    // The children's extent when laid out `width` pixels wide (wrapping texts wrap to it).
+    const auto content = [this](int width) { return m_layout.MeasureChildren(this, width, -1); };
+    int width = client.cx;
+    if (m_viewWidth.isSpecified()) {
+        width = m_viewWidth.toPixelSize(m_nScale);
+    } else if (m_viewWidth.isWrapContent()) {
+        width = std::max<int>(client.cx, content(client.cx).cx);
+    }
+    int height = client.cy;
+    if (m_viewHeight.isSpecified()) {
+        height = m_viewHeight.toPixelSize(m_nScale);
+    } else if (m_viewHeight.isWrapContent()) {
+        height = std::max<int>(client.cy, content(width).cy);
+    }
+    return CSize(width, height);
 }
+
+CSize SScrollView::GetViewSize() const { return ViewSizeFor(GetClientRect().Size()); }
 
 void SScrollView::SetViewSize(const CSize& szView) {
     m_viewWidth = SLayoutSize(static_cast<float>(szView.cx), SLayoutSize::px);
@@ -41,23 +54,28 @@ void SScrollView::SetViewOrigin(const CPoint& pt) {
 void SScrollView::UpdateScrollBars() {
     const CRect full = GetClientRectWithScrollBars();
     const int sbw = GetSbWidth();
-    const bool wide = m_viewWidth.isSpecified();
-    const bool tall = m_viewHeight.isSpecified();
-    const int viewW = wide ? m_viewWidth.toPixelSize(m_nScale) : 0;
-    const int viewH = tall ? m_viewHeight.toPixelSize(m_nScale) : 0;
-    // One bar may take the room that makes the other one necessary.
-    bool needV = tall && viewH > full.Height();
-    const bool needH = wide && viewW > full.Width() - (needV ? sbw : 0);
-    if (needH && !needV) needV = tall && viewH > full.Height() - sbw;
-    const int clientW = std::max(0, full.Width() - (needV ? sbw : 0));
-    const int clientH = std::max(0, full.Height() - (needH ? sbw : 0));
+    // A bar narrows the client, which may call for the other bar (or a taller wrapped
+    // column): settled after at most two changes.
+    bool needV = false;
+    bool needH = false;
+    CSize client;
+    CSize view;
+    for (int pass = 0; pass < 3; ++pass) {
+        client = CSize(std::max(0, full.Width() - (needV ? sbw : 0)), std::max(0, full.Height() - (needH ? sbw : 0)));
+        view = ViewSizeFor(client);
+        const bool v = view.cy > client.cy;
+        const bool h = view.cx > client.cx;
+        if (v == needV && h == needH) break;
+        needV = needV || v;
+        needH = needH || h;
+    }
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE;
-    si.nMax = (wide ? viewW : clientW) - 1;
-    si.nPage = static_cast<UINT>(clientW);
+    si.nMax = view.cx - 1;
+    si.nPage = static_cast<UINT>(client.cx);
     SetScrollInfo(si, FALSE);
-    si.nMax = (tall ? viewH : clientH) - 1;
-    si.nPage = static_cast<UINT>(clientH);
+    si.nMax = view.cy - 1;
+    si.nPage = static_cast<UINT>(client.cy);
     SetScrollInfo(si, TRUE);
 }
 

@@ -724,7 +724,12 @@ CSize SWindow::GetDesiredSize(int wid, int hei) {
     }
     CSize size = MeasureText(m_strText, wrap);
     if (!m_children.empty()) {
-        const CSize kids = m_layout.MeasureChildren(this, wid >= 0 ? wid - extraW : -1, hei >= 0 ? hei - extraH : -1);
+        // Children are measured in the space this window will have: its own size where the
+        // layout fixes one, else the space offered.
+        const int ownW = m_layoutParam.width.isSpecified() ? m_layoutParam.width.toPixelSize(m_nScale) : wid;
+        const int ownH = m_layoutParam.height.isSpecified() ? m_layoutParam.height.toPixelSize(m_nScale) : hei;
+        const CSize kids =
+            m_layout.MeasureChildren(this, ownW >= 0 ? ownW - extraW : -1, ownH >= 0 ? ownH - extraH : -1);
         size.cx = std::max(size.cx, kids.cx);
         size.cy = std::max(size.cy, kids.cy);
     }
@@ -736,6 +741,8 @@ CSize SWindow::SizeAroundContent(const CSize& content) const {
     const CRect mar = GetMarginPx();
     CSize size(content.cx + pad.left + pad.right + mar.left + mar.right,
                content.cy + pad.top + pad.bottom + mar.top + mar.bottom);
+    size.cx = std::max<int>(size.cx, m_layoutParam.minWidth.toPixelSize(m_nScale));
+    size.cy = std::max<int>(size.cy, m_layoutParam.minHeight.toPixelSize(m_nScale));
     if (m_layoutParam.width.isSpecified()) size.cx = m_layoutParam.width.toPixelSize(m_nScale);
     if (m_layoutParam.height.isSpecified()) size.cy = m_layoutParam.height.toPixelSize(m_nScale);
     return size;
@@ -811,7 +818,11 @@ UINT SWindow::GetTextFormat() const {
 void SWindow::DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat) {
     if (m_strText.IsEmpty()) return;
     CRect rcText = rc;
-    rt.DrawText(m_strText, &rcText, GetTextFormat() | extraFormat, GetFontPx(), GetTextColor());
+    DrawText(rt, m_strText, &rcText, GetTextFormat() | extraFormat);
+}
+
+int SWindow::DrawText(SRenderTarget& rt, const SStringW& text, CRect* rc, UINT format) {
+    return rt.DrawText(text, rc, format, GetFontPx(), GetTextColor());
 }
 
 void SWindow::OnDrawBkgnd(SRenderTarget& rt) {

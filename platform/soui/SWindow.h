@@ -205,7 +205,8 @@ public:
     // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
     // padding and margin.
     virtual CSize GetDesiredSize(int wid, int hei);
-    // `content` plus padding and margin; a width or height the layout sets stays as set.
+    // `content` plus padding and margin, at least the layout's minimum size; a width or height
+    // the layout sets stays as set.
     CSize SizeAroundContent(const CSize& content) const;
     // The text's extent at the window's font and scale: lines break at line feeds and, with
     // `wrapWidth` > 0, wrap to that many pixels.
@@ -225,6 +226,13 @@ public:
     bool GetColorAttr(const SStringW& lowerName, COLORREF* out) const;
     // The text colour for the current state (colorTextDisable/Push/Hover, else colorText).
     COLORREF GetTextColor() const;
+    // DT_ flags from "align"/"valign"; single line unless a subclass says otherwise. With
+    // DT_WORDBREAK the desired size wraps the text to the width the window gets.
+    virtual UINT GetTextFormat() const;
+    // The window's own text drawing: `text` in `*rc` by `format` as given, in the window's font
+    // and state colour. With DT_CALCRECT nothing is drawn and `*rc` becomes the text's extent.
+    // Returns the text's height.
+    virtual int DrawText(SRenderTarget& rt, const SStringW& text, CRect* rc, UINT format);
     SSkinObjBase* GetBkgndSkin() const;
     void Invalidate();
     void InvalidateRect(const CRect& rc);
@@ -250,9 +258,6 @@ protected:
     virtual void OnPaintOverChildren(SRenderTarget& /*rt*/) {}
     // The text in `rc` with the window's font, state colour and "align"/"valign".
     void DrawWindowText(SRenderTarget& rt, const CRect& rc, UINT extraFormat = 0);
-    // DT_ flags from "align"/"valign"; single line unless a subclass says otherwise. With
-    // DT_WORDBREAK the desired size wraps the text to the width the window gets.
-    virtual UINT GetTextFormat() const;
     // Checks and radios: the state mark (the skin, else a drawn box or circle) at the left,
     // vertically centred, then the text.
     void PaintMarkAndText(SRenderTarget& rt, bool bRound);

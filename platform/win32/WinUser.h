@@ -210,6 +210,12 @@ HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 BOOL AttachThreadInput(DWORD attachFrom, DWORD attachTo, BOOL attach);
 
+// Keyboard focus, per thread (owner thread only). A change sends WM_KILLFOCUS to the window
+// losing it (wParam: the new one) and WM_SETFOCUS to the one getting it (wParam: the old one);
+// null clears it. A dead window has no focus. Returns the previous focus window.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
 // Messages. Posts keep their order; a dead handle or WM_COPYDATA (send only) gives FALSE;
 // a null handle posts to the calling thread.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

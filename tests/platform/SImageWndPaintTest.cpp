@@ -102,21 +102,12 @@ TEST_F(ImageWndPaintTest, TileAttributeIsParsed) {
     EXPECT_FALSE(img.IsTile());
 }
 
-TEST_F(ImageWndPaintTest, LeftToItsContentAnImageTakesTheSizeOfOneFrame) {
-    const struct {
-        const wchar_t* xml;
-        CSize want;
-    } kCases[] = {
-        {L"<img skin='two'/>", CSize(4, 4)},
-        {L"<img skin='twov' padding='2'/>", CSize(8, 8)},
-        {L"<img skin='two' size='12,8'/>", CSize(12, 8)},
-        {L"<img skin='no_such_skin'/>", CSize(0, 0)},
-        {L"<img/>", CSize(0, 0)},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
-        SWindow parent;
-        ASSERT_TRUE(parent.CreateChildrenFromXml(c.xml));
-        EXPECT_EQ(parent.GetChild(1)->GetDesiredSize(-1, -1), c.want);
-    }
+TEST_F(ImageWndPaintTest, AnImageSizedByContentTakesItsFramesSize) {
+    SWindow* root = host.GetRoot();
+    ASSERT_TRUE(root->CreateChildrenFromXml(L"<img name='auto' pos='80,0' skin='two' padding='1,2,3,4'/>"
+                                            L"<img name='none' pos='80,20'/>"));
+    host.UpdateLayout();
+    EXPECT_EQ(host.FindChildByName(L"auto")->GetWindowRect(), CRect(80, 0, 88, 10));  // a 4 x 4 frame
+    EXPECT_EQ(host.FindChildByName(L"none")->GetWindowRect(), CRect(80, 20, 80, 20));
+    EXPECT_EQ(Px(83, 4), ToPixel(kRed));
 }

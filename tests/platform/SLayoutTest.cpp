@@ -58,6 +58,15 @@ const LayoutCase kCases[] = {
     {L"content sized text scaled", L"", L"<text name='t' text='abcd'/>", 150, {0, 0, 36, 23}},
     {L"content sized wide text", L"", L"<text name='t' font='size:10'>确定ab</text>", 100, {0, 0, 30, 13}},
     {L"content sized two lines", L"", L"<text name='t' padding='1'>ab\nabcd</text>", 100, {0, 0, 26, 32}},
+    {L"minimum size raises a small content", L"", L"<text name='t' minSize='76,30'>ab</text>", 150,
+     {0, 0, 114, 45}},
+    {L"minimum size under a large content", L"", L"<text name='t' minWidth='10'>abcd</text>", 100, {0, 0, 24, 15}},
+    {L"fixed size beats the minimum", L"", L"<window name='t' size='20,10' minSize='76,30'/>", 100, {0, 0, 20, 10}},
+    {L"a fixed width measures its children in it", L"layout='hbox'",
+     L"<window name='t' width='60' layout='vbox'><text multiLines='1'>aaaa bbbb cccc</text></window>", 100,
+     {0, 0, 60, 30}},
+    {L"minimum in a box", L"layout='hbox'", L"<text name='t' minHeight='40' padding='2'>ab</text>", 100,
+     {0, 0, 16, 40}},
     {L"vbox weight takes the rest", L"layout='vbox'",
      L"<window size='-2,50'/><window name='t' size='-2,0' weight='1'/><window size='-2,30'/>", 100, {0, 50, 400, 270}},
     {L"vbox weights share", L"layout='vbox'", L"<window size='-2,0' weight='1'/><window name='t' size='-2,0' weight='3'/>",
@@ -152,5 +161,5 @@ TEST(SLayoutTest, ScrollOriginMovesTheViewWithinItsRange) {
     sv->SetViewOrigin(CPoint(50, 2000));
     EXPECT_EQ(sv->GetViewOrigin(), CPoint(50, 712));
     EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect(), CRect(-50, -712, -40, -702));
-    EXPECT_EQ(sv->SetAttribute(L"viewSize", L"-2,10"), E_FAIL);
+    EXPECT_EQ(sv->SetAttribute(L"viewSize", L"wide,10"), E_FAIL);
 }

@@ -116,3 +116,40 @@ TEST_F(ScrollViewTest, ScrolledChildrenStayOutOfThePadding) {
     EXPECT_EQ(Px(20, 2), 0xFFFFFFFFu);  // padding: the root's white
     EXPECT_EQ(Px(20, 6), ToPixel(RGBA(0xFF, 0, 0, 0xFF)));
 }
+
+TEST(ScrollViewColumnTest, AColumnGrowsDownwardsWithItsChildrenWrappedToItsWidth) {
+    KitTestApp kit;
+    // 12 px text: four-letter words of 24 px, three to a line of 84 px in 88 or 100 px, two to
+    // a line of 54 px in 60.
+    const auto words = [](int n) {
+        std::wstring text;
+        for (int i = 0; i < n; ++i) text += i == 0 ? L"aaaa" : L" aaaa";
+        return text;
+    };
+    const struct {
+        const wchar_t* viewSize;
+        int words;
+        CSize view;
+        bool bar;
+        int textWidth;
+    } kCases[] = {
+        {L"-2,-1", 4, CSize(100, 60), false, 84},   // two lines of 15 px: the client's height
+        {L"-2,-1", 12, CSize(100, 60), false, 84},  // four lines: exactly the client
+        {L"-2,-1", 13, CSize(88, 75), true, 84},    // five lines: a bar, and the column narrows beside it
+        {L"60,-1", 10, CSize(60, 75), true, 54},    // a fixed width: wrapped to it, not to the client
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::wstring(c.viewSize) + L" " + std::to_wstring(c.words));
+        SWindow outer;
+        const std::wstring xml = std::wstring(L"<scrollview name='sv' size='-2,-2' sbWidth='12' viewSize='") +
+                                 c.viewSize + L"' layout='vbox'><text name='t' multiLines='1'/></scrollview>";
+        ASSERT_TRUE(outer.CreateChildrenFromXml(xml.c_str()));
+        outer.FindChildByName(L"t")->SetWindowText(words(c.words).c_str());
+        outer.Move(CRect(0, 0, 100, 60));
+        auto* sv = outer.FindChildByName2<SScrollView>(L"sv");
+        EXPECT_EQ(sv->GetViewSize(), c.view);
+        EXPECT_EQ(sv->HasScrollBar(TRUE) != FALSE, c.bar);
+        EXPECT_FALSE(sv->HasScrollBar(FALSE));
+        EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect().Width(), c.textWidth);
+    }
+}

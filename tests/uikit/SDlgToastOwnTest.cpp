@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CDlgModalStack.h"
 #include "ProgramUiFixture.h"
 #include "SDlgBaseWnd.h"
 #include "SImageWnd.h"
@@ -28,6 +29,7 @@ protected:
     }
     void TearDown() override {
         SDlgToastOwn::DestroyInstance();
+        CDlgModalStack::ResetForTesting();
         ProgramUiFixture::TearDown();
     }
 
@@ -138,6 +140,19 @@ TEST_F(SDlgToastOwnTest, TheToastIsCentredOnTheTopOwnerOrInTheMiddleOfItsWorkAre
     Toast().Show(L"desktop", L"");
     EXPECT_LE(std::abs(Centre(Toast().GetHwnd()).x - workMiddle.x), 1);
     EXPECT_LE(std::abs(Centre(Toast().GetHwnd()).y - workMiddle.y), 1);
+}
+
+TEST_F(SDlgToastOwnTest, ByDefaultTheToastCentresOnTheModalStacksTopOwner) {
+    CDlgModalStack::ResetForTesting();
+    testing_support::TestWindow main;
+    SetWindowPos(main.Handle(), nullptr, 300, 200, 800, 500, SWP_NOZORDER);
+    ShowWindow(main.Handle(), SW_SHOWNORMAL);
+    CDlgModalStack::Instance().RegisterWindow(main.Handle());
+    ASSERT_EQ(CDlgModalStack::Instance().GetTopOwner(), main.Handle());
+    Toast().Show(L"over the main window", L"");
+    const SOUI::CPoint centre = Centre(Toast().GetHwnd());
+    EXPECT_LE(std::abs(centre.x - 700), 1);
+    EXPECT_LE(std::abs(centre.y - 450), 1);
 }
 
 TEST_F(SDlgToastOwnTest, ShowingNeverActivatesTheToastNorTakesTheFocusFromTheWindowBeingTypedIn) {

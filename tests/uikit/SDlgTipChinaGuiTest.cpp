@@ -1,0 +1,137 @@
+#include "SDlgTipChina.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "GlobalUiResources.h"
+#include "KitTestApp.h"
+#include "MessagePump.h"
+#include "SClipboard.h"
+#include "SDisplaySetup.h"
+#include "SEdit.h"
+#include "SGtkClipboard.h"
+#include "SGtkPresenter.h"
+#include "Screen.h"
+#include "Utf.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using SOUI::CPoint;
+using SOUI::SDlgTipChina;
+using SOUI::SHostDialog;
+using SOUI::SHostWnd;
+using SOUI::SStringW;
+using testing_support::PumpUntil;
+
+namespace {
+
+const char kMainLayout[] =
+    "<SOUI name='main' width='900' height='600' title='main'>"
+    "<root colorBkgnd='#F5F7FA'><text pos='20,20' font='size:14'>主窗口</text></root>"
+    "</SOUI>";
+
+class SDlgTipChinaGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || !SOUI::SDisplaySetup::Install(m_kit.App())) {
+            GTEST_SKIP() << "no display";
+        }
+        SOUI::LoadGlobalUiResources(m_resources, nullptr, L"default");
+        m_kit.AddXml("layout", "main", kMainLayout);
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+        ASSERT_NE(m_main.Create(nullptr, WS_POPUP, 0, 10, 10, 0, 0), nullptr);
+        m_main.ShowWindow(SW_SHOW);
+        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(m_main.GetPresenter());
+        ASSERT_NE(presenter, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return IsLaidOut(m_main, *presenter); }));
+    }
+    void TearDown() override {
+        SHostDialog::SetModalHook(nullptr);
+        SOUI::SClipboard::Install(nullptr);
+        if (m_main.IsWindow()) m_main.DestroyWindow();
+        if (m_display != nullptr) XCloseDisplay(m_display);
+        SOUI::ReleaseGlobalUiResources(m_resources);
+        win32::SetScreen(nullptr);
+    }
+    // A real press and release at a client point of `host`.
+    void ClickAt(SHostWnd& host, const CPoint& client) {
+        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
+        ASSERT_NE(presenter, nullptr);
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())), &x, &y);
+        XTestFakeMotionEvent(m_display, -1, x + client.x, y + client.y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // Shown, and GTK has given its widgets the host's size: before that a click may land on
+    // the bare toplevel beside a drawing area that has not grown yet.
+    static bool IsLaidOut(const SHostWnd& host, const SOUI::SGtkPresenter& presenter) {
+        RECT rc{};
+        host.GetWindowRect(&rc);
+        GtkWidget* content = gtk_bin_get_child(GTK_BIN(presenter.GetGtkWindow()));
+        return presenter.IsMapped() && content != nullptr &&
+               gtk_widget_get_allocated_width(content) == rc.right - rc.left &&
+               gtk_widget_get_allocated_height(content) == rc.bottom - rc.top;
+    }
+
+    uikit_testing::KitTestApp m_kit;
+    SOUI::GlobalUiResources m_resources;
+    Display* m_display = nullptr;
+    SHostWnd m_main{L"LAYOUT:main"};
+};
+
+}  // namespace
+
+TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt) {
+    SDlgTipChina dlg(L"提示", L"检测到程序不完整，请重新下载安装！", L"安装目录：/opt/pellora/bin",
+                     L"gs_icon_tip_warning", L"前往官网", L"取消");
+    bool mapped = false;
+    SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
+        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
+        mapped = presenter != nullptr && PumpUntil([&] { return IsLaidOut(dlg, *presenter); });
+        if (!mapped) return 0;
+        const std::filesystem::path png = std::filesystem::current_path() / "SDlgTipChinaGuiTest.png";
+        std::string error;
+        EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
+        ClickAt(dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint());
+        return std::nullopt;
+    });
+    testing_support::LoopWatchdog watchdog(20);
+    const INT_PTR code = dlg.DoModal(m_main.GetHwnd());
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_TRUE(m_main.IsWindowEnabled());
+}
+
+TEST_F(SDlgTipChinaGuiTest, CopiedParagraphTextReachesTheDisplaysClipboard) {
+    ASSERT_NE(dynamic_cast<SOUI::SGtkClipboard*>(&SOUI::SClipboard::Get()), nullptr);
+    SDlgTipChina dlg(L"提示", L"确定", L"");
+    dlg.AddText(L"复制这段文字");
+    std::string copied;
+    SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
+        auto* edit = SOUI::sobj_cast<SOUI::SEdit>(dlg.FindChildByName(L"wnd_tip")->GetChild(1));
+        if (edit == nullptr) return 0;
+        edit->SelectAll();
+        EXPECT_TRUE(edit->Copy());
+        // Read back as another client would: through the X server's selection.
+        gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        if (text != nullptr) copied = text;
+        g_free(text);
+        return 1;
+    });
+    testing_support::LoopWatchdog watchdog(20);
+    EXPECT_EQ(dlg.DoModal(m_main.GetHwnd()), 1);
+    EXPECT_EQ(win32::DecodeUtf8(copied), L"复制这段文字");
+}
