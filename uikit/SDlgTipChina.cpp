@@ -94,6 +94,7 @@ void SDlgTipChina::OnInitDialog(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lPara
 void SDlgTipChina::UpdateContent() {
     if (m_pTitleName != nullptr) m_pTitleName->SetWindowText(m_strTitle);
     SetHostAttribute(L"title", m_strTitle);
+    ::SetWindowTextW(m_hWnd, m_strTitle);
     if (m_pImgTip != nullptr) {
         m_pImgTip->SetAttribute(L"skin", m_strIconSkin);
         if (m_strIconSkin.IsEmpty()) m_pImgTip->SetAttribute(L"extend", L"0,0,0,0");

@@ -234,6 +234,7 @@ TEST_F(SDlgTipChinaTest, ParagraphsBecomeReadOnlyEditsInOrderWithTheirTextAsTip)
         }
         EXPECT_EQ(d.FindChildByName(L"title_name")->GetWindowText(), L"标题");
         EXPECT_EQ(d.GetTitle(), L"标题");
+        EXPECT_EQ(FindWindowW(nullptr, L"标题"), d.GetHwnd());  // the native title too
         // Updating an open box adds the paragraphs once more.
         d.UpdateContent();
         EXPECT_EQ(Paragraphs(d).size(), 6u);
