@@ -53,19 +53,18 @@ TEST_F(CtrlHeaderCtrlTest, FreeWidthIsSharedAmongWeightedColumnsByWeight) {
         int width;
         std::vector<int> want;
     } kCases[] = {
-        {"wider", kFileColumns, "", 800, {326, 88, 88, 180, 118}},
-        {"narrower", kFileColumns, "", 700, {226, 88, 88, 180, 118}},
-        {"narrower, weightEx keeps the first", kFileColumns, "weightEx='1'", 700, {260, 88, 88, 180, 118}},
-        {"weightEx with a positive remainder", kFileColumns, "weightEx='true'", 800, {326, 88, 88, 180, 118}},
-        {"two weights", {{100, 1}, {100, 3}}, "", 300, {125, 175}},
-        {"no weight", {{100, 0}, {100, 0}}, "", 300, {100, 100}},
-        {"weights that cancel out", {{100, 1}, {100, -1}}, "", 300, {200, 100}},
-        {"hex matchParent", {{100, 1}, {100, 3}}, "", 300, {125, 175}},
+        {"wider", kFileColumns, "matchParent='1'", 800, {326, 88, 88, 180, 118}},
+        {"narrower", kFileColumns, "matchParent='1'", 700, {226, 88, 88, 180, 118}},
+        {"narrower, weightEx keeps the first", kFileColumns, "matchParent='1' weightEx='1'", 700, {260, 88, 88, 180, 118}},
+        {"weightEx with a positive remainder", kFileColumns, "matchParent='1' weightEx='true'", 800, {326, 88, 88, 180, 118}},
+        {"two weights", {{100, 1}, {100, 3}}, "matchParent='1'", 300, {125, 175}},
+        {"no weight", {{100, 0}, {100, 0}}, "matchParent='1'", 300, {100, 100}},
+        {"weights that cancel out", {{100, 1}, {100, -1}}, "matchParent='1'", 300, {200, 100}},
+        {"hex matchParent", {{100, 1}, {100, 3}}, "matchParent='0x1'", 300, {125, 175}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        const std::string mp = std::string(c.what) == "hex matchParent" ? "matchParent='0x1' " : "matchParent='1' ";
-        auto hdr = Make(HeaderXml(c.cols, mp + c.attrs));
+        auto hdr = Make(HeaderXml(c.cols, c.attrs));
         hdr->Move(CRect(0, 0, c.width, 24));
         std::vector<int> got;
         for (int i = 0; i < hdr->GetItemCount(); ++i) got.push_back(hdr->GetItemWidth(i));
