@@ -2,16 +2,20 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SCtrlHeaderCtrl.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
+#include "SHeaderCtrlEx.h"
 #include "SSkinGif.h"
 
 namespace SOUI {
 
 void RegisterWidgetFactories(SApplication& app) {
     // A duplicate keeps the first factory; nothing else can fail.
+    app.RegisterWindowClass<SHeaderCtrlEx>();
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
+    app.RegisterWindowClass<SCtrlHeaderCtrl>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();

@@ -10,6 +10,7 @@
 #include "SCheckBox.h"
 #include "SEdit.h"
 #include "SFixedTextMeasurer.h"
+#include "SHeaderCtrl.h"
 #include "SHostWnd.h"
 #include "SImageButton.h"
 #include "SIconWnd.h"
@@ -73,6 +74,7 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SRadioBox>();
     RegisterWindowClass<SProgress>();
     RegisterWindowClass<STabCtrl>();
+    RegisterWindowClass<SHeaderCtrl>();
     RegisterWindowClass<STabPage>();
     RegisterWindowClass<SCaption>();
     RegisterWindowClass<SScrollView>();

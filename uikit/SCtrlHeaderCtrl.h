@@ -1,0 +1,33 @@
+#pragma once
+// The header of every list of the program ("ctrlheader"). With "matchParent" 1 it fits its
+// columns to its own width: each keeps its declared width and the free width is shared among
+// the weighted columns by weight; the user cannot resize them. Draws a divider skin between columns.
+
+#include <vector>
+
+#include "HeaderDividers.h"
+
+namespace SOUI {
+
+class SCtrlHeaderCtrl : public SHeaderCtrl {
+    SOUI_CLASS_NAME(SCtrlHeaderCtrl, SHeaderCtrl, L"ctrlheader")
+public:
+    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
+    // False when there is no column; no repaint.
+    bool SetFirstItemText(const SStringW& text);
+    void FitColumnsToWidth();
+
+protected:
+    BOOL CreateItems(pugi::xml_node node) override;
+    void DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) override;
+    void OnRelayout(const CRect& rcWnd) override;
+    void OnScaleChanged(int scale) override;
+
+private:
+    std::vector<int> m_arrDeclared;
+    std::vector<int> m_arrWeight;
+    HeaderDividers m_dividers;
+    bool m_bWeightEx = false;
+};
+
+}  // namespace SOUI
