@@ -343,6 +343,16 @@ void SListView::OnPaint(SRenderTarget& rt) {
     rt.PopClip();
 }
 
+void SListView::OnScaleChanged(int scale) {
+    SPanel::OnScaleChanged(scale);
+    if (m_locator != nullptr) m_locator->SetScale(GetScale());
+    for (const ItemInfo& info : m_visible) info.panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
+    for (const auto& pool : m_pools) {
+        for (const auto& panel : pool) panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
+    }
+    onDataSetChanged();
+}
+
 // --- IItemContainer ---
 
 void SListView::OnItemSetCapture(SItemPanel* pItem, BOOL bCapture) {

@@ -71,6 +71,8 @@ protected:
     void OnRelayout(const CRect& rcWnd) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnMouseLeave() override;
+    // Rows are measured again at the new scale; pooled panels get the scale too.
+    void OnScaleChanged(int scale) override;
 
 private:
     struct ItemInfo {

@@ -294,3 +294,31 @@ TEST_F(ListViewTest, RowsOfNoHeightShowNothingAndBreakNothing) {
     KitTestApp::Click(*host, 30, 25);
     EXPECT_EQ(lv->HitTest(CPoint(30, 25)), -1);
 }
+
+TEST_F(ListViewTest, ARowsWidgetsRepaintAndCaptureThroughTheList) {
+    Open("itemHeight='20'", 100, 1);
+    lv->EnsureVisible(10);  // row 7 at y 20..40
+    ASSERT_NE(host->RenderBackBuffer(), nullptr);
+    auto* cell = static_cast<RecCell*>(lv->GetItemPanel(7)->FindChildByName(L"cell"));
+    ASSERT_TRUE(host->GetPendingPaintRect().IsRectEmpty());
+    cell->InvalidateRect(CRect(5, 5, 10, 10));
+    EXPECT_EQ(host->GetPendingPaintRect(), CRect(5, 25, 10, 30));
+
+    // A captured widget keeps getting the mouse, in its panel's coordinates, off its row too.
+    cell->SetCapture();
+    EXPECT_EQ(host->GetCapture(), lv->GetSwnd());
+    KitTestApp::PostMouse(*host, WM_LBUTTONDOWN, 30, 75, MK_LBUTTON);
+    ASSERT_EQ(cell->presses.size(), 1u);
+    EXPECT_EQ(cell->presses[0], CPoint(30, 55));
+    cell->ReleaseCapture();
+    KitTestApp::PostMouse(*host, WM_LBUTTONUP, 30, 75);
+    EXPECT_EQ(host->GetCapture(), 0u);
+}
+
+TEST_F(ListViewTest, AScaleChangeScalesTheRows) {
+    Open("itemHeight='20dp'", 100, 1);
+    lv->SSendMessage(UM_SETSCALE, 200);
+    EXPECT_EQ(lv->GetItemLocator()->GetItemHeight(0), 40);
+    EXPECT_EQ(lv->GetItemPanel(0)->GetScale(), 200);
+    EXPECT_EQ(lv->GetItemPanel(0)->GetWindowRect().Height(), 40);
+}
