@@ -8,6 +8,8 @@
 
 #include "KitTestApp.h"
 #include "MessagePump.h"
+#include "PaintTestPixels.h"
+#include "SBitmap.h"
 #include "SAdapterBase.h"
 #include "SEventSlot.h"
 #include "SEvents.h"
@@ -66,7 +68,7 @@ private:
 std::string Layout(const std::string& templateAttrs) {
     return "<SOUI width='200' height='200'><root>"
            "<listview name='lv' pos='0,0' size='100,100' sbWidth='10'>"
-           "<template " + templateAttrs + "><reccell name='cell' pos='0,0' size='-2,-2'/></template>"
+           "<template " + templateAttrs + "><reccell name='cell' pos='0,0' size='-2,-2' colorBkgnd='#FF0000'/></template>"
            "</listview></root></SOUI>";
 }
 
@@ -321,4 +323,15 @@ TEST_F(ListViewTest, AScaleChangeScalesTheRows) {
     EXPECT_EQ(lv->GetItemLocator()->GetItemHeight(0), 40);
     EXPECT_EQ(lv->GetItemPanel(0)->GetScale(), 200);
     EXPECT_EQ(lv->GetItemPanel(0)->GetWindowRect().Height(), 40);
+}
+
+TEST_F(ListViewTest, RowsPaintAtTheirRowsAndNowhereElse) {
+    Open("itemHeight='20'", 3, 1);
+    cairo_surface_t* s = host->RenderBackBuffer();
+    ASSERT_NE(s, nullptr);
+    const uint32_t red = paint_test::ToPixel(RGBA(0xFF, 0x00, 0x00, 0xFF));
+    EXPECT_EQ(SBitmap::GetPixel(s, 30, 5), red);
+    EXPECT_EQ(SBitmap::GetPixel(s, 30, 55), red);
+    EXPECT_NE(SBitmap::GetPixel(s, 30, 70), red);  // below the last row
+    EXPECT_NE(SBitmap::GetPixel(s, 150, 5), red);  // beside the list
 }
