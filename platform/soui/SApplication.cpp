@@ -16,6 +16,7 @@
 #include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SLink.h"
+#include "SListView.h"
 #include "SOffscreenPresenter.h"
 #include "SProgress.h"
 #include "SRadioBox.h"
@@ -84,6 +85,7 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SIconWnd>();
     RegisterWindowClass<SRichEdit>();
     RegisterWindowClass<SEdit>();
+    RegisterWindowClass<SListView>();
     RegisterSkinClass<SSkinImgList>();
     RegisterSkinClass<SSkinImgFrame>();
 }

@@ -1,0 +1,65 @@
+#pragma once
+// One row of a list view: the root of its own widget tree, laid out in panel coordinates (its
+// left-top is 0,0). The list (the frame host, which owns the panel) hands it mouse messages in
+// panel coordinates; focus, capture, hover and invalidation of the tree go through the panel
+// to the list and its host. A left press on the panel fires EVT_ITEMPANEL_CLICK to the list.
+
+#include "IItemContainer.h"
+#include "SWindow.h"
+
+namespace SOUI {
+
+class SItemPanel : public SWindow, public ISwndContainer {
+    SOUI_CLASS_NAME(SItemPanel, SWindow, L"itempanel")
+public:
+    SItemPanel(SWindow* pFrameHost, IItemContainer* pItemContainer);
+    ~SItemPanel() override;
+
+    SWindow* GetFrameHost() const { return m_pFrmHost; }
+    // The row shown, -1 while none.
+    void SetItemIndex(LPARAM index) { m_lpItemIndex = index; }
+    LPARAM GetItemIndex() const { return m_lpItemIndex; }
+    // The row rectangle in host-client pixels (empty when the list shows no row for it).
+    CRect GetItemRect() const;
+
+    // A mouse message from the list, its point in panel coordinates: to the captured widget,
+    // else the one under the point; hover follows. Returns what the widget answered.
+    LRESULT DoFrameEvent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Paints the tree at the row rectangle.
+    void Draw(SRenderTarget& rt, const CRect& rcItem);
+    // The widget inside that has the focus, 0 for none.
+    SWND GetInnerFocus() const { return m_focus; }
+    void ClearInnerFocus() { OnSetSwndFocus(0); }
+
+    // --- ISwndContainer (for the panel's own tree) ---
+    HWND GetHostHwnd() const override;
+    // Unhandled events of the tree go to the list.
+    BOOL OnFireEvent(EventArgs& evt) override;
+    SWND GetFocus() const override { return m_focus; }
+    void OnSetSwndFocus(SWND swnd) override;
+    SWND GetCapture() const override { return m_capture; }
+    SWND OnSetSwndCapture(SWND swnd) override;
+    BOOL OnReleaseSwndCapture() override;
+    SWND GetHover() const override { return m_hover; }
+    BOOL RegisterTimelineHandler(ITimelineHandler* handler) override;
+    BOOL UnregisterTimelineHandler(ITimelineHandler* handler) override;
+    BOOL SetSwndTimer(SWND swnd, char id, UINT elapseMs) override;
+    BOOL KillSwndTimer(SWND swnd, char id) override;
+    // `rc` in panel coordinates; the list's host repaints it at the row.
+    void OnInvalidateRect(const CRect& rc) override;
+    void OnRelayoutRequested() override;
+    SMessageLoop* GetMsgLoop() override;
+
+private:
+    ISwndContainer* HostContainer() const { return m_pFrmHost != nullptr ? m_pFrmHost->GetContainer() : nullptr; }
+    void SetHover(SWND swnd, const CPoint& pt);
+
+    SWindow* m_pFrmHost;                // owner, not owned
+    IItemContainer* m_pItemContainer;   // the list, not owned
+    LPARAM m_lpItemIndex = -1;
+    SWND m_focus = 0;
+    SWND m_capture = 0;
+    SWND m_hover = 0;
+};
+
+}  // namespace SOUI
