@@ -4,6 +4,7 @@
 
 #include "CRect.h"
 #include "ITimelineHandler.h"
+#include "OleDragDrop.h"
 #include "WinUser.h"
 
 namespace SOUI {
@@ -39,6 +40,12 @@ public:
     // Some widget's size or position rules changed: lay out again before the next paint.
     virtual void OnRelayoutRequested() = 0;
     virtual SMessageLoop* GetMsgLoop() = 0;
+
+    // The drop target for drags over one widget; the registration holds its own reference
+    // and replaces an earlier one of the widget. FALSE for a null target or widget.
+    virtual BOOL RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) = 0;
+    // FALSE when the widget had no drop target.
+    virtual BOOL UnregisterDragDrop(SWND swnd) = 0;
 };
 
 }  // namespace SOUI

@@ -40,6 +40,7 @@ SHostWnd::~SHostWnd() {
     if (SApplication* app = App()) app->UnregisterHost(this);
     // Widgets go while the host's tables they unregister from still exist.
     m_root->DestroyAllChildren();
+    ReleaseDropTargets();
 }
 
 HWND SHostWnd::Create(HWND hOwner, DWORD dwStyle, DWORD dwExStyle, int x, int y, int nWidth, int nHeight) {
@@ -161,6 +162,7 @@ void SHostWnd::OnDestroy() {
     m_timeline.clear();
     for (const auto& t : m_swndTimers) KillTimer(t.first);
     m_swndTimers.clear();
+    ReleaseDropTargets();
     m_focus = m_capture = m_hover = 0;
     m_cursor = nullptr;
     if (m_presenter != nullptr) m_presenter->OnHostDestroyed();
@@ -616,6 +618,39 @@ void SHostWnd::OnRelayoutRequested() {
 SMessageLoop* SHostWnd::GetMsgLoop() {
     SApplication* app = App();
     return app != nullptr ? app->GetMsgLoop() : nullptr;
+}
+
+// --- drop targets ---
+
+BOOL SHostWnd::RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) {
+    if (swnd == 0 || pDropTarget == nullptr) return FALSE;
+    // Referenced before the old one goes: registering the same target again keeps it alive.
+    pDropTarget->AddRef();
+    IDropTarget*& slot = m_dropTargets[swnd];
+    if (slot != nullptr) slot->Release();
+    slot = pDropTarget;
+    return TRUE;
+}
+
+BOOL SHostWnd::UnregisterDragDrop(SWND swnd) {
+    const auto it = m_dropTargets.find(swnd);
+    if (it == m_dropTargets.end()) return FALSE;
+    IDropTarget* target = it->second;
+    m_dropTargets.erase(it);
+    target->Release();
+    return TRUE;
+}
+
+IDropTarget* SHostWnd::GetDropTarget(SWND swnd) const {
+    const auto it = m_dropTargets.find(swnd);
+    return it == m_dropTargets.end() ? nullptr : it->second;
+}
+
+void SHostWnd::ReleaseDropTargets() {
+    // Emptied first: a final Release may run code that looks at the registry.
+    std::map<SWND, IDropTarget*> targets;
+    targets.swap(m_dropTargets);
+    for (const auto& entry : targets) entry.second->Release();
 }
 
 }  // namespace SOUI

@@ -121,6 +121,10 @@ public:
     void OnRelayoutRequested() override;
     // The application's main loop; dialogs answer their own modal loop.
     SMessageLoop* GetMsgLoop() override;
+    BOOL RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) override;
+    BOOL UnregisterDragDrop(SWND swnd) override;
+    // The drop target registered for the widget, null when none (not referenced for the caller).
+    IDropTarget* GetDropTarget(SWND swnd) const;
 
     // Moves the focus to the next (or previous) focusable widget in tree order; wraps.
     void FocusNext(bool bBackward);
@@ -173,6 +177,10 @@ private:
     bool m_bShift = false;
     bool m_bCtrl = false;
     bool m_bAlt = false;
+
+    // Each entry holds a reference, let go when replaced, unregistered or the window dies.
+    std::map<SWND, IDropTarget*> m_dropTargets;
+    void ReleaseDropTargets();
 
     std::vector<ITimelineHandler*> m_timeline;
     struct SwndTimer {

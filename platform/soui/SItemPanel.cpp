@@ -147,4 +147,14 @@ SMessageLoop* SItemPanel::GetMsgLoop() {
     return c != nullptr ? c->GetMsgLoop() : nullptr;
 }
 
+BOOL SItemPanel::RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) {
+    ISwndContainer* c = HostContainer();
+    return c != nullptr ? c->RegisterDragDrop(swnd, pDropTarget) : FALSE;
+}
+
+BOOL SItemPanel::UnregisterDragDrop(SWND swnd) {
+    ISwndContainer* c = HostContainer();
+    return c != nullptr ? c->UnregisterDragDrop(swnd) : FALSE;
+}
+
 }  // namespace SOUI

@@ -49,6 +49,9 @@ public:
     void OnInvalidateRect(const CRect& rc) override;
     void OnRelayoutRequested() override;
     SMessageLoop* GetMsgLoop() override;
+    // Drops are dispatched by the list's host: registrations go there.
+    BOOL RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) override;
+    BOOL UnregisterDragDrop(SWND swnd) override;
 
 private:
     ISwndContainer* HostContainer() const { return m_pFrmHost != nullptr ? m_pFrmHost->GetContainer() : nullptr; }

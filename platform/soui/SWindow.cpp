@@ -537,6 +537,10 @@ BOOL SWindow::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_RBUTTONUP:
         OnRButtonUp(flags, pt);
         break;
+    case WM_CONTEXTMENU:
+        if (FireCtxMenu(pt)) break;
+        OnContextMenu(pt);
+        break;
     case WM_MOUSEWHEEL:
         OnMouseWheel(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), pt);
         break;
@@ -643,7 +647,12 @@ void SWindow::OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt) {
 
 void SWindow::OnRButtonDown(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
 
-void SWindow::OnRButtonUp(UINT /*nFlags*/, const CPoint& /*pt*/) { SetMsgHandled(FALSE); }
+void SWindow::OnRButtonUp(UINT /*nFlags*/, const CPoint& pt) {
+    // Every window class fires the context-menu event, whatever menu it has.
+    POINT screen{pt.x, pt.y};
+    if (const ISwndContainer* c = GetContainer()) ::ClientToScreen(c->GetHostHwnd(), &screen);
+    SSendMessage(WM_CONTEXTMENU, m_swnd, MAKELPARAM(screen.x, screen.y));
+}
 
 void SWindow::OnKeyDown(UINT nChar, UINT /*nRepCnt*/, UINT nFlags) {
     EventKeyDown evt(this);

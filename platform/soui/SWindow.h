@@ -272,7 +272,11 @@ protected:
     virtual void OnLButtonUp(UINT nFlags, const CPoint& pt);
     virtual void OnLButtonDblClk(UINT nFlags, const CPoint& pt) { OnLButtonDown(nFlags, pt); }
     virtual void OnRButtonDown(UINT nFlags, const CPoint& pt);
+    // Asks for the context menu: WM_CONTEXTMENU to this window at the screen point.
     virtual void OnRButtonUp(UINT nFlags, const CPoint& pt);
+    // Shows the window's own context menu at `ptScreen`; called for WM_CONTEXTMENU only when
+    // no subscriber of "on_conext_menu" cancelled it. The base has none.
+    virtual void OnContextMenu(const CPoint& /*ptScreen*/) { SetMsgHandled(FALSE); }
     // Unhandled here: passed to the parent, as Windows passes a wheel up the window chain.
     virtual void OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt);
     virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "CountingDropTarget.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SButton.h"
@@ -664,4 +665,76 @@ TEST_F(HostTest, LayeredHostsKeepTheAlphaTheyAreGiven) {
     }
     EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 90, LWA_ALPHA));
     EXPECT_EQ(Recorder(plain)->GetAlpha(), 0xFF);
+}
+
+TEST_F(HostTest, DropTargetsAreKeptPerWidgetEachRegistrationHoldingAReference) {
+    testing_support::CountingDropTarget first;
+    testing_support::CountingDropTarget second;
+    {
+        SHostWnd host(L"LAYOUT:dlg");
+        ASSERT_NE(host.Create(), nullptr);
+        const SWND btn = host.FindChildByName(L"btn")->GetSwnd();
+        const SWND chk = host.FindChildByName(L"chk")->GetSwnd();
+        EXPECT_FALSE(host.RegisterDragDrop(btn, nullptr));
+        EXPECT_FALSE(host.RegisterDragDrop(0, &first));
+        EXPECT_EQ(first.refs, 0u);
+
+        EXPECT_TRUE(host.RegisterDragDrop(btn, &first));
+        EXPECT_TRUE(host.RegisterDragDrop(chk, &first));
+        EXPECT_EQ(first.refs, 2u);
+        EXPECT_EQ(host.GetDropTarget(btn), &first);
+        EXPECT_EQ(host.GetDropTarget(host.GetRoot()->GetSwnd()), nullptr);
+
+        // Registering the same target again keeps one reference for the widget.
+        EXPECT_TRUE(host.RegisterDragDrop(btn, &first));
+        EXPECT_EQ(first.refs, 2u);
+        // Another target replaces the widget's earlier one.
+        EXPECT_TRUE(host.RegisterDragDrop(btn, &second));
+        EXPECT_EQ(first.refs, 1u);
+        EXPECT_EQ(second.refs, 1u);
+        EXPECT_EQ(host.GetDropTarget(btn), &second);
+
+        EXPECT_TRUE(host.UnregisterDragDrop(btn));
+        EXPECT_FALSE(host.UnregisterDragDrop(btn));
+        EXPECT_EQ(second.refs, 0u);
+        EXPECT_EQ(host.GetDropTarget(btn), nullptr);
+
+        // The window's end lets go of what is still registered.
+        host.DestroyWindow();
+        EXPECT_EQ(first.refs, 0u);
+        EXPECT_EQ(host.GetDropTarget(chk), nullptr);
+        EXPECT_TRUE(host.RegisterDragDrop(chk, &second));
+    }
+    // So does the host's end for a registration made without a window.
+    EXPECT_EQ(second.refs, 0u);
+}
+
+TEST_F(HostTest, ARightClickFiresTheContextMenuEventAtTheScreenPointUnlessCancelled) {
+    SHostWnd host(L"LAYOUT:dlg");
+    ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, 300, 200, 200, 100), nullptr);
+    const struct {
+        const wchar_t* name;
+        bool cancel;
+    } kCases[] = {{L"plain0", false}, {L"btn", true}, {L"chk", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SWindow* w = host.FindChildByName(c.name);
+        std::vector<CPoint> seen;
+        w->SubscribeEvent(EVT_CTXMENU, FunctorSlot([&seen, &c](EventArgs* e) {
+            auto* ctx = static_cast<EventCtxMenu*>(e);
+            seen.push_back(ctx->pt);
+            ctx->bCancel = c.cancel ? TRUE : FALSE;
+            return true;
+        }));
+        const CPoint at = w->GetWindowRect().CenterPoint();
+        KitTestApp::PostMouse(host, WM_RBUTTONDOWN, at.x, at.y, MK_RBUTTON);
+        EXPECT_TRUE(seen.empty());  // the release asks for the menu, not the press
+        KitTestApp::PostMouse(host, WM_RBUTTONUP, at.x, at.y);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], CPoint(at.x + 300, at.y + 200));
+        // The window's own menu runs only when nobody cancelled it; the base has none.
+        BOOL handled = FALSE;
+        w->SSendMessage(WM_CONTEXTMENU, w->GetSwnd(), MAKELPARAM(1, 1), &handled);
+        EXPECT_EQ(handled != FALSE, c.cancel);
+    }
 }
