@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,28 @@ const char kMenuXml[] =
     "<item id='13' text='third' icon='ic'/>"
     "<item id='14'>fourth</item>"
     "</menu>";
+
+// One entry as a test expects it.
+struct WantEntry {
+    int id;
+    const wchar_t* text;
+    const wchar_t* icon = L"";
+    bool disabled = false;
+    bool separator = false;
+};
+
+void ExpectEntries(const SMenuEx& menu, const std::vector<WantEntry>& want) {
+    ASSERT_EQ(menu.GetEntries().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SMenuExEntry& e = menu.GetEntries()[i];
+        EXPECT_EQ(e.id, want[i].id);
+        EXPECT_EQ(e.text, SStringW(want[i].text));
+        EXPECT_EQ(e.icon, SStringW(want[i].icon));
+        EXPECT_EQ(e.disabled, want[i].disabled);
+        EXPECT_EQ(e.separator, want[i].separator);
+    }
+}
 
 // An owner window that records the commands and presses that reach it, and runs a script when
 // the menu's loop dispatches kRunScript to it.
@@ -81,47 +102,19 @@ TEST_F(MenuTest, TheMainMenuResourceHoldsItsFiveItemsInOrder) {
     kit.app().AddResProvider(std::make_shared<SResProviderPE>());
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:menu"));
-    const struct {
-        int id;
-        const wchar_t* text;
-    } kWant[] = {{14, L"通用设置"}, {1, L"软件教程"}, {4, L"检查更新"}, {3, L"问题反馈"}, {6, L"关于我们"}};
-    ASSERT_EQ(menu.GetEntries().size(), std::size(kWant));
-    for (size_t i = 0; i < std::size(kWant); ++i) {
-        SCOPED_TRACE(i);
-        const SMenuExEntry& e = menu.GetEntries()[i];
-        EXPECT_EQ(e.id, kWant[i].id);
-        EXPECT_EQ(e.text, SStringW(kWant[i].text));
-        EXPECT_FALSE(e.separator);
-        EXPECT_FALSE(e.disabled);
-    }
+    ExpectEntries(menu, {{14, L"通用设置"}, {1, L"软件教程"}, {4, L"检查更新"}, {3, L"问题反馈"}, {6, L"关于我们"}});
 }
 
 TEST_F(MenuTest, LoadingReadsItemsSeparatorsAndFlagsAndRefusesWhatIsNoMenu) {
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:test"));
-    const struct {
-        int id;
-        const wchar_t* text;
-        const wchar_t* icon;
-        bool disabled;
-        bool separator;
-    } kWant[] = {
-        {11, L"first", L"", false, false},
-        {0, L"", L"", false, true},
-        {12, L"off", L"", true, false},
-        {13, L"third", L"ic", false, false},  // text as an attribute
-        {14, L"fourth", L"", false, false},
-    };
-    ASSERT_EQ(menu.GetEntries().size(), std::size(kWant));
-    for (size_t i = 0; i < std::size(kWant); ++i) {
-        SCOPED_TRACE(i);
-        const SMenuExEntry& e = menu.GetEntries()[i];
-        EXPECT_EQ(e.id, kWant[i].id);
-        EXPECT_EQ(e.text, SStringW(kWant[i].text));
-        EXPECT_EQ(e.icon, SStringW(kWant[i].icon));
-        EXPECT_EQ(e.disabled, kWant[i].disabled);
-        EXPECT_EQ(e.separator, kWant[i].separator);
-    }
+    ExpectEntries(menu, {
+                            {11, L"first"},
+                            {0, L"", L"", false, true},
+                            {12, L"off", L"", true},
+                            {13, L"third", L"ic"},  // text as an attribute
+                            {14, L"fourth"},
+                        });
 
     kit.WriteRes("smenuex", "notmenu.xml", "<window><item id='1'>x</item></window>");
     kit.WriteRes("smenuex", "broken.xml", "<menu><item id='1'>");
