@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingDropTarget.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "PaintTestPixels.h"
@@ -315,6 +316,21 @@ TEST_F(ListViewTest, ARowsWidgetsRepaintAndCaptureThroughTheList) {
     cell->ReleaseCapture();
     KitTestApp::PostMouse(*host, WM_LBUTTONUP, 30, 75);
     EXPECT_EQ(host->GetCapture(), 0u);
+}
+
+TEST_F(ListViewTest, ARowsWidgetsRegisterDropTargetsWithTheListsHost) {
+    Open("itemHeight='20'", 100, 1);
+    SItemPanel* panel = lv->GetItemPanel(0);
+    ASSERT_NE(panel, nullptr);
+    const SWND cell = panel->FindChildByName(L"cell")->GetSwnd();
+    testing_support::CountingDropTarget target;
+    EXPECT_TRUE(panel->GetContainer()->RegisterDragDrop(cell, &target));
+    EXPECT_EQ(host->GetDropTarget(cell), &target);
+    EXPECT_EQ(target.refs, 1u);
+    EXPECT_TRUE(panel->GetContainer()->UnregisterDragDrop(cell));
+    EXPECT_FALSE(panel->GetContainer()->UnregisterDragDrop(cell));
+    EXPECT_EQ(host->GetDropTarget(cell), nullptr);
+    EXPECT_EQ(target.refs, 0u);
 }
 
 TEST_F(ListViewTest, AScaleChangeScalesTheRows) {
