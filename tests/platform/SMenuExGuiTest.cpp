@@ -1,0 +1,124 @@
+#include "SMenuEx.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "KitTestApp.h"
+#include "MessagePump.h"
+#include "SGtkPresenter.h"
+#include "SHostWnd.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+using namespace SOUI;
+using testing_support::KitTestApp;
+
+namespace {
+
+constexpr UINT_PTR kTickTimer = 7;
+
+const char kOwnerLayout[] = "<SOUI name='owner' width='300' height='200'><root colorBkgnd='#FFFFFFFF'/></SOUI>";
+const char kMenuXml[] =
+    "<menu itemHeight='24' minWidth='120'><item id='21'>one</item><item id='22'>two</item>"
+    "<item id='23'>three</item></menu>";
+
+// The menu's owner: records commands and presses, and runs `tick` on a real timer while the
+// menu's loop runs (the popup is mapped by the X server some time after it is shown).
+class OwnerHost : public SHostWnd {
+public:
+    using SHostWnd::SHostWnd;
+    BOOL ProcessWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r, DWORD id) override {
+        if (m == WM_COMMAND) commands.push_back(LOWORD(w));
+        if (m == WM_LBUTTONDOWN) ++presses;
+        if (m == WM_TIMER && w == kTickTimer && tick) {
+            tick();
+            return TRUE;
+        }
+        return SHostWnd::ProcessWindowMessage(h, m, w, l, r, id);
+    }
+    std::function<void()> tick;
+    std::vector<int> commands;
+    int presses = 0;
+};
+
+class MenuGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!SGtkPresenter::CanPresent()) GTEST_SKIP() << "no display";
+        kit.WriteRes("layout", "owner.xml", kOwnerLayout);
+        kit.WriteRes("smenuex", "gui.xml", kMenuXml);
+        kit.app().SetPresenterFactory(SGtkPresenter::MakeFactory());
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(owner.Create(nullptr, WS_POPUP, 0, 40, 40, 0, 0), nullptr);
+        owner.ShowWindow(SW_SHOW);
+        auto* presenter = dynamic_cast<SGtkPresenter*>(owner.GetPresenter());
+        ASSERT_NE(presenter, nullptr);
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return presenter->IsMapped(); }));
+        ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:gui"));
+    }
+    void TearDown() override {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+    void ClickAt(GtkWindow* window, const CPoint& client) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+        XTestFakeMotionEvent(display, -1, x + client.x, y + client.y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+    // Tracks the menu at (60, 60) and, once its popup is mapped, runs `act` once. The result
+    // of the track; -1 when the watchdog had to end it.
+    int TrackAndAct(const std::function<void(SGtkPresenter& popup)>& act) {
+        bool acted = false;
+        owner.tick = [&] {
+            SMenuExWnd* wnd = menu.GetMenuWnd();
+            auto* popup = wnd != nullptr ? dynamic_cast<SGtkPresenter*>(wnd->GetPresenter()) : nullptr;
+            if (acted || popup == nullptr || !popup->IsMapped()) return;
+            acted = true;
+            act(*popup);
+        };
+        owner.SetTimer(kTickTimer, 20);
+        testing_support::LoopWatchdog watchdog(10);
+        const int id = menu.TrackPopupMenu(0, 60, 60, owner.GetHwnd());
+        owner.KillTimer(kTickTimer);
+        if (watchdog.Fired()) {
+            testing_support::DiscardPendingMessages();
+            return -1;
+        }
+        return id;
+    }
+
+    KitTestApp kit;
+    OwnerHost owner{L"LAYOUT:owner"};
+    SMenuEx menu;
+    Display* display = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuGuiTest, ARealClickOnAnItemReachesTheOwnerAsItsCommand) {
+    const int id = TrackAndAct([&](SGtkPresenter& popup) {
+        ClickAt(popup.GetGtkWindow(), menu.GetMenuWnd()->GetRow(2)->GetWindowRect().CenterPoint());
+    });
+    EXPECT_EQ(id, 23);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !owner.commands.empty(); }));
+    EXPECT_EQ(owner.commands, std::vector<int>{23});
+}
+
+TEST_F(MenuGuiTest, ARealClickOnTheOwnerClosesTheMenuAndGoesNowhereElse) {
+    const int id = TrackAndAct([&](SGtkPresenter&) {
+        auto* presenter = dynamic_cast<SGtkPresenter*>(owner.GetPresenter());
+        ClickAt(presenter->GetGtkWindow(), CPoint(280, 180));
+    });
+    EXPECT_EQ(id, 0);
+    testing_support::PumpUntil([] { return false; }, 1);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_EQ(owner.presses, 0);
+    EXPECT_EQ(menu.GetMenuWnd(), nullptr);
+}
