@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,21 @@ TEST_F(MenuTest, TheMainMenuResourceHoldsItsFiveItemsInOrder) {
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:menu"));
     ExpectEntries(menu, {{14, L"通用设置"}, {1, L"软件教程"}, {4, L"检查更新"}, {3, L"问题反馈"}, {6, L"关于我们"}});
+    // Its look applies as written: five 32-dp rows between 4-dp paddings, at the caller's scale.
+    for (const auto& [scale, height] : {std::pair{100, 168}, std::pair{150, 252}}) {
+        SCOPED_TRACE(scale);
+        CRect rc;
+        EXPECT_EQ(Track(
+                      menu,
+                      [&] {
+                          menu.GetMenuWnd()->GetWindowRect(&rc);
+                          PostKey(VK_ESCAPE);
+                      },
+                      100, 100, scale),
+                  0);
+        EXPECT_EQ(rc.Height(), height);
+    }
+    EXPECT_TRUE(kit.log.empty()) << kit.log.front();
 }
 
 TEST_F(MenuTest, LoadingReadsItemsSeparatorsAndFlagsAndRefusesWhatIsNoMenu) {
