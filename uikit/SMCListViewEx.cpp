@@ -514,6 +514,8 @@ void SMCListViewEx::OnScaleChanged(int scale) {
         for (const auto& panel : pool) panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
     }
     SPanel::OnScaleChanged(scale);
+    // Rows and the header strip take their new heights now, not at the next layout.
+    onDataSetChanged();
 }
 
 // --- painting ---
@@ -660,6 +662,13 @@ void SMCListViewEx::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     const int count = m_adapter->getCount();
     int target = -1;
     switch (nChar) {
+    case VK_ESCAPE:
+    case VK_RETURN:
+        if (SWindow* owner = GetOwner()) {
+            owner->SSendMessage(WM_KEYDOWN, nChar, lParam);
+            return;
+        }
+        break;
     case VK_DOWN:
         if (m_iSelItem + 1 < count) target = m_iSelItem + 1;
         break;

@@ -30,6 +30,11 @@ public:
         }
         ++views;
     }
+    // Rows of their own heights (for lists without a fixed height): 30 for even rows, 20 for odd ones.
+    SOUI::CSize getViewDesiredSize(int position, SOUI::SItemPanel* pItem, const SOUI::CRect& rc) override {
+        if (!varyHeights) return SOUI::SMcAdapterBaseEx::getViewDesiredSize(position, pItem, rc);
+        return SOUI::CSize(rc.Width(), position % 2 == 0 ? 30 : 20);
+    }
     SOUI::SStringW GetColumnName(int iCol) const override { return iCol == 0 ? L"colA" : iCol == 1 ? L"colB" : L"none"; }
     bool OnSort(int iCol, UINT* stFlags, int nCols) override {
         sortColumn = iCol;
@@ -74,6 +79,7 @@ public:
     int moveCalls = 0;
     SOUI::SelectionList movedSelection;
     bool sortable = true;
+    bool varyHeights = false;
     int sortColumn = -2;
     int sortColumns = -1;
 };

@@ -23,6 +23,26 @@ using uikit_testing::McRowsAdapter;
 
 namespace {
 
+// A row cell that takes Down keys and, when told, wheel turns for itself.
+class KeyCell : public SWindow {
+    SOUI_CLASS_NAME(KeyCell, SWindow, L"keycell")
+public:
+    static inline int downs = 0;
+    static inline bool eatWheel = false;
+    BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
+        if (msg == WM_KEYDOWN && wParam == VK_DOWN) {
+            ++downs;
+            lResult = 0;
+            return TRUE;
+        }
+        if (msg == WM_MOUSEWHEEL && eatWheel) {
+            lResult = 1;
+            return TRUE;
+        }
+        return SWindow::ProcessSwndMessage(msg, wParam, lParam, lResult);
+    }
+};
+
 // The list sits at the host's top-left with a 20-pixel header of two columns (100 and 80
 // pixels wide), 10-pixel bars and rows of 20 pixels: row r of an unscrolled list spans
 // y = 20 + 20 r .. 40 + 20 r.
@@ -33,6 +53,7 @@ struct ListSpec {
     std::string attrs;
     std::string templateAttrs = "itemHeight='20'";
     int rows = 100;
+    std::string cellTag = "window";
 };
 
 std::string Layout(const ListSpec& s) {
@@ -40,7 +61,7 @@ std::string Layout(const ListSpec& s) {
            "<mclistviewex name='lv' pos='0,0' size='" + std::to_string(s.width) + "," + std::to_string(s.height) +
            "' sbWidth='10' headerHeight='" + std::to_string(s.header) + "' " + s.attrs + ">"
            "<header name='hdr'><items><item width='100'>A</item><item width='80'>B</item></items></header>"
-           "<template " + s.templateAttrs + "><window name='colA' pos='0,0' size='10,10'/>"
+           "<template " + s.templateAttrs + "><" + s.cellTag + " name='colA' pos='0,0' size='10,10' focusable='1'/>"
            "<window name='colB' pos='0,0' size='10,10'/></template>"
            "</mclistviewex></root></SOUI>";
 }
@@ -52,6 +73,7 @@ class MCListViewExTest : public ::testing::Test {
 protected:
     void Open(const ListSpec& spec = ListSpec()) {
         RegisterWidgetFactories(kit.app());
+        kit.app().RegisterWindowClass<KeyCell>();
         // A new name per list: one test may open several.
         const std::string name = "lv" + std::to_string(++opened);
         kit.WriteRes("layout", name + ".xml", Layout(spec));
@@ -379,8 +401,10 @@ TEST_F(MCListViewExTest, ARubberBandHeldBelowTheListScrollsEveryTenMilliseconds)
     clock->Advance(20);
     EXPECT_EQ(lv->GetScrollPos(TRUE), 60);
     EXPECT_EQ(adapter->GetSelection(), (SelectionList{7, 6, 5, 4, 3}));
-    // Losing the focus ends the band and the timer.
+    // Losing the focus ends the band, the timer and the capture.
+    ASSERT_EQ(host->GetCapture(), lv->GetSwnd());
     lv->SSendMessage(WM_KILLFOCUS);
+    EXPECT_EQ(host->GetCapture(), 0u);
     EXPECT_FALSE(lv->IsRubberBandActive());
     EXPECT_FALSE(lv->IsAutoScrollRunning());
     clock->Advance(50);
@@ -560,4 +584,187 @@ TEST_F(MCListViewExTest, TheBandAndTheDropLinePaintInTheirColours) {
     EXPECT_EQ(SBitmap::GetPixel(s, 150, RowY(7, 1)), green);
     EXPECT_NE(SBitmap::GetPixel(s, 150, RowY(7, 2)), green);
     Mouse(WM_LBUTTONUP, kRowX, RowY(7, 3));
+}
+
+TEST_F(MCListViewExTest, AReleaseWithShiftHeldKeepsThePressTimeSoALaterBandAlsoDrags) {
+    ListSpec spec;
+    spec.height = 220;
+    spec.rows = 20;
+    Open(spec);
+    ClickAt(kRowX, RowY(1));
+    ClickAt(kRowX, RowY(2), MK_SHIFT);  // released with Shift still down
+    clock->Advance(150);
+    Press(kRowX, RowY(5));
+    Drag(kRowX, RowY(7));
+    EXPECT_TRUE(lv->IsRubberBandActive());
+    EXPECT_TRUE(lv->IsDragActive());
+    EXPECT_EQ(adapter->GetSelection(), (SelectionList{5, 6, 7}));
+    const std::vector<int> before = adapter->rows;
+    Mouse(WM_LBUTTONUP, kRowX, RowY(7));
+    EXPECT_FALSE(lv->IsRubberBandActive());
+    EXPECT_FALSE(lv->IsDragActive());
+    EXPECT_EQ(adapter->rows, before);
+}
+
+TEST_F(MCListViewExTest, PressesOnEmptySpaceClearTheCurrentRowAndDropsThereMoveNothing) {
+    ListSpec spec;
+    spec.height = 260;  // ten rows end at y 220
+    spec.rows = 10;
+    Open(spec);
+    ClickAt(kRowX, RowY(3));
+    const struct {
+        UINT msg;
+        WPARAM keys;
+        int y;
+        int current;
+    } kSteps[] = {
+        {WM_RBUTTONDOWN, MK_RBUTTON, RowY(4), 3},
+        {WM_MBUTTONDOWN, MK_MBUTTON, RowY(4), 3},
+        {WM_MBUTTONDOWN, MK_MBUTTON, 240, -1},
+    };
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(s.msg);
+        Mouse(s.msg, kRowX, s.y, s.keys);
+        EXPECT_EQ(lv->GetSel(), s.current);
+    }
+    ClickAt(kRowX, RowY(1));
+    ClickAt(kRowX, RowY(2), MK_SHIFT);
+    Press(kRowX, RowY(1));
+    clock->Advance(150);
+    Drag(kRowX, 240);
+    EXPECT_TRUE(lv->IsDragActive());
+    Mouse(WM_LBUTTONUP, kRowX, 240);
+    EXPECT_EQ(adapter->moveCalls, 0);
+    EXPECT_EQ(adapter->GetSelection(), (SelectionList{1, 2}));
+}
+
+TEST_F(MCListViewExTest, DraggingOverTheEdgeRowsScrollsALineAtATime) {
+    Open();
+    ClickAt(kRowX, RowY(1));
+    Press(kRowX, RowY(1));
+    clock->Advance(150);
+    Drag(kRowX, RowY(4));  // the last row shown ends at the list's bottom
+    EXPECT_EQ(lv->GetScrollPos(TRUE), 20);
+    Drag(kRowX, RowY(0));  // now row 1, at the top of the rows
+    EXPECT_EQ(lv->GetScrollPos(TRUE), 0);
+    Drag(kRowX, RowY(3, 15));  // lower half of row 3: no scroll
+    Mouse(WM_LBUTTONUP, kRowX, RowY(3, 15));
+    EXPECT_EQ(adapter->moveCalls, 1);
+    EXPECT_EQ(std::vector<int>(adapter->rows.begin(), adapter->rows.begin() + 5), (std::vector<int>{0, 2, 3, 1, 4}));
+}
+
+TEST_F(MCListViewExTest, TheCurrentRowsWidgetsGetKeysAndTheWheelFirst) {
+    const struct {
+        const char* what;
+        std::string attrs;
+        bool eatWheel;
+        int downs;
+        int sel;
+        int scroll;
+    } kCases[] = {
+        {"wantTab: the focused cell takes Down", "wantTab='1'", false, 1, 0, 20},
+        {"no wantTab: the list moves", "", false, 0, 1, 20},
+        {"a cell that takes the wheel", "", true, 0, 1, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        KeyCell::downs = 0;
+        KeyCell::eatWheel = c.eatWheel;
+        ListSpec spec;
+        spec.attrs = c.attrs;
+        spec.cellTag = "keycell";
+        Open(spec);
+        ClickAt(kRowX, RowY(0));  // the cell takes the panel's focus
+        ASSERT_NE(lv->GetItemPanel(0)->GetInnerFocus(), 0u);
+        EXPECT_EQ(lv->OnGetDlgCode(), c.attrs.empty() ? SC_WANTARROWS : SC_WANTALLKEYS);
+        Key(VK_DOWN);
+        EXPECT_EQ(KeyCell::downs, c.downs);
+        EXPECT_EQ(lv->GetSel(), c.sel);
+        lv->SSendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(kRowX, RowY(lv->GetSel())));
+        EXPECT_EQ(lv->GetScrollPos(TRUE), c.scroll);
+        TearDown();
+        host.reset();
+        adapter = nullptr;
+    }
+    KeyCell::eatWheel = false;
+}
+
+TEST_F(MCListViewExTest, RowsWithoutAFixedHeightAreMeasuredByTheAdapter) {
+    ListSpec spec;
+    spec.templateAttrs = "defHeight='30'";
+    Open(spec);
+    adapter->varyHeights = true;
+    adapter->notifyDataSetChanged();
+    EXPECT_FALSE(lv->GetItemLocator()->IsFixHeight());
+    const int tops[] = {20, 50, 70, 100};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        const CRect rc = lv->GetRowRect(row);
+        EXPECT_EQ(rc.top, tops[row]);
+        EXPECT_EQ(rc.Height(), row % 2 == 0 ? 30 : 20);
+        EXPECT_EQ(lv->GetItemPanel(row)->GetWindowRect().Height(), rc.Height());
+    }
+    EXPECT_EQ(lv->GetVisibleItemCount(), 4);
+    // The measured rows shortened the content; the bar knows.
+    EXPECT_EQ(lv->GetScrollInfo(TRUE).nMax + 1, lv->GetItemLocator()->GetTotalHeight());
+    EXPECT_LT(lv->GetItemLocator()->GetTotalHeight(), 100 * 30);
+}
+
+TEST_F(MCListViewExTest, AScaleChangeScalesRowsAndTheHeaderStrip) {
+    ListSpec spec;
+    spec.templateAttrs = "itemHeight='20dp'";
+    Open(spec);
+    lv->SSendMessage(UM_SETSCALE, 200);
+    EXPECT_EQ(lv->GetItemLocator()->GetItemHeight(0), 40);
+    EXPECT_EQ(lv->GetItemPanel(0)->GetScale(), 200);
+    EXPECT_EQ(lv->GetItemPanel(0)->GetWindowRect().Height(), 40);
+    EXPECT_EQ(lv->GetRowRect(0).top, lv->GetHeaderHeightPx());
+    EXPECT_EQ(lv->GetHeader()->GetWindowRect().Height(), lv->GetHeaderHeightPx());
+}
+
+TEST_F(MCListViewExTest, AdaptersAreHeldWhileAttachedAndInvalidationsWaitForThePaint) {
+    Open();
+    EXPECT_EQ(adapter->GetRefCount(), 3);  // ours, the list's and its locator's
+    const int views = adapter->views;
+    adapter->notifyDataSetInvalidated();
+    EXPECT_EQ(adapter->views, views);
+    ASSERT_NE(host->RenderBackBuffer(), nullptr);
+    EXPECT_GT(adapter->views, views);
+
+    auto* other = new McRowsAdapter(3);
+    ASSERT_TRUE(lv->SetAdapter(other));
+    EXPECT_EQ(adapter->GetRefCount(), 1);
+    EXPECT_EQ(lv->GetVisibleItemCount(), 3);
+    const int oldViews = adapter->views;
+    adapter->notifyDataSetChanged();  // no longer observed
+    EXPECT_EQ(adapter->views, oldViews);
+    host.reset();
+    EXPECT_EQ(other->GetRefCount(), 1);
+    other->Release();
+}
+
+TEST_F(MCListViewExTest, AListNeedsAHeaderAndWithoutATemplateTakesNoAdapter) {
+    RegisterWidgetFactories(kit.app());
+    const struct {
+        const char* xml;
+        bool created;
+        bool takesAdapter;
+    } kCases[] = {
+        {"<mclistviewex><header/><template itemHeight='20'/></mclistviewex>", true, true},
+        {"<mclistviewex><header/></mclistviewex>", true, false},
+        {"<mclistviewex><template itemHeight='20'/></mclistviewex>", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.xml);
+        std::unique_ptr<SWindow> wnd(kit.app().CreateWindowByName(L"mclistviewex"));
+        auto* list = static_cast<SMCListViewEx*>(wnd.get());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml));
+        EXPECT_EQ(list->InitFromXml(doc.document_element()) != FALSE, c.created);
+        auto* rows = new McRowsAdapter(4);
+        EXPECT_EQ(list->SetAdapter(rows), c.takesAdapter);
+        wnd.reset();
+        EXPECT_EQ(rows->GetRefCount(), 1);
+        rows->Release();
+    }
 }
