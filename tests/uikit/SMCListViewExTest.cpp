@@ -43,6 +43,16 @@ public:
     }
 };
 
+// Counts the key-downs it is sent.
+class KeyOwner : public SWindow {
+public:
+    std::vector<UINT> keys;
+    BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {
+        if (msg == WM_KEYDOWN) keys.push_back(static_cast<UINT>(wParam));
+        return SWindow::ProcessSwndMessage(msg, wParam, lParam, lResult);
+    }
+};
+
 // The list sits at the host's top-left with a 20-pixel header of two columns (100 and 80
 // pixels wide), 10-pixel bars and rows of 20 pixels: row r of an unscrolled list spans
 // y = 20 + 20 r .. 40 + 20 r.
@@ -767,4 +777,27 @@ TEST_F(MCListViewExTest, AListNeedsAHeaderAndWithoutATemplateTakesNoAdapter) {
         EXPECT_EQ(rows->GetRefCount(), 1);
         rows->Release();
     }
+}
+
+TEST_F(MCListViewExTest, EscapeAndReturnGoToTheOwner) {
+    Open();
+    lv->SetSel(2, false);
+    KeyOwner owner;
+    lv->SetOwner(&owner);
+    for (UINT vk : {VK_ESCAPE, VK_RETURN, VK_DOWN}) Key(vk);
+    EXPECT_EQ(owner.keys, (std::vector<UINT>{VK_ESCAPE, VK_RETURN}));
+    EXPECT_EQ(lv->GetSel(), 3);
+    lv->SetOwner(nullptr);
+}
+
+TEST_F(MCListViewExTest, WithTheDefaultColoursTheBandIsInvisibleButSelects) {
+    Open();
+    cairo_surface_t* s = host->RenderBackBuffer();
+    const uint32_t before = SBitmap::GetPixel(s, 40, RowY(2, 10));
+    Press(20, RowY(1));
+    Drag(60, RowY(3));
+    s = host->RenderBackBuffer();
+    EXPECT_EQ(SBitmap::GetPixel(s, 40, RowY(2, 10)), before);
+    EXPECT_EQ(adapter->GetSelection(), (SelectionList{1, 2, 3}));
+    Mouse(WM_LBUTTONUP, 60, RowY(3));
 }
