@@ -482,7 +482,7 @@ BOOL SMCListViewEx::OnScroll(BOOL bVertical, UINT uCode, int nPos) {
             UpdateVisibleItems();
         } else {
             UpdateHeaderCtrl();
-            RelayoutColumns();
+            InvalidateRect(RowsArea());
         }
         if (uCode == SB_THUMBTRACK) Invalidate();
     }

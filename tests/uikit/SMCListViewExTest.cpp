@@ -801,3 +801,31 @@ TEST_F(MCListViewExTest, WithTheDefaultColoursTheBandIsInvisibleButSelects) {
     EXPECT_EQ(adapter->GetSelection(), (SelectionList{1, 2, 3}));
     Mouse(WM_LBUTTONUP, 60, RowY(3));
 }
+
+TEST_F(MCListViewExTest, PressesOnTheBarsScrollAndLeaveTheSelectionAlone) {
+    Open();
+    lv->GetHeader()->SetItemWidth(0, 170);  // 250 wide: both bars
+    adapter->notifyDataSetChanged();
+    lv->SetSel(2, false);
+    log.clear();
+    const struct {
+        BOOL vertical;
+        int part;
+        int pos;
+    } kSteps[] = {{FALSE, SB_LINEDOWN, 20}, {TRUE, SB_PAGEDOWN, 90}, {FALSE, SB_LINEUP, 0}};
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(s.part);
+        const CPoint pt = lv->GetScrollBarPartRect(s.vertical, s.part).CenterPoint();
+        ClickAt(pt.x, pt.y);
+        EXPECT_EQ(lv->GetScrollPos(s.vertical), s.pos);
+        EXPECT_EQ(lv->GetSel(), 2);
+        EXPECT_EQ(adapter->GetSelection(), SelectionList{2});
+        EXPECT_FALSE(lv->IsRubberBandActive());
+        EXPECT_TRUE(log.empty());
+    }
+    // Scrolled sideways, the header and the rows move together.
+    ClickAt(lv->GetScrollBarPartRect(FALSE, SB_LINEDOWN).CenterPoint().x, lv->GetScrollBarPartRect(FALSE, SB_LINEDOWN).CenterPoint().y);
+    EXPECT_EQ(lv->GetHeader()->GetWindowRect().left, -20);
+    EXPECT_EQ(lv->GetRowRect(5).left, -20);
+    EXPECT_EQ(host->GetCapture(), 0u);
+}
