@@ -730,7 +730,7 @@ void SMCListViewEx::OnKillFocus(SWND wndFocus) {
     }
     KillTimer(kAutoScrollTimer);
     m_bAutoScrollTimer = false;
-    OnItemSetCapture(nullptr, FALSE);
+    ReleaseItemCapture();
     if (SItemPanel* panel = GetItemPanel(m_iSelItem)) m_savedInnerFocus = panel->GetInnerFocus();
     SPanel::OnKillFocus(wndFocus);
 }
@@ -909,12 +909,18 @@ void SMCListViewEx::OnLeftRelease(WPARAM wParam, SItemPanel* hit, const CPoint& 
         m_adapter->OnSelectionFinished();
     }
     RedrawPanel(m_pHover);
+    ReleaseItemCapture();
+}
+
+void SMCListViewEx::ReleaseItemCapture() {
+    // A drag withholds the release from the row that took the capture at the press: its
+    // widget lets go here, so it does not keep the mouse of its row afterwards.
+    if (m_pCapture != nullptr) m_pCapture->OnReleaseSwndCapture();
     OnItemSetCapture(nullptr, FALSE);
 }
 
 void SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, const CPoint& pt) {
-    CPoint ptItem;
-    SItemPanel* hit = HitTest(pt, &ptItem);
+    SItemPanel* hit = HitTest(pt);
     if (msg == WM_MOUSEMOVE && (wParam & MK_LBUTTON) != 0) {
         if (m_pressTime && GetTickCount64() - *m_pressTime > kDragDelayMs && m_bCanSwapItem) m_bDragging = true;
         if (m_bRubberBand) {
@@ -923,7 +929,7 @@ void SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, const CPoint& pt) {
             OnDragMove(pt, hit);
         }
         // Scrolling may have moved the rows under the pointer.
-        hit = HitTest(pt, &ptItem);
+        hit = HitTest(pt);
     }
     if (msg == WM_LBUTTONDOWN && OnLeftPress(wParam, hit, pt)) return;
     SetHoverPanel(hit, wParam, pt);

@@ -127,6 +127,8 @@ private:
     void OnBandMove(const CPoint& pt, SItemPanel* hit);
     void OnDragMove(const CPoint& pt, SItemPanel* hit);
     void OnLeftRelease(WPARAM wParam, SItemPanel* hit, const CPoint& pt);
+    // The captured row's widget and the list let go of the mouse.
+    void ReleaseItemCapture();
     void SetHoverPanel(SItemPanel* panel, WPARAM wParam, const CPoint& pt);
     void StartRubberBand(const CPoint& pt);
     // Ends the band: the timer stops, `grow` pixels around the band are repainted.

@@ -448,6 +448,8 @@ TEST_F(MCListViewExTest, DraggingTheSelectedRowsDropsThemAboveOrBelowTheTargetRo
         EXPECT_EQ(lv->GetDropLineRect(), c.dropLine);
         Mouse(WM_LBUTTONUP, kRowX, c.y);
         EXPECT_FALSE(lv->IsDragActive());
+        EXPECT_EQ(host->GetCapture(), 0u);
+        for (int r = 0; r < 10; ++r) EXPECT_EQ(lv->GetItemPanel(r)->GetCapture(), 0u) << "row " << r;
         EXPECT_EQ(std::vector<int>(adapter->rows.begin(), adapter->rows.begin() + 8), c.head);
         EXPECT_EQ(adapter->GetSelection(), c.selection);
         host->RenderBackBuffer();
