@@ -6,12 +6,14 @@
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
+#include "SMCListViewEx.h"
 #include "SSkinGif.h"
 
 namespace SOUI {
 
 void RegisterWidgetFactories(SApplication& app) {
     // A duplicate keeps the first factory; nothing else can fail.
+    app.RegisterWindowClass<SMCListViewEx>();
     app.RegisterWindowClass<SHeaderCtrlEx>();
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();

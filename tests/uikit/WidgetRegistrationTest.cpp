@@ -20,7 +20,8 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
         const wchar_t* tag;
         int kind;
         const wchar_t* base;
-    } kRows[] = {{L"header2", SOUI::kObjWindow, L"header"},
+    } kRows[] = {{L"mclistviewex", SOUI::kObjWindow, L"div"},
+                 {L"header2", SOUI::kObjWindow, L"header"},
                  {L"part", SOUI::kObjWindow, L"captionex"},
                  {L"captionex", SOUI::kObjWindow, L"caption"},
                  {L"ctrlheader", SOUI::kObjWindow, L"header"},
@@ -39,7 +40,8 @@ TEST(WidgetRegistrationTest, TagsMatchWithoutCaseAndClassNamesKeepTheirSpelling)
     const struct {
         const wchar_t* tag;
         const wchar_t* cls;
-    } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}, {L"CtrlHeader", L"ctrlheader"}, {L"HEADER2", L"header2"}};
+    } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}, {L"CtrlHeader", L"ctrlheader"}, {L"HEADER2", L"header2"},
+                   {L"MCListViewEx", L"mclistviewex"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         std::unique_ptr<SOUI::SWindow> wnd(kit.App().CreateWindowByName(c.tag));
