@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,74 @@ TEST_F(WkeWebViewTest, ViewOutlivesTheHostWindowItWasIn) {
     EXPECT_EQ(record.calls.size(), 1u);
     wke->wkeSetHandle(view, nullptr);
     wke->wkeDestroyWebView(view);
+}
+
+TEST_F(WkeWebViewTest, NewViewRequestOpensThePageInTheAnsweredView) {
+    server.SetReply("/page.html", HttpReply::Answer(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    server.SetReply("/second.html", HttpReply::Answer(200, "<!doctype html><title>second</title>",
+                                                      {{"Content-Type", "text/html; charset=utf-8"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    struct Asked {
+        wkeWebView view = nullptr;
+        std::wstring url;
+    } asked;
+    asked.view = view;
+    wke->wkeOnCreateView(
+        view,
+        [](wkeWebView, void* p, wkeNavigationType, const wchar_t* url) {
+            auto* a = static_cast<Asked*>(p);
+            a->url = url;
+            return a->view;  // in place, as the web view widget answers
+        },
+        &asked);
+    wke->wkeLoadURLW(view, (base + L"/page.html").c_str());
+    ASSERT_TRUE(Pump([&] { return record.UrlEndsWith(L"#called"); }));
+
+    wke->wkeRunJSW(view, L"window.open('/second.html', '_blank')");
+    ASSERT_TRUE(Pump([&] { return record.UrlEndsWith(L"/second.html") && record.finished >= 2; }));
+    EXPECT_EQ(asked.url, base + L"/second.html");
+    EXPECT_TRUE(record.succeeded);
+}
+
+TEST_F(WkeWebViewTest, StoppedLoadReportsItsFailureAndAReplacedOneNothing) {
+    server.SetReply("/page.html", HttpReply::Answer(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    server.SetReply("/never.html", HttpReply::Of(HttpReply::Action::Silence));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+
+    // A load that never answers, stopped: its failure comes (a time-out counts on it).
+    wke->wkeLoadURLW(view, (base + L"/never.html").c_str());
+    ASSERT_TRUE(Pump([&] { return server.RequestCount() >= 1; }));
+    wke->wkeStopLoading(view);
+    ASSERT_TRUE(Pump([&] { return record.failed == 1 && record.finished == 1; }));
+    EXPECT_FALSE(record.succeeded);
+
+    // One that a new load replaces: only the new one reports.
+    wke->wkeLoadURLW(view, (base + L"/never.html").c_str());
+    ASSERT_TRUE(Pump([&] { return server.RequestCount() >= 2; }));
+    wke->wkeLoadURLW(view, (base + L"/page.html").c_str());
+    ASSERT_TRUE(Pump([&] { return record.finished == 2 && record.UrlEndsWith(L"#called"); }));
+    EXPECT_TRUE(record.succeeded);
+    EXPECT_EQ(record.failed, 1);
+}
+
+TEST_F(WkeWebViewTest, FunctionBoundAfterTheLoadReachesTheShownPage) {
+    server.SetReply("/page.html", HttpReply::Answer(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    wke->wkeLoadURLW(view, (base + L"/page.html").c_str());
+    ASSERT_TRUE(Pump([&] { return record.finished > 0 && record.UrlEndsWith(L"#called"); }));
+
+    Record late;
+    late.wke = wke;
+    wke->jsBindFunction("lateCall", [](jsExecState, void*) { return jsValue{0}; }, 0);
+    wke->wkeJsBindFunction("lateCall", ReportBack, &late, 2);
+    wke->wkeRunJSW(view, L"lateCall('late', 5)");
+    ASSERT_TRUE(Pump([&] { return late.calls.size() == 1; }));
+    EXPECT_EQ(late.calls[0].text, L"late");
+    EXPECT_EQ(late.calls[0].number, 5);
+    EXPECT_EQ(record.calls.size(), 1u);  // the first function stays bound to its own record
 }
 
 }  // namespace
