@@ -36,16 +36,18 @@ std::vector<std::string> CJsBindings::Names() const {
     return names;
 }
 
-std::string CJsBindings::PageScript(const std::string& handler) const {
+std::string CJsBindings::PageScript(const std::string& handler, const std::string& token) const {
     // Names are identifiers, so they need no quoting beyond the quotes themselves.
     std::string list;
     for (const auto& entry : m_bindings) {
         if (!list.empty()) list += ',';
         list += '"' + entry.first + '"';
     }
-    return "(function(){var w=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers." + handler +
+    // The token is a variable of the outer function only: the text of the functions a page can
+    // read (window.<name>.toString()) names it, never shows it.
+    return "(function(){var k=\"" + token + "\";var w=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers." + handler +
            ";if(!w)return;[" + list +
            "].forEach(function(n){window[n]=function(){var a=Array.prototype.slice.call(arguments).map(function(v){"
            "var t=typeof v;return(t==='number'||t==='string'||t==='boolean')?v:null;});"
-           "w.postMessage({name:n,args:a});return undefined;};});})();";
+           "w.postMessage({token:k,name:n,args:a});return undefined;};});})();";
 }

@@ -26,8 +26,10 @@ public:
 
     static bool IsIdentifier(const std::string& name);
     // A page script that defines window.<name>(...) for every bound name, each posting
-    // {name, args} to the page's message handler `handler`.
-    std::string PageScript(const std::string& handler) const;
+    // {token, name, args} to the page's message handler `handler`. The token (letters, digits
+    // and '-' only) is held where no other script can read it, so a message that carries it
+    // came from these functions: frames of other origins can reach the handler, not them.
+    std::string PageScript(const std::string& handler, const std::string& token) const;
 
 private:
     std::map<std::string, Binding> m_bindings;

@@ -71,10 +71,12 @@ TEST(CJsBindingsTest, PageScriptDefinesEveryName) {
     Record record;
     ASSERT_TRUE(bindings.Bind("jsLoginDlgNotify", First, &record));
     ASSERT_TRUE(bindings.Bind("fb_close", First, &record));
-    const std::string script = bindings.PageScript("channel");
+    const std::string script = bindings.PageScript("channel", "tok-123");
     EXPECT_NE(script.find("\"jsLoginDlgNotify\""), std::string::npos);
     EXPECT_NE(script.find("\"fb_close\""), std::string::npos);
     EXPECT_NE(script.find("messageHandlers.channel"), std::string::npos);
+    EXPECT_NE(script.find("var k=\"tok-123\";"), std::string::npos);
+    EXPECT_NE(script.find("{token:k,"), std::string::npos);
 }
 
 }  // namespace

@@ -349,4 +349,25 @@ TEST_F(WkeWebViewTest, FunctionBoundAfterTheLoadReachesTheShownPage) {
     EXPECT_EQ(record.calls.size(), 1u);  // the first function stays bound to its own record
 }
 
+TEST_F(WkeWebViewTest, FrameOfAnotherOriginInAnAllowedPageCannotCallBoundFunctions) {
+    // The frame has an opaque origin and posts to the engine's channel itself, with and without
+    // a made-up token, then tells the page, which marks its URL.
+    const char kFramed[] =
+        "<!doctype html><html><body><script>"
+        "window.addEventListener('message', function(){ location.hash = 'frame-done'; });"
+        "</script><iframe sandbox='allow-scripts' srcdoc=\"<script>"
+        "var h = window.webkit && window.webkit.messageHandlers;"
+        "try { h.pelloraNative.postMessage({name:'reportBack', args:['frame', 1]}); } catch (e) {}"
+        "try { h.pelloraNative.postMessage({token:'guess', name:'reportBack', args:['frame', 2]}); } catch (e) {}"
+        "parent.postMessage('done', '*');"
+        "</script>\"></iframe></body></html>";
+    server.SetReply("/framed.html", HttpReply::Answer(200, kFramed, {{"Content-Type", "text/html; charset=utf-8"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    wke->wkeLoadURLW(view, (base + L"/framed.html").c_str());
+
+    ASSERT_TRUE(Pump([&] { return record.UrlEndsWith(L"#frame-done"); }));
+    EXPECT_TRUE(record.calls.empty());
+}
+
 }  // namespace

@@ -11,6 +11,12 @@ CWkeEngine& CWkeEngine::Instance() {
     return engine;
 }
 
+CWkeEngine::CWkeEngine() {
+    gchar* uuid = g_uuid_string_random();
+    m_token = uuid;
+    g_free(uuid);
+}
+
 CWkeWebView* CWkeEngine::CreateView() {
     m_views.push_back(std::make_unique<CWkeWebView>(*this));
     return m_views.back().get();

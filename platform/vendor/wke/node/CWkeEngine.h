@@ -19,6 +19,7 @@ class CWkeWebView;
 class CWkeEngine {
 public:
     static CWkeEngine& Instance();
+    CWkeEngine();
 
     CWkeWebView* CreateView();
     void DestroyView(CWkeWebView* view);
@@ -34,6 +35,8 @@ public:
     const CJsBindings& Bindings() const { return m_bindings; }
     // Binds and brings every live view's page script up to date.
     void Bind(const std::string& name, jsNativeFunction fn, void* param);
+    // The secret the page script puts in its messages; new for each process.
+    const std::string& Token() const { return m_token; }
 
     // The context whose cookies live in `cookieFile` and whose other data (local storage) in
     // `storageFile` + ".storage"; both empty: an ephemeral context. Made once per pair.
@@ -49,4 +52,5 @@ private:
     CJsBindings m_bindings;
     COriginAllowList m_allowList;
     wkeHostContainerResolver m_resolver = nullptr;
+    std::string m_token;
 };

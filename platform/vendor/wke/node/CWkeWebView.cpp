@@ -193,7 +193,7 @@ void CWkeWebView::UpdatePageScript() {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_view);
     webkit_user_content_manager_remove_all_scripts(content);
     if (m_engine.Bindings().Empty()) return;
-    const std::string script = m_engine.Bindings().PageScript(kHandler);
+    const std::string script = m_engine.Bindings().PageScript(kHandler, m_engine.Token());
     // Top frame only: frames of other origins inside a page get no functions.
     WebKitUserScript* user = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -318,6 +318,12 @@ void CWkeWebView::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptRes
     if (pageUri == nullptr || !view->m_engine.AllowList().Allows(pageUri)) return;
     JSCValue* message = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_object(message)) return;
+    JSCValue* tokenValue = jsc_value_object_get_property(message, "token");
+    gchar* token = jsc_value_to_string(tokenValue);
+    g_object_unref(tokenValue);
+    const bool fromOurFunctions = token != nullptr && view->m_engine.Token() == token;
+    g_free(token);
+    if (!fromOurFunctions) return;
     JSCValue* nameValue = jsc_value_object_get_property(message, "name");
     gchar* name = jsc_value_to_string(nameValue);
     g_object_unref(nameValue);
