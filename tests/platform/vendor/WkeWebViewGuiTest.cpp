@@ -21,6 +21,10 @@
 #include "SNativeChildLayer.h"
 #include "TempDir.h"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 using namespace SOUI;
 using testing_support::HttpReply;
 using testing_support::KitTestApp;
@@ -368,6 +372,35 @@ TEST_F(WkeWebViewTest, FrameOfAnotherOriginInAnAllowedPageCannotCallBoundFunctio
 
     ASSERT_TRUE(Pump([&] { return record.UrlEndsWith(L"#frame-done"); }));
     EXPECT_TRUE(record.calls.empty());
+}
+
+TEST_F(WkeWebViewTest, RealClickReachesThePageWithoutForwarding) {
+    const char kClickable[] =
+        "<!doctype html><html><body style='margin:0;height:100vh'><script>"
+        "document.body.addEventListener('mousedown', function(e){ reportBack('click', e.clientX); });"
+        "location.hash = 'ready';"
+        "</script></body></html>";
+    server.SetReply("/click.html", HttpReply::Answer(200, kClickable, {{"Content-Type", "text/html; charset=utf-8"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    wke->wkeLoadURLW(view, (base + L"/click.html").c_str());
+    ASSERT_TRUE(Pump([&] { return record.finished > 0 && record.UrlEndsWith(L"#ready"); }));
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    GtkWindow* window = dynamic_cast<SGtkPresenter*>(host.GetPresenter())->GetGtkWindow();
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+    // Host client (60, 50) is view (50, 40): the view sits at (10, 10).
+    XTestFakeMotionEvent(display, -1, x + 60, y + 50, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    const bool clicked = Pump([&] { return !record.calls.empty(); });
+    XCloseDisplay(display);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(record.calls[0].text, L"click");
+    EXPECT_EQ(record.calls[0].number, 50);
 }
 
 }  // namespace
