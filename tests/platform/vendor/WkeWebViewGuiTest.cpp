@@ -403,4 +403,24 @@ TEST_F(WkeWebViewTest, RealClickReachesThePageWithoutForwarding) {
     EXPECT_EQ(record.calls[0].number, 50);
 }
 
+TEST_F(WkeWebViewTest, LocalFilesLoadFromFileUrlsAndAbsolutePaths) {
+    const struct {
+        const char* file;
+        bool asUrl;  // "file://" + the absolute path, else the path alone
+    } kCases[] = {{"local/one.html", true}, {"local/two.html", false}};
+    const wkeWebView view = MakeView(L"");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        // Absolute, so it begins with '/': in a file URL that is the third slash.
+        const std::wstring path = data.WriteFile(c.file, "<!doctype html><title>local</title>").wstring();
+        const int before = record.finished;
+        wke->wkeLoadURLW(view, (c.asUrl ? L"file://" + path : path).c_str());
+        ASSERT_TRUE(Pump([&] { return record.finished > before; }));
+        EXPECT_TRUE(record.succeeded);
+        EXPECT_EQ(record.failed, 0);
+        ASSERT_FALSE(record.urls.empty());
+        EXPECT_EQ(record.urls.back(), L"file://" + path);
+    }
+}
+
 }  // namespace

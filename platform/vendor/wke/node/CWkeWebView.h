@@ -40,7 +40,6 @@ public:
     void SetStorageFile(const std::string& file) { m_storageFile = file; }
     void SetTransparent(bool transparent);
     void SetBackground(unsigned int argb);
-    void SetNewWindowEnabled(bool enabled) { m_newWindowEnabled = enabled; }
 
     // Puts the view among the native children of `hwnd` (null: takes it out).
     void SetHandle(HWND hwnd);
@@ -99,7 +98,6 @@ private:
     int m_height = -1;
     bool m_transparent = false;
     unsigned int m_background = 0xFFFFFFFF;
-    bool m_newWindowEnabled = true;
     bool m_succeeded = false;
     bool m_failed = false;
     bool m_stopRequested = false;

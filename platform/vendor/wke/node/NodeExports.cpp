@@ -51,9 +51,9 @@ PELLORA_EXPORT void wkeSetTransparent(wkeWebView view, bool transparent) {
     if (CWkeWebView* v = ViewOf(view)) v->SetTransparent(transparent);
 }
 
-PELLORA_EXPORT void wkeSetNavigationToNewWindowEnable(wkeWebView view, bool enable) {
-    if (CWkeWebView* v = ViewOf(view)) v->SetNewWindowEnabled(enable);
-}
+// No window of the engine's own is ever made: a page asking for one always goes to the
+// create-view callback (and nowhere without one), whatever is set here.
+PELLORA_EXPORT void wkeSetNavigationToNewWindowEnable(wkeWebView, bool) {}
 
 #define PELLORA_WKE_ON(name, member, type)                                        \
     PELLORA_EXPORT void name(wkeWebView view, type callback, void* param) {       \
