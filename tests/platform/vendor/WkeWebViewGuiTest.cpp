@@ -423,4 +423,28 @@ TEST_F(WkeWebViewTest, LocalFilesLoadFromFileUrlsAndAbsolutePaths) {
     }
 }
 
+TEST_F(WkeWebViewTest, CookiesAreSentBackAndKeptInTheFileAsked) {
+    server.SetReply("/page.html", HttpReply::Answer(200, kPage,
+                                                    {{"Content-Type", "text/html; charset=utf-8"},
+                                                     {"Set-Cookie", "sid=kept-cookie-7; Max-Age=3600; Path=/"}}));
+    server.SetReply("/echo", HttpReply::Answer(200, "ok", {{"Content-Type", "text/plain"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    wke->wkeLoadURLW(view, (base + L"/page.html").c_str());
+    ASSERT_TRUE(Pump([&] { return record.finished > 0 && record.UrlEndsWith(L"#called"); }));
+
+    wke->wkeRunJSW(view, L"fetch('/echo')");
+    ASSERT_TRUE(Pump([&] { return server.RequestCount() >= 2; }));
+    bool sent = false;
+    for (const auto& request : server.Requests()) {
+        if (request.Path() == "/echo") sent = request.Header("Cookie").find("sid=kept-cookie-7") != std::string::npos;
+    }
+    EXPECT_TRUE(sent);
+    const auto cookies = data.path() / "ZoVIRAzovezidEr" / "cookie.dat";
+    EXPECT_TRUE(Pump([&] { return testing_support::TempDir::ReadFile(cookies).find("kept-cookie-7") != std::string::npos; }));
+    EXPECT_EQ(ModeOf(cookies), 0600u);
+    // The other site data (local storage) is kept beside it, for the user only.
+    EXPECT_EQ(ModeOf(cookies.string() + ".storage"), 0700u);
+}
+
 }  // namespace
