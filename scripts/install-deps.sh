@@ -11,6 +11,7 @@ packages=(
   libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
+  libwebkit2gtk-4.1-dev
 )
 
 missing=()

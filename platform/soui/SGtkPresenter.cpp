@@ -8,6 +8,7 @@
 #include "Cursor.h"
 #include "SHostMsgIds.h"
 #include "SHostWnd.h"
+#include "SNativeChildLayer.h"
 #include "SOffscreenPresenter.h"
 #include "Utf.h"
 
@@ -72,7 +73,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     m_area = gtk_drawing_area_new();
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
-    gtk_container_add(GTK_CONTAINER(m_window), m_area);
+    AttachNativeChildLayer(GTK_WINDOW(m_window), m_area, hwnd);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(m_area, "button-press-event", G_CALLBACK(OnButton), this);

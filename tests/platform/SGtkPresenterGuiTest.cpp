@@ -426,7 +426,9 @@ TEST_F(GtkHostTest, TheHoveredWidgetsCursorIsTheDrawingAreas) {
     SGtkPresenter* presenter = Show(host, 30, 30);
     ASSERT_NE(presenter, nullptr);
     GtkWindow* window = presenter->GetGtkWindow();
-    GdkWindow* area = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(window)));
+    // The drawing area is the main child of the overlay that holds the native-child layer.
+    GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window));
+    GdkWindow* area = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(overlay)));
     PointerTo(window, CPoint(20, 20));
     EXPECT_TRUE(PumpUntil([&] { return gdk_window_get_cursor(area) != nullptr; }));
     PointerTo(window, CPoint(120, 20));
