@@ -11,7 +11,10 @@
 #include "SBitmap.h"
 #include "SGtkInput.h"
 #include "SHostWnd.h"
+#include "SEvents.h"
+#include "SRichEdit.h"
 #include "Screen.h"
+#include "Utf.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
@@ -214,6 +217,35 @@ TEST_F(GtkHostTest, RealKeysAndWheelArriveAsWindowsMessages) {
                                                        {WM_CHAR, L'a'},
                                                        {WM_KEYUP, 'A'}};
     EXPECT_EQ(host.input, want);
+}
+
+TEST_F(GtkHostTest, RealKeysTypeIntoTheEditARealClickFocused) {
+    kit.WriteRes("layout", "edit.xml",
+                 "<SOUI width='240' height='80'><root colorBkgnd='#FFFFFF'>"
+                 "<edit name='e' pos='10,10' size='220,30' font='size:14' colorBkgnd='#F5F7FA'/>"
+                 "</root></SOUI>");
+    SHostWnd host(L"LAYOUT:edit");
+    SGtkPresenter* presenter = Show(host, 40, 40);
+    ASSERT_NE(presenter, nullptr);
+    auto* edit = host.FindChildByName2<SRichEdit>(L"e");
+    int changes = 0;
+    edit->GetEventSet()->subscribeEvent(EventRENotify::EventID, FunctorSlot([&](EventArgs* e) {
+                                            changes += static_cast<EventRENotify*>(e)->iNotify == EN_CHANGE;
+                                            return true;
+                                        }));
+
+    ClickAt(presenter->GetGtkWindow(), edit->GetWindowRect().CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused() && host.IsImeOn(); }));
+    for (KeySym sym : {XK_h, XK_i, XK_space, XK_2, XK_BackSpace, XK_Left, XK_a}) TypeKey(sym);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"hia "; }))
+        << "the edit holds \"" << win32::EncodeUtf8(edit->GetWindowText().str()) << "\"";
+    EXPECT_EQ(edit->GetTextModel().GetCaret(), 3);
+    EXPECT_EQ(changes, 6);
+
+    const std::filesystem::path png = std::filesystem::current_path() / "SRichEditTypingGuiTest.png";
+    std::string error;
+    EXPECT_TRUE(host.SaveToPng(SStringW(png.wstring().c_str()), &error)) << error;
+    host.DestroyWindow();
 }
 
 TEST_F(GtkHostTest, TheWindowManagersCloseOnlyAsksTheHost) {
