@@ -374,16 +374,18 @@ gboolean SGtkPresenter::OnKey(GtkWidget*, GdkEventKey* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     const bool press = e->type == GDK_KEY_PRESS;
     const UINT vk = VkFromKeyval(e->keyval);
-    // Characters come without Ctrl or Alt only.
+    // Characters come without Ctrl or Alt only; the input method sees every key (Ctrl+Shift+U
+    // starts a composition).
     const bool plain = (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0;
     bool used = false;
-    if (plain && p->m_bImFocused) {
+    if (p->m_bImFocused) {
         const bool composing = p->m_bComposing;
         p->m_bFiltering = true;
         used = gtk_im_context_filter_keypress(p->m_im, e) != FALSE;
         p->m_bFiltering = false;
-        // A key that built or ended a composition is the input method's alone.
-        used = used && (composing || p->m_bComposing);
+        // A press that built or ended a composition is the input method's alone; releases
+        // always go on, so modifiers held across a composition are let go of too.
+        used = used && press && (composing || p->m_bComposing);
     } else if (plain && press) {
         const gunichar ch = gdk_keyval_to_unicode(e->keyval);
         if (ch >= 0x20 && ch != 0x7F) p->m_committed.push_back(static_cast<wchar_t>(ch));

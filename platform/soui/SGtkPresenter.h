@@ -21,8 +21,8 @@
 // Keys. A press posts WM_KEYDOWN, then the characters it makes as WM_CHAR. While the host says
 // its focused widget takes text, the press goes through the input method first (focused with
 // the window, told where the caret is): what it commits becomes WM_CHAR, each composition state
-// is posted as UM_HOST_IMEPREEDIT, and a key it uses while composing posts no key message.
-// Otherwise the key's own character, if printable, is the WM_CHAR.
+// is posted as UM_HOST_IMEPREEDIT, and a press it uses while composing posts no key message.
+// Otherwise the key's own character, if printable and without Ctrl or Alt, is the WM_CHAR.
 
 #include <gtk/gtk.h>
 

@@ -248,6 +248,36 @@ TEST_F(GtkHostTest, RealKeysTypeIntoTheEditARealClickFocused) {
     host.DestroyWindow();
 }
 
+TEST_F(GtkHostTest, AnInputMethodCompositionShowsInTheEditUntilItCommits) {
+    // GTK's own input method: Ctrl+Shift+U, hex digits and space compose one character.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    kit.WriteRes("layout", "edit.xml",
+                 "<SOUI width='240' height='80'><root colorBkgnd='#FFFFFF'>"
+                 "<edit name='e' pos='10,10' size='220,30' font='size:14'/></root></SOUI>");
+    SHostWnd host(L"LAYOUT:edit");
+    SGtkPresenter* presenter = Show(host, 40, 40);
+    ASSERT_NE(presenter, nullptr);
+    auto* edit = host.FindChildByName2<SRichEdit>(L"e");
+    ClickAt(presenter->GetGtkWindow(), edit->GetWindowRect().CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused() && host.IsImeOn(); }));
+
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    TypeKey(XK_u);
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+    for (KeySym sym : {XK_4, XK_f, XK_6, XK_0}) TypeKey(sym);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetPreeditText().GetLength() > 1; }));
+    EXPECT_TRUE(edit->GetWindowText().IsEmpty());  // composing is not typing yet
+    TypeKey(XK_space);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"你"; }))
+        << "the edit holds \"" << win32::EncodeUtf8(edit->GetWindowText().str()) << "\"";
+    EXPECT_TRUE(edit->GetPreeditText().IsEmpty());
+    host.DestroyWindow();
+}
+
 TEST_F(GtkHostTest, TheWindowManagersCloseOnlyAsksTheHost) {
     CommandHost host(L"LAYOUT:main");
     SGtkPresenter* presenter = Show(host);
