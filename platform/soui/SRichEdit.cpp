@@ -70,6 +70,7 @@ void SRichEdit::OnContentChanged() {
     m_model.SetText(m_strText.str());
     m_bDragging = false;
     m_layoutCache.reset();
+    m_scrollX = 0;
     if (IsCaretWanted()) UpdateImeState(true);
 }
 
@@ -112,6 +113,8 @@ CPoint SRichEdit::LineOrigin(const SEditTextLayout& layout, int line) const {
     int x = rc.left;
     if ((format & DT_CENTER) != 0) x = rc.left + (rc.Width() - width) / 2;
     if ((format & DT_RIGHT) != 0) x = rc.right - width;
+    // A single line wider than the edit starts left and scrolls with the caret.
+    if (!m_bMultiLines && width >= rc.Width()) x = rc.left - m_scrollX;
     int y = rc.top + line * layout.GetLineHeight();
     if (!m_bMultiLines) y = rc.top + (rc.Height() - layout.GetLineHeight()) / 2;
     return CPoint(x, y);
@@ -137,8 +140,25 @@ void SRichEdit::ChangeSelection(int anchor, int caret) {
     const int oldCaret = m_model.GetCaret();
     m_model.SetSelection(anchor, caret);
     if (m_model.GetAnchor() == oldAnchor && m_model.GetCaret() == oldCaret) return;
+    ScrollToCaret();
     Invalidate();
     RestartCaretBlink();
+}
+
+void SRichEdit::ScrollToCaret() {
+    if (m_bMultiLines || Measurer() == nullptr) return;
+    const SEditTextLayout& layout = CurrentLayout();
+    const int room = GetClientRect().Width();
+    const int width = layout.GetLineCount() > 0 ? layout.GetLines()[0].width : 0;
+    if (width < room) {
+        m_scrollX = 0;
+        return;
+    }
+    // The caret's column stays inside: a pixel for it after the last character.
+    const int caretX = layout.XOfOffset(0, m_model.GetCaret());
+    if (caretX - m_scrollX > room - 1) m_scrollX = caretX - room + 1;
+    if (caretX < m_scrollX) m_scrollX = caretX;
+    m_scrollX = std::clamp(m_scrollX, 0, width - room + 1);
 }
 
 void SRichEdit::SetSel(int anchor, int caret) { ChangeSelection(anchor, caret); }
@@ -211,6 +231,7 @@ void SRichEdit::OnCaptureChanged() {
 void SRichEdit::OnTextEdited() {
     m_strRawText = m_strText = SStringW(m_model.GetText());
     m_layoutCache.reset();
+    ScrollToCaret();
     if (m_bAutoSize || !m_layoutParam.width.isSpecified() || !m_layoutParam.height.isSpecified()) RequestRelayout();
     Invalidate();
     RestartCaretBlink();

@@ -10,7 +10,8 @@
 // An edit that is not read-only takes typing while focused: a blinking caret, characters
 // (WM_CHAR) in place of the selection, Backspace and Delete, the arrows, Home and End (Shift
 // extends, Ctrl+Home/End go to the ends of the text), Return on multi-line edits, Ctrl+X and
-// Ctrl+V through the clipboard. Single-line edits keep pasted text up to its first line break.
+// Ctrl+V through the clipboard. A single line wider than the edit scrolls with the caret.
+// Single-line edits keep pasted text up to its first line break.
 // Text from the input method comes as WM_CHAR; what it is composing comes as UM_IMEPREEDIT and
 // shows at the caret without being part of the text. Every change of the text by the user
 // fires "on_richedit_notify" with EN_CHANGE once; SetWindowText fires nothing.
@@ -121,6 +122,8 @@ private:
     CPoint LineOrigin(const SEditTextLayout& layout, int line) const;
     void DrawSelection(SRenderTarget& rt, const SEditTextLayout& layout, int line, const CPoint& origin) const;
     void ChangeSelection(int anchor, int caret);
+    // A single line wider than the edit scrolls so that the caret shows.
+    void ScrollToCaret();
     // Modifier keys: the edit follows their presses while focused and the mouse keys' bits,
     // since key messages do not carry them.
     void NoteMouseKeys(UINT nFlags);
@@ -135,6 +138,7 @@ private:
     bool m_bShift = false;
     bool m_bCaretOn = false;
     std::wstring m_preedit;
+    int m_scrollX = 0;  // pixels of a single line hidden at the left
 
     struct LayoutKey {
         int wrapWidth;

@@ -422,6 +422,27 @@ TEST_F(SRichEditTypingTest, TheCaretBlinksWhileTheEditHasTheFocus) {
     EXPECT_FALSE(e->IsCaretShown());
 }
 
+TEST_F(SRichEditTypingTest, ALongSingleLineScrollsSoThatTheCaretShows) {
+    SRichEdit* e = Focus(L"one", L"", 0, 0);
+    const CRect rc = e->GetClientRect();  // 200 px: 33 characters and the caret
+    Type(std::wstring(40, L'x'));
+    auto inside = [&](int offset) {
+        const int x = e->PosFromChar(offset).x;
+        return x >= rc.left && x < rc.right;
+    };
+    EXPECT_TRUE(inside(40));
+    EXPECT_EQ(e->PosFromChar(40).x, rc.right - 1);
+    EXPECT_FALSE(inside(0));
+    EXPECT_EQ(e->CharFromPos(CPoint(rc.right - 2, rc.top + 7)), 40);  // the mouse sees what is shown
+
+    Send({Down(VK_HOME)});
+    EXPECT_EQ(e->PosFromChar(0).x, rc.left);
+    Send({Down(VK_END), Down(VK_BACK), Down(VK_BACK)});
+    EXPECT_TRUE(inside(38));
+    e->SetWindowText(L"short");
+    EXPECT_EQ(e->PosFromChar(0).x, rc.left);
+}
+
 TEST_F(SRichEditTypingTest, ARightClickAsksForAContextMenu) {
     SRichEdit* e = Focus(L"one", L"abc", 0, 0);
     std::vector<CPoint> asked;
