@@ -44,6 +44,11 @@ HRESULT SRichEdit::SetAttribute(const SStringW& nameIn, const SStringW& value, B
     if (on == *flag) return S_OK;
     *flag = on;
     m_layoutCache.reset();
+    // A focused edit turning read-only stops taking text from the input method, and back.
+    if (flag == &m_bReadOnly && IsFocused()) {
+        UpdateImeState(IsCaretWanted());
+        RestartCaretBlink();
+    }
     if (!bLoading) RequestRelayout();
     Invalidate();
     return S_OK;
@@ -249,6 +254,7 @@ void SRichEdit::ReplaceSel(const SStringW& text) {
         return;
     }
     // The same text again: only the selection collapsed.
+    ScrollToCaret();
     if (hadSelection || m_model.GetCaret() != oldCaret) Invalidate();
     RestartCaretBlink();
 }
@@ -405,7 +411,8 @@ void SRichEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         Copy();
         return;
     }
-    if (!m_bReadOnly && OnEditKey(nChar)) return;
+    // The keys move by the lines shown, which need the measurer.
+    if (!m_bReadOnly && Measurer() != nullptr && OnEditKey(nChar)) return;
     SPanel::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 

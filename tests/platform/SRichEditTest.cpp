@@ -397,6 +397,21 @@ TEST_F(SRichEditTypingTest, TheInputMethodComposesAtTheCaretAndCommitsCharacters
     EXPECT_FALSE(Presenter()->IsImeOn());
 }
 
+TEST_F(SRichEditTypingTest, AFocusedEditTurningReadOnlyStopsTakingText) {
+    SRichEdit* e = Focus(L"one", L"ab", 2, 2);
+    ASSERT_TRUE(Presenter()->IsImeOn());
+    e->SetAttribute(L"readOnly", L"1");
+    EXPECT_FALSE(Presenter()->IsImeOn());
+    EXPECT_FALSE(e->IsCaretShown());
+    Type(L"c");
+    EXPECT_EQ(e->GetWindowText(), L"ab");
+    e->SetAttribute(L"readOnly", L"0");
+    EXPECT_TRUE(Presenter()->IsImeOn());
+    EXPECT_TRUE(e->IsCaretShown());
+    Type(L"c");
+    EXPECT_EQ(e->GetWindowText(), L"abc");
+}
+
 TEST_F(SRichEditTypingTest, TheCaretBlinksWhileTheEditHasTheFocus) {
     SRichEdit* e = Focus(L"one", L"abc", 3, 3);
     const CPoint caret = e->PosFromChar(3);
