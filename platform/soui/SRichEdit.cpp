@@ -388,11 +388,6 @@ BOOL SRichEdit::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
         }
         return TRUE;
     }
-    if (msg == WM_CONTEXTMENU) {
-        lResult = 0;
-        FireCtxMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-        return TRUE;
-    }
     return SPanel::ProcessSwndMessage(msg, wParam, lParam, lResult);
 }
 
