@@ -75,7 +75,7 @@ void SRichEdit::OnContentChanged() {
     m_model.SetText(m_strText.str());
     m_bDragging = false;
     m_layoutCache.reset();
-    m_scrollX = 0;
+    m_scrollX = m_scrollY = 0;
     if (IsCaretWanted()) UpdateImeState(true);
 }
 
@@ -120,7 +120,7 @@ CPoint SRichEdit::LineOrigin(const SEditTextLayout& layout, int line) const {
     if ((format & DT_RIGHT) != 0) x = rc.right - width;
     // A single line wider than the edit starts left and scrolls with the caret.
     if (!m_bMultiLines && width >= rc.Width()) x = rc.left - m_scrollX;
-    int y = rc.top + line * layout.GetLineHeight();
+    int y = rc.top + line * layout.GetLineHeight() - m_scrollY;
     if (!m_bMultiLines) y = rc.top + (rc.Height() - layout.GetLineHeight()) / 2;
     return CPoint(x, y);
 }
@@ -151,9 +151,19 @@ void SRichEdit::ChangeSelection(int anchor, int caret) {
 }
 
 void SRichEdit::ScrollToCaret() {
-    if (m_bMultiLines || Measurer() == nullptr) return;
+    if (Measurer() == nullptr) return;
     const SEditTextLayout& layout = CurrentLayout();
-    const int room = GetClientRect().Width();
+    const CRect rc = GetClientRect();
+    if (m_bMultiLines) {
+        // Lines below the edit's bottom scroll up when the caret goes there, and back.
+        const int lineHeight = layout.GetLineHeight();
+        const int top = layout.LineOfOffset(m_model.GetCaret()) * lineHeight;
+        if (top + lineHeight - m_scrollY > rc.Height()) m_scrollY = top + lineHeight - rc.Height();
+        if (top < m_scrollY) m_scrollY = top;
+        m_scrollY = std::clamp(m_scrollY, 0, std::max(0, layout.GetExtent().cy - rc.Height()));
+        return;
+    }
+    const int room = rc.Width();
     const int width = layout.GetLineCount() > 0 ? layout.GetLines()[0].width : 0;
     if (width < room) {
         m_scrollX = 0;

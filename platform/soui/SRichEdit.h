@@ -10,7 +10,8 @@
 // An edit that is not read-only takes typing while focused: a blinking caret, characters
 // (WM_CHAR) in place of the selection, Backspace and Delete, the arrows, Home and End (Shift
 // extends, Ctrl+Home/End go to the ends of the text), Return on multi-line edits, Ctrl+X and
-// Ctrl+V through the clipboard. A single line wider than the edit scrolls with the caret.
+// Ctrl+V through the clipboard. A single line wider than the edit, and lines below its
+// bottom, scroll with the caret.
 // Single-line edits keep pasted text up to its first line break.
 // Text from the input method comes as WM_CHAR; what it is composing comes as UM_IMEPREEDIT and
 // shows at the caret without being part of the text. Every change of the text by the user
@@ -122,7 +123,8 @@ private:
     CPoint LineOrigin(const SEditTextLayout& layout, int line) const;
     void DrawSelection(SRenderTarget& rt, const SEditTextLayout& layout, int line, const CPoint& origin) const;
     void ChangeSelection(int anchor, int caret);
-    // A single line wider than the edit scrolls so that the caret shows.
+    // A single line wider than the edit, or lines below its bottom, scroll so that the caret
+    // shows.
     void ScrollToCaret();
     // Modifier keys: the edit follows their presses while focused and the mouse keys' bits,
     // since key messages do not carry them.
@@ -139,6 +141,7 @@ private:
     bool m_bCaretOn = false;
     std::wstring m_preedit;
     int m_scrollX = 0;  // pixels of a single line hidden at the left
+    int m_scrollY = 0;  // pixels of multiple lines hidden above the top
 
     struct LayoutKey {
         int wrapWidth;

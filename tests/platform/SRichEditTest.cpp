@@ -458,6 +458,22 @@ TEST_F(SRichEditTypingTest, ALongSingleLineScrollsSoThatTheCaretShows) {
     EXPECT_EQ(e->PosFromChar(0).x, rc.left);
 }
 
+TEST_F(SRichEditTypingTest, LinesBelowTheBottomScrollUpWithTheCaret) {
+    SRichEdit* e = Focus(L"multi", L"", 0, 0);
+    const CRect rc = e->GetClientRect();  // 90 px: six lines of 15
+    for (int i = 0; i < 8; ++i) Send({Char(static_cast<wchar_t>(L'a' + i)), Down(VK_RETURN)});
+    Type(L"z");  // on the ninth line
+    const CPoint caret = e->PosFromChar(e->GetTextModel().GetCaret());
+    EXPECT_EQ(caret.y, rc.bottom - 15);
+    EXPECT_LT(e->PosFromChar(0).y, rc.top);
+    EXPECT_EQ(e->CharFromPos(CPoint(rc.left + 1, caret.y + 7)), 16);  // the mouse sees what is shown
+
+    Send({Down(VK_CONTROL), Down(VK_HOME), Up(VK_CONTROL)});
+    EXPECT_EQ(e->PosFromChar(0).y, rc.top);
+    Send({Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN)});
+    EXPECT_EQ(e->PosFromChar(e->GetTextModel().GetCaret()).y, rc.bottom - 15);
+}
+
 TEST_F(SRichEditTypingTest, ARightClickAsksForAContextMenu) {
     SRichEdit* e = Focus(L"one", L"abc", 0, 0);
     std::vector<CPoint> asked;
