@@ -156,7 +156,8 @@ void SGtkPresenter::OnHostCapture(BOOL bCapture) {
         return;
     }
     GdkWindow* area = gtk_widget_get_window(m_area);
-    if (area == nullptr) return;
+    // A press a hidden window still handles (its dialog ended on the way) grabs nothing.
+    if (area == nullptr || gdk_window_is_visible(area) == FALSE) return;
     // Not owner events: every pointer event comes to the area, in its coordinates, wherever the
     // pointer is, as a captured window's input does on Windows.
     m_bGrabbed = gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
