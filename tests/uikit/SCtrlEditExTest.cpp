@@ -90,6 +90,13 @@ TEST_F(SCtrlEditExTest, TheClassTestFollowsTheEditChain) {
     for (const wchar_t* name : {L"edit2", L"edit", L"richedit", L"div", L"window"}) EXPECT_TRUE(box->IsClass(name));
     EXPECT_FALSE(box->IsClass(L"EDIT2"));
     EXPECT_STREQ(SCtrlEditEx::GetClassName(), L"edit2");
+    // The event is the box's own, by id and by name.
+    int byName = 0;
+    EXPECT_TRUE(box->SubscribeEvent(L"on_richedit_edit_end", FunctorSlot([&](EventArgs*) { return ++byName > 0; })));
+    EXPECT_EQ(SEvtEditStateChanged::EventID, 10000011);
+    Click(host, InBox());
+    EXPECT_EQ(byName, 1);
+    EXPECT_EQ(states, States{true});
 }
 
 TEST_F(SCtrlEditExTest, EditingStartsWithTheFocusAndEndsWhereverTheUserGoes) {
