@@ -2,6 +2,7 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
@@ -21,6 +22,7 @@ void RegisterWidgetFactories(SApplication& app) {
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();
+    app.RegisterWindowClass<SCtrlEditEx>();
 }
 
 }  // namespace SOUI

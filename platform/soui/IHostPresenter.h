@@ -1,9 +1,10 @@
 #pragma once
 // The seam between a host and what shows it: a GTK window on a display, an off-screen recorder
 // without one. The host tells it its lifecycle, geometry, visibility, window state, capture,
-// alpha, cursor and what needs painting.
+// alpha, cursor, input method state and what needs painting.
 
 #include "CRect.h"
+#include "SString.h"
 #include "WinUser.h"
 
 namespace SOUI {
@@ -29,6 +30,12 @@ public:
     virtual void OnHostMoveDrag() = 0;
     // The rectangle the window system reported after the last call; false when none came.
     virtual bool TakeNativeRect(CRect* rc) = 0;
+    // The focused widget takes text from the input method (TRUE), its caret at `rcCaret`
+    // (client pixels), or no widget takes any (FALSE).
+    virtual void OnHostIme(BOOL bOn, const CRect& rcCaret) = 0;
+    // The oldest composition state the input method reported that the host has not taken:
+    // its text (empty: composing ended) and cursor; false when none waits.
+    virtual bool TakePreedit(SStringW* text, int* cursor) = 0;
 };
 
 }  // namespace SOUI

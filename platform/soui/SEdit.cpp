@@ -37,7 +37,7 @@ void SEdit::OnDrawEmpty(SRenderTarget& rt, const CRect& rcClient) {
     const SStringW cue = GetCueText();
     if (cue.IsEmpty()) return;
     CRect rc = rcClient;
-    rt.DrawText(cue, &rc, GetTextFormat() | DT_END_ELLIPSIS, GetFontPx(), m_cueColor);
+    rt.DrawText(cue, &rc, GetTextFormat() | DT_END_ELLIPSIS, GetFontPx(), GetCueColorToDraw());
 }
 
 }  // namespace SOUI

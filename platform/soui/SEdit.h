@@ -19,6 +19,8 @@ public:
 
 protected:
     void OnDrawEmpty(SRenderTarget& rt, const CRect& rcClient) override;
+    // The hint's colour for this paint; subclasses may fade it.
+    virtual COLORREF GetCueColorToDraw() const { return m_cueColor; }
 
 private:
     SStringW m_strCueText;

@@ -34,6 +34,30 @@ std::wstring SEditTextModel::GetSelectedText() const {
     return m_text.substr(static_cast<size_t>(GetSelStart()), static_cast<size_t>(GetSelEnd() - GetSelStart()));
 }
 
+bool SEditTextModel::ReplaceSelection(const std::wstring& text) {
+    const int start = GetSelStart();
+    const int length = GetSelEnd() - start;
+    const bool same = m_text.compare(static_cast<size_t>(start), static_cast<size_t>(length), text) == 0;
+    if (!same) m_text.replace(static_cast<size_t>(start), static_cast<size_t>(length), text);
+    m_anchor = m_caret = start + static_cast<int>(text.size());
+    return !same;
+}
+
+bool SEditTextModel::IsCrLfAt(int offset) const {
+    return offset > 0 && offset < GetLength() && m_text[static_cast<size_t>(offset - 1)] == L'\r' &&
+           m_text[static_cast<size_t>(offset)] == L'\n';
+}
+
+int SEditTextModel::PrevBoundary(int offset) const {
+    const int at = Clamp(Clamp(offset) - 1);
+    return IsCrLfAt(at) ? at - 1 : at;
+}
+
+int SEditTextModel::NextBoundary(int offset) const {
+    const int at = Clamp(Clamp(offset) + 1);
+    return IsCrLfAt(at) ? at + 1 : at;
+}
+
 SEditTextModel::CharKind SEditTextModel::KindOf(wchar_t ch) {
     if (ch == L'\r' || ch == L'\n') return CharKind::kLineBreak;
     if (ch == L' ' || ch == L'\t' || ch == 0x3000 || ch == 0xA0) return CharKind::kSpace;

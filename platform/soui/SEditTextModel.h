@@ -1,7 +1,7 @@
 #pragma once
 // The text of an edit and its selection, in character offsets: the anchor is where a selection
 // started and stays, the caret is where it ends and moves. Offsets are clamped to the text.
-// Also the word a double-click selects. Pure; owned by its edit, UI thread.
+// Also the word a double-click selects and the edits typing makes. Pure; owned by its edit, UI thread.
 
 #include <algorithm>
 #include <string>
@@ -29,6 +29,12 @@ public:
     int GetSelEnd() const { return std::max(m_anchor, m_caret); }
     bool HasSelection() const { return m_anchor != m_caret; }
     std::wstring GetSelectedText() const;
+    // Puts `text` in place of the selection; the selection collapses after it. False when the
+    // text stayed as it was.
+    bool ReplaceSelection(const std::wstring& text);
+    // The boundary one character before or after `offset` (clamped); a CR LF pair is one step.
+    int PrevBoundary(int offset) const;
+    int NextBoundary(int offset) const;
 
     // The run of characters of one kind holding the character at `index`, as [first, second);
     // an empty range at the clamped index outside the text.
@@ -37,6 +43,8 @@ public:
 
 private:
     int Clamp(int offset) const { return std::max(0, std::min(offset, GetLength())); }
+    // True when `offset` falls between a CR and its LF.
+    bool IsCrLfAt(int offset) const;
 
     std::wstring m_text;
     int m_anchor = 0;

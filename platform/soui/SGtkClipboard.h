@@ -1,6 +1,7 @@
 #pragma once
 // The display's clipboard (the CLIPBOARD selection) through GTK. Needs an open display; UI
-// thread only. Nothing here waits for another client: reading back is not offered.
+// thread only. Reading text another client owns waits for its answer (GTK's selection
+// timeout bounds the wait); GTK serves text this process owns without a round trip.
 
 #include "IClipboard.h"
 
@@ -9,6 +10,7 @@ namespace SOUI {
 class SGtkClipboard : public IClipboard {
 public:
     bool SetText(const SStringW& text) override;
+    bool GetText(SStringW* text) override;
 };
 
 }  // namespace SOUI

@@ -94,6 +94,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
 
     m_im = gtk_im_multicontext_new();
     g_signal_connect(m_im, "commit", G_CALLBACK(OnCommit), this);
+    g_signal_connect(m_im, "preedit-changed", G_CALLBACK(OnPreeditChanged), this);
     gtk_widget_realize(m_window);
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_window));
 }
@@ -156,7 +157,8 @@ void SGtkPresenter::OnHostCapture(BOOL bCapture) {
         return;
     }
     GdkWindow* area = gtk_widget_get_window(m_area);
-    if (area == nullptr) return;
+    // A press a hidden window still handles (its dialog ended on the way) grabs nothing.
+    if (area == nullptr || gdk_window_is_visible(area) == FALSE) return;
     // Not owner events: every pointer event comes to the area, in its coordinates, wherever the
     // pointer is, as a captured window's input does on Windows.
     m_bGrabbed = gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
@@ -218,6 +220,40 @@ bool SGtkPresenter::TakeNativeRect(CRect* rc) {
     return true;
 }
 
+void SGtkPresenter::OnHostIme(BOOL bOn, const CRect& rcCaret) {
+    m_bImeWanted = bOn != FALSE;
+    UpdateImFocus();
+    if (!m_bImeWanted || m_im == nullptr) return;
+    const GdkRectangle where{rcCaret.left, rcCaret.top, std::max(1, rcCaret.Width()), std::max(1, rcCaret.Height())};
+    gtk_im_context_set_cursor_location(m_im, &where);
+}
+
+void SGtkPresenter::UpdateImFocus() {
+    const bool focus = m_im != nullptr && m_bImeWanted && m_bFocused;
+    if (focus == m_bImFocused) return;
+    m_bImFocused = focus;
+    if (focus) {
+        gtk_im_context_focus_in(m_im);
+        return;
+    }
+    // A composition left behind would come back into the next edit.
+    gtk_im_context_reset(m_im);
+    gtk_im_context_focus_out(m_im);
+    if (m_bComposing) {
+        m_bComposing = false;
+        m_preedits.push_back(Preedit{SStringW(), 0});
+        Post(UM_HOST_IMEPREEDIT, 0, 0);
+    }
+}
+
+bool SGtkPresenter::TakePreedit(SStringW* text, int* cursor) {
+    if (m_preedits.empty()) return false;
+    *text = m_preedits.front().text;
+    *cursor = m_preedits.front().cursor;
+    m_preedits.pop_front();
+    return true;
+}
+
 void SGtkPresenter::OnInvalidate(const CRect& rc) {
     if (m_area == nullptr || rc.IsRectEmpty()) return;
     gtk_widget_queue_draw_area(m_area, rc.left, rc.top, rc.Width(), rc.Height());
@@ -225,6 +261,8 @@ void SGtkPresenter::OnInvalidate(const CRect& rc) {
 
 void SGtkPresenter::OnHostDestroyed() {
     OnHostCapture(FALSE);
+    m_preedits.clear();
+    m_bImFocused = m_bComposing = false;
     if (m_im != nullptr) {
         gtk_im_context_set_client_window(m_im, nullptr);
         g_signal_handlers_disconnect_by_data(m_im, this);
@@ -323,39 +361,73 @@ gboolean SGtkPresenter::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer self) {
     return TRUE;
 }
 
+void SGtkPresenter::PostKey(const GdkEventKey* e, UINT vk) {
+    const bool press = e->type == GDK_KEY_PRESS;
+    const bool alt = (e->state & GDK_MOD1_MASK) != 0 || vk == VK_MENU;
+    UINT msg = press ? WM_KEYDOWN : WM_KEYUP;
+    if (alt) msg = press ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    // Repeat count 1 and the hardware code as the scan code; releases set bits 30 and 31.
+    LPARAM lParam = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
+    if (!press) lParam |= static_cast<LPARAM>(0xC0000000u);
+    Post(msg, vk, lParam);
+}
+
 gboolean SGtkPresenter::OnKey(GtkWidget*, GdkEventKey* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     const bool press = e->type == GDK_KEY_PRESS;
     const UINT vk = VkFromKeyval(e->keyval);
-    if (vk != 0) {
-        const bool alt = (e->state & GDK_MOD1_MASK) != 0 || vk == VK_MENU;
-        UINT msg = press ? WM_KEYDOWN : WM_KEYUP;
-        if (alt) msg = press ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-        // Repeat count 1 and the hardware code as the scan code; releases set bits 30 and 31.
-        LPARAM lParam = 1 | (static_cast<LPARAM>(e->hardware_keycode & 0xFF) << 16);
-        if (!press) lParam |= static_cast<LPARAM>(0xC0000000u);
-        p->Post(msg, vk, lParam);
+    // Characters come without Ctrl or Alt only; the input method sees every key (Ctrl+Shift+U
+    // starts a composition).
+    const bool plain = (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0;
+    bool used = false;
+    if (p->m_bImFocused) {
+        const bool composing = p->m_bComposing;
+        p->m_bFiltering = true;
+        used = gtk_im_context_filter_keypress(p->m_im, e) != FALSE;
+        p->m_bFiltering = false;
+        // A press that built or ended a composition is the input method's alone; releases
+        // always go on, so modifiers held across a composition are let go of too.
+        used = used && press && (composing || p->m_bComposing);
+    } else if (plain && press) {
+        const gunichar ch = gdk_keyval_to_unicode(e->keyval);
+        if (ch >= 0x20 && ch != 0x7F) p->m_committed.push_back(static_cast<wchar_t>(ch));
     }
-    // The input method turns presses into committed text (WM_CHAR) without Ctrl or Alt.
-    if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0 && p->m_im != nullptr) {
-        gtk_im_context_filter_keypress(p->m_im, e);
-    }
+    if (vk != 0 && !used) p->PostKey(e, vk);
+    for (wchar_t ch : p->m_committed) p->Post(WM_CHAR, static_cast<WPARAM>(ch), 1);
+    p->m_committed.clear();
     return TRUE;
 }
 
 void SGtkPresenter::OnCommit(GtkIMContext*, const gchar* text, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
-    for (wchar_t ch : win32::DecodeUtf8(text)) p->Post(WM_CHAR, static_cast<WPARAM>(ch), 1);
+    const std::wstring chars = win32::DecodeUtf8(text);
+    if (p->m_bFiltering) {
+        p->m_committed += chars;
+        return;
+    }
+    for (wchar_t ch : chars) p->Post(WM_CHAR, static_cast<WPARAM>(ch), 1);
+}
+
+void SGtkPresenter::OnPreeditChanged(GtkIMContext* im, gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    gchar* raw = nullptr;
+    gint cursor = 0;
+    gtk_im_context_get_preedit_string(im, &raw, nullptr, &cursor);
+    const std::unique_ptr<gchar, decltype(&g_free)> utf8(raw, &g_free);
+    const SStringW text(win32::DecodeUtf8(utf8 != nullptr ? utf8.get() : ""));
+    p->m_bComposing = !text.IsEmpty();
+    p->m_preedits.push_back(Preedit{text, static_cast<int>(cursor)});
+    p->Post(UM_HOST_IMEPREEDIT, 0, 0);
 }
 
 gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
+    p->m_bFocused = e->in != FALSE;
+    p->UpdateImFocus();
     if (e->in) {
-        if (p->m_im != nullptr) gtk_im_context_focus_in(p->m_im);
         p->Post(WM_ACTIVATE, WA_ACTIVE, 0);
         p->Post(WM_SETFOCUS, 0, 0);
     } else {
-        if (p->m_im != nullptr) gtk_im_context_focus_out(p->m_im);
         p->Post(WM_ACTIVATE, WA_INACTIVE, 0);
         p->Post(WM_KILLFOCUS, 0, 0);
     }

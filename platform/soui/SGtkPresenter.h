@@ -17,9 +17,17 @@
 //
 // Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
 // the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's.
+//
+// Keys. A press posts WM_KEYDOWN, then the characters it makes as WM_CHAR. While the host says
+// its focused widget takes text, the press goes through the input method first (focused with
+// the window, told where the caret is): what it commits becomes WM_CHAR, each composition state
+// is posted as UM_HOST_IMEPREEDIT, and a press it uses while composing posts no key message.
+// Otherwise the key's own character, if printable and without Ctrl or Alt, is the WM_CHAR.
 
 #include <gtk/gtk.h>
 
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "SApplication.h"
@@ -52,6 +60,8 @@ public:
     void OnHostCursor(HCURSOR cursor) override;
     void OnHostMoveDrag() override;
     bool TakeNativeRect(CRect* rc) override;
+    void OnHostIme(BOOL bOn, const CRect& rcCaret) override;
+    bool TakePreedit(SStringW* text, int* cursor) override;
 
     GtkWindow* GetGtkWindow() const { return m_window != nullptr ? GTK_WINDOW(m_window) : nullptr; }
     // True while the server shows the window (between its map and unmap notifications).
@@ -75,6 +85,10 @@ private:
     static gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
     static gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void OnCommit(GtkIMContext* im, const gchar* text, gpointer self);
+    static void OnPreeditChanged(GtkIMContext* im, gpointer self);
+    // The input method has the focus while the window has it and the host wants text.
+    void UpdateImFocus();
+    void PostKey(const GdkEventKey* e, UINT vk);
     static gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     static gboolean OnMapChanged(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -104,6 +118,18 @@ private:
     bool m_bRgba = false;  // layered with an RGBA visual: the alpha is painted
     BYTE m_alpha = 0xFF;
     WheelAccumulator m_wheel;
+    bool m_bImeWanted = false;
+    bool m_bFocused = false;
+    bool m_bImFocused = false;
+    bool m_bComposing = false;
+    // Characters committed while a press is being filtered go after its key message.
+    bool m_bFiltering = false;
+    std::wstring m_committed;
+    struct Preedit {
+        SStringW text;
+        int cursor;
+    };
+    std::deque<Preedit> m_preedits;
 };
 
 }  // namespace SOUI

@@ -15,6 +15,9 @@ constexpr UINT UM_HOST_ENDMODAL = 0xB001;
 // handled; the presenter keeps the rectangle) or changed its state (wParam: SIZE_ type).
 constexpr UINT UM_HOST_NATIVERECT = 0xB010;
 constexpr UINT UM_HOST_NATIVESTATE = 0xB011;
+// Posted by a presenter for each composition state of the input method; the host takes it
+// (TakePreedit) and sends it to the focused widget as UM_IMEPREEDIT.
+constexpr UINT UM_HOST_IMEPREEDIT = 0xB020;
 constexpr UINT kHostMsgLast = 0xB0FF;
 
 inline bool IsHostPrivateMsg(UINT msg) { return msg >= kHostMsgFirst && msg <= kHostMsgLast; }

@@ -199,6 +199,7 @@ bool SHostWnd::HandleKitMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/, LRES
     }
     if (msg == UM_HOST_NATIVERECT) OnNativeRectReported();
     if (msg == UM_HOST_NATIVESTATE) OnNativeStateReported(wParam);
+    if (msg == UM_HOST_IMEPREEDIT) OnPreeditReported();
     return true;
 }
 
@@ -309,6 +310,21 @@ void SHostWnd::OnNativeStateReported(WPARAM sizeType) {
     m_bFollowingDisplay = true;
     ::ShowWindow(m_hWnd, cmd);
     m_bFollowingDisplay = false;
+}
+
+void SHostWnd::OnPreeditReported() {
+    SStringW text;
+    int cursor = 0;
+    if (m_presenter == nullptr || !m_presenter->TakePreedit(&text, &cursor)) return;
+    SWindow* w = SWindow::GetWindowFromSwnd(m_focus);
+    if (w == nullptr || w->IsDisabled(TRUE)) return;
+    w->SSendMessage(UM_IMEPREEDIT, static_cast<WPARAM>(cursor), reinterpret_cast<LPARAM>(&text));
+}
+
+void SHostWnd::SetImeState(SWND swnd, BOOL bOn, const CRect& rcCaret) {
+    if (swnd != m_focus) return;
+    m_bImeOn = bOn != FALSE;
+    if (m_presenter != nullptr) m_presenter->OnHostIme(bOn, rcCaret);
 }
 
 void SHostWnd::UpdateLayout() {
@@ -451,6 +467,10 @@ void SHostWnd::OnSetSwndFocus(SWND swnd) {
     if (swnd == m_focus) return;
     const SWND old = m_focus;
     m_focus = swnd;
+    if (m_bImeOn) {
+        m_bImeOn = false;
+        if (m_presenter != nullptr) m_presenter->OnHostIme(FALSE, CRect());
+    }
     if (SWindow* w = SWindow::GetWindowFromSwnd(old)) w->SSendMessage(WM_KILLFOCUS, static_cast<WPARAM>(swnd));
     if (m_focus != swnd) return;  // the old widget moved the focus on
     if (SWindow* w = SWindow::GetWindowFromSwnd(swnd)) w->SSendMessage(WM_SETFOCUS, static_cast<WPARAM>(old));

@@ -91,6 +91,13 @@ public:
     void RegisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target);
     void UnregisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target);
 
+    // --- input method ---
+    // The focused widget `swnd` takes text from the input method (bOn), its caret at `rcCaret`
+    // (client pixels), or takes none. Ignored for a widget without the focus; a focus change
+    // turns the input method off until the new widget asks for it.
+    void SetImeState(SWND swnd, BOOL bOn, const CRect& rcCaret);
+    bool IsImeOn() const { return m_bImeOn; }
+
     // Lays the tree out now when the window size changed or a widget asked for it.
     void UpdateLayout();
     IHostPresenter* GetPresenter() const { return m_presenter.get(); }
@@ -156,6 +163,7 @@ private:
     // What the window system did to the window, reported by the presenter.
     void OnNativeRectReported();
     void OnNativeStateReported(WPARAM sizeType);
+    void OnPreeditReported();
 
     // --- win32::INativeSink ---
     void OnNativeShow(bool shown) override;
@@ -177,6 +185,7 @@ private:
     bool m_bShift = false;
     bool m_bCtrl = false;
     bool m_bAlt = false;
+    bool m_bImeOn = false;
 
     // Each entry holds a reference, let go when replaced, unregistered or the window dies.
     std::map<SWND, IDropTarget*> m_dropTargets;

@@ -21,6 +21,11 @@ public:
     void OnHostCursor(HCURSOR cursor) override { m_cursor = cursor; }
     void OnHostMoveDrag() override { ++m_moveDrags; }
     bool TakeNativeRect(CRect*) override { return false; }
+    void OnHostIme(BOOL bOn, const CRect& rcCaret) override {
+        m_bImeOn = bOn != FALSE;
+        m_rcImeCaret = rcCaret;
+    }
+    bool TakePreedit(SStringW*, int*) override { return false; }
 
     HWND GetHwnd() const { return m_hwnd; }
     bool IsShown() const { return m_bShown; }
@@ -34,6 +39,8 @@ public:
     BYTE GetAlpha() const { return m_alpha; }
     HCURSOR GetCursor() const { return m_cursor; }
     int GetMoveDragCount() const { return m_moveDrags; }
+    bool IsImeOn() const { return m_bImeOn; }
+    CRect GetImeCaret() const { return m_rcImeCaret; }
 
 private:
     HWND m_hwnd = nullptr;
@@ -47,6 +54,8 @@ private:
     BYTE m_alpha = 0xFF;
     HCURSOR m_cursor = nullptr;
     int m_moveDrags = 0;
+    bool m_bImeOn = false;
+    CRect m_rcImeCaret;
 };
 
 }  // namespace SOUI

@@ -7,4 +7,10 @@ bool SRecordingClipboard::SetText(const SStringW& text) {
     return true;
 }
 
+bool SRecordingClipboard::GetText(SStringW* text) {
+    if (m_copies.empty()) return false;
+    *text = m_copies.back();
+    return true;
+}
+
 }  // namespace SOUI

@@ -11,6 +11,7 @@ namespace SOUI {
 class SRecordingClipboard : public IClipboard {
 public:
     bool SetText(const SStringW& text) override;
+    bool GetText(SStringW* text) override;
 
     // The current content (empty before the first copy).
     SStringW GetText() const { return m_copies.empty() ? SStringW() : m_copies.back(); }

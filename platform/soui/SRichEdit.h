@@ -4,7 +4,18 @@
 // Windows edit without horizontal scrolling does). The mouse selects: a press places the
 // selection, a drag extends it, Shift+press extends it, a double-click takes a word; Ctrl+A
 // selects everything and Ctrl+C copies the selection to the clipboard. The selection shows
-// while the edit has the focus. Typing is not there yet: characters change nothing.
+// while the edit has the focus. A right press and release asks for a context menu ("on_conext_menu")
+// but shows none.
+//
+// An edit that is not read-only takes typing while focused: a blinking caret, characters
+// (WM_CHAR) in place of the selection, Backspace and Delete, the arrows, Home and End (Shift
+// extends, Ctrl+Home/End go to the ends of the text), Return on multi-line edits, Ctrl+X and
+// Ctrl+V through the clipboard. A single line wider than the edit, and lines below its
+// bottom, scroll with the caret.
+// Single-line edits keep pasted text up to its first line break.
+// Text from the input method comes as WM_CHAR; what it is composing comes as UM_IMEPREEDIT and
+// shows at the caret without being part of the text. Every change of the text by the user
+// fires "on_richedit_notify" with EN_CHANGE once; SetWindowText fires nothing.
 // Owned by its parent window; UI thread only.
 //
 // Attributes: "readOnly", "multiLines", "wordWrap", "autoSize" (a -1 size takes the text's
@@ -20,10 +31,16 @@
 
 namespace SOUI {
 
+// The text of an edit changed (EventRENotify::iNotify).
+constexpr DWORD EN_CHANGE = 0x0300;
+
 class SRichEdit : public SPanel {
     SOUI_CLASS_NAME(SRichEdit, SPanel, L"richedit")
 public:
     static constexpr COLORREF kSelectionColor = RGBA(0xB4, 0xD5, 0xFE, 0xFF);
+    static constexpr COLORREF kPreeditColor = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
+    static constexpr char kCaretTimer = 122;
+    static constexpr UINT kCaretBlinkMs = 530;
 
     SRichEdit();
     ~SRichEdit() override;
@@ -41,6 +58,18 @@ public:
     SStringW GetSelText() const { return SStringW(m_model.GetSelectedText()); }
     // The selection to the clipboard; FALSE when nothing is selected or it was refused.
     BOOL Copy();
+
+    // --- editing (refused by a read-only edit, except ReplaceSel, which is the program's) ---
+    // Puts `text` in place of the selection; EN_CHANGE when the text changed.
+    void ReplaceSel(const SStringW& text);
+    // The selection to the clipboard, then out of the text.
+    BOOL Cut();
+    // The clipboard's text in place of the selection; FALSE when there is none.
+    BOOL Paste();
+    // What the input method is composing (not part of the text); empty when nothing.
+    SStringW GetPreeditText() const { return SStringW(m_preedit); }
+    // The caret shows now (it blinks while an editable edit has the focus).
+    bool IsCaretShown() const { return m_bCaretOn && IsCaretWanted(); }
 
     // --- geometry (host-client pixels) ---
     // The boundary nearest to `pt`.
@@ -65,9 +94,27 @@ protected:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnSetFocus(SWND wndOld) override;
     void OnKillFocus(SWND wndFocus) override;
+    void OnRButtonUp(UINT nFlags, const CPoint& pt) override;
+    void OnTimer(char id) override;
+    BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 private:
+    // --- editing ---
+    bool IsCaretWanted() const { return !m_bReadOnly && IsFocused(); }
+    // The model's text is the window text now: relayout, repaint, EN_CHANGE.
+    void OnTextEdited();
+    // Keys of an editable edit; false when the key is not one of them.
+    bool OnEditKey(UINT nChar);
+    void MoveCaret(int caret);
+    // The boundary a vertical move of `lines` lands on, keeping the caret's x.
+    int OffsetOnLine(int lines) const;
+    void RestartCaretBlink();
+    // Tells the host where the caret is, for the input method's window.
+    void UpdateImeState(bool on);
+    void DrawCaretAndPreedit(SRenderTarget& rt);
+
     // The lines at the current client width, font and text (rebuilt when one changed).
     const SEditTextLayout& CurrentLayout() const;
     // The text's lines at `wrapWidth` (-1: no wrapping).
@@ -76,6 +123,9 @@ private:
     CPoint LineOrigin(const SEditTextLayout& layout, int line) const;
     void DrawSelection(SRenderTarget& rt, const SEditTextLayout& layout, int line, const CPoint& origin) const;
     void ChangeSelection(int anchor, int caret);
+    // A single line wider than the edit, or lines below its bottom, scroll so that the caret
+    // shows.
+    void ScrollToCaret();
     // Modifier keys: the edit follows their presses while focused and the mouse keys' bits,
     // since key messages do not carry them.
     void NoteMouseKeys(UINT nFlags);
@@ -87,6 +137,11 @@ private:
     bool m_bAutoSize = false;
     bool m_bDragging = false;
     bool m_bCtrl = false;
+    bool m_bShift = false;
+    bool m_bCaretOn = false;
+    std::wstring m_preedit;
+    int m_scrollX = 0;  // pixels of a single line hidden at the left
+    int m_scrollY = 0;  // pixels of multiple lines hidden above the top
 
     struct LayoutKey {
         int wrapWidth;

@@ -53,3 +53,46 @@ TEST(SEditTextModelTest, AWordIsARunOfOneKindOfCharacter) {
         EXPECT_EQ(word.second, c.last);
     }
 }
+
+TEST(SEditTextModelTest, ReplacingTheSelectionReportsWhetherTheTextChanged) {
+    const struct {
+        const wchar_t* text;
+        int anchor;
+        int caret;
+        const wchar_t* put;
+        bool changed;
+        const wchar_t* want;
+        int wantCaret;
+    } kCases[] = {
+        {L"abc", 1, 1, L"X", true, L"aXbc", 2},
+        {L"abc", 3, 0, L"", true, L"", 0},
+        {L"abc", 0, 3, L"abc", false, L"abc", 3},  // same text: only the selection collapses
+        {L"abc", 2, 2, L"", false, L"abc", 2},
+        {L"", 0, 0, L"你好", true, L"你好", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.put);
+        SEditTextModel model;
+        model.SetText(c.text);
+        model.SetSelection(c.anchor, c.caret);
+        EXPECT_EQ(model.ReplaceSelection(c.put), c.changed);
+        EXPECT_EQ(model.GetText(), c.want);
+        EXPECT_EQ(model.GetAnchor(), c.wantCaret);
+        EXPECT_EQ(model.GetCaret(), c.wantCaret);
+    }
+}
+
+TEST(SEditTextModelTest, BoundariesStepOverCrLfPairsAndStopAtTheEnds) {
+    SEditTextModel model;
+    model.SetText(L"a\r\nb\nc");  // 0 a 1 \r 2 \n 3 b 4 \n 5 c 6
+    const struct {
+        int offset;
+        int prev;
+        int next;
+    } kCases[] = {{0, 0, 1}, {1, 0, 3}, {3, 1, 4}, {4, 3, 5}, {6, 5, 6}, {9, 5, 6}, {-3, 0, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(model.PrevBoundary(c.offset), c.prev);
+        EXPECT_EQ(model.NextBoundary(c.offset), c.next);
+    }
+}

@@ -11,7 +11,10 @@
 #include "SBitmap.h"
 #include "SGtkInput.h"
 #include "SHostWnd.h"
+#include "SEvents.h"
+#include "SRichEdit.h"
 #include "Screen.h"
+#include "Utf.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
@@ -214,6 +217,65 @@ TEST_F(GtkHostTest, RealKeysAndWheelArriveAsWindowsMessages) {
                                                        {WM_CHAR, L'a'},
                                                        {WM_KEYUP, 'A'}};
     EXPECT_EQ(host.input, want);
+}
+
+TEST_F(GtkHostTest, RealKeysTypeIntoTheEditARealClickFocused) {
+    kit.WriteRes("layout", "edit.xml",
+                 "<SOUI width='240' height='80'><root colorBkgnd='#FFFFFF'>"
+                 "<edit name='e' pos='10,10' size='220,30' font='size:14' colorBkgnd='#F5F7FA'/>"
+                 "</root></SOUI>");
+    SHostWnd host(L"LAYOUT:edit");
+    SGtkPresenter* presenter = Show(host, 40, 40);
+    ASSERT_NE(presenter, nullptr);
+    auto* edit = host.FindChildByName2<SRichEdit>(L"e");
+    int changes = 0;
+    edit->GetEventSet()->subscribeEvent(EventRENotify::EventID, FunctorSlot([&](EventArgs* e) {
+                                            changes += static_cast<EventRENotify*>(e)->iNotify == EN_CHANGE;
+                                            return true;
+                                        }));
+
+    ClickAt(presenter->GetGtkWindow(), edit->GetWindowRect().CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused() && host.IsImeOn(); }));
+    for (KeySym sym : {XK_h, XK_i, XK_space, XK_2, XK_BackSpace, XK_Left, XK_a}) TypeKey(sym);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"hia "; }))
+        << "the edit holds \"" << win32::EncodeUtf8(edit->GetWindowText().str()) << "\"";
+    EXPECT_EQ(edit->GetTextModel().GetCaret(), 3);
+    EXPECT_EQ(changes, 6);
+
+    const std::filesystem::path png = std::filesystem::current_path() / "SRichEditTypingGuiTest.png";
+    std::string error;
+    EXPECT_TRUE(host.SaveToPng(SStringW(png.wstring().c_str()), &error)) << error;
+    host.DestroyWindow();
+}
+
+TEST_F(GtkHostTest, AnInputMethodCompositionShowsInTheEditUntilItCommits) {
+    // GTK's own input method: Ctrl+Shift+U, hex digits and space compose one character.
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    kit.WriteRes("layout", "edit.xml",
+                 "<SOUI width='240' height='80'><root colorBkgnd='#FFFFFF'>"
+                 "<edit name='e' pos='10,10' size='220,30' font='size:14'/></root></SOUI>");
+    SHostWnd host(L"LAYOUT:edit");
+    SGtkPresenter* presenter = Show(host, 40, 40);
+    ASSERT_NE(presenter, nullptr);
+    auto* edit = host.FindChildByName2<SRichEdit>(L"e");
+    ClickAt(presenter->GetGtkWindow(), edit->GetWindowRect().CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return edit->IsFocused() && host.IsImeOn(); }));
+
+    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    TypeKey(XK_u);
+    XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+    for (KeySym sym : {XK_4, XK_f, XK_6, XK_0}) TypeKey(sym);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetPreeditText().GetLength() > 1; }));
+    EXPECT_TRUE(edit->GetWindowText().IsEmpty());  // composing is not typing yet
+    TypeKey(XK_space);
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetWindowText() == L"你"; }))
+        << "the edit holds \"" << win32::EncodeUtf8(edit->GetWindowText().str()) << "\"";
+    EXPECT_TRUE(edit->GetPreeditText().IsEmpty());
+    host.DestroyWindow();
 }
 
 TEST_F(GtkHostTest, TheWindowManagersCloseOnlyAsksTheHost) {

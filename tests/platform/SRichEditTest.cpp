@@ -10,7 +10,9 @@
 #include "MessagePump.h"
 #include "PaintTestPixels.h"
 #include "SClipboard.h"
+#include "SEvents.h"
 #include "SHostWnd.h"
+#include "SOffscreenPresenter.h"
 #include "SRecordingClipboard.h"
 
 using namespace SOUI;
@@ -190,4 +192,300 @@ TEST(SRichEditSizeTest, TheContentIsNotTranslated) {
     auto* e = outer.FindChildByName2<SRichEdit>(L"e");
     EXPECT_EQ(e->GetWindowText(), L"确定");
     EXPECT_EQ(e->GetTextModel().GetText(), L"确定");
+}
+
+namespace {
+
+// Editable edits: a single-line one and a multi-line one, 12 px text (6 px a character, 15 px
+// a line), both 200 px wide with their client at x = 10.
+const char kEditableLayout[] =
+    "<SOUI width='300' height='200'><root colorBkgnd='#FFFFFF'>"
+    "<richedit name='one' pos='10,10' size='200,30' font='size:12'/>"
+    "<richedit name='multi' pos='10,50' size='200,90' multiLines='1' font='size:12'/>"
+    "<richedit name='ro' pos='10,150' size='200,20' readOnly='1' font='size:12'/>"
+    "</root></SOUI>";
+
+// A message to the host: a key press and release, a character, a modifier held or let go.
+struct Op {
+    UINT msg;
+    WPARAM w;
+};
+Op Char(wchar_t ch) { return {WM_CHAR, static_cast<WPARAM>(ch)}; }
+Op Down(UINT vk) { return {WM_KEYDOWN, vk}; }
+Op Up(UINT vk) { return {WM_KEYUP, vk}; }
+
+class SRichEditTypingTest : public ::testing::Test {
+protected:
+    SRichEditTypingTest() {
+        SClipboard::Install(clipboard);
+        kit.WriteRes("layout", "editable.xml", kEditableLayout);
+        EXPECT_NE(host.Create(), nullptr);
+        for (const wchar_t* name : {L"one", L"multi", L"ro"}) {
+            host.FindChildByName(name)->GetEventSet()->subscribeEvent(
+                EventRENotify::EventID, FunctorSlot([this](EventArgs* e) {
+                    changes.push_back(e->nameFrom.str() + L":" +
+                                      std::to_wstring(static_cast<EventRENotify*>(e)->iNotify));
+                    return true;
+                }));
+        }
+        win32::PumpPending();
+    }
+    ~SRichEditTypingTest() override { SClipboard::Install(nullptr); }
+
+    SRichEdit* Focus(const wchar_t* name, const wchar_t* text, int anchor, int caret) {
+        auto* e = host.FindChildByName2<SRichEdit>(name);
+        e->SetWindowText(text);
+        const CRect rc = e->GetWindowRect();
+        KitTestApp::Click(host, rc.right - 2, rc.top + 5);
+        e->SetSel(anchor, caret);
+        changes.clear();
+        return e;
+    }
+    void Send(const std::vector<Op>& ops) {
+        for (const Op& op : ops) PostMessageW(host, op.msg, op.w, 1);
+        win32::PumpPending();
+    }
+    void Type(const std::wstring& text) {
+        for (wchar_t ch : text) PostMessageW(host, WM_CHAR, static_cast<WPARAM>(ch), 1);
+        win32::PumpPending();
+    }
+    SOffscreenPresenter* Presenter() { return dynamic_cast<SOffscreenPresenter*>(host.GetPresenter()); }
+
+    std::shared_ptr<SRecordingClipboard> clipboard = std::make_shared<SRecordingClipboard>();
+    KitTestApp kit;
+    SHostWnd host{L"LAYOUT:editable"};
+    std::vector<std::wstring> changes;
+};
+
+}  // namespace
+
+TEST_F(SRichEditTypingTest, KeysEditAndMoveTheCaretWithOneChangeNoticePerChange) {
+    const struct {
+        const char* what;
+        const wchar_t* name;
+        const wchar_t* text;
+        int anchor;
+        int caret;
+        std::vector<Op> ops;
+        const wchar_t* want;
+        int wantAnchor;
+        int wantCaret;
+        size_t wantChanges;
+    } kCases[] = {
+        {"typing inserts at the caret", L"one", L"ac", 1, 1, {Char(L'b'), Char(L'B')}, L"abBc", 3, 3, 2},
+        {"typing replaces the selection", L"one", L"hello", 1, 4, {Char(L'E')}, L"hEo", 2, 2, 1},
+        {"control characters type nothing", L"one", L"ab", 1, 1, {Char(L'\b'), Char(L'\r'), Char(0x7F)}, L"ab", 1,
+         1, 0},
+        {"Backspace takes the character before", L"one", L"abc", 2, 2, {Down(VK_BACK)}, L"ac", 1, 1, 1},
+        {"Backspace at the start changes nothing", L"one", L"abc", 0, 0, {Down(VK_BACK)}, L"abc", 0, 0, 0},
+        {"Delete takes the character after", L"one", L"abc", 1, 1, {Down(VK_DELETE)}, L"ac", 1, 1, 1},
+        {"Delete at the end changes nothing", L"one", L"abc", 3, 3, {Down(VK_DELETE)}, L"abc", 3, 3, 0},
+        {"Delete takes the selection", L"one", L"abcd", 3, 1, {Down(VK_DELETE)}, L"ad", 1, 1, 1},
+        {"Backspace takes CR LF together", L"multi", L"a\r\nb", 3, 3, {Down(VK_BACK)}, L"ab", 1, 1, 1},
+        {"Left and Right step over CR LF", L"multi", L"a\r\nb", 1, 1, {Down(VK_RIGHT)}, L"a\r\nb", 3, 3, 0},
+        {"Left collapses a selection to its start", L"one", L"abcd", 3, 1, {Down(VK_LEFT)}, L"abcd", 1, 1, 0},
+        {"Right collapses a selection to its end", L"one", L"abcd", 1, 3, {Down(VK_RIGHT)}, L"abcd", 3, 3, 0},
+        {"Shift extends by arrows", L"one", L"abcd", 2, 2,
+         {Down(VK_SHIFT), Down(VK_LEFT), Down(VK_LEFT), Up(VK_SHIFT), Char(L'Z')}, L"Zcd", 1, 1, 1},
+        {"Shift extends to End", L"one", L"abcd", 1, 1, {Down(VK_SHIFT), Down(VK_END)}, L"abcd", 1, 4, 0},
+        {"Home and End go to the line's ends", L"multi", L"ab\ncd", 4, 4, {Down(VK_HOME)}, L"ab\ncd", 3, 3, 0},
+        {"Ctrl+Home goes to the start of the text", L"multi", L"ab\ncd", 4, 4, {Down(VK_CONTROL), Down(VK_HOME)},
+         L"ab\ncd", 0, 0, 0},
+        {"Up keeps the column", L"multi", L"abc\ndef", 6, 6, {Down(VK_UP)}, L"abc\ndef", 2, 2, 0},
+        {"Down keeps the column", L"multi", L"abc\ndef", 1, 1, {Down(VK_DOWN)}, L"abc\ndef", 5, 5, 0},
+        {"Up on the first line goes to the start", L"multi", L"abc", 2, 2, {Down(VK_UP)}, L"abc", 0, 0, 0},
+        {"Up and Down are no moves on one line", L"one", L"abc", 2, 2, {Down(VK_UP), Down(VK_DOWN)}, L"abc", 2, 2, 0},
+        {"Return breaks a multi-line edit's line", L"multi", L"ab", 1, 1, {Down(VK_RETURN)}, L"a\nb", 2, 2, 1},
+        {"Return does nothing on one line", L"one", L"ab", 1, 1, {Down(VK_RETURN)}, L"ab", 1, 1, 0},
+        {"typing Chinese", L"one", L"", 0, 0, {Char(L'你'), Char(L'好')}, L"你好", 2, 2, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        SRichEdit* e = Focus(c.name, c.text, c.anchor, c.caret);
+        Send(c.ops);
+        Send({Up(VK_SHIFT), Up(VK_CONTROL)});
+        EXPECT_EQ(e->GetWindowText(), c.want);
+        EXPECT_EQ(e->GetTextModel().GetText(), c.want);
+        EXPECT_EQ(e->GetTextModel().GetAnchor(), c.wantAnchor);
+        EXPECT_EQ(e->GetTextModel().GetCaret(), c.wantCaret);
+        EXPECT_EQ(changes, std::vector<std::wstring>(c.wantChanges, std::wstring(c.name) + L":768"));
+    }
+}
+
+TEST_F(SRichEditTypingTest, CutAndPasteGoThroughTheClipboard) {
+    SRichEdit* e = Focus(L"one", L"hello world", 0, 5);
+    Send({Down(VK_CONTROL), Down('X'), Up('X'), Up(VK_CONTROL)});
+    EXPECT_EQ(clipboard->GetCopies(), std::vector<SStringW>{L"hello"});
+    EXPECT_EQ(e->GetWindowText(), L" world");
+    e->SetSel(6, 6);
+    Send({Down(VK_CONTROL), Down('V'), Down('V'), Up(VK_CONTROL)});
+    EXPECT_EQ(e->GetWindowText(), L" worldhellohello");
+    EXPECT_EQ(e->GetTextModel().GetCaret(), 16);
+    EXPECT_EQ(changes.size(), 3u);
+
+    // One line keeps what comes before a line break; several lines keep it all.
+    clipboard->SetText(L"12\r\n34");
+    e->SelectAll();
+    EXPECT_TRUE(e->Paste());
+    EXPECT_EQ(e->GetWindowText(), L"12");
+    SRichEdit* multi = Focus(L"multi", L"", 0, 0);
+    EXPECT_TRUE(multi->Paste());
+    EXPECT_EQ(multi->GetWindowText(), L"12\r\n34");
+
+    // Nothing to cut: the clipboard keeps what it had.
+    const size_t copies = clipboard->GetCopies().size();
+    EXPECT_FALSE(multi->Cut());
+    EXPECT_EQ(clipboard->GetCopies().size(), copies);
+}
+
+TEST_F(SRichEditTypingTest, AReadOnlyEditRefusesEveryEdit) {
+    SRichEdit* ro = Focus(L"ro", L"fixed", 0, 5);
+    clipboard->SetText(L"new");
+    Send({Char(L'x'), Down(VK_BACK), Down(VK_DELETE), Down(VK_CONTROL), Down('X'), Down('V'), Up(VK_CONTROL)});
+    EXPECT_FALSE(ro->Cut());
+    EXPECT_FALSE(ro->Paste());
+    SStringW preedit(L"ni");
+    ro->SSendMessage(UM_IMEPREEDIT, 2, reinterpret_cast<LPARAM>(&preedit));
+    EXPECT_EQ(ro->GetWindowText(), L"fixed");
+    EXPECT_TRUE(ro->GetPreeditText().IsEmpty());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(ro->IsCaretShown());
+    EXPECT_FALSE(Presenter()->IsImeOn());
+    EXPECT_EQ(ro->OnGetDlgCode(), SC_WANTARROWS | SC_WANTCHARS);
+    EXPECT_EQ(host.FindChildByName2<SRichEdit>(L"multi")->OnGetDlgCode(), SC_WANTARROWS | SC_WANTCHARS | SC_WANTRETURN);
+}
+
+TEST_F(SRichEditTypingTest, TheProgramsReplaceNoticesOnlyRealChanges) {
+    SRichEdit* e = Focus(L"one", L"abc", 0, 3);
+    e->ReplaceSel(L"abc");  // the same text again
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(e->GetTextModel().GetCaret(), 3);
+    EXPECT_FALSE(e->GetTextModel().HasSelection());
+    e->SetWindowText(L"set by the program");
+    EXPECT_TRUE(changes.empty());
+    e->ReplaceSel(L"!");
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_EQ(e->GetWindowText(), L"!set by the program");
+}
+
+TEST_F(SRichEditTypingTest, TheInputMethodComposesAtTheCaretAndCommitsCharacters) {
+    SRichEdit* e = Focus(L"one", L"ab", 1, 1);
+    ASSERT_TRUE(Presenter()->IsImeOn());
+    const CRect caretAt1 = Presenter()->GetImeCaret();
+    EXPECT_EQ(caretAt1.TopLeft(), e->PosFromChar(1));
+    EXPECT_EQ(caretAt1.Height(), 15);
+
+    for (const wchar_t* step : {L"n", L"ni", L"ni h", L"ni hao"}) {
+        SStringW preedit(step);
+        e->SSendMessage(UM_IMEPREEDIT, 0, reinterpret_cast<LPARAM>(&preedit));
+        EXPECT_EQ(e->GetPreeditText(), step);
+    }
+    EXPECT_EQ(e->GetWindowText(), L"ab");  // composing is not typing
+    EXPECT_TRUE(changes.empty());
+
+    SStringW ended;
+    e->SSendMessage(UM_IMEPREEDIT, 0, reinterpret_cast<LPARAM>(&ended));
+    Type(L"你好");
+    EXPECT_TRUE(e->GetPreeditText().IsEmpty());
+    EXPECT_EQ(e->GetWindowText(), L"a你好b");
+    EXPECT_EQ(changes.size(), 2u);
+    // The input method's window follows the caret.
+    EXPECT_EQ(Presenter()->GetImeCaret().TopLeft(), e->PosFromChar(3));
+
+    const CRect ro = host.FindChildByName(L"ro")->GetWindowRect();
+    KitTestApp::Click(host, ro.left + 5, ro.top + 5);
+    EXPECT_FALSE(Presenter()->IsImeOn());
+}
+
+TEST_F(SRichEditTypingTest, AFocusedEditTurningReadOnlyStopsTakingText) {
+    SRichEdit* e = Focus(L"one", L"ab", 2, 2);
+    ASSERT_TRUE(Presenter()->IsImeOn());
+    e->SetAttribute(L"readOnly", L"1");
+    EXPECT_FALSE(Presenter()->IsImeOn());
+    EXPECT_FALSE(e->IsCaretShown());
+    Type(L"c");
+    EXPECT_EQ(e->GetWindowText(), L"ab");
+    e->SetAttribute(L"readOnly", L"0");
+    EXPECT_TRUE(Presenter()->IsImeOn());
+    EXPECT_TRUE(e->IsCaretShown());
+    Type(L"c");
+    EXPECT_EQ(e->GetWindowText(), L"abc");
+}
+
+TEST_F(SRichEditTypingTest, TheCaretBlinksWhileTheEditHasTheFocus) {
+    SRichEdit* e = Focus(L"one", L"abc", 3, 3);
+    const CPoint caret = e->PosFromChar(3);
+    // The caret runs the line's full height; glyph boxes leave its last rows free.
+    const CPoint onCaret(caret.x, caret.y + 14);
+    const uint32_t ink = ToPixel(e->GetTextColor());
+    auto px = [&](const CPoint& pt) { return SBitmap::GetPixel(host.RenderBackBuffer(), pt.x, pt.y); };
+    EXPECT_TRUE(e->IsCaretShown());
+    EXPECT_EQ(px(onCaret), ink);
+    e->SSendMessage(UM_SWNDTIMER, static_cast<WPARAM>(SRichEdit::kCaretTimer));
+    EXPECT_FALSE(e->IsCaretShown());
+    EXPECT_EQ(px(onCaret), kWhite);
+    e->SSendMessage(UM_SWNDTIMER, static_cast<WPARAM>(SRichEdit::kCaretTimer));
+    EXPECT_TRUE(e->IsCaretShown());
+    e->SSendMessage(UM_SWNDTIMER, static_cast<WPARAM>(SRichEdit::kCaretTimer));
+    Type(L"d");  // typing shows it again at its new place
+    EXPECT_TRUE(e->IsCaretShown());
+    EXPECT_EQ(px(onCaret), kWhite);
+    EXPECT_EQ(px(CPoint(e->PosFromChar(4).x, onCaret.y)), ink);
+
+    const CRect ro = host.FindChildByName(L"ro")->GetWindowRect();
+    KitTestApp::Click(host, ro.left + 5, ro.top + 5);
+    EXPECT_FALSE(e->IsCaretShown());
+}
+
+TEST_F(SRichEditTypingTest, ALongSingleLineScrollsSoThatTheCaretShows) {
+    SRichEdit* e = Focus(L"one", L"", 0, 0);
+    const CRect rc = e->GetClientRect();  // 200 px: 33 characters and the caret
+    Type(std::wstring(40, L'x'));
+    auto inside = [&](int offset) {
+        const int x = e->PosFromChar(offset).x;
+        return x >= rc.left && x < rc.right;
+    };
+    EXPECT_TRUE(inside(40));
+    EXPECT_EQ(e->PosFromChar(40).x, rc.right - 1);
+    EXPECT_FALSE(inside(0));
+    EXPECT_EQ(e->CharFromPos(CPoint(rc.right - 2, rc.top + 7)), 40);  // the mouse sees what is shown
+
+    Send({Down(VK_HOME)});
+    EXPECT_EQ(e->PosFromChar(0).x, rc.left);
+    Send({Down(VK_END), Down(VK_BACK), Down(VK_BACK)});
+    EXPECT_TRUE(inside(38));
+    e->SetWindowText(L"short");
+    EXPECT_EQ(e->PosFromChar(0).x, rc.left);
+}
+
+TEST_F(SRichEditTypingTest, LinesBelowTheBottomScrollUpWithTheCaret) {
+    SRichEdit* e = Focus(L"multi", L"", 0, 0);
+    const CRect rc = e->GetClientRect();  // 90 px: six lines of 15
+    for (int i = 0; i < 8; ++i) Send({Char(static_cast<wchar_t>(L'a' + i)), Down(VK_RETURN)});
+    Type(L"z");  // on the ninth line
+    const CPoint caret = e->PosFromChar(e->GetTextModel().GetCaret());
+    EXPECT_EQ(caret.y, rc.bottom - 15);
+    EXPECT_LT(e->PosFromChar(0).y, rc.top);
+    EXPECT_EQ(e->CharFromPos(CPoint(rc.left + 1, caret.y + 7)), 16);  // the mouse sees what is shown
+
+    Send({Down(VK_CONTROL), Down(VK_HOME), Up(VK_CONTROL)});
+    EXPECT_EQ(e->PosFromChar(0).y, rc.top);
+    Send({Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN), Down(VK_DOWN)});
+    EXPECT_EQ(e->PosFromChar(e->GetTextModel().GetCaret()).y, rc.bottom - 15);
+}
+
+TEST_F(SRichEditTypingTest, ARightClickAsksForAContextMenu) {
+    SRichEdit* e = Focus(L"one", L"abc", 0, 0);
+    std::vector<CPoint> asked;
+    e->GetEventSet()->subscribeEvent(EventCtxMenu::EventID, FunctorSlot([&](EventArgs* evt) {
+                                         asked.push_back(static_cast<EventCtxMenu*>(evt)->pt);
+                                         return true;
+                                     }));
+    KitTestApp::PostMouse(host, WM_RBUTTONDOWN, 50, 20, MK_RBUTTON);
+    EXPECT_TRUE(asked.empty());
+    KitTestApp::PostMouse(host, WM_RBUTTONUP, 50, 20);
+    POINT screen{50, 20};
+    ClientToScreen(host, &screen);
+    EXPECT_EQ(asked, std::vector<CPoint>{CPoint(screen.x, screen.y)});
+    EXPECT_EQ(e->GetWindowText(), L"abc");
 }

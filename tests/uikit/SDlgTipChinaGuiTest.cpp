@@ -24,6 +24,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "RealInput.h"
+
 using SOUI::CPoint;
 using SOUI::SDlgTipChina;
 using SOUI::SHostDialog;
@@ -62,27 +64,11 @@ protected:
         SOUI::ReleaseGlobalUiResources(m_resources);
         win32::SetScreen(nullptr);
     }
-    // A real press and release at a client point of `host`.
     void ClickAt(SHostWnd& host, const CPoint& client) {
-        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
-        ASSERT_NE(presenter, nullptr);
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())), &x, &y);
-        XTestFakeMotionEvent(m_display, -1, x + client.x, y + client.y, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
+        ASSERT_TRUE(uikit_testing::RealClickAt(m_display, host, client));
     }
-
-    // Shown, and GTK has given its widgets the host's size: before that a click may land on
-    // the bare toplevel beside a drawing area that has not grown yet.
     static bool IsLaidOut(const SHostWnd& host, const SOUI::SGtkPresenter& presenter) {
-        RECT rc{};
-        host.GetWindowRect(&rc);
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(presenter.GetGtkWindow()));
-        return presenter.IsMapped() && content != nullptr &&
-               gtk_widget_get_allocated_width(content) == rc.right - rc.left &&
-               gtk_widget_get_allocated_height(content) == rc.bottom - rc.top;
+        return uikit_testing::IsLaidOut(host, presenter);
     }
 
     uikit_testing::KitTestApp m_kit;

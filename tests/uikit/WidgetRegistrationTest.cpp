@@ -26,7 +26,8 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
                  {L"captionex", SOUI::kObjWindow, L"caption"},
                  {L"ctrlheader", SOUI::kObjWindow, L"header"},
                  {L"gifplayer", SOUI::kObjWindow, L"window"},
-                 {L"gif", SOUI::kObjSkin, L"skinani"}};
+                 {L"gif", SOUI::kObjSkin, L"skinani"},
+                 {L"edit2", SOUI::kObjWindow, L"edit"}};
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.tag);
         const SObjectInfo info(row.tag, row.kind);
