@@ -449,14 +449,6 @@ void SRichEdit::OnKillFocus(SWND wndFocus) {
     SPanel::OnKillFocus(wndFocus);
 }
 
-void SRichEdit::OnRButtonUp(UINT /*nFlags*/, const CPoint& pt) {
-    POINT screen{pt.x, pt.y};
-    if (ISwndContainer* c = GetContainer(); c != nullptr && c->GetHostHwnd() != nullptr) {
-        ClientToScreen(c->GetHostHwnd(), &screen);
-    }
-    FireCtxMenu(CPoint(screen.x, screen.y));
-}
-
 // --- painting ---
 
 void SRichEdit::DrawSelection(SRenderTarget& rt, const SEditTextLayout& layout, int line, const CPoint& origin) const {

@@ -96,7 +96,6 @@ protected:
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnSetFocus(SWND wndOld) override;
     void OnKillFocus(SWND wndFocus) override;
-    void OnRButtonUp(UINT nFlags, const CPoint& pt) override;
     void OnTimer(char id) override;
     BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
