@@ -2,10 +2,12 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SComboBoxEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
+#include "SListBoxEx.h"
 #include "SSkinGif.h"
 
 namespace SOUI {
@@ -16,6 +18,8 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    app.RegisterWindowClass<SComboBoxEx>();
+    app.RegisterWindowClass<SListBoxEx>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();
