@@ -9,7 +9,11 @@
 
 namespace SOUI {
 
-SListBox::SListBox() { m_bFocusable = true; }
+SListBox::SListBox() {
+    m_bFocusable = true;
+    m_evtSet.AddEvent(EVT_LB_SELCHANGING, EventLBSelChanging::EventName());
+    m_evtSet.AddEvent(EVT_LB_SELCHANGED, EventLBSelChanged::EventName());
+}
 
 // --- attributes ---
 
