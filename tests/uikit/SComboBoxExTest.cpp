@@ -285,3 +285,101 @@ TEST_F(ComboBoxExTest, TextRectLeavesRoomForIconOffsetsAndSpacing) {
     EXPECT_EQ(cb->GetDropBtnRect(), CRect(170, 0, 200, 30));
     EXPECT_EQ(cb->GetTextRect(), CRect(base.left + 5, base.top + 3, base.right - 7, base.bottom));
 }
+
+TEST_F(ComboBoxExTest, ALayoutTagInAnyCaseMakesTheProgramsCombo) {
+    Open("<ComboBoxEx name='cb' pos='10,10' size='150,28'><items><item text='a'/></items></ComboBoxEx>");
+    EXPECT_STREQ(combo->GetObjectClass(), L"comboboxEx");
+    EXPECT_NE(dynamic_cast<SComboBoxEx*>(host->FindChildByName(L"cb")), nullptr);
+}
+
+TEST_F(ComboBoxExTest, ThePressThatClosesTheDropDownDoesNotOpenItAgain) {
+    const struct {
+        const char* what;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    } kCases[] = {
+        {"Esc", WM_KEYDOWN, VK_ESCAPE, 1},
+        {"press on the box", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 20)},
+        {"press elsewhere", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 150)},
+        {"owner deactivated", WM_ACTIVATE, WA_INACTIVE, 0},
+    };
+    Open(ComboXml("curSel='0'", 3));
+    RecordSelectionEvents();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        combo->DropDown();
+        ASSERT_TRUE(combo->IsDropped());
+        const HWND drop = combo->GetDropDownWnd()->GetHwnd();
+        Input(host->GetHwnd(), c.msg, c.wParam, c.lParam);
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_FALSE(IsWindow(drop));
+        EXPECT_EQ(combo->GetListBox()->GetParent(), nullptr);
+    }
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_TRUE(log.empty());
+    Click(host->GetHwnd(), 50, 20);  // closed, a press on the box opens it
+    EXPECT_TRUE(combo->IsDropped());
+}
+
+TEST_F(ComboBoxExTest, ListKeysTypedInTheOwnerMoveTheOpenListAndEnterClosesIt) {
+    Open(ComboXml("curSel='0'", 3));
+    RecordSelectionEvents();
+    combo->DropDown();
+    Input(host->GetHwnd(), WM_KEYDOWN, VK_DOWN, 1);
+    Input(host->GetHwnd(), WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_TRUE(combo->IsDropped());
+    Input(host->GetHwnd(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_FALSE(combo->IsDropped());
+    const std::vector<std::string> want = {"19000 sel 1 cur 1", "10001010 0->1 cur 1 open", "19000 sel 2 cur 2",
+                                           "10001010 1->2 cur 2 open"};
+    EXPECT_EQ(log, want);
+}
+
+TEST_F(ComboBoxExTest, ClosedKeysAndTheWheelStepTheSelection) {
+    const struct {
+        const char* attrs;
+        UINT msg;
+        WPARAM wParam;
+        int sel;
+    } kCases[] = {
+        {"", WM_KEYDOWN, VK_DOWN, 2},
+        {"", WM_KEYDOWN, VK_UP, 0},
+        {"", WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 1},  // the wheel is off by default
+        {"canWheel='1'", WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 2},
+        {"canWheel='1'", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.attrs << " " << c.msg << " " << c.wParam);
+        Open(ComboXml(std::string("curSel='1' ") + c.attrs, 3));
+        RecordSelectionEvents();
+        log.clear();
+        combo->SSendMessage(c.msg, c.wParam, MAKELPARAM(50, 20));
+        EXPECT_EQ(combo->GetCurSel(), c.sel);
+        EXPECT_EQ(log.size(), c.sel == 1 ? 0u : 1u);  // 19000 only
+        EXPECT_FALSE(combo->IsDropped());
+        host.reset();
+    }
+}
+
+TEST_F(ComboBoxExTest, AnEditableComboShowsThePickInItsEditWithoutEditEvents) {
+    Open(ComboXml("dropDown='0'", 3));
+    SWindow* edit = combo->GetEditWnd();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->IsClass(L"edit"));
+    int editEvents = 0;
+    edit->GetEventSet()->subscribeEvent(L"on_richedit_notify", FunctorSlot([&editEvents](EventArgs*) {
+                                            ++editEvents;
+                                            return true;
+                                        }));
+    EXPECT_TRUE(combo->SetCurSel(2));
+    EXPECT_EQ(edit->GetWindowText(), L"item 2");
+    EXPECT_EQ(editEvents, 0);
+    EXPECT_FALSE(edit->GetEventSet()->isMuted());
+    EXPECT_EQ(edit->GetWindowRect().right, combo->GetDropBtnRect().left);
+    Click(host->GetHwnd(), 30, 20);  // on the edit: stays closed
+    EXPECT_FALSE(combo->IsDropped());
+    Click(host->GetHwnd(), 150, 20);  // on the button
+    EXPECT_TRUE(combo->IsDropped());
+}
