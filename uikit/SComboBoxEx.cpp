@@ -55,17 +55,14 @@ SComboBoxEx::~SComboBoxEx() {
 
 HRESULT SComboBoxEx::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
     const SStringW n = LowerName(name);
-    SLayoutSize* size = n == L"dropdwonoffsetx"  ? &m_dropOffsetX
-                        : n == L"dropdwonoffsety" ? &m_dropOffsetY
-                        : n == L"dropdwonminwidth" ? &m_dropMinWidth
-                        : n == L"x-offset"         ? &m_textXOffset
-                        : n == L"y-offset"         ? &m_textYOffset
-                        : n == L"spacing"          ? &m_rightSpacing
-                                                   : nullptr;
+    SLayoutSize* size = FindNamedSize(n, {{L"dropdwonoffsetx", &m_dropOffsetX},
+                                          {L"dropdwonoffsety", &m_dropOffsetY},
+                                          {L"dropdwonminwidth", &m_dropMinWidth},
+                                          {L"x-offset", &m_textXOffset},
+                                          {L"y-offset", &m_textYOffset},
+                                          {L"spacing", &m_rightSpacing}});
     if (size != nullptr) {
-        SLayoutSize v;
-        if (!v.Parse(value)) return E_FAIL;
-        *size = v;
+        if (!size->Parse(value)) return E_FAIL;  // a failed parse leaves the size as it was
     } else if (n == L"dropdwonwrapcontent") {
         m_bDropWrapContent = ParseBool(value);
     } else if (n == L"custooltip") {

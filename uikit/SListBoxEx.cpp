@@ -55,9 +55,7 @@ HRESULT SListBoxEx::SetAttribute(const SStringW& name, const SStringW& value, BO
     } else if (n == L"itempadding") {
         if (!ParseSizeList(value, m_itemPadding, 4)) return E_FAIL;
     } else if (n == L"interval") {
-        SLayoutSize v;
-        if (!v.Parse(value)) return E_FAIL;
-        m_interval = v;
+        if (!m_interval.Parse(value)) return E_FAIL;
         UpdateViewSize();
     } else {
         return SListBox::SetAttribute(name, value, bLoading);

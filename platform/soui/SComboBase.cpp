@@ -31,9 +31,7 @@ HRESULT SComboBase::SetAttribute(const SStringW& name, const SStringW& value, BO
     } else if (n == L"dropdown") {
         m_bDropdown = ParseBool(value);
     } else if (n == L"dropheight") {
-        SLayoutSize v;
-        if (!v.Parse(value)) return E_FAIL;
-        m_nDropHeight = v;
+        if (!m_nDropHeight.Parse(value)) return E_FAIL;
     } else if (n == L"cursel") {
         if (!ParseInt(value, &m_iInitSel)) return E_FAIL;
     } else if (n == L"btnskin") {

@@ -19,16 +19,13 @@ SListBox::SListBox() {
 
 HRESULT SListBox::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
     const SStringW n = LowerName(name);
-    SLayoutSize* size = n == L"itemheight" ? &m_itemHeight
-                        : n == L"icon-x"   ? &m_iconX
-                        : n == L"icon-y"   ? &m_iconY
-                        : n == L"text-x"   ? &m_textX
-                        : n == L"text-y"   ? &m_textY
-                                           : nullptr;
+    SLayoutSize* size = FindNamedSize(n, {{L"itemheight", &m_itemHeight},
+                                          {L"icon-x", &m_iconX},
+                                          {L"icon-y", &m_iconY},
+                                          {L"text-x", &m_textX},
+                                          {L"text-y", &m_textY}});
     if (size != nullptr) {
-        SLayoutSize v;
-        if (!v.Parse(value)) return E_FAIL;
-        *size = v;
+        if (!size->Parse(value)) return E_FAIL;  // a failed parse leaves the size as it was
         if (size == &m_itemHeight) UpdateViewSize();
     } else if (n == L"itemskin") {
         m_strItemSkin = value;
