@@ -149,6 +149,7 @@ void SComboBoxEx::OnCreateDropDown(SDropDownWnd* pDropDown) {
 void SComboBoxEx::OnDestroyDropDown(SDropDownWnd* pDropDown) {
     if (m_pListBox != nullptr) {
         if (SWindow* parent = m_pListBox->GetParent()) parent->RemoveChild(m_pListBox.get());
+        m_pListBox->SSendMessage(WM_MOUSELEAVE);  // no hot item when it opens again
         m_pListBox->SetVisible(FALSE);
         m_pListBox->SetContainer(GetContainer());
     }

@@ -73,8 +73,10 @@ bool SDropDownWnd::IsOutsidePress(const MSG& msg) const {
 
 bool SDropDownWnd::EndsByActivation(const MSG& msg) const {
     if (msg.message != WM_ACTIVATE) return false;
-    if (LOWORD(msg.wParam) == WA_INACTIVE) return msg.hwnd == m_hWnd || msg.hwnd == GetOwnerHwnd();
-    return msg.hwnd != m_hWnd;
+    const bool ours = msg.hwnd == m_hWnd || msg.hwnd == GetOwnerHwnd();
+    // The owner coming back to the front (its focus may arrive after the press that opened the
+    // drop-down) leaves it open; any other window coming there closes it.
+    return LOWORD(msg.wParam) == WA_INACTIVE ? ours : !ours;
 }
 
 BOOL SDropDownWnd::PreTranslateMessage(MSG* pMsg) {

@@ -2,7 +2,7 @@
 // A popup host for a drop-down: a borderless tool window without a layout of its own, placed at
 // a screen rectangle and shown without taking the activation. While it lives it filters the
 // owner's message loop and closes itself on Esc, on a button press anywhere outside it, and
-// when its owner window is deactivated or another window is activated.
+// when it or its owner window is deactivated or another window is activated.
 // Made and owned by its owner widget (the window may die first; the object then stays until the
 // owner lets it go). UI thread only.
 

@@ -93,6 +93,7 @@ TEST_F(DropDownWndTest, EscOutsidePressesAndActivationChangesCloseIt) {
         {"drop-down deactivated", kDrop, WM_ACTIVATE, WA_INACTIVE, 0, true, false},
         {"another window activated", other.Handle(), WM_ACTIVATE, WA_ACTIVE, 0, true, false},
         {"drop-down activated", kDrop, WM_ACTIVATE, WA_ACTIVE, 0, false, false},
+        {"owner activated", kHost, WM_ACTIVATE, WA_ACTIVE, 0, false, false},
         {"another window deactivated", other.Handle(), WM_ACTIVATE, WA_INACTIVE, 0, false, false},
     };
     for (const auto& c : kCases) {

@@ -176,6 +176,9 @@ TEST_F(ComboBoxExTest, APickInTheDropDownFiresSelChangeThenSelChangingAndCloses)
     Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 3 * 28 + 14));
     EXPECT_EQ(list->GetHoverItem(), 3);
     EXPECT_EQ(list->GetToolTipText(), L"item 3");
+    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 1 * 28 + 14));  // the tip follows the item
+    EXPECT_EQ(list->GetToolTipText(), L"item 1");
+    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 3 * 28 + 14));
     EXPECT_TRUE(log.empty());  // hovering selects nothing
     Click(drop, 40, 2 + 3 * 28 + 14);
     // Both while the drop-down is still open; the release's click command closes it after them.
@@ -186,6 +189,7 @@ TEST_F(ComboBoxExTest, APickInTheDropDownFiresSelChangeThenSelChangingAndCloses)
     EXPECT_EQ(list->GetParent(), nullptr);
     EXPECT_FALSE(list->IsVisible());
     EXPECT_EQ(list->GetContainer(), combo->GetContainer());
+    EXPECT_EQ(list->GetHoverItem(), -1);
 }
 
 TEST_F(ComboBoxExTest, SetCurSelFiresSelChangeOnlyAndRejectsIndexesOutside) {

@@ -9,6 +9,7 @@
 #include "ProgramUiFixture.h"
 #include "SComboBoxEx.h"
 #include "SMgrTooltip.h"
+#include "STooltipCmn.h"
 
 using namespace SOUI;
 
@@ -81,4 +82,26 @@ TEST_F(DropDownWndExComboBoxTest, WithoutItsFlagTheWindowKeepsTheDefaultTooltip)
     drop.EndDropDown();
     EXPECT_EQ(m_factory->created, 2);
     EXPECT_EQ(m_factory->destroyed, 1);
+}
+
+TEST_F(DropDownWndExComboBoxTest, TheTipFollowsTheHoveredItem) {
+    Open("");
+    m_combo->DropDown();
+    SDropDownWnd* drop = m_combo->GetDropDownWnd();
+    ASSERT_NE(drop, nullptr);
+    auto* manager = dynamic_cast<SMgrTooltip*>(drop->GetToolTip());
+    ASSERT_NE(manager, nullptr);
+    auto* tip = dynamic_cast<STooltipCmn*>(manager->GetDefaultToolTip());
+    ASSERT_NE(tip, nullptr);
+    const int rowHeight = m_combo->GetListBox()->GetItemHeight();
+    const struct {
+        int row;
+        const wchar_t* text;
+    } kMoves[] = {{0, L"a"}, {1, L"b"}, {0, L"a"}};
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(m.row);
+        Mouse(drop->GetHwnd(), WM_MOUSEMOVE, 20, m.row * rowHeight + rowHeight / 2);
+        EXPECT_EQ(tip->GetTipText(), m.text);
+        EXPECT_EQ(tip->GetTipId().swnd, m_combo->GetListBox()->GetSwnd());
+    }
 }
