@@ -112,6 +112,10 @@ TEST_F(ComboBoxExTest, ConstructorDefaultsAndClassChain) {
     EXPECT_EQ(cb->GetListBox()->GetID(), SComboBase::kListBoxId);
     EXPECT_TRUE(cb->GetListBox()->IsHotTrack());
     EXPECT_FALSE(cb->GetListBox()->IsVisible());
+    EventCBSelChanging evt(cb.get());
+    EXPECT_TRUE(evt.IsClass(L"on_combobox_sel_changing"));
+    EXPECT_TRUE(evt.IsClass(L"eventargs"));
+    EXPECT_FALSE(evt.IsClass(L"on_combobox_sel_change"));
 }
 
 TEST_F(ComboBoxExTest, ItemsComeFromTheElementAndCurSelSelectsOne) {
@@ -386,4 +390,15 @@ TEST_F(ComboBoxExTest, AnEditableComboShowsThePickInItsEditWithoutEditEvents) {
     EXPECT_FALSE(combo->IsDropped());
     Click(host->GetHwnd(), 150, 20);  // on the button
     EXPECT_TRUE(combo->IsDropped());
+}
+
+TEST_F(ComboBoxExTest, TheDropdownStyleDressesTheDropDownWindow) {
+    std::string xml = ComboXml("", 2);
+    xml.insert(xml.find("<listStyle"), "<dropdownStyle colorBkgnd='#123456'/>");
+    Open(xml);
+    combo->DropDown();
+    ASSERT_TRUE(combo->IsDropped());
+    COLORREF cr = 0;
+    ASSERT_TRUE(combo->GetDropDownWnd()->GetRoot()->GetColorAttr(L"colorbkgnd", &cr));
+    EXPECT_EQ(cr, RGBA(0x12, 0x34, 0x56, 0xFF));
 }
