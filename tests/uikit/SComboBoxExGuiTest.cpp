@@ -14,9 +14,8 @@
 #include "SGtkPresenter.h"
 #include "Screen.h"
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Last: it brings Xlib's macros.
+#include "RealInput.h"
 
 using SOUI::CPoint;
 using SOUI::SHostWnd;
@@ -43,7 +42,7 @@ protected:
         ASSERT_NE(m_display, nullptr);
         ASSERT_NE(m_main.Create(nullptr, WS_POPUP, 0, 10, 10, 0, 0), nullptr);
         m_main.ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([&] { return IsShown(m_main); }));
+        ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(m_main); }));
         m_combo = m_main.FindChildByName2<SOUI::SComboBoxEx>(L"cb");
         ASSERT_NE(m_combo, nullptr);
     }
@@ -52,28 +51,6 @@ protected:
         if (m_display != nullptr) XCloseDisplay(m_display);
         win32::SetScreen(nullptr);
     }
-    // A real press and release at a client point of `host`.
-    void ClickAt(SHostWnd& host, const CPoint& client) {
-        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
-        ASSERT_NE(presenter, nullptr);
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())), &x, &y);
-        XTestFakeMotionEvent(m_display, -1, x + client.x, y + client.y, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-    }
-    // Mapped at the size the host has.
-    static bool IsShown(const SHostWnd& host) {
-        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
-        if (presenter == nullptr || !presenter->IsMapped()) return false;
-        RECT rc{};
-        host.GetWindowRect(&rc);
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(presenter->GetGtkWindow()));
-        return content != nullptr && gtk_widget_get_allocated_width(content) == rc.right - rc.left &&
-               gtk_widget_get_allocated_height(content) == rc.bottom - rc.top;
-    }
-
     uikit_testing::KitTestApp m_kit;
     Display* m_display = nullptr;
     SHostWnd m_main{L"LAYOUT:main"};
@@ -88,8 +65,8 @@ TEST_F(SComboBoxExGuiTest, ARealClickOpensThePopupBelowTheBoxAndAPickInItClosesI
                                 ++changes;
                                 return true;
                             }));
-    ClickAt(m_main, m_combo->GetWindowRect().CenterPoint());
-    ASSERT_TRUE(PumpUntil([&] { return m_combo->IsDropped() && IsShown(*m_combo->GetDropDownWnd()); }));
+    ASSERT_TRUE(uikit_testing::ClickAt(m_display, m_main, m_combo->GetWindowRect().CenterPoint()));
+    ASSERT_TRUE(PumpUntil([&] { return m_combo->IsDropped() && uikit_testing::IsLaidOut(*m_combo->GetDropDownWnd()); }));
     SOUI::SDropDownWnd* drop = m_combo->GetDropDownWnd();
     RECT main{}, popup{};
     m_main.GetWindowRect(&main);
@@ -97,7 +74,7 @@ TEST_F(SComboBoxExGuiTest, ARealClickOpensThePopupBelowTheBoxAndAPickInItClosesI
     EXPECT_EQ(popup.left, main.left + 20);
     EXPECT_EQ(popup.top, main.top + 50);
     EXPECT_EQ(popup.bottom - popup.top, 90);
-    ClickAt(*drop, CPoint(40, 2 * 30 + 15));
+    ASSERT_TRUE(uikit_testing::ClickAt(m_display, *drop, CPoint(40, 2 * 30 + 15)));
     ASSERT_TRUE(PumpUntil([&] { return !m_combo->IsDropped(); }));
     EXPECT_EQ(m_combo->GetCurSel(), 2);
     EXPECT_EQ(changes, 1);

@@ -20,9 +20,8 @@
 #include "Screen.h"
 #include "Utf.h"
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Last: it brings Xlib's macros.
+#include "RealInput.h"
 
 using SOUI::CPoint;
 using SOUI::SDlgTipChina;
@@ -52,7 +51,7 @@ protected:
         m_main.ShowWindow(SW_SHOW);
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(m_main.GetPresenter());
         ASSERT_NE(presenter, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return IsLaidOut(m_main, *presenter); }));
+        ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(m_main); }));
     }
     void TearDown() override {
         SHostDialog::SetModalHook(nullptr);
@@ -62,29 +61,6 @@ protected:
         SOUI::ReleaseGlobalUiResources(m_resources);
         win32::SetScreen(nullptr);
     }
-    // A real press and release at a client point of `host`.
-    void ClickAt(SHostWnd& host, const CPoint& client) {
-        auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
-        ASSERT_NE(presenter, nullptr);
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())), &x, &y);
-        XTestFakeMotionEvent(m_display, -1, x + client.x, y + client.y, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-    }
-
-    // Shown, and GTK has given its widgets the host's size: before that a click may land on
-    // the bare toplevel beside a drawing area that has not grown yet.
-    static bool IsLaidOut(const SHostWnd& host, const SOUI::SGtkPresenter& presenter) {
-        RECT rc{};
-        host.GetWindowRect(&rc);
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(presenter.GetGtkWindow()));
-        return presenter.IsMapped() && content != nullptr &&
-               gtk_widget_get_allocated_width(content) == rc.right - rc.left &&
-               gtk_widget_get_allocated_height(content) == rc.bottom - rc.top;
-    }
-
     uikit_testing::KitTestApp m_kit;
     SOUI::GlobalUiResources m_resources;
     Display* m_display = nullptr;
@@ -99,12 +75,12 @@ TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt)
     bool mapped = false;
     SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
-        mapped = presenter != nullptr && PumpUntil([&] { return IsLaidOut(dlg, *presenter); });
+        mapped = presenter != nullptr && PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); });
         if (!mapped) return 0;
         const std::filesystem::path png = std::filesystem::current_path() / "SDlgTipChinaGuiTest.png";
         std::string error;
         EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
-        ClickAt(dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint());
+        EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint()));
         return std::nullopt;
     });
     testing_support::LoopWatchdog watchdog(20);
