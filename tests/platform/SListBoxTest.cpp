@@ -136,3 +136,19 @@ TEST_F(ListBoxTest, HitTestFollowsTheScrollPositionAndSkipsTheBar) {
         EXPECT_EQ(list->HitTest(c.pt), c.item);
     }
 }
+
+TEST_F(ListBoxTest, PressesOnTheBarScrollWithoutSelectingAlsoWithHotTrack) {
+    ASSERT_NE(list, nullptr);
+    list->SetAttribute(L"hotTrack", L"1");
+    list->SetCurSel(0);
+    log.clear();
+    const CRect rail = list->GetScrollBarPartRect(TRUE, SB_PAGEDOWN);
+    ASSERT_FALSE(rail.IsRectEmpty());
+    const CPoint pt = rail.CenterPoint();
+    KitTestApp::PostMouse(host.GetHwnd(), WM_MOUSEMOVE, pt.x, pt.y);
+    KitTestApp::PostMouse(host.GetHwnd(), WM_LBUTTONDOWN, pt.x, pt.y, MK_LBUTTON);
+    KitTestApp::PostMouse(host.GetHwnd(), WM_LBUTTONUP, pt.x, pt.y);
+    EXPECT_GT(list->GetScrollPos(TRUE), 0);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    EXPECT_TRUE(log.empty());
+}
