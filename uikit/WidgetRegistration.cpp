@@ -2,11 +2,13 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
+#include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
 
@@ -19,6 +21,8 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    app.RegisterWindowClass<SComboBoxEx>();
+    app.RegisterWindowClass<SListBoxEx>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();

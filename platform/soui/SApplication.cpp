@@ -16,6 +16,7 @@
 #include "SIconWnd.h"
 #include "SImageWnd.h"
 #include "SLink.h"
+#include "SListBox.h"
 #include "SListView.h"
 #include "SOffscreenPresenter.h"
 #include "SProgress.h"
@@ -86,6 +87,7 @@ void SApplication::RegisterStockFactories() {
     RegisterWindowClass<SRichEdit>();
     RegisterWindowClass<SEdit>();
     RegisterWindowClass<SListView>();
+    RegisterWindowClass<SListBox>();
     RegisterSkinClass<SSkinImgList>();
     RegisterSkinClass<SSkinImgFrame>();
 }

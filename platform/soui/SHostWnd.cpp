@@ -350,11 +350,18 @@ void SHostWnd::SetHover(SWND swnd, const CPoint& pt) {
     }
     SWindow* w = SWindow::GetWindowFromSwnd(swnd);
     if (w != nullptr && !w->IsDisabled(TRUE)) w->SSendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(pt.x, pt.y));
+    // The hover handlers may have changed the tree: UpdateHoverTip looks the widget up again.
+    UpdateHoverTip(true);
+}
+
+void SHostWnd::UpdateHoverTip(bool bNewTool) {
     if (m_pTipCtrl == nullptr) return;
-    // The hover handlers may have changed the tree: look the widget up again.
-    w = SWindow::GetWindowFromSwnd(m_hover);
-    if (w != nullptr && !w->GetToolTipText().IsEmpty()) {
-        m_pTipCtrl->UpdateTip(TIPID{m_hover, 0}, w->GetWindowRect(), w->GetToolTipText(), w->GetScale());
+    SWindow* w = SWindow::GetWindowFromSwnd(m_hover);
+    const SStringW text = w != nullptr ? w->GetToolTipText() : SStringW();
+    if (!bNewTool && text == m_hoverTipText) return;
+    m_hoverTipText = text;
+    if (!text.IsEmpty()) {
+        m_pTipCtrl->UpdateTip(TIPID{m_hover, 0}, w->GetWindowRect(), text, w->GetScale());
     } else {
         m_pTipCtrl->ClearTip();
     }
@@ -386,6 +393,8 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w == nullptr) return;
     }
     w->SSendMessage(msg, wParam, lParam);
+    // A widget may change its tip as the pointer moves over it (a list's items).
+    if (msg == WM_MOUSEMOVE) UpdateHoverTip(false);
 }
 
 // --- keyboard ---

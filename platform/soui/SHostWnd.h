@@ -155,6 +155,9 @@ private:
     void OnKitTimer(UINT_PTR id);
     void RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     void SetHover(SWND swnd, const CPoint& pt);
+    // Gives the hovered widget's tip to the tooltip: always for a new tool, else when its text
+    // changed since.
+    void UpdateHoverTip(bool bNewTool);
     SWND MouseTarget(const CPoint& pt) const;
     void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
     WORD ModifierState() const;
@@ -182,6 +185,7 @@ private:
     SWND m_focus = 0;
     SWND m_capture = 0;
     SWND m_hover = 0;
+    SStringW m_hoverTipText;
     bool m_bShift = false;
     bool m_bCtrl = false;
     bool m_bAlt = false;

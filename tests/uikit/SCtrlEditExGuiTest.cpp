@@ -70,7 +70,7 @@ TEST_F(SCtrlEditExGuiTest, RealClicksAndKeysEditTheBoxInADialogsLoopAndAPressOut
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
         auto* box = dlg.FindChildByName2<SCtrlEditEx>(L"width");
         if (presenter == nullptr || box == nullptr) return 0;
-        if (!PumpUntil([&] { return uikit_testing::IsLaidOut(dlg, *presenter); })) return 0;
+        if (!PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); })) return 0;
         box->GetEventSet()->subscribeEvent(
             SOUI::SEvtEditStateChanged::EventID, SOUI::FunctorSlot([&states, &typed, &dlg, box](SOUI::EventArgs* e) {
                 const bool editing = static_cast<SOUI::SEvtEditStateChanged*>(e)->bEditing;
@@ -85,12 +85,12 @@ TEST_F(SCtrlEditExGuiTest, RealClicksAndKeysEditTheBoxInADialogsLoopAndAPressOut
             }));
         // Into the box and three digits; then a press on the dialog's empty space, which the
         // dialog's own loop serves.
-        EXPECT_TRUE(uikit_testing::RealClickAt(m_display, dlg, box->GetWindowRect().CenterPoint()));
+        EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, box->GetWindowRect().CenterPoint()));
         EXPECT_TRUE(PumpUntil([&] { return box->IsEditing(); }));
         for (KeySym sym : {XK_6, XK_4, XK_0}) TypeKey(sym);
         EXPECT_TRUE(PumpUntil([&] { return box->GetWindowText().GetLength() == 3; }))
             << box->GetWindowText().GetLength();
-        EXPECT_TRUE(uikit_testing::RealClickAt(m_display, dlg, CPoint(160, 120)));
+        EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, CPoint(160, 120)));
         return std::nullopt;
     });
     testing_support::LoopWatchdog watchdog(20);

@@ -20,10 +20,7 @@
 #include "Screen.h"
 #include "Utf.h"
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
+// Last: it brings Xlib's macros.
 #include "RealInput.h"
 
 using SOUI::CPoint;
@@ -54,7 +51,7 @@ protected:
         m_main.ShowWindow(SW_SHOW);
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(m_main.GetPresenter());
         ASSERT_NE(presenter, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return IsLaidOut(m_main, *presenter); }));
+        ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(m_main); }));
     }
     void TearDown() override {
         SHostDialog::SetModalHook(nullptr);
@@ -64,13 +61,6 @@ protected:
         SOUI::ReleaseGlobalUiResources(m_resources);
         win32::SetScreen(nullptr);
     }
-    void ClickAt(SHostWnd& host, const CPoint& client) {
-        ASSERT_TRUE(uikit_testing::RealClickAt(m_display, host, client));
-    }
-    static bool IsLaidOut(const SHostWnd& host, const SOUI::SGtkPresenter& presenter) {
-        return uikit_testing::IsLaidOut(host, presenter);
-    }
-
     uikit_testing::KitTestApp m_kit;
     SOUI::GlobalUiResources m_resources;
     Display* m_display = nullptr;
@@ -85,12 +75,12 @@ TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt)
     bool mapped = false;
     SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
-        mapped = presenter != nullptr && PumpUntil([&] { return IsLaidOut(dlg, *presenter); });
+        mapped = presenter != nullptr && PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); });
         if (!mapped) return 0;
         const std::filesystem::path png = std::filesystem::current_path() / "SDlgTipChinaGuiTest.png";
         std::string error;
         EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
-        ClickAt(dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint());
+        EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint()));
         return std::nullopt;
     });
     testing_support::LoopWatchdog watchdog(20);

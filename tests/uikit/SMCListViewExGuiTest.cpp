@@ -15,9 +15,8 @@
 #include "SHostWnd.h"
 #include "Screen.h"
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// Last: it brings Xlib's macros.
+#include "RealInput.h"
 
 using SOUI::CPoint;
 using SOUI::SHostWnd;
@@ -48,7 +47,7 @@ protected:
         m_host.ShowWindow(SW_SHOW);
         m_presenter = dynamic_cast<SOUI::SGtkPresenter*>(m_host.GetPresenter());
         ASSERT_NE(m_presenter, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return IsLaidOut(); }));
+        ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(m_host); }));
         m_list = m_host.FindChildByName2<SMCListViewEx>(L"lv");
         ASSERT_NE(m_list, nullptr);
         m_adapter = new uikit_testing::McRowsAdapter(300);
@@ -73,15 +72,6 @@ protected:
         XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         XFlush(m_display);
-    }
-
-    bool IsLaidOut() const {
-        RECT rc{};
-        m_host.GetWindowRect(&rc);
-        GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_presenter->GetGtkWindow()));
-        return m_presenter->IsMapped() && content != nullptr &&
-               gtk_widget_get_allocated_width(content) == rc.right - rc.left &&
-               gtk_widget_get_allocated_height(content) == rc.bottom - rc.top;
     }
 
     uikit_testing::KitTestApp m_kit;

@@ -25,6 +25,8 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
                  {L"part", SOUI::kObjWindow, L"captionex"},
                  {L"captionex", SOUI::kObjWindow, L"caption"},
                  {L"ctrlheader", SOUI::kObjWindow, L"header"},
+                 {L"comboboxEx", SOUI::kObjWindow, L"combobase"},
+                 {L"listboxEx", SOUI::kObjWindow, L"listbox"},
                  {L"gifplayer", SOUI::kObjWindow, L"window"},
                  {L"gif", SOUI::kObjSkin, L"skinani"},
                  {L"edit2", SOUI::kObjWindow, L"edit"}};
@@ -42,7 +44,8 @@ TEST(WidgetRegistrationTest, TagsMatchWithoutCaseAndClassNamesKeepTheirSpelling)
         const wchar_t* tag;
         const wchar_t* cls;
     } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}, {L"CtrlHeader", L"ctrlheader"}, {L"HEADER2", L"header2"},
-                   {L"MCListViewEx", L"mclistviewex"}};
+                   {L"MCListViewEx", L"mclistviewex"}, {L"ComboBoxEx", L"comboboxEx"}, {L"comboboxex", L"comboboxEx"},
+                   {L"LISTBOXEX", L"listboxEx"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         std::unique_ptr<SOUI::SWindow> wnd(kit.App().CreateWindowByName(c.tag));

@@ -1,0 +1,98 @@
+#include "SDropDownWnd.h"
+
+namespace SOUI {
+
+namespace {
+
+HWND OwnerHost(ISDropDownOwner* owner) {
+    SWindow* w = owner != nullptr ? owner->GetDropDownOwner() : nullptr;
+    ISwndContainer* c = w != nullptr ? w->GetContainer() : nullptr;
+    return c != nullptr ? c->GetHostHwnd() : nullptr;
+}
+
+bool IsButtonPress(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+           msg == WM_RBUTTONDBLCLK;
+}
+
+}  // namespace
+
+SDropDownWnd::SDropDownWnd(ISDropDownOwner* pOwner) : m_pOwner(pOwner) {
+    // A popup on the display: no frame, no taskbar entry, no focus of its own.
+    SetHostAttribute(L"toolWindow", L"1");
+}
+
+SDropDownWnd::~SDropDownWnd() {
+    // Here, not in the base destructor, so this class's WM_DESTROY handling still runs.
+    if (IsWindow()) DestroyWindow();
+}
+
+bool SDropDownWnd::Create(const CRect& rcPopup) {
+    const HWND hwnd = SHostWnd::Create(OwnerHost(m_pOwner), WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, rcPopup.left,
+                                       rcPopup.top, rcPopup.Width(), rcPopup.Height());
+    if (hwnd == nullptr) return false;
+    ShowWindow(SW_SHOWNOACTIVATE);
+    return true;
+}
+
+void SDropDownWnd::EndDropDown(UINT code) {
+    if (!IsWindow()) return;
+    m_uExitCode = code;
+    DestroyWindow();
+}
+
+SMessageLoop* SDropDownWnd::GetMsgLoop() {
+    SWindow* w = m_pOwner != nullptr ? m_pOwner->GetDropDownOwner() : nullptr;
+    ISwndContainer* c = w != nullptr ? w->GetContainer() : nullptr;
+    return c != nullptr ? c->GetMsgLoop() : SHostWnd::GetMsgLoop();
+}
+
+int SDropDownWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
+    const int result = SHostWnd::OnCreate(lpCreate);
+    if (result != 0) return result;
+    m_pFilterLoop = GetMsgLoop();
+    if (m_pFilterLoop != nullptr) m_pFilterLoop->AddMessageFilter(this);
+    if (m_pOwner != nullptr) m_pOwner->OnCreateDropDown(this);
+    return 0;
+}
+
+void SDropDownWnd::OnDestroy() {
+    if (m_pFilterLoop != nullptr) m_pFilterLoop->RemoveMessageFilter(this);
+    m_pFilterLoop = nullptr;
+    if (m_pOwner != nullptr) m_pOwner->OnDestroyDropDown(this);
+    SHostWnd::OnDestroy();
+}
+
+bool SDropDownWnd::IsOutsidePress(const MSG& msg) const {
+    if (!IsButtonPress(msg.message)) return false;
+    if (msg.hwnd != m_hWnd) return true;
+    CRect rc;
+    CSimpleWnd::GetClientRect(&rc);
+    return !rc.PtInRect(CPoint(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)));
+}
+
+bool SDropDownWnd::EndsByActivation(const MSG& msg) const {
+    if (msg.message != WM_ACTIVATE) return false;
+    const bool ours = msg.hwnd == m_hWnd || msg.hwnd == GetOwnerHwnd();
+    // The owner coming back to the front (its focus may arrive after the press that opened the
+    // drop-down) leaves it open; any other window coming there closes it.
+    return LOWORD(msg.wParam) == WA_INACTIVE ? ours : !ours;
+}
+
+BOOL SDropDownWnd::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg == nullptr || !IsWindow()) return FALSE;
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
+        EndDropDown(IDCANCEL);
+        return TRUE;
+    }
+    // The press that closes the drop-down does nothing else, or a click on the box would open
+    // it again at once.
+    if (IsOutsidePress(*pMsg)) {
+        EndDropDown(IDCANCEL);
+        return TRUE;
+    }
+    if (EndsByActivation(*pMsg)) EndDropDown(IDCANCEL);
+    return FALSE;
+}
+
+}  // namespace SOUI
