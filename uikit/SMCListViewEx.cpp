@@ -6,8 +6,8 @@
 #include "SAttrNames.h"
 #include "SEventSlot.h"
 #include "SEvents.h"
-#include "SListViewItemLocatorFix.h"
-#include "SListViewItemLocatorFlex.h"
+#include "ListViewTemplate.h"
+#include "ObjRefSlot.h"
 #include "SMCListViewDataSetObserverEx.h"
 #include "SRenderTarget.h"
 #include "SSkinObjBase.h"
@@ -38,15 +38,13 @@ bool ParseColorValue(const SStringW& value, COLORREF* out) {
     return SNamedColor::ParseColor(value, out);
 }
 
-SLayoutSize TemplateSize(pugi::xml_node tpl, const char* name, const wchar_t* def) {
-    SLayoutSize sz;
-    if (!sz.Parse(XmlAttr(tpl, name))) sz.Parse(SStringW(def));
-    return sz;
-}
-
 }  // namespace
 
-SMCListViewEx::SMCListViewEx() : m_observer(new SMCListViewDataSetObserverEx(this)) {
+SMCListViewEx::SMCListViewEx()
+    : m_observer(new SMCListViewDataSetObserverEx(this)),
+      m_panels(this, this, [this](SItemPanel& panel) {
+          panel.SubscribeEvent(EVT_ITEMPANEL_CLICK, Subscriber(&SMCListViewEx::OnItemClick, this));
+      }) {
     SetFocusable(TRUE);
     m_evtSet.AddEvent(EventLVSelChanging::EventID, EventLVSelChanging::EventName());
     m_evtSet.AddEvent(EventLVSelChanged::EventID, EventLVSelChanged::EventName());
@@ -115,14 +113,7 @@ BOOL SMCListViewEx::InitFromXml(pugi::xml_node node) {
     if (const pugi::xml_node tpl = node.child("template")) {
         m_xmlTemplate.reset();
         m_xmlTemplate.append_copy(tpl);
-        const SLayoutSize itemHeight = TemplateSize(tpl, "itemHeight", L"0");
-        IListViewItemLocator* locator = nullptr;
-        if (itemHeight.isSpecified() && itemHeight.toPixelSize(GetScale()) > 0) {
-            locator = new SListViewItemLocatorFix(itemHeight, m_dividerSize);
-        } else {
-            locator = new SListViewItemLocatorFlex(TemplateSize(tpl, "defHeight", L"30dp"), m_dividerSize);
-        }
-        locator->SetScale(GetScale());
+        IListViewItemLocator* locator = CreateTemplateItemLocator(tpl, m_dividerSize, GetScale());
         SetItemLocator(locator);
         locator->Release();
     }
@@ -140,19 +131,15 @@ BOOL SMCListViewEx::InitFromXml(pugi::xml_node node) {
 }
 
 void SMCListViewEx::SetItemLocator(IListViewItemLocator* locator) {
-    if (locator != nullptr) locator->AddRef();
-    if (m_locator != nullptr) m_locator->Release();
-    m_locator = locator;
+    AssignObjRef(m_locator, locator);
     if (m_locator == nullptr) return;
     m_locator->SetAdapter(m_adapter);
     onDataSetChanged();
 }
 
 void SMCListViewEx::DropAllPanels() {
-    m_pCapture = nullptr;
     m_pHover = nullptr;
-    m_pools.clear();
-    m_visible.clear();
+    m_panels.Reset(0);
     m_iFirstVisible = -1;
 }
 
@@ -162,16 +149,12 @@ bool SMCListViewEx::SetAdapter(IMcAdapterEx* adapter) {
         m_adapter->unregisterDataSetObserver(m_observer);
         DropAllPanels();
     }
-    if (adapter != m_adapter) {
-        if (adapter != nullptr) adapter->AddRef();
-        if (m_adapter != nullptr) m_adapter->Release();
-        m_adapter = adapter;
-    }
+    if (adapter != m_adapter) AssignObjRef(m_adapter, adapter);
     m_locator->SetAdapter(m_adapter);
     if (m_adapter == nullptr) return true;
     m_adapter->InitByTemplate(GetTemplate());
     m_adapter->registerDataSetObserver(m_observer);
-    m_pools.resize(static_cast<size_t>(std::max(1, m_adapter->getViewTypeCount())));
+    m_panels.Reset(m_adapter->getViewTypeCount());
     onDataSetChanged();
     return true;
 }
@@ -275,22 +258,6 @@ void SMCListViewEx::UpdateHeaderCtrl() {
     m_pHeader->Move(rc);
 }
 
-std::unique_ptr<SItemPanel> SMCListViewEx::TakePanel(std::vector<ItemInfo>* old, int row, int type) {
-    for (ItemInfo& info : *old) {
-        if (info.panel != nullptr && RowOf(info.panel.get()) == row && info.type == type) return std::move(info.panel);
-    }
-    auto& pool = m_pools[static_cast<size_t>(type)];
-    if (!pool.empty()) {
-        std::unique_ptr<SItemPanel> panel = std::move(pool.front());
-        pool.erase(pool.begin());
-        return panel;
-    }
-    auto panel = std::make_unique<SItemPanel>(this, this);
-    panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    panel->SubscribeEvent(EVT_ITEMPANEL_CLICK, Subscriber(&SMCListViewEx::OnItemClick, this));
-    return panel;
-}
-
 void SMCListViewEx::LayoutColumns(SItemPanel* panel) const {
     if (m_pHeader == nullptr) return;
     const int height = panel->GetWindowRect().Height();
@@ -308,8 +275,6 @@ void SMCListViewEx::LayoutColumns(SItemPanel* panel) const {
 
 bool SMCListViewEx::LayoutVisibleOnce() {
     const int totalBefore = m_locator->GetTotalHeight();
-    std::vector<ItemInfo> old = std::move(m_visible);
-    m_visible.clear();
     const int hoverRow = m_pHover != nullptr ? RowOf(m_pHover) : -1;
     m_pHover = nullptr;
 
@@ -317,27 +282,16 @@ bool SMCListViewEx::LayoutVisibleOnce() {
     const int bottom = pos + RowsArea().Height();
     const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
     const int count = m_adapter->getCount();
-    const int types = static_cast<int>(m_pools.size());
     const int first = m_locator->Position2Item(pos);
     int y = first >= 0 ? m_locator->Item2Position(first) : 0;
-    // Panels of rows that will not be shown go back to their pools first, so that a jump
-    // reuses them instead of making new ones.
     const int lastRow = m_locator->Position2Item(bottom - 1);
-    const int last = lastRow >= 0 ? lastRow : count - 1;
-    for (ItemInfo& info : old) {
-        const int row = RowOf(info.panel.get());
-        if (first < 0 || row < first || row > last) Recycle(&info, hoverRow);
-    }
+    m_panels.BeginPass(first, lastRow >= 0 ? lastRow : count - 1, hoverRow);
     int emptyRows = 0;
     for (int r = first; r >= 0 && r < count && y < bottom; ++r) {
         DWORD state = 0;
         if (r == hoverRow) state |= WndState_Hover;
         if (m_adapter->IsSelected(r)) state |= WndState_Check;
-        // A view type outside the adapter's own count would index past the pools.
-        const int type = std::clamp(m_adapter->getItemViewType(r, state), 0, types - 1);
-        std::unique_ptr<SItemPanel> panel = TakePanel(&old, r, type);
-        panel->SetItemIndex(r);
-        panel->SetVisible(TRUE);
+        SItemPanel* panel = m_panels.Show(r, m_adapter->getItemViewType(r, state));
         const bool fixed = m_locator->IsFixHeight();
         panel->Move(CRect(0, 0, width, fixed ? m_locator->GetItemHeight(r) : kUnmeasuredHeight));
         SEventSet* events = panel->GetEventSet();
@@ -345,42 +299,22 @@ bool SMCListViewEx::LayoutVisibleOnce() {
         panel->ModifyState(0, 0xFF);
         panel->ModifyState(state, 0);
         events->setMutedState(FALSE);
-        if ((state & WndState_Hover) != 0) m_pHover = panel.get();
-        m_adapter->getView(r, panel.get(), GetTemplate());
+        if ((state & WndState_Hover) != 0) m_pHover = panel;
+        m_adapter->getView(r, panel, GetTemplate());
         if (!fixed) {
-            const CSize sz = m_adapter->getViewDesiredSize(r, panel.get(), CRect(0, 0, width, kUnmeasuredHeight));
+            const CSize sz = m_adapter->getViewDesiredSize(r, panel, CRect(0, 0, width, kUnmeasuredHeight));
             m_locator->SetItemHeight(r, sz.cy);
             panel->Move(CRect(0, 0, width, m_locator->GetItemHeight(r)));
         }
         panel->UpdateChildrenPosition();
-        LayoutColumns(panel.get());
-        m_visible.push_back(ItemInfo{std::move(panel), type});
+        LayoutColumns(panel);
         const int step = m_locator->GetItemHeight(r) + m_locator->GetDividerSize();
         if (step <= 0 && ++emptyRows > kMaxEmptyRows) break;
         y += step;
     }
-    for (ItemInfo& info : old) Recycle(&info, hoverRow);
-    m_iFirstVisible = m_visible.empty() ? -1 : first;
+    m_panels.EndPass(hoverRow);
+    m_iFirstVisible = m_panels.Visible().empty() ? -1 : first;
     return !m_locator->IsFixHeight() && m_locator->GetTotalHeight() != totalBefore;
-}
-
-void SMCListViewEx::Recycle(ItemInfo* info, int hoverRow) {
-    if (info->panel == nullptr) return;
-    SItemPanel* panel = info->panel.get();
-    if (panel == m_pCapture) m_pCapture = nullptr;
-    if (RowOf(panel) == hoverRow) panel->DoFrameEvent(WM_MOUSELEAVE, 0, 0);
-    SEventSet* events = panel->GetEventSet();
-    events->setMutedState(TRUE);
-    if ((panel->GetState() & WndState_Check) != 0) {
-        panel->ModifyState(0, WndState_Check);
-        panel->ClearInnerFocus();
-    }
-    panel->ModifyState(0, WndState_Hover);
-    panel->SetVisible(FALSE);
-    events->setMutedState(FALSE);
-    panel->SetItemIndex(-1);
-    const int types = static_cast<int>(m_pools.size());
-    m_pools[static_cast<size_t>(std::clamp(info->type, 0, types - 1))].push_back(std::move(info->panel));
 }
 
 void SMCListViewEx::UpdateVisibleItems() {
@@ -393,7 +327,7 @@ void SMCListViewEx::RelayoutColumns() {
     UpdateScrollBar();
     UpdateHeaderCtrl();
     const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
-    for (const ItemInfo& info : m_visible) {
+    for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         CRect rc = info.panel->GetWindowRect();
         rc.right = rc.left + width;
         info.panel->Move(rc);
@@ -404,20 +338,14 @@ void SMCListViewEx::RelayoutColumns() {
 
 SItemPanel* SMCListViewEx::GetItemPanel(int row) const {
     if (m_adapter == nullptr || row < 0 || row >= m_adapter->getCount()) return nullptr;
-    for (const ItemInfo& info : m_visible) {
-        if (RowOf(info.panel.get()) == row) return info.panel.get();
-    }
-    return nullptr;
+    return m_panels.Find(row);
 }
 
-int SMCListViewEx::GetPanelCount() const {
-    size_t n = m_visible.size();
-    for (const auto& pool : m_pools) n += pool.size();
-    return static_cast<int>(n);
-}
+int SMCListViewEx::GetPanelCount() const { return m_panels.Count(); }
 
 int SMCListViewEx::LastVisibleItem() const {
-    return m_visible.empty() ? -1 : m_iFirstVisible + static_cast<int>(m_visible.size()) - 1;
+    const int shown = static_cast<int>(m_panels.Visible().size());
+    return shown == 0 ? -1 : m_iFirstVisible + shown - 1;
 }
 
 // --- current row and scrolling ---
@@ -501,7 +429,7 @@ void SMCListViewEx::OnRelayout(const CRect& rcWnd) {
     UpdateScrollBar();
     UpdateHeaderCtrl();
     const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
-    for (const ItemInfo& info : m_visible) {
+    for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         info.panel->Move(CRect(0, 0, width, m_locator->GetItemHeight(RowOf(info.panel.get()))));
     }
     UpdateVisibleItems();
@@ -509,10 +437,7 @@ void SMCListViewEx::OnRelayout(const CRect& rcWnd) {
 
 void SMCListViewEx::OnScaleChanged(int scale) {
     if (m_locator != nullptr) m_locator->SetScale(scale);
-    for (const ItemInfo& info : m_visible) info.panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
-    for (const auto& pool : m_pools) {
-        for (const auto& panel : pool) panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
-    }
+    m_panels.SendScale(scale);
     SPanel::OnScaleChanged(scale);
     // Rows and the header strip take their new heights now, not at the next layout.
     onDataSetChanged();
@@ -531,7 +456,7 @@ void SMCListViewEx::OnPaint(SRenderTarget& rt) {
     const SSkinObjBase* divider = FindSkin(m_dividerSkin);
     const int dividerHeight = m_locator->GetDividerSize();
     rt.PushClipRect(clip);
-    for (const ItemInfo& info : m_visible) {
+    for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         const CRect rc = GetRowRect(RowOf(info.panel.get()));
         CRect shown;
         if (shown.IntersectRect(rc, clip)) info.panel->Draw(rt, rc);
@@ -592,15 +517,7 @@ void SMCListViewEx::PaintDropLine(SRenderTarget& rt) const {
 
 // --- IItemContainer ---
 
-void SMCListViewEx::OnItemSetCapture(SItemPanel* pItem, BOOL bCapture) {
-    if (bCapture) {
-        SetCapture();
-        m_pCapture = pItem;
-        return;
-    }
-    m_pCapture = nullptr;
-    if (pItem == nullptr) ReleaseCapture();
-}
+void SMCListViewEx::OnItemSetCapture(SItemPanel* pItem, BOOL bCapture) { m_panels.SetCapture(pItem, bCapture); }
 
 BOOL SMCListViewEx::OnItemGetRect(const SItemPanel* pItem, CRect& rcItem) const {
     // A pooled panel shows no row.
@@ -696,10 +613,8 @@ void SMCListViewEx::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void SMCListViewEx::OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt) {
     if (SItemPanel* panel = GetItemPanel(m_iSelItem)) {
-        const CRect rc = GetRowRect(m_iSelItem);
-        const LRESULT r = panel->DoFrameEvent(WM_MOUSEWHEEL, MAKEWPARAM(nFlags, static_cast<WORD>(zDelta)),
-                                              MAKELPARAM(pt.x - rc.left, pt.y - rc.top));
-        if (r != 0) return;
+        const WPARAM wParam = MAKEWPARAM(nFlags, static_cast<WORD>(zDelta));
+        if (SItemPanelPool::Forward(panel, WM_MOUSEWHEEL, wParam, pt) != 0) return;
     }
     SPanel::OnMouseWheel(nFlags, zDelta, pt);
 }
@@ -748,13 +663,7 @@ void SMCListViewEx::OnTimer(char id) {
 
 SItemPanel* SMCListViewEx::HitTest(const CPoint& pt, CPoint* ptItem) const {
     if (!RowsArea().PtInRect(pt)) return nullptr;
-    for (const ItemInfo& info : m_visible) {
-        const CRect rc = GetRowRect(RowOf(info.panel.get()));
-        if (!rc.PtInRect(pt)) continue;
-        if (ptItem != nullptr) *ptItem = CPoint(pt.x - rc.left, pt.y - rc.top);
-        return info.panel.get();
-    }
-    return nullptr;
+    return m_panels.PanelAt(pt, ptItem);
 }
 
 bool SMCListViewEx::OnItemClick(EventArgs* evt) {
@@ -797,8 +706,7 @@ void SMCListViewEx::SetHoverPanel(SItemPanel* panel, WPARAM wParam, const CPoint
     m_pHover = panel;
     if (m_pHover == nullptr) return;
     m_pHover->ModifyState(WndState_Hover, 0);
-    const CRect rc = GetRowRect(RowOf(m_pHover));
-    m_pHover->DoFrameEvent(WM_MOUSEHOVER, wParam, MAKELPARAM(pt.x - rc.left, pt.y - rc.top));
+    SItemPanelPool::Forward(m_pHover, WM_MOUSEHOVER, wParam, pt);
     RedrawPanel(m_pHover);
 }
 
@@ -893,10 +801,8 @@ void SMCListViewEx::OnLeftRelease(WPARAM wParam, SItemPanel* hit, const CPoint& 
     if ((wParam & kKeyBits) == 0) m_pressTime.reset();
     if (m_bDragging) {
         if (!m_bDragMoved && hit != nullptr) {
-            const CRect rc = GetRowRect(RowOf(hit));
-            const LPARAM lp = MAKELPARAM(pt.x - rc.left, pt.y - rc.top);
-            hit->DoFrameEvent(WM_LBUTTONDOWN, MK_LBUTTON, lp);
-            hit->DoFrameEvent(WM_LBUTTONUP, 0, lp);
+            SItemPanelPool::Forward(hit, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+            SItemPanelPool::Forward(hit, WM_LBUTTONUP, 0, pt);
         }
         int drop = -1;
         if (hit != nullptr) drop = m_bDropAbove ? RowOf(hit) : RowOf(hit) + 1;
@@ -915,7 +821,7 @@ void SMCListViewEx::OnLeftRelease(WPARAM wParam, SItemPanel* hit, const CPoint& 
 void SMCListViewEx::ReleaseItemCapture() {
     // A drag withholds the release from the row that took the capture at the press: its
     // widget lets go here, so it does not keep the mouse of its row afterwards.
-    if (m_pCapture != nullptr) m_pCapture->OnReleaseSwndCapture();
+    if (SItemPanel* captured = m_panels.GetCapture()) captured->OnReleaseSwndCapture();
     OnItemSetCapture(nullptr, FALSE);
 }
 
@@ -933,11 +839,8 @@ void SMCListViewEx::OnMouseEvent(UINT msg, WPARAM wParam, const CPoint& pt) {
     }
     if (msg == WM_LBUTTONDOWN && OnLeftPress(wParam, hit, pt)) return;
     SetHoverPanel(hit, wParam, pt);
-    SItemPanel* target = m_pCapture != nullptr ? m_pCapture : m_pHover;
-    if (target != nullptr && !m_bDragging) {
-        const CRect rc = GetRowRect(RowOf(target));
-        target->DoFrameEvent(msg, wParam, MAKELPARAM(pt.x - rc.left, pt.y - rc.top));
-    }
+    SItemPanel* target = m_panels.GetCapture() != nullptr ? m_panels.GetCapture() : m_pHover;
+    if (target != nullptr && !m_bDragging) SItemPanelPool::Forward(target, msg, wParam, pt);
     const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     if (m_pHover == nullptr && press) SetSel(-1, true);
     LRESULT unused = 0;

@@ -18,6 +18,7 @@
 #include "IMcAdapterEx.h"
 #include "SHeaderCtrl.h"
 #include "SItemPanel.h"
+#include "SItemPanelPool.h"
 #include "SPanel.h"
 
 namespace SOUI {
@@ -60,7 +61,7 @@ public:
 
     // --- what tests and owners look at ---
     int GetFirstVisibleItem() const { return m_iFirstVisible; }
-    int GetVisibleItemCount() const { return static_cast<int>(m_visible.size()); }
+    int GetVisibleItemCount() const { return static_cast<int>(m_panels.Visible().size()); }
     // Visible plus pooled panels.
     int GetPanelCount() const;
     int GetHeaderHeightPx() const { return m_headerHeight.toPixelSize(GetScale()); }
@@ -100,16 +101,9 @@ protected:
     void OnTimer(char id) override;
 
 private:
-    struct ItemInfo {
-        std::unique_ptr<SItemPanel> panel;
-        int type = 0;
-    };
-
     static int RowOf(const SItemPanel* panel) { return static_cast<int>(panel->GetItemIndex()); }
     // One pass of UpdateVisibleItems; true when measured rows changed the total height.
     bool LayoutVisibleOnce();
-    std::unique_ptr<SItemPanel> TakePanel(std::vector<ItemInfo>* old, int row, int type);
-    void Recycle(ItemInfo* info, int hoverRow);
     void DropAllPanels();
     // Moves each column's child of the panel under its header column.
     void LayoutColumns(SItemPanel* panel) const;
@@ -149,8 +143,7 @@ private:
     SMCListViewDataSetObserverEx* m_observer = nullptr;  // one reference
     IListViewItemLocator* m_locator = nullptr;           // one reference
     int m_iFirstVisible = -1;
-    std::vector<ItemInfo> m_visible;  // rows from m_iFirstVisible on
-    SItemPanel* m_pCapture = nullptr;
+    SItemPanelPool m_panels;  // rows from m_iFirstVisible on
     CPoint m_ptBandStart;
     CPoint m_ptBandCur;
     bool m_bRubberBand = false;
@@ -165,7 +158,6 @@ private:
     bool m_bScrollRight = false;
     bool m_bScrollUp = false;
     bool m_bScrollDown = false;
-    std::vector<std::vector<std::unique_ptr<SItemPanel>>> m_pools;  // by view type
     pugi::xml_document m_xmlTemplate;
     SStringW m_dividerSkin;
     SLayoutSize m_dividerSize;

@@ -4,11 +4,10 @@
 
 #include "SEventSlot.h"
 #include "SEvents.h"
-#include "SListViewItemLocatorFix.h"
-#include "SListViewItemLocatorFlex.h"
+#include "ListViewTemplate.h"
+#include "ObjRefSlot.h"
 #include "SRenderTarget.h"
 #include "TObjRefImpl.h"
-#include "Utf.h"
 
 namespace SOUI {
 
@@ -30,7 +29,11 @@ private:
     SListView* m_list;
 };
 
-SListView::SListView() : m_observer(new Observer(this)) {
+SListView::SListView()
+    : m_observer(new Observer(this)),
+      m_panels(this, this, [this](SItemPanel& panel) {
+          panel.SubscribeEvent(EVT_ITEMPANEL_CLICK, Subscriber(&SListView::OnItemClick, this));
+      }) {
     SetFocusable(TRUE);
     m_evtSet.AddEvent(EventLVSelChanging::EventID, EventLVSelChanging::EventName());
     m_evtSet.AddEvent(EventLVSelChanged::EventID, EventLVSelChanged::EventName());
@@ -48,40 +51,23 @@ BOOL SListView::InitFromXml(pugi::xml_node node) {
     if (!tpl) return TRUE;
     m_xmlTemplate.reset();
     m_xmlTemplate.append_copy(tpl);
-    const auto sizeAttr = [&tpl](const char* name, const wchar_t* def) {
-        SLayoutSize sz;
-        const pugi::xml_attribute a = tpl.attribute(name);
-        if (!a || !sz.Parse(SStringW(win32::DecodeUtf8(a.as_string())))) sz.Parse(SStringW(def));
-        return sz;
-    };
-    const SLayoutSize itemHeight = sizeAttr("itemHeight", L"0");
-    const SLayoutSize divider = sizeAttr("dividerSize", L"0");
-    IListViewItemLocator* locator = nullptr;
-    if (itemHeight.isSpecified() && itemHeight.toPixelSize(GetScale()) > 0) {
-        locator = new SListViewItemLocatorFix(itemHeight, divider);
-    } else {
-        locator = new SListViewItemLocatorFlex(sizeAttr("defHeight", L"30dp"), divider);
-    }
-    locator->SetScale(GetScale());
+    IListViewItemLocator* locator =
+        CreateTemplateItemLocator(tpl, TemplateSize(tpl, "dividerSize", L"0"), GetScale());
     SetItemLocator(locator);
     locator->Release();
     return TRUE;
 }
 
 void SListView::SetItemLocator(IListViewItemLocator* locator) {
-    if (locator != nullptr) locator->AddRef();
-    if (m_locator != nullptr) m_locator->Release();
-    m_locator = locator;
+    AssignObjRef(m_locator, locator);
     if (m_locator == nullptr) return;
     m_locator->SetAdapter(m_adapter);
     onDataSetChanged();
 }
 
 void SListView::DropAllPanels() {
-    m_pCapture = nullptr;
     m_pHover = nullptr;
-    m_pools.clear();
-    m_visible.clear();
+    m_panels.Reset(0);
     m_iFirstVisible = -1;
 }
 
@@ -91,11 +77,7 @@ BOOL SListView::SetAdapter(ILvAdapter* adapter) {
         m_adapter->unregisterDataSetObserver(m_observer);
         DropAllPanels();
     }
-    if (adapter != m_adapter) {
-        if (adapter != nullptr) adapter->AddRef();
-        if (m_adapter != nullptr) m_adapter->Release();
-        m_adapter = adapter;
-    }
+    if (adapter != m_adapter) AssignObjRef(m_adapter, adapter);
     m_locator->SetAdapter(m_adapter);
     m_iSelItem = -1;
     if (m_adapter == nullptr) {
@@ -105,7 +87,7 @@ BOOL SListView::SetAdapter(ILvAdapter* adapter) {
     }
     m_adapter->InitByTemplate(GetTemplate());
     m_adapter->registerDataSetObserver(m_observer);
-    m_pools.resize(std::max(1, m_adapter->getViewTypeCount()));
+    m_panels.Reset(m_adapter->getViewTypeCount());
     onDataSetChanged();
     return TRUE;
 }
@@ -149,28 +131,8 @@ void SListView::UpdateScrollBar() {
     Invalidate();
 }
 
-std::unique_ptr<SItemPanel> SListView::TakePanel(std::vector<ItemInfo>* old, int iItem, int type) {
-    for (ItemInfo& info : *old) {
-        if (info.panel != nullptr && info.panel->GetItemIndex() == iItem && info.type == type) {
-            return std::move(info.panel);
-        }
-    }
-    auto& pool = m_pools[type];
-    if (!pool.empty()) {
-        std::unique_ptr<SItemPanel> panel = std::move(pool.front());
-        pool.erase(pool.begin());
-        return panel;
-    }
-    auto panel = std::make_unique<SItemPanel>(this, this);
-    panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    panel->SubscribeEvent(EVT_ITEMPANEL_CLICK, Subscriber(&SListView::OnItemClick, this));
-    return panel;
-}
-
 bool SListView::LayoutVisibleOnce() {
     const int totalBefore = m_locator->GetTotalHeight();
-    std::vector<ItemInfo> old = std::move(m_visible);
-    m_visible.clear();
     const LPARAM hoverRow = m_pHover != nullptr ? m_pHover->GetItemIndex() : -1;
     m_pHover = nullptr;
 
@@ -178,61 +140,34 @@ bool SListView::LayoutVisibleOnce() {
     const int page = GetClientRect().Height();
     const int width = GetClientRect().Width();
     const int count = m_adapter->getCount();
-    const int types = static_cast<int>(m_pools.size());
     const int first = m_locator->Position2Item(scroll);
     int y = first >= 0 ? m_locator->Item2Position(first) : 0;
-    // Panels of rows that will not be shown again go back to their pools first, so that a long
-    // jump reuses them instead of making new ones.
     const int lastRow = m_locator->Position2Item(scroll + page - 1);
-    const int last = lastRow >= 0 ? lastRow : count - 1;
-    for (ItemInfo& info : old) {
-        const LPARAM row = info.panel->GetItemIndex();
-        if (first < 0 || row < first || row > last) Recycle(&info, hoverRow);
-    }
+    m_panels.BeginPass(first, lastRow >= 0 ? lastRow : count - 1, static_cast<int>(hoverRow));
     for (int r = first; r >= 0 && r < count && y < scroll + page; ++r) {
         DWORD state = 0;
         if (r == hoverRow) state |= WndState_Hover;
         if (r == m_iSelItem) state |= WndState_Check;
-        // An adapter's type outside its own count would index past the pools.
-        const int type = std::clamp(m_adapter->getItemViewType(r, state), 0, types - 1);
-        std::unique_ptr<SItemPanel> panel = TakePanel(&old, r, type);
-        panel->SetItemIndex(r);
-        panel->SetVisible(TRUE);
+        SItemPanel* panel = m_panels.Show(r, m_adapter->getItemViewType(r, state));
         SEventSet* events = panel->GetEventSet();
         events->setMutedState(TRUE);
         panel->ModifyState(state, 0xFF & ~state);
         events->setMutedState(FALSE);
-        if ((state & WndState_Hover) != 0) m_pHover = panel.get();
+        if ((state & WndState_Hover) != 0) m_pHover = panel;
         panel->Move(CRect(0, 0, width, m_locator->IsFixHeight() ? m_locator->GetItemHeight(r) : kUnmeasuredHeight));
-        m_adapter->getView(r, panel.get(), GetTemplate());
+        m_adapter->getView(r, panel, GetTemplate());
         if (!m_locator->IsFixHeight()) {
-            const CSize sz = m_adapter->getViewDesiredSize(r, panel.get(), CRect(0, 0, width, kUnmeasuredHeight));
+            const CSize sz = m_adapter->getViewDesiredSize(r, panel, CRect(0, 0, width, kUnmeasuredHeight));
             m_locator->SetItemHeight(r, sz.cy);
             panel->Move(CRect(0, 0, width, m_locator->GetItemHeight(r)));
         } else {
             panel->UpdateChildrenPosition();
         }
         y += m_locator->GetItemHeight(r) + m_locator->GetDividerSize();
-        m_visible.push_back(ItemInfo{std::move(panel), type});
     }
-    for (ItemInfo& info : old) Recycle(&info, hoverRow);
-    m_iFirstVisible = m_visible.empty() ? -1 : first;
+    m_panels.EndPass(static_cast<int>(hoverRow));
+    m_iFirstVisible = m_panels.Visible().empty() ? -1 : first;
     return !m_locator->IsFixHeight() && m_locator->GetTotalHeight() != totalBefore;
-}
-
-void SListView::Recycle(ItemInfo* info, LPARAM hoverRow) {
-    if (info->panel == nullptr) return;
-    const int types = static_cast<int>(m_pools.size());
-    if (info->panel.get() == m_pCapture) m_pCapture = nullptr;
-    if (info->panel->GetItemIndex() == hoverRow) info->panel->DoFrameEvent(WM_MOUSELEAVE, 0, 0);
-    SEventSet* events = info->panel->GetEventSet();
-    events->setMutedState(TRUE);
-    info->panel->ModifyState(0, WndState_Check);
-    info->panel->ClearInnerFocus();
-    info->panel->SetVisible(FALSE);
-    events->setMutedState(FALSE);
-    info->panel->SetItemIndex(-1);
-    m_pools[std::clamp(info->type, 0, types - 1)].push_back(std::move(info->panel));
 }
 
 void SListView::UpdateVisibleItems() {
@@ -242,18 +177,9 @@ void SListView::UpdateVisibleItems() {
     Invalidate();
 }
 
-SItemPanel* SListView::GetItemPanel(int iItem) const {
-    for (const ItemInfo& info : m_visible) {
-        if (info.panel->GetItemIndex() == iItem) return info.panel.get();
-    }
-    return nullptr;
-}
+SItemPanel* SListView::GetItemPanel(int iItem) const { return m_panels.Find(iItem); }
 
-int SListView::GetPanelCount() const {
-    size_t n = m_visible.size();
-    for (const auto& pool : m_pools) n += pool.size();
-    return static_cast<int>(n);
-}
+int SListView::GetPanelCount() const { return m_panels.Count(); }
 
 int SListView::HitTest(const CPoint& pt) const {
     const SItemPanel* panel = PanelAt(pt);
@@ -262,10 +188,7 @@ int SListView::HitTest(const CPoint& pt) const {
 
 SItemPanel* SListView::PanelAt(const CPoint& pt) const {
     if (!GetClientRect().PtInRect(pt)) return nullptr;
-    for (const ItemInfo& info : m_visible) {
-        if (RowRect(static_cast<int>(info.panel->GetItemIndex())).PtInRect(pt)) return info.panel.get();
-    }
-    return nullptr;
+    return m_panels.PanelAt(pt);
 }
 
 void SListView::SetSel(int iItem, BOOL bNotify) {
@@ -335,7 +258,7 @@ void SListView::OnPaint(SRenderTarget& rt) {
     if (m_bPendingRebuild) UpdateVisibleItems();
     const CRect client = GetClientRect();
     rt.PushClipRect(client);
-    for (const ItemInfo& info : m_visible) {
+    for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         const CRect rc = RowRect(static_cast<int>(info.panel->GetItemIndex()));
         CRect shown;
         if (shown.IntersectRect(rc, client)) info.panel->Draw(rt, rc);
@@ -346,24 +269,13 @@ void SListView::OnPaint(SRenderTarget& rt) {
 void SListView::OnScaleChanged(int scale) {
     SPanel::OnScaleChanged(scale);
     if (m_locator != nullptr) m_locator->SetScale(GetScale());
-    for (const ItemInfo& info : m_visible) info.panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    for (const auto& pool : m_pools) {
-        for (const auto& panel : pool) panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(GetScale()));
-    }
+    m_panels.SendScale(GetScale());
     onDataSetChanged();
 }
 
 // --- IItemContainer ---
 
-void SListView::OnItemSetCapture(SItemPanel* pItem, BOOL bCapture) {
-    if (bCapture) {
-        SetCapture();
-        m_pCapture = pItem;
-        return;
-    }
-    m_pCapture = nullptr;
-    if (pItem == nullptr) ReleaseCapture();
-}
+void SListView::OnItemSetCapture(SItemPanel* pItem, BOOL bCapture) { m_panels.SetCapture(pItem, bCapture); }
 
 BOOL SListView::OnItemGetRect(const SItemPanel* pItem, CRect& rcItem) const {
     const LPARAM row = pItem->GetItemIndex();
@@ -397,19 +309,19 @@ BOOL SListView::RelayToItem(UINT msg, WPARAM wParam, LPARAM lParam) {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     // A press on a bar, and the drag that follows it, are the panel's.
     const SWND cap = GetContainer() != nullptr ? GetContainer()->GetCapture() : 0;
-    if (m_pCapture == nullptr && cap == GetSwnd()) return FALSE;
+    SItemPanel* captured = m_panels.GetCapture();
+    if (captured == nullptr && cap == GetSwnd()) return FALSE;
     BOOL vertical = FALSE;
-    if (m_pCapture == nullptr && HitScrollBar(pt, &vertical) != kPartNone) {
+    if (captured == nullptr && HitScrollBar(pt, &vertical) != kPartNone) {
         SetHoverItem(nullptr);
         return FALSE;
     }
-    SItemPanel* panel = m_pCapture != nullptr ? m_pCapture : PanelAt(pt);
+    SItemPanel* panel = captured != nullptr ? captured : PanelAt(pt);
     if (msg == WM_MOUSEMOVE) SetHoverItem(panel);
     if (panel == nullptr) return TRUE;
-    const CRect rc = RowRect(static_cast<int>(panel->GetItemIndex()));
-    panel->DoFrameEvent(msg, wParam, MAKELPARAM(pt.x - rc.left, pt.y - rc.top));
+    SItemPanelPool::Forward(panel, msg, wParam, pt);
     // A panel lets go of its widget's capture without releasing the host's: that is done here.
-    if (msg == WM_LBUTTONUP && m_pCapture == nullptr && cap == GetSwnd()) ReleaseCapture();
+    if (msg == WM_LBUTTONUP && m_panels.GetCapture() == nullptr && cap == GetSwnd()) ReleaseCapture();
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "IListViewItemLocator.h"
 #include "ILvAdapter.h"
 #include "SItemPanel.h"
+#include "SItemPanelPool.h"
 #include "SPanel.h"
 
 namespace SOUI {
@@ -42,7 +43,7 @@ public:
 
     // --- what tests and the list's owner look at ---
     int GetFirstVisibleItem() const { return m_iFirstVisible; }
-    int GetVisibleItemCount() const { return static_cast<int>(m_visible.size()); }
+    int GetVisibleItemCount() const { return static_cast<int>(m_panels.Visible().size()); }
     // The panel showing row iItem, null when the row has none.
     SItemPanel* GetItemPanel(int iItem) const;
     // Panels alive: visible ones plus pooled ones.
@@ -75,10 +76,6 @@ protected:
     void OnScaleChanged(int scale) override;
 
 private:
-    struct ItemInfo {
-        std::unique_ptr<SItemPanel> panel;
-        int type = 0;
-    };
     class Observer;
 
     CRect RowRect(int iItem) const;
@@ -87,9 +84,6 @@ private:
     // One pass of UpdateVisibleItems; TRUE when measured rows changed the total height.
     bool LayoutVisibleOnce();
     void DropAllPanels();
-    // Hides a panel that shows no row any more and puts it in its type's pool.
-    void Recycle(ItemInfo* info, LPARAM hoverRow);
-    std::unique_ptr<SItemPanel> TakePanel(std::vector<ItemInfo>* old, int iItem, int type);
     // A mouse message for the rows; FALSE when it belongs to the scroll bars.
     BOOL RelayToItem(UINT msg, WPARAM wParam, LPARAM lParam);
     SItemPanel* PanelAt(const CPoint& pt) const;
@@ -102,11 +96,9 @@ private:
     IListViewItemLocator* m_locator = nullptr;  // one reference
     Observer* m_observer = nullptr;             // one reference
     pugi::xml_document m_xmlTemplate;
-    std::vector<ItemInfo> m_visible;                               // rows from m_iFirstVisible on
-    std::vector<std::vector<std::unique_ptr<SItemPanel>>> m_pools;  // by view type
+    SItemPanelPool m_panels;  // rows from m_iFirstVisible on
     int m_iFirstVisible = -1;
     int m_iSelItem = -1;
-    SItemPanel* m_pCapture = nullptr;
     SItemPanel* m_pHover = nullptr;
     bool m_bPendingRebuild = false;
 };

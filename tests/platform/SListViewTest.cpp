@@ -16,6 +16,7 @@
 #include "SEvents.h"
 #include "SHostWnd.h"
 #include "SListViewItemLocatorFix.h"
+#include "SelChangeLog.h"
 
 using namespace SOUI;
 using testing_support::KitTestApp;
@@ -73,7 +74,7 @@ std::string Layout(const std::string& templateAttrs) {
            "</listview></root></SOUI>";
 }
 
-class ListViewTest : public ::testing::Test {
+class ListViewTest : public ::testing::Test, protected testing_support::SelChangeLog {
 protected:
     void Open(const std::string& templateAttrs, int count, int types) {
         kit.app().RegisterWindowClass<RecCell>();
@@ -84,23 +85,11 @@ protected:
         ASSERT_NE(lv, nullptr);
         adapter = new RowAdapter(count, types);
         ASSERT_TRUE(lv->SetAdapter(adapter));
-        lv->GetEventSet()->subscribeEvent(EVT_LV_SELCHANGING, Subscriber(&ListViewTest::OnChanging, this));
-        lv->GetEventSet()->subscribeEvent(EVT_LV_SELCHANGED, Subscriber(&ListViewTest::OnChanged, this));
+        WatchSelection(*lv);
     }
     void TearDown() override {
         host.reset();
         if (adapter != nullptr) adapter->Release();
-    }
-    bool OnChanging(EventArgs* e) {
-        auto* evt = static_cast<EventLVSelChanging*>(e);
-        log.push_back("changing " + std::to_string(evt->iOldSel) + "->" + std::to_string(evt->iNewSel));
-        evt->bCancel = cancel ? TRUE : FALSE;
-        return true;
-    }
-    bool OnChanged(EventArgs* e) {
-        auto* evt = static_cast<EventLVSelChanged*>(e);
-        log.push_back("changed " + std::to_string(evt->iOldSel) + "->" + std::to_string(evt->iNewSel));
-        return true;
     }
     // Every visible panel shows its own row and carries the marker of its row's view type.
     void ExpectPanelsMatchRows(int types) {
@@ -120,8 +109,6 @@ protected:
     std::unique_ptr<SHostWnd> host;
     SListView* lv = nullptr;
     RowAdapter* adapter = nullptr;
-    std::vector<std::string> log;
-    bool cancel = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../platform/PaintTestPixels.h"
 #include "../support/KitTestApp.h"
+#include "../support/SelChangeLog.h"
 #include "McRowsAdapter.h"
 #include "MessagePump.h"
 #include "SBitmap.h"
@@ -79,7 +80,7 @@ std::string Layout(const ListSpec& s) {
 constexpr int kRowX = 50;
 int RowY(int row, int offset = 5) { return 20 + 20 * row + offset; }
 
-class MCListViewExTest : public ::testing::Test {
+class MCListViewExTest : public ::testing::Test, protected testing_support::SelChangeLog {
 protected:
     void Open(const ListSpec& spec = ListSpec()) {
         RegisterWidgetFactories(kit.app());
@@ -93,23 +94,11 @@ protected:
         ASSERT_NE(lv, nullptr);
         adapter = new McRowsAdapter(spec.rows);
         ASSERT_TRUE(lv->SetAdapter(adapter));
-        lv->SubscribeEvent(EVT_LV_SELCHANGING, Subscriber(&MCListViewExTest::OnChanging, this));
-        lv->SubscribeEvent(EVT_LV_SELCHANGED, Subscriber(&MCListViewExTest::OnChanged, this));
+        WatchSelection(*lv);
     }
     void TearDown() override {
         host.reset();
         if (adapter != nullptr) adapter->Release();
-    }
-    bool OnChanging(EventArgs* e) {
-        auto* evt = static_cast<EventLVSelChanging*>(e);
-        log.push_back("changing " + std::to_string(evt->iOldSel) + "->" + std::to_string(evt->iNewSel));
-        evt->bCancel = cancel ? TRUE : FALSE;
-        return true;
-    }
-    bool OnChanged(EventArgs* e) {
-        auto* evt = static_cast<EventLVSelChanged*>(e);
-        log.push_back("changed " + std::to_string(evt->iOldSel) + "->" + std::to_string(evt->iNewSel));
-        return true;
     }
 
     void Mouse(UINT msg, int x, int y, WPARAM keys = 0) { KitTestApp::PostMouse(*host, msg, x, y, keys); }
@@ -143,8 +132,6 @@ protected:
     std::unique_ptr<SHostWnd> host;
     SMCListViewEx* lv = nullptr;
     McRowsAdapter* adapter = nullptr;
-    std::vector<std::string> log;
-    bool cancel = false;
     int opened = 0;
 };
 
