@@ -8,6 +8,7 @@
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
+#include "SImageWndEx.h"
 #include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
@@ -21,6 +22,7 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    app.RegisterWindowClass<SImageWndEx>();
     app.RegisterWindowClass<SComboBoxEx>();
     app.RegisterWindowClass<SListBoxEx>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
