@@ -11,6 +11,7 @@
 #include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
+#include "SWkeWebkit.h"
 
 namespace SOUI {
 
@@ -21,6 +22,8 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    // Start-up loads the web engine here; no factory touches it.
+    app.RegisterWindowClass<SWkeWebkit>();
     app.RegisterWindowClass<SComboBoxEx>();
     app.RegisterWindowClass<SListBoxEx>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
