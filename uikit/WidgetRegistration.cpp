@@ -12,6 +12,7 @@
 #include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
+#include "SWkeWebkit.h"
 
 namespace SOUI {
 
@@ -22,6 +23,8 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    // Start-up loads the web engine here; no factory touches it.
+    app.RegisterWindowClass<SWkeWebkit>();
     app.RegisterWindowClass<SImageWndEx>();
     app.RegisterWindowClass<SComboBoxEx>();
     app.RegisterWindowClass<SListBoxEx>();

@@ -183,6 +183,9 @@ BOOL SWindow::InitFromXml(pugi::xml_node node) {
     inner.Trim(L' ');
     inner.Trim(L'\n');
     if (!inner.IsEmpty()) SetWindowText(inner);
+    // The widget's own creation, with its attributes applied and before its children; a
+    // non-zero answer means the widget could not be made.
+    if (SSendMessage(WM_CREATE) != 0) return FALSE;
     CreateChildren(node);
     OnInitFinished(node);
     RequestRelayout();
@@ -200,7 +203,10 @@ SWindow* SWindow::CreateChildren(pugi::xml_node parentNode) {
         SWindow* child = app->CreateWindowByName(tag);
         if (child == nullptr) continue;
         InsertChild(child);
-        child->InitFromXml(e);
+        if (!child->InitFromXml(e)) {
+            DestroyChild(child);
+            continue;
+        }
         last = child;
     }
     return last;

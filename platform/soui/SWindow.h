@@ -111,7 +111,8 @@ public:
 
     // --- XML ---
     // Applies objattr defaults and "class" styles already done by the creator; here the
-    // element's attributes in order, then its children.
+    // element's attributes in order, then WM_CREATE to the widget (non-zero: FALSE, and the
+    // creating parent destroys it), then its children.
     BOOL InitFromXml(pugi::xml_node node) override;
     // Creates one child per element (unknown tags and "template" are skipped); the last one
     // made, or null.

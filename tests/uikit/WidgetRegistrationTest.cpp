@@ -25,6 +25,7 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
                  {L"part", SOUI::kObjWindow, L"captionex"},
                  {L"captionex", SOUI::kObjWindow, L"caption"},
                  {L"ctrlheader", SOUI::kObjWindow, L"header"},
+                 {L"wkeWebkit", SOUI::kObjWindow, L"window"},
                  {L"imgex", SOUI::kObjWindow, L"img"},
                  {L"comboboxEx", SOUI::kObjWindow, L"combobase"},
                  {L"listboxEx", SOUI::kObjWindow, L"listbox"},
@@ -46,7 +47,7 @@ TEST(WidgetRegistrationTest, TagsMatchWithoutCaseAndClassNamesKeepTheirSpelling)
         const wchar_t* cls;
     } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}, {L"CtrlHeader", L"ctrlheader"}, {L"HEADER2", L"header2"},
                    {L"MCListViewEx", L"mclistviewex"}, {L"ComboBoxEx", L"comboboxEx"}, {L"comboboxex", L"comboboxEx"},
-                   {L"LISTBOXEX", L"listboxEx"}, {L"ImgEx", L"imgex"}};
+                   {L"LISTBOXEX", L"listboxEx"}, {L"WKEWEBKIT", L"wkeWebkit"}, {L"ImgEx", L"imgex"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         std::unique_ptr<SOUI::SWindow> wnd(kit.App().CreateWindowByName(c.tag));
