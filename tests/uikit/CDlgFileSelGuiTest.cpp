@@ -108,6 +108,8 @@ bool SaveScreenshot(GtkWidget* chooser, const std::string& file) {
 class CDlgFileSelGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The chooser saves its view settings; keep them out of the desktop's.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         if (std::getenv("DISPLAY") == nullptr || !SOUI::SDisplaySetup::Install(m_kit.App())) {
             GTEST_SKIP() << "no display";
         }
