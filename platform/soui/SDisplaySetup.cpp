@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SGdkScreen.h"
+#include "SGtkFileDialog.h"
 #include "SGtkPresenter.h"
 #include "SPangoTextMeasurer.h"
 
@@ -25,6 +26,7 @@ bool SDisplaySetup::Install(SApplication& app, bool hasDisplay) {
     win32::SetScreen(std::move(screen));
     app.SetPresenterFactory(SGtkPresenter::MakeFactory());
     app.SetTextMeasurer(std::make_shared<SPangoTextMeasurer>());
+    SGtkFileDialog::Install();
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Chooses what shows the kit's windows for the whole program. With a display: GTK windows,
-// Pango text and the GDK screen. Without one the kit's defaults stay (off-screen hosts, the
-// fixed measurer, the headless screen), which is what tests build on. Start-up calls it once,
-// after making the application and before the first window; UI thread.
+// Pango text, the GDK screen and GTK's file chooser as the open dialog. Without one the kit's
+// defaults stay (off-screen hosts, the fixed measurer, the headless screen, no open dialog),
+// which is what tests build on. Start-up calls it once, after making the application and
+// before the first window; UI thread.
 
 #include "SApplication.h"
 

@@ -23,17 +23,22 @@ void AttachNativeChildLayer(GtkWindow* window, GtkWidget* area, HWND hwnd) {
     g_object_set_data(G_OBJECT(window), kLayerKey, layer);
 }
 
-GtkContainer* GetNativeChildContainer(HWND hwnd) {
+GtkWindow* GetHostGtkWindow(HWND hwnd) {
     if (hwnd == nullptr) return nullptr;
     GList* windows = gtk_window_list_toplevels();
-    GtkContainer* found = nullptr;
+    GtkWindow* found = nullptr;
     for (GList* it = windows; it != nullptr && found == nullptr; it = it->next) {
-        GObject* window = G_OBJECT(it->data);
-        if (g_object_get_data(window, kHwndKey) != hwnd) continue;
-        if (auto* layer = static_cast<GtkWidget*>(g_object_get_data(window, kLayerKey))) found = GTK_CONTAINER(layer);
+        if (g_object_get_data(G_OBJECT(it->data), kHwndKey) == hwnd) found = GTK_WINDOW(it->data);
     }
     g_list_free(windows);
     return found;
+}
+
+GtkContainer* GetNativeChildContainer(HWND hwnd) {
+    GtkWindow* window = GetHostGtkWindow(hwnd);
+    if (window == nullptr) return nullptr;
+    auto* layer = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kLayerKey));
+    return layer != nullptr ? GTK_CONTAINER(layer) : nullptr;
 }
 
 }  // namespace SOUI

@@ -17,4 +17,7 @@ void AttachNativeChildLayer(GtkWindow* window, GtkWidget* area, HWND hwnd);
 // top-left corner. Null when the host has no GTK window (no display, or not created yet).
 GtkContainer* GetNativeChildContainer(HWND hwnd);
 
+// The GTK window that shows `hwnd`, or null (no display, not created yet, or not a host).
+GtkWindow* GetHostGtkWindow(HWND hwnd);
+
 }  // namespace SOUI
