@@ -2,15 +2,19 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SChatEdit.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SCtrlIConEx.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
 #include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
+#include "SStarsRating.h"
+#include "SWitchControl.h"
 
 namespace SOUI {
 
@@ -21,12 +25,16 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    app.RegisterWindowClass<SCtrlIConEx>();
     app.RegisterWindowClass<SComboBoxEx>();
     app.RegisterWindowClass<SListBoxEx>();
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();
+    app.RegisterWindowClass<SWitchControl>();
+    app.RegisterWindowClass<SChatEdit>();
     app.RegisterWindowClass<SCtrlEditEx>();
+    app.RegisterWindowClass<SStarsRating>();
 }
 
 }  // namespace SOUI
