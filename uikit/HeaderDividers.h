@@ -2,6 +2,7 @@
 // What the program's two headers share: their "matchParent", "dividerSkin" and "dividerRight"
 // attributes and the dividers drawn at the edges of a column.
 
+#include "ParseDecOrHex.h"
 #include "SHeaderCtrl.h"
 
 namespace SOUI {
@@ -18,8 +19,5 @@ struct HeaderDividers {
     // Draws the dividers of a column and returns the rectangle left for the column itself.
     CRect Draw(SRenderTarget& rt, const CRect& rc, SSkinObjBase* skin, const SHDITEM& item, int count, DWORD state) const;
 };
-
-// Decimal, or hex with a 0x prefix; false for anything else.
-bool ParseDecOrHex(const SStringW& text, int* out);
 
 }  // namespace SOUI

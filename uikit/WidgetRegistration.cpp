@@ -2,9 +2,11 @@
 
 #include "SApplication.h"
 #include "SCaptionEx.h"
+#include "SChatEdit.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SCtrlIConEx.h"
 #include "SCtrlPart.h"
 #include "SGifPlayer.h"
 #include "SHeaderCtrlEx.h"
@@ -12,6 +14,8 @@
 #include "SListBoxEx.h"
 #include "SMCListViewEx.h"
 #include "SSkinGif.h"
+#include "SStarsRating.h"
+#include "SWitchControl.h"
 #include "SWkeWebkit.h"
 
 namespace SOUI {
@@ -23,6 +27,7 @@ void RegisterWidgetFactories(SApplication& app) {
     app.RegisterWindowClass<SCtrlPart>();
     app.RegisterWindowClass<SCaptionEx>();
     app.RegisterWindowClass<SCtrlHeaderCtrl>();
+    app.RegisterWindowClass<SCtrlIConEx>();
     // Start-up loads the web engine here; no factory touches it.
     app.RegisterWindowClass<SWkeWebkit>();
     app.RegisterWindowClass<SImageWndEx>();
@@ -31,7 +36,10 @@ void RegisterWidgetFactories(SApplication& app) {
     // The kit's animated-GIF player and skin, which the layouts and skin pools use.
     app.RegisterWindowClass<SGifPlayer>();
     app.RegisterSkinClass<SSkinGif>();
+    app.RegisterWindowClass<SWitchControl>();
+    app.RegisterWindowClass<SChatEdit>();
     app.RegisterWindowClass<SCtrlEditEx>();
+    app.RegisterWindowClass<SStarsRating>();
 }
 
 }  // namespace SOUI

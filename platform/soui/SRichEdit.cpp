@@ -398,6 +398,15 @@ BOOL SRichEdit::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
         }
         return TRUE;
     }
+    if (msg == EM_GETEVENTMASK) {
+        lResult = static_cast<LRESULT>(m_dwEventMask);
+        return TRUE;
+    }
+    if (msg == EM_SETEVENTMASK) {
+        lResult = static_cast<LRESULT>(m_dwEventMask);
+        m_dwEventMask = static_cast<DWORD>(lParam);
+        return TRUE;
+    }
     return SPanel::ProcessSwndMessage(msg, wParam, lParam, lResult);
 }
 

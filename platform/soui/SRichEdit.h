@@ -33,6 +33,10 @@ namespace SOUI {
 
 // The text of an edit changed (EventRENotify::iNotify).
 constexpr DWORD EN_CHANGE = 0x0300;
+// The notifications an edit is asked to send (wParam 0; lParam the new mask, the old one returned).
+constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
+constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
+constexpr DWORD ENM_LINK = 0x04000000;
 
 class SRichEdit : public SPanel {
     SOUI_CLASS_NAME(SRichEdit, SPanel, L"richedit")
@@ -50,6 +54,8 @@ public:
     bool IsMultiLines() const { return m_bMultiLines; }
     // Multi-line and wrapping at the client width.
     bool IsWrapping() const { return m_bMultiLines && m_bWordWrap; }
+    // The ENM_ bits of EM_GETEVENTMASK and EM_SETEVENTMASK; the edit keeps them for its owner.
+    DWORD GetEventMask() const { return m_dwEventMask; }
 
     // --- selection (character offsets, clamped) ---
     const SEditTextModel& GetTextModel() const { return m_model; }
@@ -138,6 +144,7 @@ private:
     bool m_bCtrl = false;
     bool m_bShift = false;
     bool m_bCaretOn = false;
+    DWORD m_dwEventMask = 0;
     std::wstring m_preedit;
     int m_scrollX = 0;  // pixels of a single line hidden at the left
     int m_scrollY = 0;  // pixels of multiple lines hidden above the top

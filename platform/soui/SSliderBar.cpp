@@ -220,13 +220,16 @@ void SSliderBar::OnDrawContent(SRenderTarget& rt) {
     } else if (ax.Len(pos) > 0) {
         rt.FillRoundRect(pos, railRadius, disabled ? kDisabledColor : SButton::kAccentColor);
     }
-    const CRect thumb = GetThumbRect();
-    const DWORD thumbState = ThumbState();
+    DrawThumb(rt, GetThumbRect(), ThumbState());
+}
+
+void SSliderBar::DrawThumb(SRenderTarget& rt, const CRect& thumb, DWORD thumbState) const {
     if (const SSkinObjBase* skin = FindSkin(m_strThumbSkin)) {
         skin->DrawByState(rt, thumb, thumbState);
         return;
     }
     // A white disc in a ring of the state's colour.
+    const bool disabled = (thumbState & WndState_Disable) != 0;
     const COLORREF ring = disabled                                     ? kDisabledColor
                           : (thumbState & WndState_PushDown) != 0       ? kThumbPushColor
                           : (thumbState & WndState_Hover) != 0          ? kThumbHoverColor

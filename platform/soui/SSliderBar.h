@@ -53,6 +53,8 @@ protected:
     void OnMouseMove(UINT nFlags, const CPoint& pt) override;
     void OnMouseLeave() override;
     void OnCaptureChanged() override;
+    // The thumb skin by state in `thumb`, else the drawn thumb.
+    void DrawThumb(SRenderTarget& rt, const CRect& thumb, DWORD thumbState) const;
 
 private:
     int Along(const CPoint& pt) const { return m_bVertical ? pt.y : pt.x; }

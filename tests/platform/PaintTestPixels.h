@@ -35,6 +35,22 @@ SOUI::CRect InkBounds(cairo_surface_t* s, const SOUI::CRect& area, Pred ink) {
     return box;
 }
 
+// Expects each opaque pixel of `picture` within `src` at the same place relative to `at` in
+// `shown`; returns how many pixels were compared.
+inline int ExpectOpaquePixels(cairo_surface_t* shown, cairo_surface_t* picture, const SOUI::CRect& src,
+                              const SOUI::CPoint& at) {
+    int compared = 0;
+    for (int y = src.top; y < src.bottom; ++y) {
+        for (int x = src.left; x < src.right; ++x) {
+            const uint32_t want = SOUI::SBitmap::GetPixel(picture, x, y);
+            if (want >> 24 != 0xFF) continue;
+            ++compared;
+            EXPECT_EQ(SOUI::SBitmap::GetPixel(shown, at.x + x - src.left, at.y + y - src.top), want) << x << "," << y;
+        }
+    }
+    return compared;
+}
+
 // A `width` x `height` picture painted by `paint`, as PNG bytes.
 inline std::string PaintPng(int width, int height, const std::function<void(SOUI::SRenderTarget&)>& paint) {
     SOUI::SBitmapPtr bmp = SOUI::SBitmap::Create(width, height);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "KeyOps.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "PaintTestPixels.h"
@@ -205,14 +206,10 @@ const char kEditableLayout[] =
     "<richedit name='ro' pos='10,150' size='200,20' readOnly='1' font='size:12'/>"
     "</root></SOUI>";
 
-// A message to the host: a key press and release, a character, a modifier held or let go.
-struct Op {
-    UINT msg;
-    WPARAM w;
-};
-Op Char(wchar_t ch) { return {WM_CHAR, static_cast<WPARAM>(ch)}; }
-Op Down(UINT vk) { return {WM_KEYDOWN, vk}; }
-Op Up(UINT vk) { return {WM_KEYUP, vk}; }
+using key_ops::Char;
+using key_ops::Down;
+using key_ops::Op;
+using key_ops::Up;
 
 class SRichEditTypingTest : public ::testing::Test {
 protected:
@@ -241,10 +238,7 @@ protected:
         changes.clear();
         return e;
     }
-    void Send(const std::vector<Op>& ops) {
-        for (const Op& op : ops) PostMessageW(host, op.msg, op.w, 1);
-        win32::PumpPending();
-    }
+    void Send(const std::vector<Op>& ops) { key_ops::Send(host, ops); }
     void Type(const std::wstring& text) {
         for (wchar_t ch : text) PostMessageW(host, WM_CHAR, static_cast<WPARAM>(ch), 1);
         win32::PumpPending();

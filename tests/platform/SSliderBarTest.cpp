@@ -9,9 +9,9 @@
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "PaintTestPixels.h"
+#include "ProgramUiDefaults.h"
 #include "SButton.h"
 #include "SHostWnd.h"
-#include "SResProviderPE.h"
 
 using namespace SOUI;
 using paint_test::ToPixel;
@@ -165,11 +165,7 @@ TEST_F(SliderBarTest, TheThumbShowsHoverAndPressedLooks) {
 
 TEST(SliderBarDefaultsTest, TheProgramsUiDefinitionGivesSlidersTheGlobalSkins) {
     KitTestApp kit;
-    kit.app().AddResProvider(std::make_shared<SResProviderPE>());
-    ASSERT_TRUE(kit.app().InitUiDef(L"uidef:xml_init"));
-    pugi::xml_document skins;
-    ASSERT_TRUE(kit.app().LoadXmlDocument(skins, L"uidefglobal:global_skin"));
-    kit.app().GetUiDef().GetSkinPool().LoadSkins(skins.child("skin"));
+    paint_test::LoadProgramUiDefaults(kit.app());
     kit.WriteRes("layout", "one.xml",
                  "<SOUI width='140' height='40'><root colorBkgnd='#FFFFFF'>"
                  "<sliderbar name='s' pos='10,10' size='116,20' value='50'/></root></SOUI>");
@@ -182,15 +178,5 @@ TEST(SliderBarDefaultsTest, TheProgramsUiDefinitionGivesSlidersTheGlobalSkins) {
     ASSERT_TRUE(kit.app().GetRawBuffer(L"img", L"slider_thumb", &png));
     const SBitmapPtr thumb = SBitmap::Decode(png);
     ASSERT_EQ(slider->GetThumbRect(), CRect(60, 12, 76, 28));
-    cairo_surface_t* shown = host.RenderBackBuffer();
-    int compared = 0;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const uint32_t want = SBitmap::GetPixel(thumb.get(), x, y);
-            if (want >> 24 != 0xFF) continue;
-            ++compared;
-            EXPECT_EQ(SBitmap::GetPixel(shown, 60 + x, 12 + y), want) << x << "," << y;
-        }
-    }
-    EXPECT_GT(compared, 50);
+    EXPECT_GT(paint_test::ExpectOpaquePixels(host.RenderBackBuffer(), thumb.get(), CRect(0, 0, 16, 16), CPoint(60, 12)), 50);
 }

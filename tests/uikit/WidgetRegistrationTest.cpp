@@ -25,13 +25,17 @@ TEST(WidgetRegistrationTest, TheProgramsWidgetsAreRegisteredWithTheirBaseTags) {
                  {L"part", SOUI::kObjWindow, L"captionex"},
                  {L"captionex", SOUI::kObjWindow, L"caption"},
                  {L"ctrlheader", SOUI::kObjWindow, L"header"},
+                 {L"iconex", SOUI::kObjWindow, L"icon"},
                  {L"wkeWebkit", SOUI::kObjWindow, L"window"},
                  {L"imgex", SOUI::kObjWindow, L"img"},
                  {L"comboboxEx", SOUI::kObjWindow, L"combobase"},
                  {L"listboxEx", SOUI::kObjWindow, L"listbox"},
                  {L"gifplayer", SOUI::kObjWindow, L"window"},
                  {L"gif", SOUI::kObjSkin, L"skinani"},
-                 {L"edit2", SOUI::kObjWindow, L"edit"}};
+                 {L"switchcontrol", SOUI::kObjWindow, L"sliderbar"},
+                 {L"chatedit", SOUI::kObjWindow, L"richedit"},
+                 {L"edit2", SOUI::kObjWindow, L"edit"},
+                 {L"starsrating", SOUI::kObjWindow, L"window"}};
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.tag);
         const SObjectInfo info(row.tag, row.kind);
@@ -47,7 +51,8 @@ TEST(WidgetRegistrationTest, TagsMatchWithoutCaseAndClassNamesKeepTheirSpelling)
         const wchar_t* cls;
     } kCases[] = {{L"PART", L"part"}, {L"Part", L"part"}, {L"CaptionEx", L"captionex"}, {L"CtrlHeader", L"ctrlheader"}, {L"HEADER2", L"header2"},
                    {L"MCListViewEx", L"mclistviewex"}, {L"ComboBoxEx", L"comboboxEx"}, {L"comboboxex", L"comboboxEx"},
-                   {L"LISTBOXEX", L"listboxEx"}, {L"WKEWEBKIT", L"wkeWebkit"}, {L"ImgEx", L"imgex"}};
+                   {L"LISTBOXEX", L"listboxEx"}, {L"IconEx", L"iconex"}, {L"SwitchControl", L"switchcontrol"},
+                   {L"CHATEDIT", L"chatedit"}, {L"StarsRating", L"starsrating"}, {L"WKEWEBKIT", L"wkeWebkit"}, {L"ImgEx", L"imgex"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.tag);
         std::unique_ptr<SOUI::SWindow> wnd(kit.App().CreateWindowByName(c.tag));
