@@ -28,27 +28,27 @@ GdkDragAction ActionFromEffect(DWORD effect) {
 
 }  // namespace
 
-SGtkDropBridge::SGtkDropBridge(GtkWidget* area, HWND hwnd) : m_area(area), m_session(hwnd) {
+SGtkDropBridge::SGtkDropBridge(GtkWidget* window, HWND hwnd) : m_widget(window), m_session(hwnd) {
     const GtkTargetEntry uris{const_cast<gchar*>(kUriList), 0, 0};
     // No default handling: every drag is offered to the target, file lists or not.
-    gtk_drag_dest_set(m_area, static_cast<GtkDestDefaults>(0), &uris, 1,
+    gtk_drag_dest_set(m_widget, static_cast<GtkDestDefaults>(0), &uris, 1,
                       static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
-    g_signal_connect(m_area, "drag-motion", G_CALLBACK(OnMotion), this);
-    g_signal_connect(m_area, "drag-leave", G_CALLBACK(OnLeave), this);
-    g_signal_connect(m_area, "drag-drop", G_CALLBACK(OnDrop), this);
-    g_signal_connect(m_area, "drag-data-received", G_CALLBACK(OnDataReceived), this);
+    g_signal_connect(m_widget, "drag-motion", G_CALLBACK(OnMotion), this);
+    g_signal_connect(m_widget, "drag-leave", G_CALLBACK(OnLeave), this);
+    g_signal_connect(m_widget, "drag-drop", G_CALLBACK(OnDrop), this);
+    g_signal_connect(m_widget, "drag-data-received", G_CALLBACK(OnDataReceived), this);
 }
 
 SGtkDropBridge::~SGtkDropBridge() {
     CancelPendingLeave();
-    g_signal_handlers_disconnect_by_data(m_area, this);
-    gtk_drag_dest_unset(m_area);
+    g_signal_handlers_disconnect_by_data(m_widget, this);
+    gtk_drag_dest_unset(m_widget);
 }
 
 DWORD SGtkDropBridge::KeyState() const {
-    GdkWindow* window = gtk_widget_get_window(m_area);
+    GdkWindow* window = gtk_widget_get_window(m_widget);
     if (window == nullptr) return 0;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(m_area)));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(m_widget)));
     GdkModifierType mask = static_cast<GdkModifierType>(0);
     gdk_window_get_device_position(window, pointer, nullptr, nullptr, &mask);
     return static_cast<DWORD>(MouseKeyBits(mask));

@@ -1,5 +1,5 @@
 #pragma once
-// Makes a host's GTK drawing area a drop site: drags of any kind are offered to the window's
+// Makes a host's GTK window a drop site: drags of any kind are offered to the window's
 // registered drop target (SNativeDragSession), and a drop of "text/uri-list" hands over the
 // local files it names; other data reaches the target without a file list. Owned by the
 // presenter of the area; UI thread only.
@@ -14,8 +14,10 @@ namespace SOUI {
 
 class SGtkDropBridge {
 public:
-    // `area` borrowed, lives as long as the bridge; its coordinates are the client area's.
-    SGtkDropBridge(GtkWidget* area, HWND hwnd);
+    // `window` borrowed, lives as long as the bridge. It is the toplevel, not the drawing area:
+    // the native-child layer over the area would hide the area from GTK's search for a drop
+    // site. Hosts have no frame, so its coordinates are the client area's.
+    SGtkDropBridge(GtkWidget* window, HWND hwnd);
     ~SGtkDropBridge();
     SGtkDropBridge(const SGtkDropBridge&) = delete;
     SGtkDropBridge& operator=(const SGtkDropBridge&) = delete;
@@ -32,7 +34,7 @@ private:
     void FinishDrop(GdkDragContext* context, const DropPathList& paths, guint time);
     DWORD KeyState() const;
 
-    GtkWidget* m_area;
+    GtkWidget* m_widget;
     SNativeDragSession m_session;
     guint m_leaveIdle = 0;
     CPoint m_ptLast;

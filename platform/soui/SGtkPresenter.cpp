@@ -77,7 +77,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     AttachNativeChildLayer(GTK_WINDOW(m_window), m_area, hwnd);
-    m_drop = std::make_unique<SGtkDropBridge>(m_area, hwnd);
+    m_drop = std::make_unique<SGtkDropBridge>(m_window, hwnd);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(m_area, "button-press-event", G_CALLBACK(OnButton), this);
