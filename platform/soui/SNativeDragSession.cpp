@@ -33,12 +33,11 @@ void SNativeDragSession::Leave() {
 
 HRESULT SNativeDragSession::Drop(const CPoint& ptClient, DWORD keyState, DWORD allowed, const DropPathList& paths,
                                  DWORD* effect) {
-    DWORD dropEffect = allowed;
     if (m_target == nullptr) Over(ptClient, keyState, allowed);
     SComPtr<IDropTarget> target = std::move(m_target);
     SComPtr<SDropFilesDataObject> data = std::move(m_data);
     HRESULT hr = DRAGDROP_E_NOTREGISTERED;
-    dropEffect = DROPEFFECT_NONE;
+    DWORD dropEffect = DROPEFFECT_NONE;
     if (target != nullptr) {
         dropEffect = allowed;
         data->SetFiles(paths);
