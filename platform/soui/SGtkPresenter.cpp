@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Cursor.h"
+#include "SGtkDropBridge.h"
 #include "SHostMsgIds.h"
 #include "SHostWnd.h"
 #include "SNativeChildLayer.h"
@@ -46,6 +47,8 @@ SApplication::PresenterFactory SGtkPresenter::MakeFactory() {
     };
 }
 
+SGtkPresenter::SGtkPresenter(SHostWnd* host) : m_host(host) {}
+
 SGtkPresenter::~SGtkPresenter() { OnHostDestroyed(); }
 
 void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
@@ -74,6 +77,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     AttachNativeChildLayer(GTK_WINDOW(m_window), m_area, hwnd);
+    m_drop = std::make_unique<SGtkDropBridge>(m_window, hwnd);
 
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(m_area, "button-press-event", G_CALLBACK(OnButton), this);
@@ -269,6 +273,7 @@ void SGtkPresenter::OnHostDestroyed() {
         g_object_unref(m_im);
         m_im = nullptr;
     }
+    m_drop.reset();
     if (m_window != nullptr) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);

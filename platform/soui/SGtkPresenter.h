@@ -27,6 +27,7 @@
 #include <gtk/gtk.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@
 #include "SGtkInput.h"
 
 namespace SOUI {
+
+class SGtkDropBridge;
 
 class SGtkPresenter : public IHostPresenter {
 public:
@@ -44,7 +47,7 @@ public:
 
     // `host` (borrowed, outlives the presenter; may be null: nothing is drawn) renders the back
     // buffer "draw" copies; its tool windows become popup windows.
-    explicit SGtkPresenter(SHostWnd* host = nullptr) : m_host(host) {}
+    explicit SGtkPresenter(SHostWnd* host = nullptr);
     ~SGtkPresenter() override;
     SGtkPresenter(const SGtkPresenter&) = delete;
     SGtkPresenter& operator=(const SGtkPresenter&) = delete;
@@ -130,6 +133,8 @@ private:
         int cursor;
     };
     std::deque<Preedit> m_preedits;
+    // Drags over the area go to the window's registered drop target.
+    std::unique_ptr<SGtkDropBridge> m_drop;
 };
 
 }  // namespace SOUI

@@ -29,6 +29,7 @@
 #include "IAcceleratorTarget.h"
 #include "INativeSink.h"
 #include "SAccelerator.h"
+#include "SDropTargetDispatcher.h"
 #include "SMessageLoop.h"
 #include "SWindow.h"
 
@@ -132,6 +133,8 @@ public:
     BOOL UnregisterDragDrop(SWND swnd) override;
     // The drop target registered for the widget, null when none (not referenced for the caller).
     IDropTarget* GetDropTarget(SWND swnd) const;
+    // What the window registers with RegisterDragDrop: hands each drag to the widgets' targets.
+    IDropTarget* GetDropTargetDispatcher() { return &m_dropDispatcher; }
 
     // Moves the focus to the next (or previous) focusable widget in tree order; wraps.
     void FocusNext(bool bBackward);
@@ -194,6 +197,7 @@ private:
     // Each entry holds a reference, let go when replaced, unregistered or the window dies.
     std::map<SWND, IDropTarget*> m_dropTargets;
     void ReleaseDropTargets();
+    SDropTargetDispatcher m_dropDispatcher{*this};
 
     std::vector<ITimelineHandler*> m_timeline;
     struct SwndTimer {

@@ -10,6 +10,8 @@ namespace win32 {
 void KillWindowTimers(HWND hwnd);
 // Timer.cpp: true when (hwnd, id) is a living timer whose TIMERPROC is `proc`.
 bool IsTimerProc(HWND hwnd, UINT_PTR id, LPARAM proc);
+// Ole.cpp: a dying window lets go of its drop target.
+void ReleaseDropTargetOf(HWND hwnd);
 // Window.cpp: the windows of an ended thread are dead.
 void ForgetThreadWindows(DWORD threadId);
 // PaintApi.cpp: a WM_PAINT for the first visible window of this thread (matching `hwnd`

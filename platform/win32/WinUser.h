@@ -193,6 +193,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 // Hosts have no frame: a client point is the window's origin plus the point.
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
+BOOL ScreenToClient(HWND hwnd, POINT* pt);
 
 // Painting. Each window keeps an update region (its bounding rectangle, client pixels).
 // GetMessageW and PeekMessageW make one WM_PAINT for a visible window with one when nothing

@@ -388,6 +388,7 @@ BOOL DestroyWindow(HWND hwnd) {
     WindowTable::Instance().Write(hwnd, [](WindowRecord& r) { r.visible = false; });
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    win32::ReleaseDropTargetOf(hwnd);
 
     // Dead from here: the handle finds nothing, its timers, queued messages and waiting
     // senders are gone (senders get 0).
@@ -620,6 +621,14 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     const std::wstring title = text != nullptr ? text : L"";
     return WriteOwned(hwnd, [&](WindowRecord& r) { r.title = title; }) == Access::Ok ? TRUE : FALSE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+    RECT rc{};
+    if (pt == nullptr || !GetWindowRect(hwnd, &rc)) return FALSE;
+    pt->x -= rc.left;
+    pt->y -= rc.top;
+    return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {

@@ -14,6 +14,8 @@
 
 #include "WinUser.h"
 
+struct IDropTarget;
+
 namespace win32 {
 
 class ThreadQueue;
@@ -41,6 +43,7 @@ struct WindowRecord {
     INativeSink* sink = nullptr;   // borrowed; told of changes on the owner thread
     bool destroying = false;  // DestroyWindow has begun; a second one is refused
     RECT update{};            // client pixels waiting for WM_PAINT (bounding rectangle)
+    IDropTarget* dropTarget = nullptr;  // RegisterDragDrop's, one reference held
 };
 
 // Thread-safe; one instance per process.
