@@ -1,4 +1,5 @@
 #include "SGtkPresenter.h"
+#include "TestOutput.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -242,7 +243,7 @@ TEST_F(GtkHostTest, RealKeysTypeIntoTheEditARealClickFocused) {
     EXPECT_EQ(edit->GetTextModel().GetCaret(), 3);
     EXPECT_EQ(changes, 6);
 
-    const std::filesystem::path png = std::filesystem::current_path() / "SRichEditTypingGuiTest.png";
+    const std::filesystem::path png = testing_support::TestOutputPath("SRichEditTypingGuiTest.png");
     std::string error;
     EXPECT_TRUE(host.SaveToPng(SStringW(png.wstring().c_str()), &error)) << error;
     host.DestroyWindow();

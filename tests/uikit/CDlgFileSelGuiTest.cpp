@@ -1,4 +1,5 @@
 #include "CDlgFileSel.h"
+#include "TestOutput.h"
 
 #include <gtk/gtk.h>
 
@@ -98,8 +99,7 @@ bool SaveScreenshot(GtkWidget* chooser, const std::string& file) {
     GdkPixbuf* shot =
         gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
     if (shot == nullptr) return false;
-    std::filesystem::create_directories(PELLORA_TEST_OUTPUT_DIR);
-    const std::string png = std::string(PELLORA_TEST_OUTPUT_DIR) + "/" + file;
+    const std::string png = testing_support::TestOutputPath(file).string();
     const gboolean saved = gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr);
     g_object_unref(shot);
     return saved == TRUE;

@@ -1,4 +1,5 @@
 #include "CDropTarget.h"
+#include "TestOutput.h"
 
 #include <gtk/gtk.h>
 
@@ -196,7 +197,7 @@ TEST_F(CDropTargetGuiTest, TwoFilesDraggedFromAGtkSourceReachTheOwnerAsTheirPath
     EXPECT_EQ(owner.files, (std::vector<std::wstring>{win32::PathFromNative(first), win32::PathFromNative(second)}));
     EXPECT_EQ(owner.leaves, 0);
 
-    const std::filesystem::path png = std::filesystem::current_path() / "CDropTargetGuiTest.png";
+    const std::filesystem::path png = testing_support::TestOutputPath("CDropTargetGuiTest.png");
     std::string error;
     EXPECT_TRUE(m_host.SaveToPng(SOUI::SStringW(png.wstring()), &error)) << error;
 }

@@ -1,4 +1,5 @@
 #include "SCtrlEditEx.h"
+#include "TestOutput.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,7 +78,7 @@ TEST_F(SCtrlEditExGuiTest, RealClicksAndKeysEditTheBoxInADialogsLoopAndAPressOut
                 states.push_back(editing);
                 if (editing) return true;
                 typed = box->GetWindowText();
-                const std::filesystem::path png = std::filesystem::current_path() / "SCtrlEditExGuiTest.png";
+                const std::filesystem::path png = testing_support::TestOutputPath("SCtrlEditExGuiTest.png");
                 std::string error;
                 EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
                 dlg.EndDialog(1);

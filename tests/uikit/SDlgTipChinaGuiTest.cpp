@@ -1,4 +1,5 @@
 #include "SDlgTipChina.h"
+#include "TestOutput.h"
 
 #include <gtk/gtk.h>
 
@@ -77,7 +78,7 @@ TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt)
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
         mapped = presenter != nullptr && PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); });
         if (!mapped) return 0;
-        const std::filesystem::path png = std::filesystem::current_path() / "SDlgTipChinaGuiTest.png";
+        const std::filesystem::path png = testing_support::TestOutputPath("SDlgTipChinaGuiTest.png");
         std::string error;
         EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
         EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint()));

@@ -1,4 +1,5 @@
 #include "SMCListViewEx.h"
+#include "TestOutput.h"
 
 #include <gtk/gtk.h>
 
@@ -99,7 +100,7 @@ TEST_F(SMCListViewExGuiTest, TheRealWheelScrollsTheRowsAndARealClickSelectsOne) 
     EXPECT_EQ(m_adapter->GetSelection(), SOUI::SelectionList{row});
     EXPECT_TRUE(m_list->GetItemPanel(row)->IsChecked());
     m_host.RenderBackBuffer();
-    const std::filesystem::path png = std::filesystem::current_path() / "SMCListViewExGuiTest.png";
+    const std::filesystem::path png = testing_support::TestOutputPath("SMCListViewExGuiTest.png");
     std::string error;
     EXPECT_TRUE(m_host.SaveToPng(SOUI::SStringW(png.wstring()), &error)) << error;
 }

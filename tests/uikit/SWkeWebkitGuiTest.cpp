@@ -2,6 +2,7 @@
 // loopback server.
 
 #include "SWkeWebkit.h"
+#include "TestOutput.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -182,7 +183,7 @@ TEST_F(SWkeWebkitGuiTest, PageLoadsInTheHostCallsBackAndReportsItsLoad) {
     cairo_surface_flush(shot.get());
     const auto* row = cairo_image_surface_get_data(shot.get()) + (rc.top + 50) * cairo_image_surface_get_stride(shot.get());
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(row)[rc.left + 50] & 0xFFFFFF, 0x2A9D4Bu);
-    const std::filesystem::path png = std::filesystem::current_path() / "SWkeWebkitGuiTest.png";
+    const std::filesystem::path png = testing_support::TestOutputPath("SWkeWebkitGuiTest.png");
     EXPECT_EQ(cairo_surface_write_to_png(shot.get(), png.c_str()), CAIRO_STATUS_SUCCESS);
 
     // Hidden, the page leaves the host; destroyed, its view is forgotten.

@@ -2,6 +2,7 @@
 // server in a real host window.
 
 #include <sys/stat.h>
+#include "TestOutput.h"
 
 #include <filesystem>
 #include <functional>
@@ -228,8 +229,7 @@ TEST_F(WkeWebViewTest, PageFromAllowedOriginLoadsCallsBackRunsScriptsAndIsPictur
     const auto* row = cairo_image_surface_get_data(picture) + 100 * cairo_image_surface_get_stride(picture);
     const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[100] & 0xFFFFFF;
     EXPECT_EQ(pixel, 0x3366CCu);
-    std::filesystem::create_directories(PELLORA_TEST_OUTPUT_DIR);
-    const std::string png = std::string(PELLORA_TEST_OUTPUT_DIR) + "/wke-page.png";
+    const std::string png = testing_support::TestOutputPath("wke-page.png").string();
     EXPECT_EQ(cairo_surface_write_to_png(picture, png.c_str()), CAIRO_STATUS_SUCCESS);
 
     // Cookies are kept where they were asked to be, readable by the user only.
