@@ -17,6 +17,7 @@
 #include "RecordingSplash.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "Utf.h"
 
 using testing_support::RecordingSplash;
 using testing_support::ScopedEnv;
@@ -151,6 +152,16 @@ TEST_F(SplashPipeTest, NoSocketFileIsLeftAfterANormalRun) {
     pipe.End();
     SplashPipe::ResetInstanceForTest();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(SocketFile(splash))));
+}
+
+TEST_F(SplashPipeTest, SplashProgramWithoutADisplayEndsAtOnceWithAnError) {
+    RecordingSplash surroundings;  // the private runtime folder
+    const ScopedEnv x11("DISPLAY", std::nullopt);
+    const ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    SplashPipe& pipe = Fresh(win32::DecodeUtf8(PELLORA_SPLASH_PROGRAM));
+    ASSERT_EQ(pipe.Launch(), 0);
+    EXPECT_EQ(pipe.GetGreeting(), SplashPipe::Greeting::Exited);
+    EXPECT_EQ(ExitCodeOf(pipe.GetProcess()), 1u);
 }
 
 // Waits for `pid`, a child of this process, to end; false when it is still there after a
