@@ -7,6 +7,7 @@
 
 #include "DebugOutput.h"
 #include "FileApi.h"
+#include "HandleTable.h"
 #include "PipeApi.h"
 #include "ProcessApi.h"
 #include "Utf.h"
@@ -39,7 +40,7 @@ InstanceSlot& Slot() {
     return slot;
 }
 
-// Runs before the handle table's own end, since it is registered after the table was made.
+// Registered after the handle table was made, so it runs before the table's own end.
 void DestroyAtExit() {
     auto& slot = Slot();
     std::lock_guard<std::mutex> lock(slot.mutex);
@@ -52,6 +53,9 @@ SplashPipe& SplashPipe::Instance() {
     auto& slot = Slot();
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (!slot.pipe) {
+        // The handle table must outlive the record: made first, it is destroyed after the exit
+        // hook below has run.
+        win32::HandleTable::Instance();
         const std::wstring program = slot.testProgram.empty() ? kSplashProgram : slot.testProgram;
         slot.pipe = std::make_unique<SplashPipe>(Token{}, program);
         if (!slot.exitHookSet) slot.exitHookSet = std::atexit(DestroyAtExit) == 0;
@@ -115,7 +119,9 @@ SplashPipe::Greeting SplashPipe::WaitForGreeting(HANDLE process) {
             ReadFile(m_pipe, buffer.data(), kGreetingSize, &read, nullptr);
             return Greeting::Greeted;
         }
-        Sleep(kLookMs);
+        // Real time, whatever clock the UI runs on: the splash is another process. A splash
+        // that ends meanwhile ends the look at once.
+        WaitForSingleObject(process, kLookMs);
     }
 }
 
