@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "FileApi.h"
+#include "IClock.h"
 #include "PipeApi.h"
 #include "ProcessApi.h"
 #include "RecordingSplash.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "VirtualClock.h"
 #include "Utf.h"
 
 using testing_support::RecordingSplash;
@@ -65,6 +67,20 @@ TEST_F(SplashPipeTest, GreetedSplashReceivesTheLinesAsExactBytesAndEndsOnExit) {
     // It ended by itself on "exit:", not by the kill after the bound.
     ASSERT_EQ(WaitForSingleObject(pipe.GetProcess(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCodeOf(pipe.GetProcess()), 0u);
+}
+
+TEST_F(SplashPipeTest, GreetingWaitRunsInRealTimeUnderAVirtualClock) {
+    // Start-up chain tests run the UI on a virtual clock; the splash is a real process still,
+    // and one that takes half a second to greet is well within its five seconds.
+    RecordingSplash splash("late");
+    const auto realClock = win32::GetClock();
+    win32::SetClock(std::make_shared<win32::VirtualClock>());
+    SplashPipe& pipe = Fresh();
+    const int started = pipe.Launch();
+    win32::SetClock(realClock);
+    ASSERT_EQ(started, 0);
+    EXPECT_EQ(pipe.GetGreeting(), SplashPipe::Greeting::Greeted);
+    pipe.End();
 }
 
 TEST_F(SplashPipeTest, LineBreaksInsideAStateTextCannotForgeACommand) {

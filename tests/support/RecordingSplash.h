@@ -7,7 +7,7 @@
 //   SplashPipe::Instance().Launch(); ... SplashPipe::Instance().End();
 //   EXPECT_EQ(splash.Received(), "state:...\n...exit:\n");
 //   SplashPipe::ResetInstanceForTest();                   // before the object goes
-// Modes: see tests/support/recording_splash/main.cpp ("", "silent", "extra", "stay", "quit").
+// Modes: see tests/support/recording_splash/main.cpp ("", "silent", "extra", "late", "stay", "quit").
 
 #include <sys/types.h>
 

@@ -4,6 +4,7 @@
 //   (unset)  greets with "hello", ends on "exit:" or when the socket closes;
 //   silent   never greets;
 //   extra    greets with "hello" and more bytes in the same write;
+//   late     greets half a second after connecting, as a window that takes its time to show;
 //   stay     greets, then ignores "exit:" and the socket's end (only a kill ends it);
 //   quit     ends at once with exit code 7, before connecting.
 // Like the real splash it dies with its parent (PR_SET_PDEATHSIG).
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return 2;
 
+    if (mode == "late") ::usleep(500 * 1000);
     if (mode == "extra" && !SendAll(fd, "hello, here I am")) return 2;
     if (mode != "extra" && mode != "silent" && !SendAll(fd, "hello")) return 2;
 
