@@ -96,6 +96,16 @@ TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt)
         const std::filesystem::path png = testing_support::TestOutputPath("SDlgTipChinaGuiTest.png");
         std::string error;
         EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
+        // Shift+Tab, from nothing focused to the last button, shows where the keyboard is: a
+        // dotted frame inside it.
+        dlg.SendMessage(WM_KEYDOWN, VK_SHIFT, 1);
+        dlg.SendMessage(WM_KEYDOWN, VK_TAB, 1);
+        dlg.SendMessage(WM_KEYUP, VK_TAB, 1);
+        dlg.SendMessage(WM_KEYUP, VK_SHIFT, 1);
+        EXPECT_TRUE(dlg.IsFocusCueShown());
+        EXPECT_TRUE(dlg.FindChildByName(L"btn_ok")->IsFocused());
+        const std::filesystem::path focusPng = testing_support::TestOutputPath("SDlgTipChinaGuiTest_focus.png");
+        EXPECT_TRUE(dlg.SaveToPng(SStringW(focusPng.wstring()), &error)) << error;
         EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint()));
         return std::nullopt;
     });
