@@ -9,7 +9,6 @@
 
 using namespace SOUI;
 using paint_test::InkBounds;
-using paint_test::PaintPng;
 using paint_test::ToPixel;
 using testing_support::KitTestApp;
 
@@ -32,10 +31,7 @@ const char kLayout[] =
 class ButtonPaintTest : public ::testing::Test {
 protected:
     ButtonPaintTest() {
-        kit.WriteRes("uidef", "btn.xml", "<uidef><skin><imglist name='face' src='img:face'/></skin></uidef>");
-        kit.WriteRes("img", "face.png", PaintPng(8, 8, [](SRenderTarget& rt) { rt.FillRect(CRect(0, 0, 8, 8), kFace); }));
-        kit.WriteRes("layout", "btn.xml", kLayout);
-        EXPECT_TRUE(kit.app().InitUiDef(L"uidef:btn"));
+        paint_test::WriteSolidSkinLayout(kit, "btn", "face", CSize(8, 8), kFace, kLayout);
         EXPECT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 360, 100), nullptr);
         host.ShowWindow(SW_SHOWNORMAL);
     }

@@ -9,7 +9,6 @@
 
 using namespace SOUI;
 using paint_test::InkBounds;
-using paint_test::PaintPng;
 using paint_test::ToPixel;
 using testing_support::KitTestApp;
 
@@ -30,12 +29,7 @@ const char kLayout[] =
 class CheckBoxTest : public ::testing::Test {
 protected:
     CheckBoxTest() {
-        kit.WriteRes("uidef", "chk.xml", "<uidef><skin><imglist name='mark' src='img:mark'/></skin></uidef>");
-        kit.WriteRes("img", "mark.png", PaintPng(16, 10, [](SRenderTarget& rt) {
-                         rt.FillRect(CRect(0, 0, 16, 10), RGBA(0x20, 0x80, 0x20, 0xFF));
-                     }));
-        kit.WriteRes("layout", "chk.xml", kLayout);
-        EXPECT_TRUE(kit.app().InitUiDef(L"uidef:chk"));
+        paint_test::WriteSolidSkinLayout(kit, "chk", "mark", CSize(16, 10), RGBA(0x20, 0x80, 0x20, 0xFF), kLayout);
         EXPECT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 400, 60), nullptr);
         host.ShowWindow(SW_SHOWNORMAL);
     }
