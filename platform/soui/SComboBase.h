@@ -1,7 +1,7 @@
 #pragma once
 // The base of combo boxes ("combobase"): a box showing the current item, a drop button at its
-// right, and a drop-down list in a popup placed below the box (above it when the monitor's work
-// area has no room below). With "dropDown" 0 the box holds an edit for typing. The list itself
+// right (its "btnSkin", else a drawn arrow), and a drop-down list in a framed popup placed below
+// the box (above it when the monitor's work area has no room below). With "dropDown" 0 the box holds an edit for typing. The list itself
 // belongs to the subclass. A changed selection fires 19000.
 // Owned by its parent window; owns its drop-down window. UI thread only.
 

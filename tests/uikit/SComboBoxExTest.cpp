@@ -405,3 +405,17 @@ TEST_F(ComboBoxExTest, TheDropdownStyleDressesTheDropDownWindow) {
     ASSERT_TRUE(combo->GetDropDownWnd()->GetRoot()->GetColorAttr(L"colorbkgnd", &cr));
     EXPECT_EQ(cr, RGBA(0x12, 0x34, 0x56, 0xFF));
 }
+
+TEST_F(ComboBoxExTest, TheDropDownKeepsTheBoxsScale) {
+    Open(ComboXml("", 3));
+    host->GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    combo->DropDown();
+    ASSERT_TRUE(combo->IsDropped());
+    SDropDownWnd* drop = combo->GetDropDownWnd();
+    EXPECT_EQ(drop->GetRoot()->GetScale(), 150);
+    EXPECT_EQ(combo->GetListBox()->GetScale(), 150);
+    EXPECT_EQ(combo->GetListBox()->GetItemHeight(), 42);
+    // Three items of 42 in margins of 3, in the frame: a border of 2, padding of 8 above and below.
+    EXPECT_EQ(WindowRectOf(drop->GetHwnd()).Height(), 3 * 42 + 3 + 3 + 2 * 8);
+    EXPECT_EQ(combo->GetListBox()->GetWindowRect().top, 8);
+}
