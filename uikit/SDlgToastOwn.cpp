@@ -23,7 +23,12 @@ void SDlgToastOwn::SetLines(const SStringW& text) {
 }
 
 void SDlgToastOwn::RebuildContent() {
-    if (m_icon != nullptr) m_icon->SetAttribute(L"skin", m_iconSkin);
+    // An icon or line box with nothing to show is hidden, so the row's gap stays only between
+    // an icon and text.
+    if (m_icon != nullptr) {
+        m_icon->SetAttribute(L"skin", m_iconSkin);
+        m_icon->SetVisible(m_icon->GetSkin() != nullptr ? TRUE : FALSE);
+    }
     if (m_lineBox != nullptr) {
         for (SWindow* line : m_lineWindows) m_lineBox->DestroyChild(line);
         m_lineWindows.clear();
@@ -33,6 +38,7 @@ void SDlgToastOwn::RebuildContent() {
             line->SetWindowText(text);
             m_lineWindows.push_back(line);
         }
+        m_lineBox->SetVisible(m_lineWindows.empty() ? FALSE : TRUE);
     }
     FitHostToContent(*this);
     CenterWindow(m_topOwner ? m_topOwner() : nullptr);

@@ -38,7 +38,8 @@ public:
                               DWORD dwMsgMapID = 0) override;
 
 protected:
-    // Icon, one text control per line, size to content, centred over the top owner.
+    // Icon, one text control per line (either hidden when empty), size to content, centred
+    // over the top owner.
     void RebuildContent() override;
 
 private:

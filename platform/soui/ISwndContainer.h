@@ -23,6 +23,9 @@ public:
 
     virtual SWND GetFocus() const = 0;
     virtual void OnSetSwndFocus(SWND swnd) = 0;
+    // Whether the focused widget draws its focus indication; hosts show it once the keyboard
+    // moved the focus. None by default.
+    virtual BOOL IsFocusCueShown() const { return FALSE; }
     virtual SWND GetCapture() const = 0;
     // The previous capture widget.
     virtual SWND OnSetSwndCapture(SWND swnd) = 0;

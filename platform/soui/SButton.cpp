@@ -41,24 +41,48 @@ void SButton::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 
-void SButton::OnDrawContent(SRenderTarget& rt) {
-    const CRect rc = GetClientRect();
-    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
+CRect SButton::GetFaceRect() const {
+    // The face fills the widget; the padding only keeps the text off its edges.
+    CRect rc = m_rcWindow;
+    rc.DeflateRect(GetMarginPx());
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
+bool SButton::HasDrawnFace() const {
     COLORREF cr = 0;
+    return GetSkin() == nullptr && GetSkinName().IsEmpty() && GetBkgndSkin() == nullptr && !IsClass(L"imgbtn") &&
+           !GetColorAttr(L"colorbkgnd", &cr);
+}
+
+COLORREF SButton::GetFaceTextColor() const {
+    // White on the accent face unless the layout chose a colour.
+    COLORREF cr = 0;
+    if (HasDrawnFace() && !GetColorAttr(L"colortext", &cr)) return RGBA(0xFF, 0xFF, 0xFF, 0xFF);
+    return GetTextColor();
+}
+
+void SButton::OnDrawContent(SRenderTarget& rt) {
+    const CRect rcFace = GetFaceRect();
+    const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
     if (SSkinObjBase* skin = GetSkin()) {
-        skin->DrawByState(rt, rc, state);
-    } else if (GetSkinName().IsEmpty() && GetBkgndSkin() == nullptr && !IsClass(L"imgbtn") &&
-               !GetColorAttr(L"colorbkgnd", &cr)) {
-        PaintButtonFace(rt, rc, state, GetScale());
-        // White on the accent face unless the layout chose a colour.
-        if (!m_strText.IsEmpty() && !GetColorAttr(L"colortext", &cr)) {
-            CRect rcText = rc;
-            rt.DrawText(m_strText, &rcText, GetTextFormat() | DT_CENTER | DT_END_ELLIPSIS, GetFontPx(),
-                        RGBA(0xFF, 0xFF, 0xFF, 0xFF));
-            return;
-        }
+        skin->DrawByState(rt, rcFace, state);
+    } else if (HasDrawnFace()) {
+        PaintButtonFace(rt, rcFace, state, GetScale());
     }
-    DrawWindowText(rt, rc, DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+    if (m_strText.IsEmpty()) return;
+    CRect rcText = GetClientRect();
+    rt.DrawText(m_strText, &rcText, GetTextFormat() | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS, GetFontPx(),
+                GetFaceTextColor());
+}
+
+void SButton::OnDrawFocus(SRenderTarget& rt) {
+    // Inside the face, in the text's colour, which the face is made to show.
+    CRect rc = GetFaceRect();
+    const int inset = 3 * GetScale() / 100;
+    rc.DeflateRect(inset, inset, inset, inset);
+    DrawFocusRect(rt, rc, GetFaceTextColor());
 }
 
 void SButton::PaintButtonFace(SRenderTarget& rt, const CRect& rc, DWORD state, int scale) {

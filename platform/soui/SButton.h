@@ -22,11 +22,19 @@ public:
     static void PaintButtonFace(SRenderTarget& rt, const CRect& rc, DWORD state, int scale);
 
 protected:
+    // The face (skin, else the drawn accent face) over the whole widget, the text inside the padding.
     void OnDrawContent(SRenderTarget& rt) override;
+    void OnDrawFocus(SRenderTarget& rt) override;
+    // The widget's rectangle less its margin.
+    CRect GetFaceRect() const;
     BOOL WantsCommandOnClick() const override { return TRUE; }
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
 private:
+    // No skin or background of its own: the kit draws the accent face.
+    bool HasDrawnFace() const;
+    COLORREF GetFaceTextColor() const;
+
     SAccelerator m_accel;
     bool m_bAccelRegistered = false;
 };

@@ -121,8 +121,10 @@ void SComboBase::DropDown() {
     if (IsDropped() || IsDisabled(TRUE) || GetContainer() == nullptr) return;
     std::unique_ptr<SDropDownWnd> wnd = CreateDropDownWnd();
     if (wnd == nullptr) return;
+    ApplyDropDownLook(wnd.get());
+    const CRect frame = wnd->GetRoot()->GetPaddingPx();
     CRect rcPopup;
-    CalcPopupRect(GetListBoxHeight(), rcPopup);
+    CalcPopupRect(GetListBoxHeight() + frame.top + frame.bottom, rcPopup);
     m_pDropDownWnd = std::move(wnd);
     if (!m_pDropDownWnd->Create(rcPopup)) m_pDropDownWnd.reset();
     Invalidate();
@@ -132,11 +134,19 @@ void SComboBase::CloseUp(UINT code) {
     if (m_pDropDownWnd != nullptr) m_pDropDownWnd->EndDropDown(code);
 }
 
-void SComboBase::OnCreateDropDown(SDropDownWnd* pDropDown) {
+void SComboBase::ApplyDropDownLook(SDropDownWnd* pDropDown) const {
+    SWindow* root = pDropDown->GetRoot();
+    // At the box's scale, or the list moved into it would shrink to the root's.
+    root->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(m_nScale));
+    // The kit's popup frame: a white panel, a grey border, room above and below the items.
+    root->SetAttribute(L"colorBkgnd", L"#FFFFFF", TRUE);
+    root->SetAttribute(L"colorBorder", L"#C3C9D1", TRUE);
+    root->SetAttribute(L"padding", L"1,5,1,5", TRUE);
     const pugi::xml_node style = m_xmlDropdownStyle.first_child();
     for (pugi::xml_attribute a : style.attributes()) pDropDown->SetHostAttribute(XmlToWide(a.name()), XmlToWide(a.value()));
-    Invalidate();
 }
+
+void SComboBase::OnCreateDropDown(SDropDownWnd* /*pDropDown*/) { Invalidate(); }
 
 void SComboBase::OnDestroyDropDown(SDropDownWnd* pDropDown) {
     // The object lives on: its window may be closing from inside its own message handling.
@@ -214,14 +224,45 @@ void SComboBase::OnDrawContent(SRenderTarget& rt) {
     const int sel = GetCurSel();
     if (m_pEdit == nullptr && sel >= 0) {
         CRect rcText = GetTextRect();
-        DrawText(rt, GetLBText(sel), &rcText, GetTextFormat());
+        DrawText(rt, GetLBText(sel), &rcText, GetTextFormat() | DT_END_ELLIPSIS);
     }
-    if (IsFocused()) {
-        CRect rcFocus = GetClientRect();
-        rcFocus.DeflateRect(1, 1, 1, 1);
-        rt.DrawRect(rcFocus, GetTextColor());
+    if (const SSkinObjBase* btn = FindSkin(m_strBtnSkin)) {
+        btn->DrawByIndex(rt, GetDropBtnRect(), GetBtnState());
+        return;
     }
-    if (const SSkinObjBase* btn = FindSkin(m_strBtnSkin)) btn->DrawByIndex(rt, GetDropBtnRect(), GetBtnState());
+    DrawDropArrow(rt, GetDropBtnRect(), GetBtnState());
+}
+
+void SComboBase::OnDrawFocus(SRenderTarget& rt) {
+    if (m_pEdit != nullptr) return;  // the edit shows its caret
+    CRect rc = GetTextRect();
+    rc.DeflateRect(1, 2, 1, 2);
+    DrawFocusRect(rt, rc, GetTextColor());
+}
+
+void SComboBase::DrawDropArrow(SRenderTarget& rt, const CRect& rcBtn, int btnState) const {
+    // A chevron pointing down, 9 x 5 dp, centred; accent while hovered or open.
+    COLORREF color = RGBA(0x6B, 0x74, 0x80, 0xFF);
+    if (btnState == 3) {
+        color = RGBA(0xB8, 0xBF, 0xC8, 0xFF);
+    } else if (btnState != 0) {
+        color = RGBA(0x17, 0x79, 0xE2, 0xFF);
+    }
+    const double halfW = 4.5 * m_nScale / 100.0;
+    const double halfH = 2.5 * m_nScale / 100.0;
+    const double cx = (rcBtn.left + rcBtn.right) / 2.0;
+    const double cy = (rcBtn.top + rcBtn.bottom) / 2.0;
+    cairo_t* cr = rt.GetCairo();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, (color & 0xFF) / 255.0, (color >> 8 & 0xFF) / 255.0, (color >> 16 & 0xFF) / 255.0, 1.0);
+    cairo_set_line_width(cr, 1.5 * m_nScale / 100.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, cx - halfW, cy - halfH);
+    cairo_line_to(cr, cx, cy + halfH);
+    cairo_line_to(cr, cx + halfW, cy - halfH);
+    cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace SOUI

@@ -1,7 +1,7 @@
 #pragma once
 // The base of combo boxes ("combobase"): a box showing the current item, a drop button at its
-// right, and a drop-down list in a popup placed below the box (above it when the monitor's work
-// area has no room below). With "dropDown" 0 the box holds an edit for typing. The list itself
+// right (its "btnSkin", else a drawn arrow), and a drop-down list in a framed popup placed below
+// the box (above it when the monitor's work area has no room below). With "dropDown" 0 the box holds an edit for typing. The list itself
 // belongs to the subclass. A changed selection fires 19000.
 // Owned by its parent window; owns its drop-down window. UI thread only.
 
@@ -73,8 +73,16 @@ protected:
     // The "dropdownStyle" element is kept for the drop-down; the edit and the list are made.
     void OnInitFinished(pugi::xml_node node) override;
     void OnRelayout(const CRect& rcWnd) override;
-    // The current item's text, the focus frame and the drop button.
+    // The current item's text and the drop button: its skin, else a drawn arrow.
     void OnDrawContent(SRenderTarget& rt) override;
+    // A dotted frame inside the text area (boxes with an edit have the caret).
+    void OnDrawFocus(SRenderTarget& rt) override;
+    // The kit's arrow for the button state (GetBtnState) in `rcBtn`.
+    void DrawDropArrow(SRenderTarget& rt, const CRect& rcBtn, int btnState) const;
+    // The drop-down's root at the box's scale, the kit's frame (white, a grey border, padding),
+    // then the "dropdownStyle" attributes over it. Before the window is made, so its height
+    // can leave room for the frame.
+    void ApplyDropDownLook(SDropDownWnd* pDropDown) const;
     void OnLButtonDown(UINT nFlags, const CPoint& pt) override;
     void OnMouseMove(UINT nFlags, const CPoint& pt) override;
     void OnMouseLeave() override;

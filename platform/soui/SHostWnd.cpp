@@ -387,6 +387,7 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     const SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
     SWindow* w = SWindow::GetWindowFromSwnd(target);
     if (w == nullptr || w->IsDisabled(TRUE)) return;
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) SetFocusCues(false);
     if ((msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && w->IsFocusable()) {
         OnSetSwndFocus(target);
         w = SWindow::GetWindowFromSwnd(target);
@@ -429,8 +430,15 @@ BOOL SHostWnd::OnHostKeyDown(UINT vKey) {
     if (vKey != VK_TAB) return FALSE;
     const SWindow* w = SWindow::GetWindowFromSwnd(m_focus);
     if (w != nullptr && (w->OnGetDlgCode() & SC_WANTTAB) != 0) return FALSE;
+    SetFocusCues(true);
     FocusNext(m_bShift);
     return TRUE;
+}
+
+void SHostWnd::SetFocusCues(bool shown) {
+    if (shown == m_bFocusCues) return;
+    m_bFocusCues = shown;
+    if (SWindow* w = SWindow::GetWindowFromSwnd(m_focus)) w->Invalidate();
 }
 
 void SHostWnd::RegisterAccelerator(const SAccelerator& accel, IAcceleratorTarget* target) {

@@ -108,6 +108,9 @@ public:
     BOOL OnFireEvent(EventArgs& evt) override;
     SWND GetFocus() const override { return m_focus; }
     void OnSetSwndFocus(SWND swnd) override;
+    // Shown from the first Tab that moves the focus until the next button press, as Windows
+    // hides focus rectangles until the keyboard is used.
+    BOOL IsFocusCueShown() const override { return m_bFocusCues ? TRUE : FALSE; }
     SWND GetCapture() const override { return m_capture; }
     SWND OnSetSwndCapture(SWND swnd) override;
     BOOL OnReleaseSwndCapture() override;
@@ -193,6 +196,8 @@ private:
     bool m_bCtrl = false;
     bool m_bAlt = false;
     bool m_bImeOn = false;
+    bool m_bFocusCues = false;
+    void SetFocusCues(bool shown);
 
     // Each entry holds a reference, let go when replaced, unregistered or the window dies.
     std::map<SWND, IDropTarget*> m_dropTargets;

@@ -258,7 +258,12 @@ SListBox::ItemLook SListBox::GetItemLook(int index) const {
     if (!selected && !hot) return look;
     if (hasSkin) {
         look.skinState = selected ? 2 : 1;
-    } else if (GetColorAttr(selected ? L"coloritemselbkgnd" : L"coloritemhotbkgnd", &cr)) {
+    } else {
+        // Without colours of the layout's the kit's own: the current item in a light accent,
+        // the hot one a shade lighter.
+        if (!GetColorAttr(selected ? L"coloritemselbkgnd" : L"coloritemhotbkgnd", &cr)) {
+            cr = selected ? kDefaultSelBkgnd : kDefaultHotBkgnd;
+        }
         look.bkgnd = cr;
         look.hasBkgnd = true;
     }

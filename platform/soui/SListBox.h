@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "SNamedColor.h"
 #include "SScrollView.h"
 
 namespace SOUI {
@@ -54,6 +55,11 @@ public:
     SSkinObjBase* GetIconSkin() const { return FindSkin(m_strIconSkin); }
 
     UINT OnGetDlgCode() const override { return SC_WANTARROWS; }
+
+    // The item backgrounds used when neither "colorItemSelBkgnd"/"colorItemHotBkgnd" nor an
+    // item skin is given.
+    static constexpr COLORREF kDefaultSelBkgnd = RGBA(0xDC, 0xEB, 0xFC, 0xFF);
+    static constexpr COLORREF kDefaultHotBkgnd = RGBA(0xF0, 0xF5, 0xFB, 0xFF);
 
 protected:
     // How one item looks in its state: colours left at 0 with their flags false are not set.

@@ -15,8 +15,12 @@ public:
     void SetCheck(BOOL bCheck) override;
     SStringW GetGroup() const { return m_group; }
 
+    // The mark, the gap and the text side by side.
+    CSize GetDesiredSize(int /*wid*/, int /*hei*/) override { return GetMarkAndTextDesiredSize(); }
+
 protected:
     void OnDrawContent(SRenderTarget& rt) override;
+    void OnDrawFocus(SRenderTarget& rt) override { DrawMarkFocus(rt); }
     BOOL WantsCommandOnClick() const override { return TRUE; }
     void OnClick() override;
 

@@ -860,6 +860,29 @@ void SWindow::OnDrawContent(SRenderTarget& rt) {
 void SWindow::OnPaint(SRenderTarget& rt) {
     OnDrawBkgnd(rt);
     OnDrawContent(rt);
+    if (ShowsFocusCue()) OnDrawFocus(rt);
+}
+
+bool SWindow::ShowsFocusCue() const {
+    const ISwndContainer* c = GetContainer();
+    if (c == nullptr || c->GetFocus() != m_swnd || !c->IsFocusCueShown()) return false;
+    SStringW v;
+    return !GetAttribute(L"drawfocusrect", &v) || ParseBool(v);
+}
+
+void SWindow::DrawFocusRect(SRenderTarget& rt, const CRect& rc, COLORREF color) const {
+    if (rc.Width() < 2 || rc.Height() < 2) return;
+    cairo_t* cr = rt.GetCairo();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, (color & 0xFF) / 255.0, (color >> 8 & 0xFF) / 255.0, (color >> 16 & 0xFF) / 255.0,
+                          (color >> 24 & 0xFF) / 255.0);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1.0);
+    const double dash = 1.0;
+    cairo_set_dash(cr, &dash, 1, 0.0);
+    cairo_rectangle(cr, rc.left + 0.5, rc.top + 0.5, rc.Width() - 1.0, rc.Height() - 1.0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
 }
 
 void SWindow::PaintTree(SRenderTarget& rt, const CRect& rcDirty) {
@@ -877,12 +900,49 @@ void SWindow::PaintTree(SRenderTarget& rt, const CRect& rcDirty) {
 }
 
 
+CSize SWindow::GetMarkSizePx() const {
+    const SSkinObjBase* skin = GetSkin();
+    const CSize mark = skin != nullptr ? skin->GetSkinSize() : CSize();
+    if (mark.cx > 0 && mark.cy > 0) return mark;
+    return CSize(GetFontPx() + 2, GetFontPx() + 2);
+}
+
+CSize SWindow::GetMarkAndTextDesiredSize() const {
+    const CSize mark = GetMarkSizePx();
+    const CSize text = MeasureText(m_strText);
+    const int lead = text.cx > 0 ? mark.cx + GetMarkGapPx() : mark.cx;
+    return SizeAroundContent(CSize(lead + text.cx, std::max(mark.cy, text.cy)));
+}
+
+CRect SWindow::GetMarkTextRect() const {
+    CRect rc = GetClientRect();
+    rc.left = std::min(rc.right, rc.left + GetMarkSizePx().cx + GetMarkGapPx());
+    return rc;
+}
+
+void SWindow::DrawMarkFocus(SRenderTarget& rt) {
+    const CRect rcText = GetMarkTextRect();
+    CRect rc;
+    if (m_strText.IsEmpty() || rcText.IsRectEmpty()) {
+        const CRect client = GetClientRect();
+        const CSize mark = GetMarkSizePx();
+        rc = CRect(client.left, client.top + (client.Height() - mark.cy) / 2, client.left + mark.cx, 0);
+        rc.bottom = rc.top + mark.cy;
+    } else {
+        const CSize text = MeasureText(m_strText);
+        const int top = rcText.top + (rcText.Height() - text.cy) / 2;
+        rc = CRect(rcText.left, top, std::min(rcText.right, rcText.left + text.cx), top + text.cy);
+    }
+    rc.InflateRect(2, 1, 2, 1);
+    rc.IntersectRect(rc, m_rcWindow);
+    DrawFocusRect(rt, rc, GetTextColor());
+}
+
 void SWindow::PaintMarkAndText(SRenderTarget& rt, bool bRound) {
     const CRect rc = GetClientRect();
     const DWORD state = IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState;
     SSkinObjBase* skin = GetSkin();
-    CSize mark = skin != nullptr ? skin->GetSkinSize() : CSize();
-    if (mark.cx <= 0 || mark.cy <= 0) mark = CSize(GetFontPx() + 2, GetFontPx() + 2);
+    const CSize mark = GetMarkSizePx();
     CRect rcMark(rc.left, rc.top + (rc.Height() - mark.cy) / 2, rc.left + mark.cx, 0);
     rcMark.bottom = rcMark.top + mark.cy;
     if (skin != nullptr) {
@@ -904,9 +964,7 @@ void SWindow::PaintMarkAndText(SRenderTarget& rt, bool bRound) {
             rt.FillRoundRect(in, std::max(0, radius - 1), RGBA(0xFF, 0xFF, 0xFF, 0xFF));
         }
     }
-    CRect rcText = rc;
-    rcText.left = rcMark.right + 4 * m_nScale / 100;
-    DrawWindowText(rt, rcText, DT_END_ELLIPSIS);
+    DrawWindowText(rt, GetMarkTextRect(), DT_END_ELLIPSIS);
 }
 
 }  // namespace SOUI

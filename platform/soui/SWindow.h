@@ -248,8 +248,16 @@ public:
     static SWindow* GetWindowFromSwnd(SWND swnd);
 
 protected:
-    // Background (bkgnd skin, then colorBkgnd, then colorBorder), then the content.
+    // Background (bkgnd skin, then colorBkgnd, then colorBorder), then the content, then the
+    // focus indication while ShowsFocusCue().
     virtual void OnPaint(SRenderTarget& rt);
+    // The focus indication of a focused widget; the base has none.
+    virtual void OnDrawFocus(SRenderTarget& /*rt*/) {}
+    // Focused, its container shows focus cues (after keyboard navigation) and "drawFocusRect"
+    // is not 0.
+    bool ShowsFocusCue() const;
+    // A dotted one-pixel rectangle just inside `rc`.
+    void DrawFocusRect(SRenderTarget& rt, const CRect& rc, COLORREF color) const;
     virtual void OnDrawBkgnd(SRenderTarget& rt);
     // The base draws the window skin by state over the client area, then the text.
     virtual void OnDrawContent(SRenderTarget& rt);
@@ -262,6 +270,16 @@ protected:
     // Checks and radios: the state mark (the skin, else a drawn box or circle) at the left,
     // vertically centred, then the text.
     void PaintMarkAndText(SRenderTarget& rt, bool bRound);
+    // The mark's size (the skin's frame, else one a little larger than the font) and the gap
+    // between mark and text, in pixels.
+    CSize GetMarkSizePx() const;
+    int GetMarkGapPx() const { return 4 * m_nScale / 100; }
+    // Checks and radios sized to content: the mark, the gap and the text side by side.
+    CSize GetMarkAndTextDesiredSize() const;
+    // Where PaintMarkAndText puts the text.
+    CRect GetMarkTextRect() const;
+    // The focus indication of checks and radios: around the text, else around the mark.
+    void DrawMarkFocus(SRenderTarget& rt);
     // --- message handlers called by the base map; defaults do the kit's work ---
     virtual void OnTimer(char /*id*/) {}
     virtual void OnScaleChanged(int scale);

@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "../support/KitTestApp.h"
 #include "SBitmap.h"
 #include "SFixedTextMeasurer.h"
 #include "SRenderTarget.h"
+#include "Utf.h"
 
 namespace paint_test {
 
@@ -63,6 +65,20 @@ inline std::string PaintPng(int width, int height, const std::function<void(SOUI
     std::string png;
     EXPECT_TRUE(SOUI::SBitmap::EncodePng(bmp.get(), &png));
     return png;
+}
+
+// Writes the layout "layout:<name>" and the UI definition "uidef:<name>" holding one skin
+// `skin`: a single frame of `size` in `color`; then loads the definition.
+inline void WriteSolidSkinLayout(const testing_support::KitTestApp& kit, const std::string& name,
+                                 const std::string& skin, const SOUI::CSize& size, COLORREF color,
+                                 const std::string& layout) {
+    kit.WriteRes("uidef", name + ".xml",
+                 "<uidef><skin><imglist name='" + skin + "' src='img:" + skin + "'/></skin></uidef>");
+    kit.WriteRes("img", skin + ".png", PaintPng(size.cx, size.cy, [&](SOUI::SRenderTarget& rt) {
+                     rt.FillRect(SOUI::CRect(0, 0, size.cx, size.cy), color);
+                 }));
+    kit.WriteRes("layout", name + ".xml", layout);
+    EXPECT_TRUE(kit.app().InitUiDef(SOUI::SStringW(win32::DecodeUtf8("uidef:" + name))));
 }
 
 }  // namespace paint_test

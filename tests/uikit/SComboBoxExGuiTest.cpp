@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "HostSnapshot.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SDisplaySetup.h"
 #include "SEventSlot.h"
 #include "SGtkPresenter.h"
 #include "Screen.h"
+#include "TestOutput.h"
 
 // Last: it brings Xlib's macros.
 #include "RealInput.h"
@@ -73,9 +75,44 @@ TEST_F(SComboBoxExGuiTest, ARealClickOpensThePopupBelowTheBoxAndAPickInItClosesI
     drop->GetWindowRect(&popup);
     EXPECT_EQ(popup.left, main.left + 20);
     EXPECT_EQ(popup.top, main.top + 50);
-    EXPECT_EQ(popup.bottom - popup.top, 90);
-    ASSERT_TRUE(uikit_testing::ClickAt(m_display, *drop, CPoint(40, 2 * 30 + 15)));
+    EXPECT_EQ(popup.bottom - popup.top, 90 + 2 * (1 + 4));  // the items in the kit's frame
+    ASSERT_TRUE(uikit_testing::ClickAt(m_display, *drop, CPoint(40, 1 + 4 + 2 * 30 + 15)));
     ASSERT_TRUE(PumpUntil([&] { return !m_combo->IsDropped(); }));
     EXPECT_EQ(m_combo->GetCurSel(), 2);
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SComboBoxExGuiTest, AStockComboOpensAFramedPopupWithTheCurrentItemHighlighted) {
+    // The combo as a page writes it: no button skin, no list colours.
+    m_main.DestroyWindow();
+    m_kit.AddXml("layout", "stock",
+                 "<SOUI name='stock' width='360' height='220' title='stock'><root colorBkgnd='#FFFFFF'>"
+                 "<text pos='20,24' font='size:13' colorText='#333333'>输出格式</text>"
+                 "<comboboxEx name='cb' pos='100,18' size='180,30' colorBkgnd='#FFFFFF' colorBorder='#C3C9D1' "
+                 "padding='10,0,0,0' font='size:13' colorText='#333333' curSel='1'>"
+                 "<listStyle itemHeight='30' font='size:13' colorText='#333333' text-x='10'/>"
+                 "<items><item text='JPG'/><item text='PNG'/><item text='BMP'/><item text='保持原格式'/></items>"
+                 "</comboboxEx></root></SOUI>");
+    SHostWnd stock{L"LAYOUT:stock"};
+    ASSERT_NE(stock.Create(nullptr, WS_POPUP, 0, 40, 40, 0, 0), nullptr);
+    stock.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(stock); }));
+    auto* combo = stock.FindChildByName2<SOUI::SComboBoxEx>(L"cb");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(uikit_testing::ClickAt(m_display, stock, combo->GetWindowRect().CenterPoint()));
+    ASSERT_TRUE(PumpUntil([&] { return combo->IsDropped() && uikit_testing::IsLaidOut(*combo->GetDropDownWnd()); }));
+    SOUI::SDropDownWnd* drop = combo->GetDropDownWnd();
+    RECT popup{};
+    drop->GetWindowRect(&popup);
+    EXPECT_EQ(popup.bottom - popup.top, 4 * 30 + 2 * (1 + 4));
+    cairo_surface_t* shown = drop->RenderBackBuffer();
+    const SOUI::CRect item = combo->GetListBox()->GetItemRect(1);
+    const COLORREF sel = SOUI::SListBox::kDefaultSelBkgnd;  // as 0xAARRGGBB below
+    EXPECT_EQ(SOUI::SBitmap::GetPixel(shown, item.left + 2, item.top + 2),
+              0xFF000000u | (sel & 0xFF) << 16 | (sel & 0xFF00) | (sel >> 16 & 0xFF));
+    const std::filesystem::path png = testing_support::TestOutputPath("SComboBoxExGuiTest_open.png");
+    std::string error;
+    EXPECT_TRUE(uikit_testing::SaveHostsPng({&stock, drop}, png, &error)) << error;
+    combo->CloseUp();
+    stock.DestroyWindow();
 }

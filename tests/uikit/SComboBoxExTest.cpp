@@ -176,15 +176,16 @@ TEST_F(ComboBoxExTest, APickInTheDropDownFiresSelChangeThenSelChangingAndCloses)
     EXPECT_TRUE(list->IsVisible());
     EXPECT_EQ(list->GetParent(), combo->GetDropDownWnd()->GetRoot());
     EXPECT_EQ(combo->GetDropDownWnd()->GetFocus(), list->GetSwnd());
-    EXPECT_EQ(list->GetWindowRect(), CRect(0, 0, 154, 5 * 28 + 4));
-    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 3 * 28 + 14));
+    // Inside the kit's popup frame: a one-pixel border, four more pixels above and below.
+    EXPECT_EQ(list->GetWindowRect(), CRect(1, 5, 154 - 1, 5 + 5 * 28 + 4));
+    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5 + 2 + 3 * 28 + 14));
     EXPECT_EQ(list->GetHoverItem(), 3);
     EXPECT_EQ(list->GetToolTipText(), L"item 3");
-    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 1 * 28 + 14));  // the tip follows the item
+    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5 + 2 + 1 * 28 + 14));  // the tip follows the item
     EXPECT_EQ(list->GetToolTipText(), L"item 1");
-    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 2 + 3 * 28 + 14));
+    Input(drop, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5 + 2 + 3 * 28 + 14));
     EXPECT_TRUE(log.empty());  // hovering selects nothing
-    Click(drop, 40, 2 + 3 * 28 + 14);
+    Click(drop, 40, 5 + 2 + 3 * 28 + 14);
     // Both while the drop-down is still open; the release's click command closes it after them.
     const std::vector<std::string> want = {"19000 sel 3 cur 3", "10001010 1->3 cur 3 open"};
     EXPECT_EQ(log, want);
@@ -226,22 +227,24 @@ TEST_F(ComboBoxExTest, ListEventsReachTheCombosSubscribersWhileClosed) {
 }
 
 TEST_F(ComboBoxExTest, TheDropDownOpensBelowOrAboveWithTheGapOnTheBoxSide) {
-    // The box is at host (10, 10), 150 x 28; three items need 88 pixels; the work area ends at 560.
+    // The box is at host (10, 10), 150 x 28; three items need 88 pixels and the kit's popup
+    // frame 1 + 4 above and below them, 98 in all; the work area ends at 560.
+    const int kFrame = 2 * (1 + 4);
     const struct {
         int hostY;
         bool below;
         CRect popup;
     } kCases[] = {
-        {100, true, CRect(111, 142, 265, 230)},   // box 110..138: 138 + 4
-        {434, true, CRect(111, 476, 265, 564)},   // box 444..472: 472 + 88 just fits
-        {435, false, CRect(111, 353, 265, 441)},  // box 445..473: one pixel short, above, 445 - 4
-        {450, false, CRect(111, 368, 265, 456)},
+        {100, true, CRect(111, 142, 265, 240)},   // box 110..138: 138 + 4
+        {424, true, CRect(111, 466, 265, 564)},   // box 434..462: 462 + 98 just fits
+        {425, false, CRect(111, 333, 265, 431)},  // box 435..463: one pixel short, above, 435 - 4
+        {450, false, CRect(111, 358, 265, 456)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.hostY);
         Open(ComboXml("dropDwonOffsetX='3' dropDwonOffsetY='4'", 3), 100, c.hostY);
         CRect rc;
-        const bool below = combo->CalcPopupRect(combo->GetListBoxHeight(), rc);
+        const bool below = combo->CalcPopupRect(combo->GetListBoxHeight() + kFrame, rc);
         EXPECT_EQ(below, c.below);
         EXPECT_EQ(rc, c.popup);
         combo->DropDown();
@@ -401,4 +404,18 @@ TEST_F(ComboBoxExTest, TheDropdownStyleDressesTheDropDownWindow) {
     COLORREF cr = 0;
     ASSERT_TRUE(combo->GetDropDownWnd()->GetRoot()->GetColorAttr(L"colorbkgnd", &cr));
     EXPECT_EQ(cr, RGBA(0x12, 0x34, 0x56, 0xFF));
+}
+
+TEST_F(ComboBoxExTest, TheDropDownKeepsTheBoxsScale) {
+    Open(ComboXml("", 3));
+    host->GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    combo->DropDown();
+    ASSERT_TRUE(combo->IsDropped());
+    SDropDownWnd* drop = combo->GetDropDownWnd();
+    EXPECT_EQ(drop->GetRoot()->GetScale(), 150);
+    EXPECT_EQ(combo->GetListBox()->GetScale(), 150);
+    EXPECT_EQ(combo->GetListBox()->GetItemHeight(), 42);
+    // Three items of 42 in margins of 3, in the frame: a border of 2, padding of 8 above and below.
+    EXPECT_EQ(WindowRectOf(drop->GetHwnd()).Height(), 3 * 42 + 3 + 3 + 2 * 8);
+    EXPECT_EQ(combo->GetListBox()->GetWindowRect().top, 8);
 }

@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "GlobalUiResources.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
+#include "SBitmap.h"
 #include "SClipboard.h"
 #include "SDisplaySetup.h"
 #include "SEdit.h"
@@ -78,9 +80,32 @@ TEST_F(SDlgTipChinaGuiTest, ABoxOverTheMainWindowIsDrawnAndARealClickOnOkEndsIt)
         auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(dlg.GetPresenter());
         mapped = presenter != nullptr && PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); });
         if (!mapped) return 0;
+        // Each button's face spans the whole button, padding included, along its middle row.
+        for (const wchar_t* name : {L"btn_ok", L"btn_no"}) {
+            const SOUI::CRect rc = dlg.FindChildByName(name)->GetWindowRect();
+            const int y = rc.CenterPoint().y;
+            int left = rc.right, right = rc.left;
+            for (int x = rc.left - 3; x < rc.right + 3; ++x) {
+                if (SOUI::SBitmap::GetPixel(dlg.RenderBackBuffer(), x, y) == 0xFFFFFFFFu) continue;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+            EXPECT_EQ(left, rc.left) << testing::PrintToString(std::wstring(name));
+            EXPECT_EQ(right, rc.right) << testing::PrintToString(std::wstring(name));
+        }
         const std::filesystem::path png = testing_support::TestOutputPath("SDlgTipChinaGuiTest.png");
         std::string error;
         EXPECT_TRUE(dlg.SaveToPng(SStringW(png.wstring()), &error)) << error;
+        // Shift+Tab, from nothing focused to the last button, shows where the keyboard is: a
+        // dotted frame inside it.
+        dlg.SendMessage(WM_KEYDOWN, VK_SHIFT, 1);
+        dlg.SendMessage(WM_KEYDOWN, VK_TAB, 1);
+        dlg.SendMessage(WM_KEYUP, VK_TAB, 1);
+        dlg.SendMessage(WM_KEYUP, VK_SHIFT, 1);
+        EXPECT_TRUE(dlg.IsFocusCueShown());
+        EXPECT_TRUE(dlg.FindChildByName(L"btn_ok")->IsFocused());
+        const std::filesystem::path focusPng = testing_support::TestOutputPath("SDlgTipChinaGuiTest_focus.png");
+        EXPECT_TRUE(dlg.SaveToPng(SStringW(focusPng.wstring()), &error)) << error;
         EXPECT_TRUE(uikit_testing::ClickAt(m_display, dlg, dlg.FindChildByName(L"btn_ok")->GetWindowRect().CenterPoint()));
         return std::nullopt;
     });

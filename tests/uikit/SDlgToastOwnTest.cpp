@@ -106,9 +106,25 @@ TEST_F(SDlgToastOwnTest, TheIconShowsTheGivenSkinAndNothingForAnEmptyOrUnknownOn
         Toast().Show(L"text", c.skin);
         ASSERT_NE(Icon(), nullptr);
         EXPECT_EQ(Icon()->GetSkin() != nullptr, c.shown);
-        const int width = Icon()->GetWindowRect().Width();
-        EXPECT_EQ(width, c.shown ? Icon()->GetSkin()->GetSkinSize().cx : 0);
+        // No icon, no slot: hidden, so the row's gap does not push the text aside.
+        EXPECT_EQ(Icon()->IsVisible() != FALSE, c.shown);
+        if (c.shown) EXPECT_EQ(Icon()->GetWindowRect().Width(), Icon()->GetSkin()->GetSkinSize().cx);
     }
+}
+
+TEST_F(SDlgToastOwnTest, TheIconKeepsTheLayoutsGapBeforeTheFirstCharacter) {
+    Toast().Show(L"saved", L"");
+    const int widthWithoutIcon = WindowRect(Toast().GetHwnd()).Width();
+    Toast().Show(L"saved", L"gs_star1");
+    ASSERT_EQ(Toast().GetLineWindows().size(), 1u);
+    const CRect icon = Icon()->GetWindowRect();
+    const CRect line = Toast().GetLineWindows()[0]->GetWindowRect();
+    const int iconWidth = Icon()->GetSkin()->GetSkinSize().cx;
+    EXPECT_EQ(icon.Width(), iconWidth);
+    EXPECT_EQ(line.left - icon.right, 8);
+    EXPECT_EQ(WindowRect(Toast().GetHwnd()).Width(), widthWithoutIcon + iconWidth + 8);
+    // Both centred on the row's middle.
+    EXPECT_NEAR(icon.CenterPoint().y, line.CenterPoint().y, 1);
 }
 
 TEST_F(SDlgToastOwnTest, TheToastIsCentredOnTheTopOwnerOrInTheMiddleOfItsWorkArea) {
