@@ -1,14 +1,21 @@
 #pragma once
-// MD5 (RFC 1321) of byte blocks and its hexadecimal text. No shared state; safe on any thread.
+// MD5 (RFC 1321) of byte blocks and its hexadecimal text, over GLib's checksum. No shared
+// state; safe on any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+struct _GChecksum;
+
+// Owns the checksum in progress; Md5Init makes or restarts it, Md5Final ends it.
 struct Md5Context {
-    uint32_t state[4];
-    uint64_t bitCount;
-    unsigned char buffer[64];
+    Md5Context() = default;
+    ~Md5Context();
+    Md5Context(const Md5Context&) = delete;
+    Md5Context& operator=(const Md5Context&) = delete;
+
+    _GChecksum* checksum = nullptr;
 };
 
 void Md5Init(Md5Context& context);

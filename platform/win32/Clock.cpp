@@ -21,6 +21,12 @@ ClockSlot& Slot() {
 
 }  // namespace
 
+uint64_t NextPeriodicDeadline(uint64_t due, uint64_t period, uint64_t now) {
+    if (period == 0) return now;
+    if (now < due) return due + period;
+    return due + ((now - due) / period + 1) * period;
+}
+
 std::shared_ptr<IClock> GetClock() {
     ClockSlot& slot = Slot();
     std::lock_guard<std::mutex> lock(slot.mutex);

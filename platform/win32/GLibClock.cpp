@@ -9,6 +9,26 @@ namespace win32 {
 
 namespace {
 
+// A periodic source on its own schedule: GLib's timeout source counts each period from its
+// dispatch, so a timer fell behind by the loop's latency every period.
+struct PeriodicSource {
+    GSource base;
+    gint64 dueUs;
+    gint64 periodUs;
+};
+
+gboolean PeriodicDispatch(GSource* source, GSourceFunc callback, gpointer data) {
+    auto* periodic = reinterpret_cast<PeriodicSource*>(source);
+    const gint64 now = g_get_monotonic_time();
+    periodic->dueUs = static_cast<gint64>(NextPeriodicDeadline(static_cast<uint64_t>(periodic->dueUs),
+                                                               static_cast<uint64_t>(periodic->periodUs),
+                                                               static_cast<uint64_t>(now)));
+    g_source_set_ready_time(source, periodic->dueUs);
+    return callback != nullptr ? callback(data) : G_SOURCE_REMOVE;
+}
+
+GSourceFuncs g_periodicFuncs = {nullptr, nullptr, PeriodicDispatch, nullptr, nullptr, nullptr};
+
 gboolean OnTimeout(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_CONTINUE;
@@ -28,7 +48,11 @@ GLibClock::~GLibClock() {
 ULONGLONG GLibClock::Now() { return static_cast<ULONGLONG>(g_get_monotonic_time() / 1000); }
 
 uint64_t GLibClock::Arm(_GMainContext* context, UINT periodMs, std::function<void()> fire) {
-    GSource* source = g_timeout_source_new(periodMs);
+    GSource* source = g_source_new(&g_periodicFuncs, sizeof(PeriodicSource));
+    auto* periodic = reinterpret_cast<PeriodicSource*>(source);
+    periodic->periodUs = static_cast<gint64>(periodMs) * 1000;
+    periodic->dueUs = g_get_monotonic_time() + periodic->periodUs;
+    g_source_set_ready_time(source, periodic->dueUs);
     g_source_set_callback(source, OnTimeout, new std::function<void()>(std::move(fire)), DeleteFire);
     g_source_attach(source, context);
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -41,11 +41,10 @@ struct QueueSource {
 };
 
 gboolean SourcePrepare(GSource* source, gint* timeout) {
-    *timeout = -1;
-    return reinterpret_cast<QueueSource*>(source)->queue->SourceReady();
+    return reinterpret_cast<QueueSource*>(source)->queue->SourcePrepare(timeout);
 }
 
-gboolean SourceCheck(GSource* source) { return reinterpret_cast<QueueSource*>(source)->queue->SourceReady(); }
+gboolean SourceCheck(GSource* source) { return reinterpret_cast<QueueSource*>(source)->queue->SourceCheck(); }
 
 gboolean SourceDispatch(GSource* source, GSourceFunc, gpointer) {
     reinterpret_cast<QueueSource*>(source)->queue->SourceDispatched();
@@ -209,6 +208,7 @@ bool ThreadQueue::EnqueueSend(const std::shared_ptr<SentMessage>& sent) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed) return false;
+        sent->order = ++m_sendSeq;
         m_sent.push_back(sent);
     }
     m_cond.notify_all();  // the owner may be waiting for its own send's answer
@@ -217,11 +217,16 @@ bool ThreadQueue::EnqueueSend(const std::shared_ptr<SentMessage>& sent) {
 }
 
 void ThreadQueue::ServeSent() {
+    uint64_t last = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        last = m_sendSeq;
+    }
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_sent.empty()) return;
+            if (m_sent.empty() || m_sent.front()->order > last) return;
             sent = std::move(m_sent.front());
             m_sent.pop_front();
         }
@@ -252,6 +257,11 @@ bool ThreadQueue::TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool rem
 bool ThreadQueue::HasSent() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return !m_sent.empty();
+}
+
+size_t ThreadQueue::SentCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent.size();
 }
 
 bool ThreadQueue::HasPosted() const {
@@ -317,7 +327,22 @@ bool ThreadQueue::IterateFor(DWORD ms) {
     return timedOut;
 }
 
-bool ThreadQueue::SourceReady() const {
+bool ThreadQueue::SourcePrepare(int* timeout) {
+    if (m_yieldNext) {
+        // Not ready this time, but the poll must not block while sends wait.
+        m_yieldNext = false;
+        m_yielding = true;
+        *timeout = 0;
+        return false;
+    }
+    m_yielding = false;
+    *timeout = -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_sent.empty() || m_postSeq != m_seenSeq;
+}
+
+bool ThreadQueue::SourceCheck() {
+    if (m_yielding) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     return !m_sent.empty() || m_postSeq != m_seenSeq;
 }
@@ -328,6 +353,7 @@ void ThreadQueue::SourceDispatched() {
         m_seenSeq = m_postSeq;  // posts only end the wait; GetMessageW takes them
     }
     ServeSent();
+    m_yieldNext = HasSent();
 }
 
 }  // namespace win32

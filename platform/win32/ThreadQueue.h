@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,7 @@ struct SentMessage {
     std::vector<BYTE> copyBytes;
 
     std::weak_ptr<ThreadQueue> sender;  // null for senders without a queue
+    uint64_t order = 0;                 // arrival number in the target queue (its mutex)
     std::mutex mutex;
     std::condition_variable cond;
     std::atomic<bool> done{false};
@@ -78,11 +80,15 @@ public:
     // Any thread; false once the thread has ended (the record is then not answered).
     bool EnqueueSend(const std::shared_ptr<SentMessage>& sent);
 
-    // Owner thread: runs every waiting send in arrival order.
+    // Owner thread: runs the sends that were waiting when it was called, in arrival order.
+    // Sends that arrive meanwhile wait for the next call, so threads that keep sending cannot
+    // hold the loop's posted messages, input, paint and timers back.
     void ServeSent();
     // Owner thread: first posted message matching the filter.
     bool TakePosted(HWND hwnd, UINT filterMin, UINT filterMax, bool remove, MSG* out);
     bool HasSent() const;
+    // Any thread: how many sends wait.
+    size_t SentCount() const;
     bool HasPosted() const;
     void SetQuit(int exitCode);
     // Owner thread: true and the exit code when quit is pending; `remove` clears it.
@@ -100,8 +106,9 @@ public:
     void Wake();
     // A send made by this queue's thread was answered (any thread).
     void NotifyAnswered();
-    // Ready test of the queue's GLib source.
-    bool SourceReady() const;
+    // The queue's GLib source: ready while sends wait or posts came in.
+    bool SourcePrepare(int* timeout);
+    bool SourceCheck();
     void SourceDispatched();
 
     // Thread end: answers and drops everything, forgets the thread's windows.
@@ -125,6 +132,11 @@ private:
     bool m_closed = false;
     uint64_t m_postSeq = 0;  // posts made
     uint64_t m_seenSeq = 0;  // posts the source has reported
+    uint64_t m_sendSeq = 0;  // sends queued
+    // Owner thread: after a dispatch that left sends waiting, the source sits out one
+    // iteration so the context's lower-priority sources (GTK's redraw, idles) get their turn.
+    bool m_yieldNext = false;
+    bool m_yielding = false;
 };
 
 }  // namespace win32

@@ -68,7 +68,7 @@ bool VirtualClock::FireNext(ULONGLONG until) {
         }
         if (next == m_timers.end()) return false;
         m_now = std::max(m_now, next->second.due);
-        next->second.due += next->second.period;
+        next->second.due = NextPeriodicDeadline(next->second.due, next->second.period, m_now);
         fire = next->second.fire;
     }
     (*fire)();
@@ -86,6 +86,11 @@ void VirtualClock::AdvanceTo(ULONGLONG target, bool pump) {
 void VirtualClock::Advance(ULONGLONG ms) { AdvanceTo(Now() + ms, true); }
 
 void VirtualClock::AdvanceWithoutPump(ULONGLONG ms) { AdvanceTo(Now() + ms, false); }
+
+void VirtualClock::AdvanceBusy(ULONGLONG ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_now += ms;
+}
 
 void VirtualClock::Sleep(DWORD ms) {
     AdvanceTo(Now() + ms, false);

@@ -27,6 +27,9 @@ public:
     void Advance(ULONGLONG ms);
     // Moves time by `ms`, posting at each deadline, without pumping.
     void AdvanceWithoutPump(ULONGLONG ms);
+    // Moves time by `ms` at once, firing nothing, as while the timers' thread is busy: the
+    // timers that came due fire late, once each, when time next moves (Advance(0) will do).
+    void AdvanceBusy(ULONGLONG ms);
     // Called when an idle GetMessageW waited `limitMs` of real time with no deadline; the
     // default prints a line and aborts, so a hung test fails instead of hanging.
     void SetStallHandler(StallHandler handler, DWORD limitMs = 10000);

@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <glib.h>
 
 #include "MessagePump.h"
 #include "SMessageLoop.h"
 #include "TestWindow.h"
+#include "ThreadQueue.h"
 #include "WinUser.h"
 
 using SOUI::SMessageLoop;
@@ -23,6 +28,7 @@ constexpr UINT kQuery = WM_USER + 201;
 constexpr UINT kStart = WM_USER + 202;
 constexpr UINT kDone = WM_USER + 203;
 constexpr UINT kAsk = WM_USER + 204;
+constexpr UINT kPing = WM_USER + 205;
 constexpr DWORD kGuardMs = 60000;  // deadlock guard only
 
 using MessageQueueThreadTest = testing_support::CleanQueueTest;
@@ -31,6 +37,17 @@ using MessageQueueThreadTest = testing_support::CleanQueueTest;
 bool WaitForQueuedSend() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
     while ((GetQueueStatus(QS_SENDMESSAGE) >> 16) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits (without serving) until `count` sends to this thread are queued; a guard only.
+bool WaitForQueuedSends(size_t count) {
+    const auto queue = win32::ThreadQueue::ForCurrentThread();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (queue->SentCount() < count) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -256,4 +273,120 @@ TEST_F(MessageQueueThreadTest, OnlyTheOwnerThreadChangesAWindow) {
     EXPECT_TRUE(IsWindowEnabled(hwnd));
     MSG msg{};
     EXPECT_TRUE(PeekMessageW(&msg, hwnd, kData, kData, PM_REMOVE));
+}
+
+TEST_F(MessageQueueThreadTest, SendsFromTwoThreadsQueuedWhileTheOwnerIsBusyAreServedInArrivalOrder) {
+    std::vector<WPARAM> served;
+    std::thread late;
+    TestWindow window([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m != kQuery) return DefWindowProcW(h, m, w, l);
+        served.push_back(w);
+        if (w == 1) {
+            // A third send arrives while the first is being served: it goes after the second.
+            late = std::thread([h] { EXPECT_EQ(SendMessageW(h, kQuery, 3, 0), 3); });
+            EXPECT_TRUE(WaitForQueuedSends(2));
+        }
+        return static_cast<LRESULT>(w);
+    });
+    const HWND hwnd = window.Handle();
+    // The owner is busy (not pumping) while the first thread's send and then the second's arrive.
+    std::thread first([hwnd] { EXPECT_EQ(SendMessageW(hwnd, kQuery, 1, 0), 1); });
+    ASSERT_TRUE(WaitForQueuedSends(1));
+    std::thread second([hwnd] { EXPECT_EQ(SendMessageW(hwnd, kQuery, 2, 0), 2); });
+    ASSERT_TRUE(WaitForQueuedSends(2));
+    EXPECT_TRUE(win32::WaitServingSentMessages([&] { return served.size() == 3; }, kGuardMs));
+    first.join();
+    second.join();
+    late.join();
+    EXPECT_EQ(served, (std::vector<WPARAM>{1, 2, 3}));
+}
+
+TEST_F(MessageQueueThreadTest, PostsTimersAndIdlesGetThroughASendStorm) {
+    constexpr int kSenders = 8;
+    constexpr int kRounds = 20;
+    constexpr int kMessagesPerRound = 500;  // generous: a round needs a ping and a tick or two
+    std::atomic<bool> storm{true};
+    long long served = 0;
+    int pings = 0;
+    int ticks = 0;
+    TestWindow window([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        switch (m) {
+        case kQuery:
+            ++served;
+            // Answered only once the next send waits: the queue of sends never runs dry.
+            while (storm.load() && (GetQueueStatus(QS_SENDMESSAGE) >> 16) == 0) std::this_thread::yield();
+            return static_cast<LRESULT>(w);
+        case kPing:
+            ++pings;
+            return 0;
+        case WM_TIMER:
+            ++ticks;
+            return 0;
+        default:
+            return DefWindowProcW(h, m, w, l);
+        }
+    });
+    const HWND hwnd = window.Handle();
+    ASSERT_EQ(SetTimer(hwnd, 1, 10, nullptr), 1u);
+
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSenders; ++i) {
+        threads.emplace_back([&, i] {
+            while (storm.load()) SendMessageW(hwnd, kQuery, static_cast<WPARAM>(i), 0);
+            ++finished;
+        });
+    }
+    // Deadlock guard: ends the storm, so a loop stuck serving it comes back and the test fails.
+    std::mutex guardMutex;
+    std::condition_variable guardCond;
+    bool testDone = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(guardMutex);
+        guardCond.wait_for(lock, std::chrono::milliseconds(kGuardMs), [&] { return testDone; });
+        storm = false;
+    });
+
+    GMainContext* context = g_main_context_ref_thread_default();
+    int roundsDuringStorm = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const int pingsBefore = pings;
+        const int ticksBefore = ticks;
+        const long long servedBefore = served;
+        bool idleRan = false;
+        // GTK's redraw runs at a priority below the queue's: it must get its turn too.
+        GSource* idle = g_idle_source_new();
+        g_source_set_callback(
+            idle,
+            [](gpointer data) -> gboolean {
+                *static_cast<bool*>(data) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &idleRan, nullptr);
+        g_source_attach(idle, context);
+        ASSERT_TRUE(PostMessageW(hwnd, kPing, 0, 0));
+        MSG msg{};
+        for (int n = 0; n < kMessagesPerRound; ++n) {
+            if (pings > pingsBefore && ticks > ticksBefore && idleRan) break;
+            if (!GetMessageW(&msg, nullptr, 0, 0)) break;
+            DispatchMessageW(&msg);
+        }
+        g_source_destroy(idle);
+        g_source_unref(idle);
+        const bool delivered = pings > pingsBefore && ticks > ticksBefore && idleRan;
+        EXPECT_TRUE(delivered) << "round " << round;
+        if (delivered && storm.load() && served > servedBefore) ++roundsDuringStorm;
+    }
+    g_main_context_unref(context);
+    EXPECT_EQ(roundsDuringStorm, kRounds);
+
+    {
+        std::lock_guard<std::mutex> lock(guardMutex);
+        testDone = true;
+    }
+    guardCond.notify_all();
+    guard.join();
+    EXPECT_TRUE(win32::WaitServingSentMessages([&] { return finished.load() == kSenders; }, kGuardMs));
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(KillTimer(hwnd, 1));
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "IClock.h"
 #include "MessagePump.h"
 #include "TestWindow.h"
 #include "WinUser.h"
@@ -60,6 +61,39 @@ TEST_F(TimerTest, TimersFireByIdAtTheirDeadlines) {
     EXPECT_TRUE(KillTimer(hwnd, 7));
     EXPECT_TRUE(KillTimer(hwnd, 8));
     EXPECT_FALSE(KillTimer(hwnd, 8));
+}
+
+TEST_F(TimerTest, LateTicksKeepTheScheduleAndSkipMissedPeriods) {
+    SetTimer(m_window.Handle(), 1, 20, nullptr);
+    m_clock->Advance(20);
+    m_clock->AdvanceBusy(25);  // due at 40, the thread is busy until 45
+    m_clock->Advance(15);      // late tick at 45, then 60, not 65
+    m_clock->AdvanceBusy(50);  // 80 and 100 pass while busy
+    m_clock->Advance(10);      // one late tick at 110, not one per missed period, then 120
+    std::vector<ULONGLONG> times;
+    for (const auto& t : m_ticks) times.push_back(t.second);
+    EXPECT_EQ(times, (std::vector<ULONGLONG>{20, 45, 60, 110, 120}));
+}
+
+TEST(TimerScheduleTest, NextDeadlineStaysOnTheScheduleFromTheDueTime) {
+    const struct {
+        const char* what;
+        uint64_t due;
+        uint64_t period;
+        uint64_t now;
+        uint64_t want;
+    } kCases[] = {
+        {"on time", 40, 20, 40, 60},
+        {"late by less than a period", 40, 20, 45, 60},
+        {"a 20 ms timer dispatched 0.8 ms late, in microseconds", 1000000, 20000, 1000800, 1020000},
+        {"late by several periods", 80, 20, 110, 120},
+        {"late by exactly two periods", 80, 20, 120, 140},
+        {"fired early", 40, 20, 39, 60},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(win32::NextPeriodicDeadline(c.due, c.period, c.now), c.want);
+    }
 }
 
 TEST_F(TimerTest, SettingTheSamePairRestartsIt) {
