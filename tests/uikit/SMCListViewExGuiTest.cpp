@@ -80,7 +80,7 @@ const char kLayout[] =
     "<mclistviewex name='lv' pos='10,10' size='500,380' headerHeight='28' sbWidth='12' scrollSpeed='60'>"
     "<ctrlheader name='hdr'><items><item width='260'>名称</item><item width='160'>编号</item></items></ctrlheader>"
     "<template itemHeight='30'>"
-    "<text name='colA' colorText='#333333' padding='8,0,0,0'/><text name='colB' colorText='#666666'/>"
+    "<text name='colA' colorText='#333333'/><text name='colB' colorText='#666666'/>"
     "</template></mclistviewex></root></SOUI>";
 
 class SMCListViewExGuiTest : public ListGuiTest {
