@@ -82,7 +82,10 @@ void SItemPanel::OnDrawBkgnd(SRenderTarget& rt) {
     SSkinObjBase* skin = GetBkgndSkin();
     if (skin == nullptr) skin = GetSkin();
     if (skin != nullptr) {
-        skin->DrawByIndex(rt, GetWindowRect(), std::min(RowSkinIndex(state), skin->GetStates() - 1));
+        // A skin without a disabled frame shows a disabled row as it would be enabled.
+        int index = RowSkinIndex(state);
+        if (index >= skin->GetStates()) index = RowSkinIndex(state & ~WndState_Disable);
+        skin->DrawByIndex(rt, GetWindowRect(), std::min(index, skin->GetStates() - 1));
         return;
     }
     COLORREF cr = 0;

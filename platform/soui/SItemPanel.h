@@ -4,8 +4,8 @@
 // panel coordinates; focus, capture, hover and invalidation of the tree go through the panel
 // to the list and its host. A left press on the panel fires EVT_ITEMPANEL_CLICK to the list.
 // The row template's own attributes are the panel's: its "skin" (or "bkgndSkin") fills the row
-// by the row's state, frames normal 0, hover 1, selected 2; without a skin "colorNormal",
-// "colorHover" and "colorSelected" do.
+// by the row's state, frames normal 0, hover 1, selected 2 (disabled 3 when it has one);
+// without a skin "colorNormal", "colorHover" and "colorSelected" do.
 
 #include "IItemContainer.h"
 #include "SWindow.h"

@@ -105,6 +105,9 @@ TEST_F(MCListViewExPaintTest, SelectedAndHoveredRowsShowTheTemplateSkinUpToTheSc
     EXPECT_EQ(Px(249, 82), ToPixel(kRowHover));
     lv->SetSel(-1, false);
     EXPECT_EQ(Px(249, 22), ToPixel(kRowNormal));
+    // The skin has no disabled frame: a disabled row looks as it would enabled, not selected.
+    lv->GetItemPanel(1)->EnableWindow(FALSE);
+    EXPECT_EQ(Px(249, 42), ToPixel(kRowNormal));
 }
 
 TEST_F(MCListViewExPaintTest, HeaderLabelsAndCellsShareOneTextInset) {
