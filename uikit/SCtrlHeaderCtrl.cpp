@@ -14,10 +14,7 @@ HRESULT SCtrlHeaderCtrl::SetAttribute(const SStringW& name, const SStringW& valu
         m_bWeightEx = ParseBool(value);
         return S_OK;
     }
-    const HRESULT hr = m_dividers.SetAttribute(n, value);
-    if (hr == S_FALSE) return SHeaderCtrl::SetAttribute(name, value, bLoading);
-    if (n != L"matchparent") Invalidate();
-    return hr;
+    return SFittingHeaderCtrl::SetAttribute(name, value, bLoading);
 }
 
 BOOL SCtrlHeaderCtrl::CreateItems(pugi::xml_node node) {
@@ -25,7 +22,7 @@ BOOL SCtrlHeaderCtrl::CreateItems(pugi::xml_node node) {
     if (!items) return FALSE;
     const SApplication* app = SApplication::getSingletonPtr();
     const SLayoutSize::Unit unit = app != nullptr ? app->GetDefaultUnit() : SLayoutSize::dp;
-    const bool match = m_dividers.nMatchParent == 1;
+    const bool match = IsMatchParent();
     for (pugi::xml_node e : items.children("item")) {
         const ItemXml item = ReadItemXml(e);
         int weight = 0;
@@ -75,19 +72,9 @@ void SCtrlHeaderCtrl::FitColumnsToWidth() {
     SetItemSize(first, SLayoutSize(static_cast<float>(firstWidth), m_arrItems[first].cx.unit));
 }
 
-void SCtrlHeaderCtrl::OnRelayout(const CRect& rcWnd) {
-    SHeaderCtrl::OnRelayout(rcWnd);
-    if (m_dividers.nMatchParent == 1) FitColumnsToWidth();
-}
-
 void SCtrlHeaderCtrl::OnScaleChanged(int scale) {
-    SHeaderCtrl::OnScaleChanged(scale);
-    if (m_dividers.nMatchParent == 1) FitColumnsToWidth();
-}
-
-void SCtrlHeaderCtrl::DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) {
-    const CRect rest = m_dividers.Draw(rt, rc, FindSkin(m_dividers.strDividerSkin), item, GetItemCount(), state);
-    SHeaderCtrl::DrawItem(rt, rest, item, state);
+    SFittingHeaderCtrl::OnScaleChanged(scale);
+    if (IsMatchParent()) FitColumnsToWidth();
 }
 
 }  // namespace SOUI

@@ -5,28 +5,25 @@
 
 #include <vector>
 
-#include "HeaderDividers.h"
+#include "SFittingHeaderCtrl.h"
 
 namespace SOUI {
 
-class SCtrlHeaderCtrl : public SHeaderCtrl {
-    SOUI_CLASS_NAME(SCtrlHeaderCtrl, SHeaderCtrl, L"ctrlheader")
+class SCtrlHeaderCtrl : public SFittingHeaderCtrl {
+    SOUI_CLASS_NAME(SCtrlHeaderCtrl, SFittingHeaderCtrl, L"ctrlheader")
 public:
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
     // False when there is no column; no repaint.
     bool SetFirstItemText(const SStringW& text);
-    void FitColumnsToWidth();
+    void FitColumnsToWidth() override;
 
 protected:
     BOOL CreateItems(pugi::xml_node node) override;
-    void DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) override;
-    void OnRelayout(const CRect& rcWnd) override;
     void OnScaleChanged(int scale) override;
 
 private:
     std::vector<int> m_arrDeclared;
     std::vector<int> m_arrWeight;
-    HeaderDividers m_dividers;
     bool m_bWeightEx = false;
 };
 

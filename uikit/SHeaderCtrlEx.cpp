@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
-#include "SAttrNames.h"
-
 namespace SOUI {
-
-HRESULT SHeaderCtrlEx::SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading) {
-    const SStringW n = LowerName(name);
-    const HRESULT hr = m_dividers.SetAttribute(n, value);
-    if (hr == S_FALSE) return SHeaderCtrl::SetAttribute(name, value, bLoading);
-    if (n != L"matchparent") Invalidate();
-    return hr;
-}
 
 BOOL SHeaderCtrlEx::CreateItems(pugi::xml_node node) {
     const pugi::xml_node items = node.child("items");
     if (!items) return FALSE;
-    const bool match = m_dividers.nMatchParent == 1;
+    const bool match = IsMatchParent();
     for (pugi::xml_node e : items.children("item")) {
         const ItemXml item = ReadItemXml(e);
         if (match) m_arrProportion.push_back(item.width);
@@ -46,16 +36,6 @@ void SHeaderCtrlEx::FitColumnsToWidth() {
         remainder -= share;
     }
     if (first < GetItemCount()) SetItemWidth(first, remainder);
-}
-
-void SHeaderCtrlEx::OnRelayout(const CRect& rcWnd) {
-    SHeaderCtrl::OnRelayout(rcWnd);
-    if (m_dividers.nMatchParent == 1) FitColumnsToWidth();
-}
-
-void SHeaderCtrlEx::DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) {
-    const CRect rest = m_dividers.Draw(rt, rc, FindSkin(m_dividers.strDividerSkin), item, GetItemCount(), state);
-    SHeaderCtrl::DrawItem(rt, rest, item, state);
 }
 
 }  // namespace SOUI

@@ -4,24 +4,20 @@
 
 #include <vector>
 
-#include "HeaderDividers.h"
+#include "SFittingHeaderCtrl.h"
 
 namespace SOUI {
 
-class SHeaderCtrlEx : public SHeaderCtrl {
-    SOUI_CLASS_NAME(SHeaderCtrlEx, SHeaderCtrl, L"header2")
+class SHeaderCtrlEx : public SFittingHeaderCtrl {
+    SOUI_CLASS_NAME(SHeaderCtrlEx, SFittingHeaderCtrl, L"header2")
 public:
-    HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
-    void FitColumnsToWidth();
+    void FitColumnsToWidth() override;
 
 protected:
     BOOL CreateItems(pugi::xml_node node) override;
-    void DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) override;
-    void OnRelayout(const CRect& rcWnd) override;
 
 private:
     std::vector<int> m_arrProportion;
-    HeaderDividers m_dividers;
 };
 
 }  // namespace SOUI

@@ -113,6 +113,7 @@ BOOL SMCListViewEx::InitFromXml(pugi::xml_node node) {
     if (const pugi::xml_node tpl = node.child("template")) {
         m_xmlTemplate.reset();
         m_xmlTemplate.append_copy(tpl);
+        m_panels.SetTemplate(GetTemplate());
         IListViewItemLocator* locator = CreateTemplateItemLocator(tpl, m_dividerSize, GetScale());
         SetItemLocator(locator);
         locator->Release();
@@ -187,8 +188,14 @@ CRect SMCListViewEx::GetRowRect(int row) const {
     if (m_locator == nullptr) return CRect();
     const int top = client.top + GetHeaderHeightPx() + m_locator->Item2Position(row) - GetScrollPos(TRUE);
     const int left = client.left - GetScrollPos(FALSE);
-    const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
-    return CRect(left, top, left + width, top + m_locator->GetItemHeight(row));
+    return CRect(left, top, left + RowWidth(), top + m_locator->GetItemHeight(row));
+}
+
+int SMCListViewEx::RowWidth() const {
+    // Columns narrower than the list leave a strip that still belongs to the row: its
+    // highlight runs on to the scroll bar.
+    const int columns = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
+    return std::max(columns, GetClientRect().Width());
 }
 
 void SMCListViewEx::UpdateScrollBar() {
@@ -267,7 +274,9 @@ void SMCListViewEx::LayoutColumns(SItemPanel* panel) const {
         const int item = m_pHeader->GetItemByOrder(order);
         const int width = item >= 0 ? m_pHeader->GetItemWidth(item) : 0;
         if (SWindow* cell = panel->FindChildByName(m_adapter->GetColumnName(order), 1)) {
-            cell->Move(CRect(x, 0, x + width, height));
+            // The header's text inset: a label and its cells start at one x, and a
+            // right-aligned cell stays clear of the next column's text.
+            cell->Move(m_pHeader->GetItemTextRect(CRect(x, 0, x + width, height)));
         }
         x += width;
     }
@@ -280,7 +289,7 @@ bool SMCListViewEx::LayoutVisibleOnce() {
 
     const int pos = GetScrollPos(TRUE);
     const int bottom = pos + RowsArea().Height();
-    const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
+    const int width = RowWidth();
     const int count = m_adapter->getCount();
     const int first = m_locator->Position2Item(pos);
     int y = first >= 0 ? m_locator->Item2Position(first) : 0;
@@ -326,7 +335,7 @@ void SMCListViewEx::UpdateVisibleItems() {
 void SMCListViewEx::RelayoutColumns() {
     UpdateScrollBar();
     UpdateHeaderCtrl();
-    const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
+    const int width = RowWidth();
     for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         CRect rc = info.panel->GetWindowRect();
         rc.right = rc.left + width;
@@ -428,7 +437,7 @@ void SMCListViewEx::OnRelayout(const CRect& rcWnd) {
     if (m_locator == nullptr) return;
     UpdateScrollBar();
     UpdateHeaderCtrl();
-    const int width = m_pHeader != nullptr ? m_pHeader->GetTotalWidth() : 0;
+    const int width = RowWidth();
     for (const SItemPanelPool::Shown& info : m_panels.Visible()) {
         info.panel->Move(CRect(0, 0, width, m_locator->GetItemHeight(RowOf(info.panel.get()))));
     }

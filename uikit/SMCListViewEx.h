@@ -111,6 +111,8 @@ private:
     int LastVisibleItem() const;
     // The client area below the header.
     CRect RowsArea() const;
+    // The columns' width, at least the client width.
+    int RowWidth() const;
 
     // --- mouse ---
     // The visible panel under `pt` (host-client), and `pt` in its coordinates.

@@ -397,23 +397,37 @@ void SHeaderCtrl::OnDrawContent(SRenderTarget& rt) {
 }
 
 void SHeaderCtrl::DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state) {
+    DrawItemBkgnd(rt, rc, state);
+    DrawItemLabel(rt, rc, item);
+}
+
+void SHeaderCtrl::DrawItemBkgnd(SRenderTarget& rt, const CRect& rc, DWORD state) {
     if (SSkinObjBase* skin = FindSkin(m_strItemSkin)) {
         skin->DrawByState(rt, rc, state);
-    } else {
-        COLORREF back = kNormalColor;
-        if (state == WndState_Hover) back = kHoverColor;
-        if (state == WndState_PushDown) back = kPushColor;
-        rt.FillRect(rc, back);
-        rt.FillRect(CRect(rc.right - 1, rc.top, rc.right, rc.bottom), kLineColor);
+        return;
     }
-    CRect text = rc;
-    const int pad = 4 * GetScale() / 100;
-    text.DeflateRect(pad, 0, pad, 0);
+    COLORREF back = kNormalColor;
+    if (state == WndState_Hover) back = kHoverColor;
+    if (state == WndState_PushDown) back = kPushColor;
+    rt.FillRect(rc, back);
+    rt.FillRect(CRect(rc.right - 1, rc.top, rc.right, rc.bottom), kLineColor);
+}
+
+CRect SHeaderCtrl::GetItemTextRect(const CRect& rcItem) const {
+    CRect rc = rcItem;
+    const int inset = SLayoutSize::DpToPx(static_cast<float>(kTextInset), GetScale());
+    rc.DeflateRect(inset, 0, inset, 0);
+    if (rc.right < rc.left) rc.right = rc.left;
+    return rc;
+}
+
+void SHeaderCtrl::DrawItemLabel(SRenderTarget& rt, const CRect& rcItem, const SHDITEM& item) {
+    CRect text = GetItemTextRect(rcItem);
     if (item.stFlag != ST_NULL) {
         // The sort mark sits at the right; the text keeps clear of it.
         const int mark = 8 * GetScale() / 100;
-        const CRect rcMark(text.right - mark, rc.top + (rc.Height() - mark) / 2, text.right,
-                           rc.top + (rc.Height() + mark) / 2);
+        const CRect rcMark(text.right - mark, rcItem.top + (rcItem.Height() - mark) / 2, text.right,
+                           rcItem.top + (rcItem.Height() + mark) / 2);
         if (SSkinObjBase* skin = FindSkin(m_strSortSkin)) {
             skin->DrawByState(rt, rcMark, item.stFlag == ST_UP ? 0 : 1);
         } else {
@@ -423,10 +437,9 @@ void SHeaderCtrl::DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& it
                 rt.FillRect(CRect(rcMark.left + rows - r - 1, y, rcMark.left + rows + r + 1, y + 1), kLineColor);
             }
         }
-        text.right = rcMark.left;
+        text.right = rcMark.left - SLayoutSize::DpToPx(4.0f, GetScale());
     }
-    CRect rcText = text;
-    rt.DrawText(item.strText, &rcText, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS, GetFontPx(), GetTextColor());
+    rt.DrawText(item.strText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS, GetFontPx(), GetTextColor());
 }
 
 }  // namespace SOUI

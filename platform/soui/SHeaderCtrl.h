@@ -40,6 +40,8 @@ public:
     static constexpr int kDividerHalf = 3;
     // Moves shorter than this (px) are a click, not a swap drag.
     static constexpr int kDragThreshold = 4;
+    // Space between a column's edges and its text (dp): the list gives its cells the same.
+    static constexpr int kTextInset = 8;
 
     SHeaderCtrl();
     HRESULT SetAttribute(const SStringW& name, const SStringW& value, BOOL bLoading = FALSE) override;
@@ -82,6 +84,9 @@ public:
     // The item whose right-edge divider is under `pt`, or -1 (also with "fixWidth").
     int HitTestDivider(const CPoint& pt) const;
 
+    // The part of a column rectangle its text may use: the column less the text inset at both sides.
+    CRect GetItemTextRect(const CRect& rcItem) const;
+
     bool IsFixWidth() const { return m_bFixWidth; }
     int GetMinItemWidth() const;
 
@@ -90,6 +95,10 @@ protected:
     virtual BOOL CreateItems(pugi::xml_node node);
     // Draws one item: background by state, text, sort mark.
     virtual void DrawItem(SRenderTarget& rt, const CRect& rc, const SHDITEM& item, DWORD state);
+    // The two halves of DrawItem, for headers that draw more between them.
+    void DrawItemBkgnd(SRenderTarget& rt, const CRect& rc, DWORD state);
+    // Text and sort mark inside the column rectangle `rcItem`, kept in from its edges.
+    void DrawItemLabel(SRenderTarget& rt, const CRect& rcItem, const SHDITEM& item);
 
     void OnDrawContent(SRenderTarget& rt) override;
     void OnLButtonDown(UINT nFlags, const CPoint& pt) override;

@@ -1,7 +1,10 @@
 #include "SItemPanel.h"
 
+#include <algorithm>
+
 #include "SEvents.h"
 #include "SRenderTarget.h"
+#include "SSkinObjBase.h"
 
 namespace SOUI {
 
@@ -62,6 +65,37 @@ void SItemPanel::SetHover(SWND swnd, const CPoint& pt) {
     if (SWindow* w = SWindow::GetWindowFromSwnd(swnd); w != nullptr && !w->IsDisabled(TRUE)) {
         w->SSendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(pt.x, pt.y));
     }
+}
+
+void SItemPanel::InitFromTemplate(pugi::xml_node tpl) {
+    if (tpl) ApplyXmlAttributes(tpl);
+}
+
+int SItemPanel::RowSkinIndex(DWORD state) {
+    if ((state & WndState_Disable) != 0) return 3;
+    if ((state & (WndState_Check | WndState_PushDown)) != 0) return 2;
+    return (state & WndState_Hover) != 0 ? 1 : 0;
+}
+
+void SItemPanel::OnDrawBkgnd(SRenderTarget& rt) {
+    const DWORD state = IsDisabled(TRUE) ? (GetState() | WndState_Disable) : GetState();
+    SSkinObjBase* skin = GetBkgndSkin();
+    if (skin == nullptr) skin = GetSkin();
+    if (skin != nullptr) {
+        // A skin without a disabled frame shows a disabled row as it would be enabled.
+        int index = RowSkinIndex(state);
+        if (index >= skin->GetStates()) index = RowSkinIndex(state & ~WndState_Disable);
+        skin->DrawByIndex(rt, GetWindowRect(), std::min(index, skin->GetStates() - 1));
+        return;
+    }
+    COLORREF cr = 0;
+    const bool selected = (state & WndState_Check) != 0 && GetColorAttr(L"colorselected", &cr);
+    const bool hover = !selected && (state & WndState_Hover) != 0 && GetColorAttr(L"colorhover", &cr);
+    if (selected || hover || GetColorAttr(L"colornormal", &cr)) {
+        rt.FillRect(GetWindowRect(), cr);
+        return;
+    }
+    SWindow::OnDrawBkgnd(rt);
 }
 
 void SItemPanel::Draw(SRenderTarget& rt, const CRect& rcItem) {

@@ -3,6 +3,9 @@
 // left-top is 0,0). The list (the frame host, which owns the panel) hands it mouse messages in
 // panel coordinates; focus, capture, hover and invalidation of the tree go through the panel
 // to the list and its host. A left press on the panel fires EVT_ITEMPANEL_CLICK to the list.
+// The row template's own attributes are the panel's: its "skin" (or "bkgndSkin") fills the row
+// by the row's state, frames normal 0, hover 1, selected 2 (disabled 3 when it has one);
+// without a skin "colorNormal", "colorHover" and "colorSelected" do.
 
 #include "IItemContainer.h"
 #include "SWindow.h"
@@ -25,6 +28,11 @@ public:
     // A mouse message from the list, its point in panel coordinates: to the captured widget,
     // else the one under the point; hover follows. Returns what the widget answered.
     LRESULT DoFrameEvent(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // Takes the template element's class and attributes (not its children, which the adapter makes).
+    void InitFromTemplate(pugi::xml_node tpl);
+    // The frame of a row skin for `state`: a selected row is not a pressed one, so it needs its
+    // own frame (2) where the kit's window skins keep checked states for eight-frame skins.
+    static int RowSkinIndex(DWORD state);
     // Paints the tree at the row rectangle.
     void Draw(SRenderTarget& rt, const CRect& rcItem);
     // The widget inside that has the focus, 0 for none.
@@ -52,6 +60,11 @@ public:
     // Drops are dispatched by the list's host: registrations go there.
     BOOL RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) override;
     BOOL UnregisterDragDrop(SWND swnd) override;
+
+protected:
+    void OnDrawBkgnd(SRenderTarget& rt) override;
+    // A row has no content of its own: its skin is its background.
+    void OnDrawContent(SRenderTarget& /*rt*/) override {}
 
 private:
     ISwndContainer* HostContainer() const { return m_pFrmHost != nullptr ? m_pFrmHost->GetContainer() : nullptr; }

@@ -60,6 +60,7 @@ std::unique_ptr<SItemPanel> SItemPanelPool::Take(int row, int type) {
     }
     auto panel = std::make_unique<SItemPanel>(m_frame, m_container);
     panel->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(m_frame->GetScale()));
+    panel->InitFromTemplate(m_template);
     if (m_onCreated) m_onCreated(*panel);
     return panel;
 }

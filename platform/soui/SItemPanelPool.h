@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "IItemContainer.h"
 #include "SItemPanel.h"
 
@@ -21,6 +23,8 @@ public:
     // `onCreated` subscribes a new panel to what the list wants of it.
     SItemPanelPool(SWindow* frame, IItemContainer* container, std::function<void(SItemPanel&)> onCreated);
 
+    // The row template new panels take their own attributes from (the list's copy; may be empty).
+    void SetTemplate(pugi::xml_node tpl) { m_template = tpl; }
     // Drops every panel and forgets the capture; `types` pools (at least one) stay, empty.
     void Reset(int types);
     int TypeCount() const { return static_cast<int>(m_pools.size()); }
@@ -58,6 +62,7 @@ private:
     SWindow* m_frame;              // the list, not owned
     IItemContainer* m_container;   // the list, not owned
     std::function<void(SItemPanel&)> m_onCreated;
+    pugi::xml_node m_template;
     std::vector<Shown> m_visible;
     std::vector<Shown> m_old;      // during a pass: what showed before it
     std::vector<std::vector<std::unique_ptr<SItemPanel>>> m_pools;  // by view type

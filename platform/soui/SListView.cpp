@@ -51,6 +51,7 @@ BOOL SListView::InitFromXml(pugi::xml_node node) {
     if (!tpl) return TRUE;
     m_xmlTemplate.reset();
     m_xmlTemplate.append_copy(tpl);
+    m_panels.SetTemplate(GetTemplate());
     IListViewItemLocator* locator =
         CreateTemplateItemLocator(tpl, TemplateSize(tpl, "dividerSize", L"0"), GetScale());
     SetItemLocator(locator);

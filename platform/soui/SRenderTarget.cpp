@@ -151,14 +151,17 @@ void SRenderTarget::DrawBitmap(cairo_surface_t* bmp, const CRect& dst, const CRe
             cairo_scale(m_cr, static_cast<double>(dst.Width()) / src.Width(),
                         static_cast<double>(dst.Height()) / src.Height());
         }
-        cairo_set_source_surface(m_cr, bmp, -src.left, -src.top);
+        // A sub-surface: stretched edges take the part's own pixels, not transparency or the
+        // neighbouring frame of a skin.
+        cairo_surface_t* part = cairo_surface_create_for_rectangle(bmp, src.left, src.top, src.Width(), src.Height());
+        cairo_set_source_surface(m_cr, part, 0, 0);
         cairo_pattern_t* pat = cairo_get_source(m_cr);
         cairo_pattern_set_filter(pat, ToCairoFilter(filter));
-        // Stretched edges take their own pixels, not transparency beyond the part.
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
         cairo_rectangle(m_cr, 0, 0, src.Width(), src.Height());
         cairo_clip(m_cr);
         cairo_paint_with_alpha(m_cr, alpha / 255.0);
+        cairo_surface_destroy(part);
     }
     cairo_restore(m_cr);
 }

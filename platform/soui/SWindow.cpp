@@ -171,14 +171,7 @@ void SWindow::LogFindFailure(LPCWSTR className, const SStringW& name, int nDeep)
 
 BOOL SWindow::InitFromXml(pugi::xml_node node) {
     if (!node) return FALSE;
-    // The class's attributes first, so the element's own override them.
-    const SStringW cls = XmlAttr(node, "class");
-    if (!cls.IsEmpty()) SetAttribute(L"class", cls, TRUE);
-    for (pugi::xml_attribute a : node.attributes()) {
-        const SStringW name = XmlToWide(a.name());
-        if (name.CompareNoCase(L"class") == 0) continue;
-        SetAttribute(name, XmlToWide(a.value()), TRUE);
-    }
+    ApplyXmlAttributes(node);
     SStringW inner = XmlToWide(node.child_value());
     inner.Trim(L' ');
     inner.Trim(L'\n');
@@ -190,6 +183,17 @@ BOOL SWindow::InitFromXml(pugi::xml_node node) {
     OnInitFinished(node);
     RequestRelayout();
     return TRUE;
+}
+
+void SWindow::ApplyXmlAttributes(pugi::xml_node node) {
+    // The class's attributes first, so the element's own override them.
+    const SStringW cls = XmlAttr(node, "class");
+    if (!cls.IsEmpty()) SetAttribute(L"class", cls, TRUE);
+    for (pugi::xml_attribute a : node.attributes()) {
+        const SStringW name = XmlToWide(a.name());
+        if (name.CompareNoCase(L"class") == 0) continue;
+        SetAttribute(name, XmlToWide(a.value()), TRUE);
+    }
 }
 
 SWindow* SWindow::CreateChildren(pugi::xml_node parentNode) {

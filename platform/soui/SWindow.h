@@ -114,6 +114,8 @@ public:
     // element's attributes in order, then WM_CREATE to the widget (non-zero: FALSE, and the
     // creating parent destroys it), then its children.
     BOOL InitFromXml(pugi::xml_node node) override;
+    // The element's "class" style, then its own attributes in order; nothing else.
+    void ApplyXmlAttributes(pugi::xml_node node);
     // Creates one child per element (unknown tags and "template" are skipped); the last one
     // made, or null.
     SWindow* CreateChildren(pugi::xml_node parentNode);

@@ -67,18 +67,20 @@ private:
 };
 
 // A 100 x 100 list with a 10-pixel bar; rows of 20 pixels unless `itemHeight` says otherwise.
-std::string Layout(const std::string& templateAttrs) {
+// The red cell fills its row unless `cellSize` says otherwise.
+std::string Layout(const std::string& templateAttrs, const std::string& cellSize = "-2,-2") {
     return "<SOUI width='200' height='200'><root>"
            "<listview name='lv' pos='0,0' size='100,100' sbWidth='10'>"
-           "<template " + templateAttrs + "><reccell name='cell' pos='0,0' size='-2,-2' colorBkgnd='#FF0000'/></template>"
+           "<template " + templateAttrs + "><reccell name='cell' pos='0,0' size='" + cellSize +
+           "' colorBkgnd='#FF0000'/></template>"
            "</listview></root></SOUI>";
 }
 
 class ListViewTest : public ::testing::Test, protected testing_support::SelChangeLog {
 protected:
-    void Open(const std::string& templateAttrs, int count, int types) {
+    void Open(const std::string& templateAttrs, int count, int types, const std::string& cellSize = "-2,-2") {
         kit.app().RegisterWindowClass<RecCell>();
-        kit.WriteRes("layout", "lv.xml", Layout(templateAttrs));
+        kit.WriteRes("layout", "lv.xml", Layout(templateAttrs, cellSize));
         host = std::make_unique<SHostWnd>(L"LAYOUT:lv");
         ASSERT_NE(host->Create(), nullptr);
         lv = host->FindChildByName2<SListView>(L"lv");
@@ -337,4 +339,24 @@ TEST_F(ListViewTest, RowsPaintAtTheirRowsAndNowhereElse) {
     EXPECT_EQ(SBitmap::GetPixel(s, 30, 55), red);
     EXPECT_NE(SBitmap::GetPixel(s, 30, 70), red);  // below the last row
     EXPECT_NE(SBitmap::GetPixel(s, 150, 5), red);  // beside the list
+}
+
+TEST_F(ListViewTest, RowsTakeTheTemplatesColoursByTheirState) {
+    Open("itemHeight='20' colorNormal='#FAFAFA' colorHover='#E0E0FF' colorSelected='#C0C0FF'", 10, 1, "10,10");
+    SStringW value;
+    EXPECT_TRUE(lv->GetItemPanel(0)->GetAttribute(L"colorSelected", &value));
+    lv->SetSel(1);
+    KitTestApp::PostMouse(*host, WM_MOUSEMOVE, 50, 65);  // row 3
+    KitTestApp::PostMouse(*host, WM_MOUSEMOVE, 50, 70);
+    cairo_surface_t* s = host->RenderBackBuffer();
+    const struct {
+        int row;
+        COLORREF want;
+    } kRows[] = {{0, RGBA(0xFA, 0xFA, 0xFA, 0xFF)}, {1, RGBA(0xC0, 0xC0, 0xFF, 0xFF)}, {2, RGBA(0xFA, 0xFA, 0xFA, 0xFF)},
+                 {3, RGBA(0xE0, 0xE0, 0xFF, 0xFF)}};
+    for (const auto& r : kRows) {
+        SCOPED_TRACE(r.row);
+        // Beside the cell, up to the bar.
+        for (int x : {20, 89}) EXPECT_EQ(SBitmap::GetPixel(s, x, 20 * r.row + 15), paint_test::ToPixel(r.want)) << x;
+    }
 }

@@ -122,6 +122,13 @@ TEST_F(RenderTargetTest, BitmapsStretchTileOrKeepTheirSize) {
     EXPECT_EQ(Px(30, 26), 0u);
 }
 
+TEST_F(RenderTargetTest, AStretchedPartTakesNoColourFromItsNeighbours) {
+    // A skin frame between two others, smoothed as skins are.
+    SBitmapPtr three = Columns({kRed, kBlue, kRed});
+    rt.DrawBitmap(three.get(), CRect(0, 0, 40, 10), CRect(1, 0, 2, 1), SExpandMode::Stretch);
+    for (int x : {0, 1, 20, 38, 39}) EXPECT_EQ(Px(x, 5), kBluePx) << x;
+}
+
 TEST_F(RenderTargetTest, NineGridKeepsBordersAndStretchesTheMiddle) {
     SBitmapPtr three = Columns({kRed, kBlue, kRed});
     rt.DrawBitmap9(three.get(), CRect(0, 0, 30, 1), CRect(0, 0, 3, 1), CRect(1, 0, 1, 0), SExpandMode::Stretch, 0xFF,

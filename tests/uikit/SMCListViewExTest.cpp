@@ -78,6 +78,9 @@ std::string Layout(const ListSpec& s) {
 }
 
 constexpr int kRowX = 50;
+// Cells keep the header's text inset from their column's edges (scale 100).
+constexpr int kInset = SHeaderCtrl::kTextInset;
+CRect Cell(int left, int right, int height = 20) { return CRect(left + kInset, 0, right - kInset, height); }
 int RowY(int row, int offset = 5) { return 20 + 20 * row + offset; }
 
 class MCListViewExTest : public ::testing::Test, protected testing_support::SelChangeLog {
@@ -218,8 +221,8 @@ TEST_F(MCListViewExTest, OnlyVisibleRowsHavePanelsAndScrollingReusesThem) {
     EXPECT_LE(adapter->fresh, 7);
     // Each column's cell lies under its header column.
     SItemPanel* panel = lv->GetItemPanel(9998);
-    EXPECT_EQ(panel->FindChildByName(L"colA")->GetWindowRect(), CRect(0, 0, 100, 20));
-    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), CRect(100, 0, 180, 20));
+    EXPECT_EQ(panel->FindChildByName(L"colA")->GetWindowRect(), Cell(0, 100));
+    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), Cell(100, 180));
 }
 
 TEST_F(MCListViewExTest, RecycledPanelsLoseTheirLookAndReusedOnesGetItRecomputed) {
@@ -416,8 +419,8 @@ TEST_F(MCListViewExTest, DraggingTheSelectedRowsDropsThemAboveOrBelowTheTargetRo
         SelectionList selection;
         CRect dropLine;
     } kCases[] = {
-        {"upper half of row 7", RowY(7, 3), {0, 3, 4, 5, 6, 1, 2, 7}, {5, 6}, CRect(0, RowY(7, 0), 180, RowY(7, 1))},
-        {"lower half of row 7", RowY(7, 15), {0, 3, 4, 5, 6, 7, 1, 2}, {6, 7}, CRect(0, RowY(7, 19), 180, RowY(7, 20))},
+        {"upper half of row 7", RowY(7, 3), {0, 3, 4, 5, 6, 1, 2, 7}, {5, 6}, CRect(0, RowY(7, 0), 190, RowY(7, 1))},
+        {"lower half of row 7", RowY(7, 15), {0, 3, 4, 5, 6, 7, 1, 2}, {6, 7}, CRect(0, RowY(7, 19), 190, RowY(7, 20))},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -501,15 +504,16 @@ TEST_F(MCListViewExTest, ColumnsFollowHeaderResizesAndSwaps) {
     EventHeaderItemChanging evt(hdr);
     hdr->FireEvent(evt);
     SItemPanel* panel = lv->GetItemPanel(0);
-    EXPECT_EQ(panel->GetWindowRect().Width(), 140);
-    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), CRect(60, 0, 140, 20));
+    // Narrower columns leave the row as wide as the list (less its bar).
+    EXPECT_EQ(panel->GetWindowRect().Width(), 190);
+    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), Cell(60, 140));
     // Dragging the first column past the second swaps them on screen and in every row.
     Press(30, 10);
     Drag(135, 10);
     Mouse(WM_LBUTTONUP, 135, 10);
     ASSERT_EQ(hdr->GetItemOrder(0), 1);
-    EXPECT_EQ(panel->FindChildByName(L"colA")->GetWindowRect(), CRect(0, 0, 80, 20));
-    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), CRect(80, 0, 140, 20));
+    EXPECT_EQ(panel->FindChildByName(L"colA")->GetWindowRect(), Cell(0, 80));
+    EXPECT_EQ(panel->FindChildByName(L"colB")->GetWindowRect(), Cell(80, 140));
 }
 
 TEST_F(MCListViewExTest, EmptyRowsAndColumnsBreakNothing) {
