@@ -27,6 +27,11 @@ constexpr size_t kMaxPushed = 8;
 constexpr guint kHoldRetryMs = 20;
 constexpr int kHoldTries = 50;
 
+// The presenter whose popup holds the seat (UI thread only). It mirrors the X server's one grab
+// per seat: while another window's popup holds it, letting go of a capture must not let go of
+// the hold that replaced the capture's grab.
+const SGtkPresenter* g_holder = nullptr;
+
 LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
 struct GObjectUnref {
@@ -200,8 +205,9 @@ void SGtkPresenter::OnHostCapture(BOOL bCapture) {
     if (!bCapture) {
         if (!m_bGrabbed) return;
         m_bGrabbed = false;
-        // A popup's hold outlives the capture that rode on it.
-        if (!m_bHolding) gdk_seat_ungrab(seat);
+        // A popup's hold (this window's or, having replaced the capture's grab, another's)
+        // outlives the capture.
+        if (g_holder == nullptr) gdk_seat_ungrab(seat);
         return;
     }
     // The hold brings every pointer event to the area already.
@@ -238,6 +244,7 @@ void SGtkPresenter::TryHold() {
     if (gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr, nullptr) ==
         GDK_GRAB_SUCCESS) {
         m_bHolding = true;
+        g_holder = this;
         return;
     }
     if (++m_holdTries >= kHoldTries) return;
@@ -257,10 +264,15 @@ void SGtkPresenter::StopHoldRetry() {
     m_holdRetry = 0;
 }
 
+void SGtkPresenter::LoseHold() {
+    m_bHolding = false;
+    if (g_holder == this) g_holder = nullptr;
+}
+
 void SGtkPresenter::DropHold() {
     StopHoldRetry();
     if (!m_bHolding) return;
-    m_bHolding = false;
+    LoseHold();
     gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(m_area)));
     // A capture that rode on the hold takes a grab of its own.
     if (m_bGrabbed) {
@@ -572,7 +584,7 @@ gboolean SGtkPresenter::OnGrabBroken(GtkWidget*, GdkEventGrabBroken* e, gpointer
     // Implicit grabs come and go with the buttons; only the hold's and the capture's count.
     if (e->implicit) return FALSE;
     if (p->m_bHolding) {
-        p->m_bHolding = false;
+        p->LoseHold();
         p->Post(UM_HOST_HOLDLOST, 0, 0);
     }
     if (p->m_bGrabbed) {
@@ -591,7 +603,7 @@ gboolean SGtkPresenter::OnMapChanged(GtkWidget*, GdkEvent* e, gpointer self) {
     }
     // The server let go of the grabs with the map.
     p->StopHoldRetry();
-    p->m_bHolding = false;
+    p->LoseHold();
     return FALSE;
 }
 

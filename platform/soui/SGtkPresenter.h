@@ -97,6 +97,8 @@ private:
     void TryHold();
     // Lets go of the hold (the window stays or goes: the wish is kept for the next map).
     void DropHold();
+    // Forgets the hold the server no longer has (or is about to be told to drop).
+    void LoseHold();
     void StopHoldRetry();
     static gboolean OnHoldRetry(gpointer self);
 
