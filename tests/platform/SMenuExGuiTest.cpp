@@ -204,3 +204,20 @@ TEST_F(MenuGuiTest, ARealClickOnAnotherProgramsWindowClosesTheMenuAndNeverReache
     XDestroyWindow(display, other);
     XFlush(display);
 }
+
+TEST_F(MenuGuiTest, TheOwnersCaptureLetGoWhileTheMenuIsOpenLeavesTheMenusHold) {
+    // The owner holds the mouse (its grab) when the menu opens, and lets go while it is open.
+    ::SetCapture(owner.GetHwnd());
+    ASSERT_TRUE(dynamic_cast<SGtkPresenter*>(owner.GetPresenter())->HasGrab());
+    bool heldAfter = false;
+    const int id = TrackAndAct([&](SGtkPresenter& popup) {
+        ::ReleaseCapture();
+        heldAfter = SeatHeld(popup) && popup.IsHoldingInput();
+        ClickAt(OwnerWindow(), CPoint(280, 180));
+    });
+    EXPECT_TRUE(heldAfter);
+    EXPECT_EQ(id, 0);
+    testing_support::PumpUntil([] { return false; }, 1);
+    EXPECT_EQ(owner.presses, 0);
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
