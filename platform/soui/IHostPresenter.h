@@ -1,7 +1,7 @@
 #pragma once
 // The seam between a host and what shows it: a GTK window on a display, an off-screen recorder
-// without one. The host tells it its lifecycle, geometry, visibility, window state, capture,
-// alpha, cursor, input method state and what needs painting.
+// without one. The host tells it its lifecycle, title, geometry, visibility, window state,
+// capture, alpha, cursor, input method state and what needs painting.
 
 #include "CRect.h"
 #include "SString.h"
@@ -33,6 +33,12 @@ public:
     // The focused widget takes text from the input method (TRUE), its caret at `rcCaret`
     // (client pixels), or no widget takes any (FALSE).
     virtual void OnHostIme(BOOL bOn, const CRect& rcCaret) = 0;
+    // The window's title (SetWindowTextW or the layout's "title").
+    virtual void OnHostTitle(const SStringW& title) = 0;
+    // A popup menu's hold (TRUE) on the pointer and keyboard while the window is shown: every
+    // press and key comes to it, presses outside in its client coordinates. Released with
+    // FALSE or when the window goes; a hold the window system breaks posts UM_HOST_HOLDLOST.
+    virtual void OnHostHoldInput(BOOL bHold) = 0;
     // The oldest composition state the input method reported that the host has not taken:
     // its text (empty: composing ended) and cursor; false when none waits.
     virtual bool TakePreedit(SStringW* text, int* cursor) = 0;

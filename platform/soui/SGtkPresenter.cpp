@@ -11,6 +11,7 @@
 #include "SHostWnd.h"
 #include "SNativeChildLayer.h"
 #include "SOffscreenPresenter.h"
+#include "SResProviderPE.h"
 #include "Utf.h"
 
 namespace SOUI {
@@ -21,12 +22,48 @@ constexpr int kWheelDelta = 120;
 // Pushed rectangles remembered until their configure comes back; one the window system changed
 // never comes back, so only the newest few are kept.
 constexpr size_t kMaxPushed = 8;
+// A popup's hold refused by the server (another client's grab, a window not yet viewable) is
+// tried again this often, this many times, while the popup is mapped.
+constexpr guint kHoldRetryMs = 20;
+constexpr int kHoldTries = 50;
+
+// The presenter whose popup holds the seat (UI thread only). It mirrors the X server's one grab
+// per seat: while another window's popup holds it, letting go of a capture must not let go of
+// the hold that replaced the capture's grab.
+const SGtkPresenter* g_holder = nullptr;
 
 LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
+
+struct IconListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+
+// Gives `window` the program's icon in every size it is embedded in
+// (resources/icon_logo/<size>.png), read through the application as "ICON_LOGO:<size>";
+// nothing without an application or pictures.
+void SetProgramIcon(GtkWindow* window) {
+    static constexpr std::wstring_view kFolder = L"icon_logo/";
+    const SApplication* app = SApplication::getSingletonPtr();
+    if (app == nullptr) return;
+    std::unique_ptr<GList, IconListFree> icons;
+    for (const SStringW& path : SResProviderPE::ListEmbedded()) {
+        const std::wstring_view rel(path.c_str(), path.GetLength());
+        if (rel.size() <= kFolder.size() || rel.substr(0, kFolder.size()) != kFolder) continue;
+        std::wstring name(rel.substr(kFolder.size()));
+        name = name.substr(0, name.rfind(L'.'));
+        const SBitmapPtr picture = app->LoadIcon(SStringW(L"ICON_LOGO:") + SStringW(name.c_str()));
+        if (picture == nullptr) continue;
+        GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(picture.get(), 0, 0,
+                                                        cairo_image_surface_get_width(picture.get()),
+                                                        cairo_image_surface_get_height(picture.get()));
+        if (pixbuf != nullptr) icons.reset(g_list_append(icons.release(), pixbuf));
+    }
+    if (icons != nullptr) gtk_window_set_icon_list(window, icons.get());
+}
 
 }  // namespace
 
@@ -59,6 +96,8 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     const bool tool = m_host != nullptr && m_host->IsToolWindow();
     m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+    // Set before the window is realized, so it is on the X window from the start.
+    if (!tool) SetProgramIcon(GTK_WINDOW(m_window));
     if (m_host != nullptr && m_host->IsTranslucent()) {
         // Per-pixel alpha needs an RGBA visual, set before the window is realized; without a
         // compositing screen there is none, and the constant alpha becomes the window opacity.
@@ -106,10 +145,19 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
 void SGtkPresenter::OnHostShown(BOOL bShow) {
     if (m_window == nullptr) return;
     if (bShow) {
+        m_holdTries = 0;
         gtk_widget_show_all(m_window);
     } else {
+        // Let go before the unmap would break it: a hidden popup holds nothing.
+        DropHold();
         gtk_widget_hide(m_window);
     }
+}
+
+void SGtkPresenter::OnHostTitle(const SStringW& title) {
+    if (m_window == nullptr) return;
+    const std::string utf8 = win32::EncodeUtf8(std::wstring_view(title.c_str(), title.GetLength()));
+    gtk_window_set_title(GTK_WINDOW(m_window), utf8.c_str());
 }
 
 void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
@@ -157,7 +205,14 @@ void SGtkPresenter::OnHostCapture(BOOL bCapture) {
     if (!bCapture) {
         if (!m_bGrabbed) return;
         m_bGrabbed = false;
-        gdk_seat_ungrab(seat);
+        // A popup's hold (this window's or, having replaced the capture's grab, another's)
+        // outlives the capture.
+        if (g_holder == nullptr) gdk_seat_ungrab(seat);
+        return;
+    }
+    // The hold brings every pointer event to the area already.
+    if (m_bHolding) {
+        m_bGrabbed = true;
         return;
     }
     GdkWindow* area = gtk_widget_get_window(m_area);
@@ -167,6 +222,63 @@ void SGtkPresenter::OnHostCapture(BOOL bCapture) {
     // pointer is, as a captured window's input does on Windows.
     m_bGrabbed = gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
                                nullptr) == GDK_GRAB_SUCCESS;
+}
+
+void SGtkPresenter::OnHostHoldInput(BOOL bHold) {
+    m_bHoldWanted = bHold != FALSE;
+    m_holdTries = 0;
+    if (m_bHoldWanted) {
+        TryHold();
+        return;
+    }
+    DropHold();
+}
+
+void SGtkPresenter::TryHold() {
+    if (!m_bHoldWanted || m_bHolding || !m_bMapped || m_area == nullptr || m_holdRetry != 0) return;
+    GdkWindow* area = gtk_widget_get_window(m_area);
+    if (area == nullptr) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_area));
+    // Not owner events: a press on another of our windows comes to the popup too, outside its
+    // client rectangle, and so cannot reach that window.
+    if (gdk_seat_grab(seat, area, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr, nullptr) ==
+        GDK_GRAB_SUCCESS) {
+        m_bHolding = true;
+        g_holder = this;
+        return;
+    }
+    if (++m_holdTries >= kHoldTries) return;
+    m_holdRetry = g_timeout_add(kHoldRetryMs, OnHoldRetry, this);
+}
+
+gboolean SGtkPresenter::OnHoldRetry(gpointer self) {
+    auto* p = static_cast<SGtkPresenter*>(self);
+    p->m_holdRetry = 0;
+    p->TryHold();
+    return G_SOURCE_REMOVE;
+}
+
+void SGtkPresenter::StopHoldRetry() {
+    if (m_holdRetry == 0) return;
+    g_source_remove(m_holdRetry);
+    m_holdRetry = 0;
+}
+
+void SGtkPresenter::LoseHold() {
+    m_bHolding = false;
+    if (g_holder == this) g_holder = nullptr;
+}
+
+void SGtkPresenter::DropHold() {
+    StopHoldRetry();
+    if (!m_bHolding) return;
+    LoseHold();
+    gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(m_area)));
+    // A capture that rode on the hold takes a grab of its own.
+    if (m_bGrabbed) {
+        m_bGrabbed = false;
+        OnHostCapture(TRUE);
+    }
 }
 
 void SGtkPresenter::OnHostAlpha(BYTE alpha) {
@@ -264,6 +376,8 @@ void SGtkPresenter::OnInvalidate(const CRect& rc) {
 }
 
 void SGtkPresenter::OnHostDestroyed() {
+    m_bHoldWanted = false;
+    DropHold();
     OnHostCapture(FALSE);
     m_preedits.clear();
     m_bImFocused = m_bComposing = false;
@@ -467,15 +581,29 @@ gboolean SGtkPresenter::OnWindowState(GtkWidget*, GdkEventWindowState* e, gpoint
 
 gboolean SGtkPresenter::OnGrabBroken(GtkWidget*, GdkEventGrabBroken* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
-    // Implicit grabs come and go with the buttons; only the capture's own grab counts.
-    if (e->implicit || !p->m_bGrabbed) return FALSE;
-    p->m_bGrabbed = false;
-    p->Post(WM_CAPTURECHANGED, 0, 0);
+    // Implicit grabs come and go with the buttons; only the hold's and the capture's count.
+    if (e->implicit) return FALSE;
+    if (p->m_bHolding) {
+        p->LoseHold();
+        p->Post(UM_HOST_HOLDLOST, 0, 0);
+    }
+    if (p->m_bGrabbed) {
+        p->m_bGrabbed = false;
+        p->Post(WM_CAPTURECHANGED, 0, 0);
+    }
     return FALSE;
 }
 
 gboolean SGtkPresenter::OnMapChanged(GtkWidget*, GdkEvent* e, gpointer self) {
-    static_cast<SGtkPresenter*>(self)->m_bMapped = e->type == GDK_MAP;
+    auto* p = static_cast<SGtkPresenter*>(self);
+    p->m_bMapped = e->type == GDK_MAP;
+    if (p->m_bMapped) {
+        p->TryHold();
+        return FALSE;
+    }
+    // The server let go of the grabs with the map.
+    p->StopHoldRetry();
+    p->LoseHold();
     return FALSE;
 }
 

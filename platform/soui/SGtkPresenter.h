@@ -16,7 +16,15 @@
 // is maximised or iconified, plain moves are not pushed: the window system owns its geometry.
 //
 // Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
-// the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's.
+// the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The
+// window's title is the host's; windows other than tool windows show the program's icon (the
+// "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application).
+//
+// A popup's hold on the input (a menu) is a pointer and keyboard grab on the drawing area,
+// not owner events: presses anywhere come to the popup in its coordinates, so a press outside
+// ends the menu and reaches no other window. X refuses a grab on a window that is not yet
+// viewable, so the hold is taken when the map arrives, and tried again a few times when the
+// server still says no. While it holds, the capture needs no grab of its own.
 //
 // Keys. A press posts WM_KEYDOWN, then the characters it makes as WM_CHAR. While the host says
 // its focused widget takes text, the press goes through the input method first (focused with
@@ -65,12 +73,16 @@ public:
     bool TakeNativeRect(CRect* rc) override;
     void OnHostIme(BOOL bOn, const CRect& rcCaret) override;
     bool TakePreedit(SStringW* text, int* cursor) override;
+    void OnHostTitle(const SStringW& title) override;
+    void OnHostHoldInput(BOOL bHold) override;
 
     GtkWindow* GetGtkWindow() const { return m_window != nullptr ? GTK_WINDOW(m_window) : nullptr; }
     // True while the server shows the window (between its map and unmap notifications).
     bool IsMapped() const { return m_bMapped; }
     // True while the drawing area holds the pointer grab it took for the capture.
     bool HasGrab() const { return m_bGrabbed; }
+    // True while the popup holds the pointer and keyboard (OnHostHoldInput).
+    bool IsHoldingInput() const { return m_bHolding; }
 
 private:
     void Post(UINT msg, WPARAM wParam, LPARAM lParam) const;
@@ -80,6 +92,15 @@ private:
     // it, or an older push's answer while a newer one is pending); the rest is the window
     // system's own doing, which ends the wait for the pushes before it.
     bool IsAnswerOnTheWay(const CRect& rc);
+    // Takes the hold when it is wanted and the window is mapped; schedules another try when
+    // the server refuses.
+    void TryHold();
+    // Lets go of the hold (the window stays or goes: the wish is kept for the next map).
+    void DropHold();
+    // Forgets the hold the server no longer has (or is about to be told to drop).
+    void LoseHold();
+    void StopHoldRetry();
+    static gboolean OnHoldRetry(gpointer self);
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -118,6 +139,10 @@ private:
     UINT m_stateKnown = SIZE_RESTORED;
     bool m_bMapped = false;
     bool m_bGrabbed = false;
+    bool m_bHoldWanted = false;
+    bool m_bHolding = false;
+    guint m_holdRetry = 0;  // GLib source of the next try, 0 when none
+    int m_holdTries = 0;
     bool m_bRgba = false;  // layered with an RGBA visual: the alpha is painted
     BYTE m_alpha = 0xFF;
     WheelAccumulator m_wheel;

@@ -18,6 +18,9 @@ constexpr UINT UM_HOST_NATIVESTATE = 0xB011;
 // Posted by a presenter for each composition state of the input method; the host takes it
 // (TakePreedit) and sends it to the focused widget as UM_IMEPREEDIT.
 constexpr UINT UM_HOST_IMEPREEDIT = 0xB020;
+// Posted by a presenter when the window system broke a popup's hold on the input
+// (IHostPresenter::OnHostHoldInput): the popup can no longer see presses outside it.
+constexpr UINT UM_HOST_HOLDLOST = 0xB030;
 constexpr UINT kHostMsgLast = 0xB0FF;
 
 inline bool IsHostPrivateMsg(UINT msg) { return msg >= kHostMsgFirst && msg <= kHostMsgLast; }

@@ -54,6 +54,8 @@ HRESULT SHostWnd::SetHostAttribute(const SStringW& nameIn, const SStringW& value
     const SStringW name = LowerName(nameIn);
     if (name == L"title") {
         m_title = value;
+        // The window's text follows, and through it the display's title.
+        if (IsWindow()) ::SetWindowTextW(m_hWnd, value.c_str());
     } else if (name == L"width" || name == L"height") {
         SLayoutSize v;
         if (!v.Parse(value)) return E_FAIL;
@@ -136,6 +138,10 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
     ::GetWindowRect(m_hWnd, &rcWnd);
     m_presenter->OnHostCreated(m_hWnd, rcWnd);
     win32::SetNativeSink(m_hWnd, this);
+    // The text may have been set before the sink listened (the layout, a subclass's WM_CREATE).
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
+    OnNativeTitle(text.c_str());
     if (m_bAppMain) app->SetMainWnd(m_hWnd);
     m_bLayoutDirty = true;
     UpdateLayout();
@@ -278,6 +284,11 @@ void SHostWnd::OnNativeAlpha(BYTE alpha) {
 
 void SHostWnd::OnNativeMoveDrag() {
     if (m_presenter != nullptr) m_presenter->OnHostMoveDrag();
+}
+
+void SHostWnd::OnNativeTitle(LPCWSTR title) {
+    m_title = title;
+    if (m_presenter != nullptr) m_presenter->OnHostTitle(m_title);
 }
 
 void SHostWnd::OnNativeRectReported() {

@@ -13,7 +13,7 @@
 //
 // Message order: kit timers and private messages, then ProcessWindowMessage (derived maps end
 // in the base's), then DefWindowProcW. The host is its window's native sink: changes of the
-// window record (shown, moved, state, capture, alpha) reach the presenter and the layout at
+// window record (title, shown, moved, state, capture, alpha) reach the presenter and the layout at
 // once, whoever made them.
 
 #include <map>
@@ -75,6 +75,7 @@ public:
     bool IsToolWindow() const { return m_bToolWindow; }
     // Layered: the "translucent" attribute or WS_EX_LAYERED.
     bool IsTranslucent() const;
+    // The window's text once it exists (SetWindowTextW or "title"), else the "title" attribute.
     SStringW GetTitle() const { return m_title; }
 
     // The events no widget subscriber or owner handled. TRUE: handled.
@@ -181,6 +182,7 @@ private:
     void OnNativeCapture(bool captured) override;
     void OnNativeAlpha(BYTE alpha) override;
     void OnNativeMoveDrag() override;
+    void OnNativeTitle(LPCWSTR title) override;
 
     IToolTip* m_pTipCtrl = nullptr;
     IToolTip* m_pDefaultTip = nullptr;

@@ -4,6 +4,7 @@
 
 #include "SApplication.h"
 #include "SAttrNames.h"
+#include "SHostMsgIds.h"
 #include "SXmlText.h"
 #include "Screen.h"
 
@@ -125,7 +126,7 @@ int SMenuEx::TrackPopupMenu(UINT /*flags*/, int x, int y, HWND hOwner, int scale
 }
 
 void SMenuEx::EndMenu(int id) {
-    // The first ending counts: a click that also deactivates keeps its item.
+    // The first ending counts.
     if (m_loop == nullptr || !m_loop->IsRunning()) return;
     m_result = id;
     m_loop->Quit(0);
@@ -162,8 +163,9 @@ BOOL SMenuEx::PreTranslateMessage(MSG* pMsg) {
         EndMenu(0);
         return TRUE;
     }
-    case WM_ACTIVATE:
-        if (LOWORD(pMsg->wParam) == WA_INACTIVE && (pMsg->hwnd == hMenu || pMsg->hwnd == m_hOwner)) EndMenu(0);
+    case UM_HOST_HOLDLOST:
+        // Another grab took the input: presses outside would no longer be seen.
+        if (pMsg->hwnd == hMenu) EndMenu(0);
         return FALSE;
     default:
         return FALSE;

@@ -3,8 +3,10 @@
 // shows the menu's own window inside the work area of the monitor at the point and runs a
 // nested loop until an item is clicked or chosen with the keyboard (its id is posted to the
 // owner as WM_COMMAND and returned) or the menu is dismissed (Esc, a press outside the menu,
-// the owner or the menu losing activation, the owner going away: nothing is posted, 0 is
-// returned). UI thread only.
+// which goes nowhere else, the menu's hold on the input broken, the owner going away: nothing
+// is posted, 0 is returned). Activation changes do not end it: on a display the menu holds the
+// pointer and keyboard, and where the focus goes differs between window managers. UI thread
+// only.
 //
 // The menu must outlive its track: handlers that run inside it may end it, not destroy it.
 //

@@ -44,8 +44,13 @@ SMenuExWnd::~SMenuExWnd() {
 CSize SMenuExWnd::GetMenuSize() const { return GetRoot()->GetDesiredSize(-1, -1); }
 
 HWND SMenuExWnd::CreateMenu(HWND hOwner, const CRect& rc) {
-    return Create(hOwner, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, rc.left, rc.top,
-                  rc.Width(), rc.Height());
+    const HWND hwnd = Create(hOwner, WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, rc.left, rc.top,
+                             rc.Width(), rc.Height());
+    // Shown, the menu holds the pointer and keyboard: a press anywhere comes to it, and where
+    // the activation goes (window managers differ, none at all gives it to the pointer's
+    // window) does not matter.
+    if (hwnd != nullptr && GetPresenter() != nullptr) GetPresenter()->OnHostHoldInput(TRUE);
+    return hwnd;
 }
 
 SMenuExItem* SMenuExWnd::GetRow(int index) const {
@@ -93,7 +98,6 @@ int SMenuExWnd::GetHotId() const {
 BOOL SMenuExWnd::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                       DWORD dwMsgMapID) {
     if (dwMsgMapID != 0) return SHostWnd::ProcessWindowMessage(hWnd, msg, wParam, lParam, lResult, dwMsgMapID);
-    if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && m_onEnd) m_onEnd(0);
     const BOOL handled = SHostWnd::ProcessWindowMessage(hWnd, msg, wParam, lParam, lResult, dwMsgMapID);
     // The row under the pointer is the hot one; a separator, a disabled row or the outside
     // leaves none. After the host's own hover handling, so this look wins.

@@ -1,8 +1,8 @@
 #pragma once
 // The popup window of a tracked menu: a borderless tool window whose root stacks one row per
-// item. It keeps the hot row (mouse hover or Up/Down) and reports how the menu ends through a
-// handler: the id of a clicked or chosen item, 0 when it lost activation. Made and destroyed
-// by SMenuEx::TrackPopupMenu; UI thread only.
+// item. It keeps the hot row (mouse hover or Up/Down) and reports a clicked item's id through
+// a handler. Shown, it holds the pointer and keyboard (the presenter's hold), so presses
+// outside it come to it too. Made and destroyed by SMenuEx::TrackPopupMenu; UI thread only.
 
 #include <functional>
 #include <utility>
@@ -33,7 +33,7 @@ struct SMenuExLook {
 
 class SMenuExWnd : public SHostWnd {
 public:
-    // `onEnd` gets the chosen id, or 0 when the menu should close with no choice.
+    // `onEnd` gets the clicked item's id.
     using EndHandler = std::function<void(int id)>;
 
     SMenuExWnd(const std::vector<SMenuExEntry>& entries, const SMenuExLook& look, int scale, EndHandler onEnd);
@@ -41,7 +41,8 @@ public:
 
     // The window size the rows need at the scale (pixels).
     CSize GetMenuSize() const;
-    // Creates the hidden window over `hOwner` at `rc` (screen pixels).
+    // Creates the hidden window over `hOwner` at `rc` (screen pixels), holding the input once
+    // it is shown.
     HWND CreateMenu(HWND hOwner, const CRect& rc);
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }

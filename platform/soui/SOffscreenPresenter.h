@@ -26,6 +26,8 @@ public:
         m_rcImeCaret = rcCaret;
     }
     bool TakePreedit(SStringW*, int*) override { return false; }
+    void OnHostTitle(const SStringW& title) override { m_title = title; }
+    void OnHostHoldInput(BOOL bHold) override { m_bHolding = bHold != FALSE; }
 
     HWND GetHwnd() const { return m_hwnd; }
     bool IsShown() const { return m_bShown; }
@@ -41,6 +43,8 @@ public:
     int GetMoveDragCount() const { return m_moveDrags; }
     bool IsImeOn() const { return m_bImeOn; }
     CRect GetImeCaret() const { return m_rcImeCaret; }
+    SStringW GetTitle() const { return m_title; }
+    bool IsHoldingInput() const { return m_bHolding; }
 
 private:
     HWND m_hwnd = nullptr;
@@ -56,6 +60,8 @@ private:
     int m_moveDrags = 0;
     bool m_bImeOn = false;
     CRect m_rcImeCaret;
+    SStringW m_title;
+    bool m_bHolding = false;
 };
 
 }  // namespace SOUI

@@ -22,6 +22,8 @@ public:
     virtual void OnNativeAlpha(BYTE alpha) = 0;
     // SC_MOVE|HTCAPTION: the pressed pointer drags the window until the button is released.
     virtual void OnNativeMoveDrag() = 0;
+    // SetWindowTextW changed the title. Sinks that show no title need not listen.
+    virtual void OnNativeTitle(LPCWSTR /*title*/) {}
 };
 
 // Attaches `sink` to `hwnd` (null detaches). Owner thread only; false for a dead handle or a

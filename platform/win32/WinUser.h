@@ -189,8 +189,13 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 // Null class or title matches any; the first living window in creation order.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
-// Sets the title FindWindowW matches (null: empty). Owner thread only.
+// Sets the title FindWindowW matches (null: empty); the window's native sink shows it. Owner
+// thread only.
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+// Copies up to maxCount - 1 characters of the title and a null; the count copied, 0 for a dead
+// handle. Any thread.
+int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount);
+int GetWindowTextLengthW(HWND hwnd);
 // Hosts have no frame: a client point is the window's origin plus the point.
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ScreenToClient(HWND hwnd, POINT* pt);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -620,7 +621,25 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     const std::wstring title = text != nullptr ? text : L"";
-    return WriteOwned(hwnd, [&](WindowRecord& r) { r.title = title; }) == Access::Ok ? TRUE : FALSE;
+    if (WriteOwned(hwnd, [&](WindowRecord& r) { r.title = title; }) != Access::Ok) return FALSE;
+    NotifySink(hwnd, [&](INativeSink& s) { s.OnNativeTitle(title.c_str()); });
+    return TRUE;
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR text, int maxCount) {
+    if (text == nullptr || maxCount <= 0) return 0;
+    std::wstring title;
+    WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { title = r.title; });
+    const size_t count = std::min(title.size(), static_cast<size_t>(maxCount - 1));
+    title.copy(text, count);
+    text[count] = L'\0';
+    return static_cast<int>(count);
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
+    int length = 0;
+    WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { length = static_cast<int>(r.title.size()); });
+    return length;
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {

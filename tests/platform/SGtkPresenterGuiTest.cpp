@@ -13,6 +13,7 @@
 #include "SGtkInput.h"
 #include "SHostWnd.h"
 #include "SEvents.h"
+#include "SResProviderPE.h"
 #include "SRichEdit.h"
 #include "Screen.h"
 #include "Utf.h"
@@ -496,4 +497,87 @@ TEST_F(GtkHostTest, TheHoveredWidgetsCursorIsTheDrawingAreas) {
     EXPECT_TRUE(PumpUntil([&] { return gdk_window_get_cursor(area) != nullptr; }));
     PointerTo(window, CPoint(120, 20));
     EXPECT_TRUE(PumpUntil([&] { return gdk_window_get_cursor(area) == nullptr; }));  // the arrow
+}
+
+namespace {
+
+// A text property of an X window as UTF-8 (_NET_WM_NAME), empty when it is not set.
+std::string Utf8Property(Display* display, ::Window xid, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid, XInternAtom(display, name, False), 0, 4096, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) != Success) {
+        return {};
+    }
+    std::string text = data != nullptr && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
+    if (data != nullptr) XFree(data);
+    return text;
+}
+
+// The sizes (width x height) of the pictures in the window's _NET_WM_ICON.
+std::vector<std::pair<long, long>> IconSizes(Display* display, ::Window xid) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::pair<long, long>> sizes;
+    if (XGetWindowProperty(display, xid, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) != Success) {
+        return sizes;
+    }
+    // Format 32 comes as longs: width, height, then width x height pixels, picture after picture.
+    const auto* cells = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; data != nullptr && format == 32 && i + 2 <= count;) {
+        sizes.emplace_back(cells[i], cells[i + 1]);
+        i += 2 + static_cast<unsigned long>(cells[i] * cells[i + 1]);
+    }
+    if (data != nullptr) XFree(data);
+    return sizes;
+}
+
+}  // namespace
+
+TEST_F(GtkHostTest, TheTitleAndTheProgramsIconReachTheXWindowAndTheTitleFollowsItsChanges) {
+    kit.app().AddResProvider(std::make_shared<SResProviderPE>());
+    kit.WriteRes("layout", "titled.xml", "<SOUI title='压缩 PDF 文件' width='160' height='60'><root/></SOUI>");
+    SHostWnd host(L"LAYOUT:titled");
+    SGtkPresenter* presenter = Show(host, 30, 30);
+    ASSERT_NE(presenter, nullptr);
+    const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())));
+    const auto title = [&] { return Utf8Property(display, xid, "_NET_WM_NAME"); };
+
+    EXPECT_TRUE(PumpUntil([&] { return title() == "压缩 PDF 文件"; })) << title();
+    // Every size of the program's icon: resources/icon_logo/24.png, 29.png and 30.png.
+    std::vector<std::pair<long, long>> sizes = IconSizes(display, xid);
+    std::sort(sizes.begin(), sizes.end());
+    const std::vector<std::pair<long, long>> want{{24, 24}, {29, 29}, {30, 30}};
+    EXPECT_EQ(sizes, want);
+
+    const struct {
+        const char* how;
+        std::function<void()> change;
+        const char* want;
+    } kChanges[] = {
+        {"SetWindowTextW", [&] { ::SetWindowTextW(host, L"图片压缩"); }, "图片压缩"},
+        {"the title attribute", [&] { host.SetHostAttribute(L"title", L"视频压缩 – 2"); }, "视频压缩 – 2"},
+        {"emptied", [&] { ::SetWindowTextW(host, L""); }, ""},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.how);
+        c.change();
+        EXPECT_EQ(win32::EncodeUtf8(host.GetTitle().str()), c.want);
+        EXPECT_TRUE(PumpUntil([&] { return title() == c.want; })) << title();
+    }
+
+    // Tool windows (tooltips, menus) are no program windows: no icon of their own.
+    kit.WriteRes("layout", "tool.xml", "<SOUI title='tip' toolWindow='1' width='40' height='20'/>");
+    SHostWnd tool(L"LAYOUT:tool");
+    SGtkPresenter* toolPresenter = Show(tool, 240, 30);
+    ASSERT_NE(toolPresenter, nullptr);
+    const ::Window toolXid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(toolPresenter->GetGtkWindow())));
+    EXPECT_TRUE(PumpUntil([&] { return Utf8Property(display, toolXid, "_NET_WM_NAME") == "tip"; }));
+    EXPECT_TRUE(IconSizes(display, toolXid).empty());
 }

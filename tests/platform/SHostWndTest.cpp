@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "CountingDropTarget.h"
@@ -17,6 +18,7 @@
 #include "ScopedScreen.h"
 #include "ScopedWorkArea.h"
 #include "TestWindow.h"
+#include "Utf.h"
 
 using namespace SOUI;
 using testing_support::KitTestApp;
@@ -737,4 +739,60 @@ TEST_F(HostTest, ARightClickFiresTheContextMenuEventAtTheScreenPointUnlessCancel
         w->SSendMessage(WM_CONTEXTMENU, w->GetSwnd(), MAKELPARAM(1, 1), &handled);
         EXPECT_EQ(handled != FALSE, c.cancel);
     }
+}
+
+// Sets its window's text while it is being created, before the kit's own creation.
+class EarlyTitleHost : public SHostWnd {
+public:
+    using SHostWnd::SHostWnd;
+    BOOL ProcessWindowMessage(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT& r, DWORD id) override {
+        if (m == WM_CREATE) ::SetWindowTextW(h, L"早");
+        return SHostWnd::ProcessWindowMessage(h, m, w, l, r, id);
+    }
+};
+
+TEST_F(HostTest, TheWindowsTextIsTheTitleThePresenterShows) {
+    kit.WriteRes("layout", "titled.xml", "<SOUI title='转换器' width='60' height='40'/>");
+    kit.WriteRes("layout", "untitled.xml", "<SOUI width='60' height='40'/>");
+    const auto text = [](HWND h) {
+        wchar_t buf[16] = {};
+        const int n = ::GetWindowTextW(h, buf, 16);
+        return std::wstring(buf, n);
+    };
+    const struct {
+        const wchar_t* layout;
+        bool early;  // the subclass sets a text at WM_CREATE
+        const wchar_t* want;
+    } kCases[] = {
+        {L"LAYOUT:titled", false, L"转换器"},
+        {L"LAYOUT:titled", true, L"转换器"},  // the layout's title comes after
+        {L"LAYOUT:untitled", true, L"早"},
+        {L"LAYOUT:untitled", false, L""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.early << " " << win32::EncodeUtf8(c.layout));
+        std::unique_ptr<SHostWnd> host =
+            c.early ? std::make_unique<EarlyTitleHost>(c.layout) : std::make_unique<SHostWnd>(c.layout);
+        ASSERT_NE(host->Create(), nullptr);
+        EXPECT_EQ(Recorder(*host)->GetTitle(), SStringW(c.want));
+        EXPECT_EQ(host->GetTitle(), SStringW(c.want));
+        EXPECT_EQ(text(*host), c.want);
+    }
+
+    SHostWnd host(L"LAYOUT:titled");
+    ASSERT_NE(host.Create(), nullptr);
+    EXPECT_TRUE(::SetWindowTextW(host, L"压缩完成"));
+    EXPECT_EQ(Recorder(host)->GetTitle(), SStringW(L"压缩完成"));
+    EXPECT_EQ(host.GetTitle(), SStringW(L"压缩完成"));
+    EXPECT_EQ(host.SetHostAttribute(L"Title", L"视频"), S_OK);
+    EXPECT_EQ(Recorder(host)->GetTitle(), SStringW(L"视频"));
+    EXPECT_EQ(text(host), L"视频");
+    // A text longer than the buffer is cut, with its null.
+    wchar_t two[3] = {L'x', L'x', L'x'};
+    EXPECT_EQ(::GetWindowTextW(host, two, 2), 1);
+    EXPECT_EQ(std::wstring(two), L"视");
+    EXPECT_EQ(::GetWindowTextLengthW(host), 2);
+    const HWND dead = host.GetHwnd();
+    host.DestroyWindow();
+    EXPECT_EQ(::GetWindowTextLengthW(dead), 0);
 }

@@ -10,6 +10,8 @@
 
 #include "KitTestApp.h"
 #include "MessagePump.h"
+#include "SHostMsgIds.h"
+#include "SOffscreenPresenter.h"
 #include "SResProviderPE.h"
 #include "ScopedScreen.h"
 #include "ScopedWorkArea.h"
@@ -237,7 +239,7 @@ TEST_F(MenuTest, KeysMoveTheHotItemChooseItOrCloseTheMenu) {
     }
 }
 
-TEST_F(MenuTest, EscAnOutsidePressOrLostActivationCloseWithNoCommand) {
+TEST_F(MenuTest, EscOrAnOutsidePressCloseWithNoCommand) {
     SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:test"));
     testing_support::TestWindow other;
@@ -248,8 +250,9 @@ TEST_F(MenuTest, EscAnOutsidePressOrLostActivationCloseWithNoCommand) {
         {"escape", [&] { PostKey(VK_ESCAPE); }},
         {"press on the owner", [&] { PostMessageW(owner.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)); }},
         {"right press elsewhere", [&] { PostMessageW(other.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, 0); }},
-        {"owner deactivated", [&] { PostMessageW(owner.Handle(), WM_ACTIVATE, WA_INACTIVE, 0); }},
-        {"menu deactivated", [&] { menu.GetMenuWnd()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0); }},
+        {"press outside the menu's rectangle, as its hold reports it",
+         [&] { PostToMenu(menu, WM_LBUTTONDOWN, CPoint(-20, 300), MK_LBUTTON); }},
+        {"hold broken", [&] { PostMessageW(menu.GetMenuWnd()->GetHwnd(), UM_HOST_HOLDLOST, 0, 0); }},
         {"disabled item, then escape",
          [&] {
              ClickRow(menu, 2);
@@ -272,6 +275,25 @@ TEST_F(MenuTest, EscAnOutsidePressOrLostActivationCloseWithNoCommand) {
     }
     // After a dismissal the menu tracks again.
     EXPECT_EQ(Track(menu, [&] { ClickRow(menu, 0); }), 11);
+}
+
+TEST_F(MenuTest, TheShownMenuHoldsTheInputAndLostActivationDoesNotCloseIt) {
+    SMenuEx menu;
+    ASSERT_TRUE(menu.LoadMenu(L"SMENUEX:test"));
+    bool holding = false;
+    // Where the focus goes differs between window managers; the menu waits for a press.
+    EXPECT_EQ(Track(menu,
+                    [&] {
+                        auto* presenter = dynamic_cast<SOffscreenPresenter*>(menu.GetMenuWnd()->GetPresenter());
+                        holding = presenter != nullptr && presenter->IsHoldingInput();
+                        PostMessageW(owner.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+                        menu.GetMenuWnd()->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+                        PostMessageW(menu.GetMenuWnd()->GetHwnd(), WM_KILLFOCUS, 0, 0);
+                        ClickRow(menu, 3);
+                    }),
+              13);
+    EXPECT_TRUE(holding);
+    EXPECT_EQ(commands, std::vector<int>{13});
 }
 
 TEST_F(MenuTest, TheHotRowFollowsTheMouseAndTheRowsFollowTheScale) {
