@@ -146,6 +146,32 @@ BOOL ProcessObject::Kill(UINT exitCode) {
     return TRUE;
 }
 
+// The children put in one job; closing its handle kills them when the job asks for it.
+class JobObject : public win32::KernelObject {
+public:
+    ~JobObject() override;
+
+    void SetKillOnClose(bool kill) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_killOnClose = kill;
+    }
+    void Add(std::shared_ptr<ProcessObject> process) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_processes.push_back(std::move(process));
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_killOnClose = false;
+    std::vector<std::shared_ptr<ProcessObject>> m_processes;
+};
+
+JobObject::~JobObject() {
+    if (!m_killOnClose) return;
+    // A child that has ended already refuses the kill; that is fine.
+    for (const auto& process : m_processes) process->Kill(1);
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -326,4 +352,47 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
         return FALSE;
     }
     return object->Kill(exitCode);
+}
+
+HANDLE CreateJobObjectW(LPSECURITY_ATTRIBUTES /*attributes*/, LPCWSTR /*name*/) {
+    return win32::HandleTable::Instance().Add(std::make_shared<JobObject>());
+}
+
+BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS infoClass, void* info, DWORD length) {
+    const auto object = win32::HandleTable::Instance().Get<JobObject>(job);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (infoClass != JobObjectExtendedLimitInformation) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (!info || length < sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD flags = static_cast<const JOBOBJECT_EXTENDED_LIMIT_INFORMATION*>(info)->BasicLimitInformation.LimitFlags;
+    if (flags & ~JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    object->SetKillOnClose(flags != 0);
+    return TRUE;
+}
+
+BOOL AssignProcessToJobObject(HANDLE job, HANDLE process) {
+    auto& table = win32::HandleTable::Instance();
+    const auto jobObject = table.Get<JobObject>(job);
+    auto processObject = table.Get<ProcessObject>(process);
+    if (!jobObject || !processObject) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (processObject->Wait(0) == WAIT_OBJECT_0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    jobObject->Add(std::move(processObject));
+    return TRUE;
 }

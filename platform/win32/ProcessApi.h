@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileApi.h"
 #include "SyncApi.h"
 #include "WinTypes.h"
 
@@ -50,3 +51,26 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 // Sends SIGKILL and returns at once; the child is reaped by the next wait or exit-code query.
 // FALSE with ERROR_ACCESS_DENIED when the child has already ended, as Windows answers.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+
+constexpr DWORD JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE = 0x2000;
+
+enum JOBOBJECTINFOCLASS { JobObjectExtendedLimitInformation = 9 };
+
+// Only the limit flags have a meaning here.
+struct JOBOBJECT_BASIC_LIMIT_INFORMATION {
+    DWORD LimitFlags;
+};
+struct JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
+    JOBOBJECT_BASIC_LIMIT_INFORMATION BasicLimitInformation;
+};
+
+// A job is a set of this process's children; its name is kept for callers only (nothing is
+// shared between processes). With the kill-on-close limit, closing the job's handle kills every
+// child still in it. The end of this process cannot close it for us: a child that must die with
+// its parent sets PR_SET_PDEATHSIG itself (posix_spawn cannot set it for the child).
+HANDLE CreateJobObjectW(LPSECURITY_ATTRIBUTES attributes, LPCWSTR name);
+// Only JobObjectExtendedLimitInformation with no flag but the kill-on-close limit;
+// anything else gives FALSE with ERROR_NOT_SUPPORTED or ERROR_INVALID_PARAMETER.
+BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS infoClass, void* info, DWORD length);
+// FALSE with ERROR_ACCESS_DENIED for a child that has already ended, as Windows answers.
+BOOL AssignProcessToJobObject(HANDLE job, HANDLE process);

@@ -1,13 +1,23 @@
 #include "PipeApi.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "PipeReader.h"
+#include "ScopedEnv.h"
+#include "ScopedFd.h"
+#include "TempDir.h"
 
 using testing_support::ReadUntilClosed;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
 
 namespace {
 
@@ -93,4 +103,127 @@ TEST(PipeApiTest, BadHandlesAndArguments) {
     EXPECT_FALSE(CloseHandle(readEnd));
     // Nothing to write is a successful write of nothing.
     EXPECT_TRUE(WriteFile(pipe.writeEnd, nullptr, 0, &count, nullptr));
+}
+
+namespace {
+
+constexpr wchar_t kPipeName[] = L"\\\\.\\pipe\\PelloraTest";
+
+HANDLE CreateServer(const wchar_t* name = kPipeName) {
+    return CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 10240, 10240, 0, nullptr);
+}
+
+sockaddr_un Address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// A client connected to the socket at `path`; invalid when the connection failed.
+win32::ScopedFd Connect(const std::string& path) {
+    win32::ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = Address(path);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) fd.Reset();
+    return fd;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+
+// Every named-pipe test has a runtime folder of its own.
+class NamedPipeTest : public ::testing::Test {
+protected:
+    TempDir m_runtime;  // mkdtemp: 0700
+    ScopedEnv m_env{"XDG_RUNTIME_DIR", m_runtime.path().string()};
+};
+
+}  // namespace
+
+TEST_F(NamedPipeTest, ServerTakesItsClientAndCarriesBytesBothWays) {
+    const HANDLE server = CreateServer();
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string path = win32::NamedPipePath(kPipeName);
+    EXPECT_EQ(path, (m_runtime.path() / "PelloraTest.pipe").string());
+    EXPECT_TRUE(std::filesystem::is_socket(path));
+
+    char buffer[16] = {};
+    DWORD count = 0, available = 0;
+    EXPECT_FALSE(PeekNamedPipe(server, buffer, sizeof(buffer), &count, &available, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_BAD_PIPE);
+    EXPECT_FALSE(WriteFile(server, "x", 1, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PIPE_LISTENING);
+
+    win32::ScopedFd client = Connect(path);
+    ASSERT_TRUE(client.valid());
+    // Connected but silent: nothing waits.
+    EXPECT_TRUE(PeekNamedPipe(server, buffer, sizeof(buffer), &count, &available, nullptr));
+    EXPECT_EQ(available, 0u);
+    ASSERT_EQ(::write(client.get(), "hello", 5), 5);
+    EXPECT_TRUE(PeekNamedPipe(server, buffer, 3, &count, &available, nullptr));
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(available, 5u);  // peeking takes nothing away
+    EXPECT_TRUE(ReadFile(server, buffer, sizeof(buffer), &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "hello");
+
+    EXPECT_TRUE(WriteFile(server, "line\n", 5, &count, nullptr));
+    EXPECT_EQ(count, 5u);
+    ASSERT_EQ(::read(client.get(), buffer, sizeof(buffer)), 5);
+    EXPECT_EQ(std::string(buffer, 5), "line\n");
+
+    client.Reset();
+    EXPECT_FALSE(PeekNamedPipe(server, buffer, sizeof(buffer), &count, &available, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+    EXPECT_FALSE(WriteFile(server, "x", 1, &count, nullptr));  // no SIGPIPE either
+
+    EXPECT_TRUE(CloseHandle(server));
+    EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(NamedPipeTest, LiveServerKeepsItsNameAndStaleSocketIsReplaced) {
+    const HANDLE first = CreateServer();
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateServer(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(CloseHandle(first));
+
+    // A server that died without removing its socket file.
+    const std::string path = win32::NamedPipePath(kPipeName);
+    {
+        win32::ScopedFd dead(::socket(AF_UNIX, SOCK_STREAM, 0));
+        const sockaddr_un address = Address(path);
+        ASSERT_EQ(::bind(dead.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    }
+    ASSERT_TRUE(std::filesystem::is_socket(path));
+    const HANDLE second = CreateServer();
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(Connect(path).valid());
+    EXPECT_TRUE(CloseHandle(second));
+
+    // Anything but a socket at the name is not ours to remove.
+    m_runtime.WriteFile("PelloraTest.pipe", "data");
+    EXPECT_EQ(CreateServer(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(TempDir::ReadFile(path), "data");
+}
+
+TEST_F(NamedPipeTest, BadNamesAndModesAreRefused) {
+    const struct {
+        std::wstring name;
+        DWORD error;
+    } kCases[] = {
+        {L"PelloraTest", ERROR_INVALID_NAME},                 // no pipe prefix
+        {L"\\\\.\\pipe\\", ERROR_INVALID_NAME},             // nothing after it
+        {L"\\\\.\\pipe\\a/b", ERROR_INVALID_NAME},          // would leave the folder
+        {L"\\\\.\\pipe\\a\\b", ERROR_INVALID_NAME},
+        {L"\\\\.\\pipe\\" + std::wstring(120, L'x'), ERROR_FILENAME_EXCED_RANGE},  // longer than a socket address
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(CreateServer(c.name.c_str()), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(CreateNamedPipeW(kPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE, 1, 0, 0, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(std::filesystem::is_empty(m_runtime.path()));
 }

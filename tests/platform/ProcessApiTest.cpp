@@ -203,3 +203,41 @@ TEST(ProcessApiTest, WithoutStdHandlesTheChildSharesTheParentsOnes) {
     ::close(fds[0]);
     EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "shared\n");
 }
+
+TEST(ProcessApiTest, ClosingAKillOnCloseJobKillsTheChildrenInIt) {
+    for (const bool killOnClose : {true, false}) {
+        SCOPED_TRACE(killOnClose);
+        Child child(L"/bin/sleep", {L"30"});
+        ASSERT_TRUE(child.started);
+        const HANDLE job = CreateJobObjectW(nullptr, L"PelloraTestJob");
+        ASSERT_NE(job, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = killOnClose ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+        EXPECT_TRUE(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)));
+        EXPECT_TRUE(AssignProcessToJobObject(job, child.info.hProcess));
+        EXPECT_TRUE(CloseHandle(job));
+        if (killOnClose) {
+            EXPECT_EQ(WaitForSingleObject(child.info.hProcess, INFINITE), WAIT_OBJECT_0);
+            EXPECT_EQ(child.ExitCode(), 1u);
+        } else {
+            EXPECT_EQ(WaitForSingleObject(child.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        }
+    }
+}
+
+TEST(ProcessApiTest, JobRefusesEndedChildrenAndLimitsItCannotKeep) {
+    Child child(L"/bin/sh", {L"-c", L"exit 0"});
+    ASSERT_TRUE(child.started);
+    ASSERT_EQ(WaitForSingleObject(child.info.hProcess, INFINITE), WAIT_OBJECT_0);
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(AssignProcessToJobObject(job, child.info.hProcess));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | 0x8;
+    EXPECT_FALSE(SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(AssignProcessToJobObject(job, job));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(CloseHandle(job));
+}

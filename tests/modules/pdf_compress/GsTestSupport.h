@@ -17,6 +17,7 @@
 
 #include "CGhostScriptOperation.h"
 #include "PdfFixtures.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -75,26 +76,6 @@ protected:
     static inline std::unique_ptr<testing_support::TempDir> s_dir;
 };
 
-// Sets an environment variable for the lifetime of the object (the worker inherits it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using ScopedEnv = testing_support::ScopedEnv;
 
 }  // namespace gs_test
