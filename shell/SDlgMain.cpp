@@ -17,6 +17,7 @@
 #include "SEventIds.h"
 #include "SEvents.h"
 #include "SHostMsgIds.h"
+#include "SPartCaption.h"
 #include "STabCtrl.h"
 #include "SystemInfo.h"
 #include "UiDispatcher.h"
@@ -91,7 +92,11 @@ void SDlgMain::DeleteInstance() { InstanceSlot().reset(); }
 
 SDlgMain::~SDlgMain() {
     CTaskbarHelper::DestroyInstance();
-    // The caption and bottom handlers are deleted here once their classes are in.
+    if (m_pCaptionPartWnd != nullptr && SWindow::GetWindowFromSwnd(m_captionSwnd) == m_pCaptionPartWnd) {
+        m_pCaptionPartWnd->SetPartHandler(nullptr);
+    }
+    delete m_pCaption;
+    m_pCaption = nullptr;
     if (MainWindowHandle() == m_hWnd) SetMainWindowHandle(nullptr);
     if (UiDispatcher::Instance().GetTargetWindow() == m_hWnd) UiDispatcher::Instance().SetTargetWindow(nullptr);
     std::lock_guard<std::mutex> lock(m_argsMutex);
@@ -102,8 +107,17 @@ LRESULT SDlgMain::OnInitDialog() {
     CTaskbarHelper::CreateInstance(m_hWnd);
     m_pCaptionPartWnd = FindChildByName2<SCtrlPart>(L"part_caption");
     m_pBottomPartWnd = FindChildByName2<SCtrlPart>(L"part_bottom");
+    if (m_pCaptionPartWnd != nullptr) m_captionSwnd = m_pCaptionPartWnd->GetSwnd();
     RegisterPart(m_pCaptionPartWnd);
     RegisterPart(m_pBottomPartWnd);
+    if (m_pCaptionPartWnd != nullptr) {
+        m_pCaption = new SPartCaption(this, m_pCaptionPartWnd);
+        m_pCaptionPartWnd->SetAttribute(L"src", L"LAYOUT:part_main_caption_own");
+        m_pCaptionPartWnd->SetPartHandler(m_pCaption);
+        // The caption's initialisation runs the start-up chain.
+        m_pCaptionPartWnd->SSendMessage(WM_INITDIALOG, 0, 0);
+    }
+    // The bottom part's handler and layout come with its own work; its strip stays empty.
     m_pRegistry = new CModuleRegistry(this);
     m_pTabHome = FindChildByName2<STabCtrl>(L"tab_home");
     m_pTabModule = FindChildByName2<STabCtrl>(L"tab_moudle");
@@ -146,7 +160,7 @@ void SDlgMain::SwitchModule(int id, LPARAM argument) {
 }
 
 void SDlgMain::OnClose() {
-    const bool closingForUpdate = false;  // the caption's update flag, once the caption is in
+    const bool closingForUpdate = m_pCaption != nullptr && m_pCaption->IsClosingForUpdate();
     if (!m_bClosing && !closingForUpdate && !ConfirmClose()) return;
     DeleteWorkFolders();
     m_bClosing = true;

@@ -96,6 +96,7 @@ private:
     void DeleteWorkFolders() const;
 
     SOUI::SCtrlPart* m_pCaptionPartWnd = nullptr;
+    SOUI::SWND m_captionSwnd = 0;  // to tell whether the caption window still lives
     SOUI::SCtrlPart* m_pBottomPartWnd = nullptr;
     SPartCaption* m_pCaption = nullptr;  // owned
     SPartBottom* m_pBottom = nullptr;    // owned

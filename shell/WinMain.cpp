@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "AccountManager.h"
+#include "CPluginLibrary.h"
 #include "CWkeLoader.h"
 #include "DebugOutput.h"
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
 #include "ProcessStartup.h"
+#include "ProductIdentity.h"
 #include "ProgramFolders.h"
 #include "SApplication.h"
 #include "SComLoader.h"
@@ -21,12 +24,15 @@
 #include "SDlgToastOwn.h"
 #include "SKitFoundationUi.h"
 #include "SNativeChildLayer.h"
+#include "SplashPipe.h"
+#include "StartupMessage.h"
 #include "SResProviderPE.h"
 #include "SWkeWebkit.h"
 #include "ScreenScalePercent.h"
 #include "ShellFolders.h"
 #include "SystemInfo.h"
 #include "WidgetRegistration.h"
+#include "catchhelper.h"
 
 using namespace SOUI;
 
@@ -67,6 +73,50 @@ T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
     return typed;
 }
 
+// The observer registered with the crash-dump library for the whole run. The report upload
+// belongs to the online services; until it is there a caught crash is only noted.
+class StartupCrashObserver : public CDumpCatchObserverBase {
+public:
+    void OnDumpCatch(const std::wstring& /*report*/) override {}
+    void SetReportFields(const std::wstring& vform, const std::wstring& uid, const std::wstring& mcode) override {
+        m_vform = vform;
+        m_uid = uid;
+        m_mcode = mcode;
+    }
+
+private:
+    std::wstring m_vform, m_uid, m_mcode;
+};
+
+// Registers `observer` with the crash-dump library. Each failure says so in a box and start-up
+// goes on without crash reporting.
+void StartCrashReporting(CPluginLibrary& library, CDumpCatchObserverBase* observer) {
+    if (!library.Open("catchhelper.so")) {
+        ShowStartupMessage(L"无法加载DLL,catchhelper.dll", L"提示");
+        return;
+    }
+    auto getExport = library.Function<GetDumpCatchMgrExportFn>(kGetDumpCatchMgrExportName);
+    if (getExport == nullptr) {
+        ShowStartupMessage(L"无法获取导出函数,getBLLDumpCatchMgrExportInterface", L"提示");
+        return;
+    }
+    IBLLDumpCatchMgrExport* exported = getExport();
+    if (exported == nullptr) {
+        ShowStartupMessage(L"函数返回空,getBLLDumpCatchMgrExportInterface", L"提示");
+        return;
+    }
+    if (IBLLDumpCatchMgr* manager = exported->GetManager(); manager != nullptr) manager->RegisterObserver(observer);
+}
+
+// The origins of the service addresses: the only pages that may call the bound functions.
+std::vector<std::wstring> ServiceOrigins(const ProductIdentity& identity) {
+    std::vector<std::wstring> origins;
+    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase}) {
+        if (!base->empty()) origins.push_back(*base);
+    }
+    return origins;
+}
+
 // The folder of the running program, so the components and plug-ins are found beside it.
 void EnterProgramFolder() {
     wchar_t path[260] = {};
@@ -76,7 +126,7 @@ void EnterProgramFolder() {
 }
 
 // The web engine plug-in beside the program; without it the web views are not created.
-void StartWebEngine(CWkeLoader& loader) {
+void StartWebEngine(CWkeLoader& loader, const std::vector<std::wstring>& allowedOrigins) {
     if (!loader.Load(CWkeLoader::DefaultPath())) {
         OutputDebugStringW((L"Error:web engine not loaded\r\n" + win32::DecodeUtf8(loader.ErrorText())).c_str());
         return;
@@ -85,7 +135,9 @@ void StartWebEngine(CWkeLoader& loader) {
     SWkeWebkit::SetEngine(&wke);
     wke.wkeSetHostContainerResolver([](HWND hwnd) -> void* { return GetNativeChildContainer(hwnd); });
     // Pages reach the bound native functions only from the service addresses; none by default.
-    wke.wkeSetAllowedOrigins(nullptr, 0);
+    std::vector<const wchar_t*> origins;
+    for (const std::wstring& origin : allowedOrigins) origins.push_back(origin.c_str());
+    wke.wkeSetAllowedOrigins(origins.data(), static_cast<int>(origins.size()));
     wkeSettings settings{};
     if (!wke.wkeInitializeEx(&settings)) {
         OutputDebugStringW(L"Error:wkeInitializeEx failed");
@@ -111,6 +163,8 @@ void ShowInstallCheckBox() {
 
 // The first instance: install check, toast window, main window and the message loop.
 int RunFirstInstance(const std::vector<std::wstring>& arguments) {
+    Trace(L"splash.launch");
+    SplashPipe::Instance().Launch();
     Trace(L"install.check");
     if (!CheckInstallation()) {
         ShowInstallCheckBox();
@@ -151,6 +205,16 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
     Trace(L"stdio.limit");
     _setmaxstdio(kMaxStdio);
 
+    Trace(L"account.init");
+    const ProductIdentity identity = ProductIdentity::Load();
+    AccountManager::Instance();
+    InitAccountServiceOnce(identity);
+
+    Trace(L"crash.register");
+    StartupCrashObserver crashObserver;
+    CPluginLibrary crashLibrary;
+    StartCrashReporting(crashLibrary, &crashObserver);
+
     Trace(L"ole.init");
     OleInitialize(nullptr);
     auto components = std::make_unique<ComponentRecord>();
@@ -182,7 +246,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
         Trace(L"widgets.register");
         RegisterWidgetFactories(*app);
         Trace(L"web.init");
-        StartWebEngine(webEngine);
+        StartWebEngine(webEngine, ServiceOrigins(identity));
         ComputeScreenScalePercent();
 
         Trace(L"resources.load");
@@ -210,6 +274,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
     }
 
     Trace(L"shutdown.begin");
+    if (AccountManager::IsInitialised()) {
+        Trace(L"account.shutdown");
+        AccountManager::Instance()->Shutdown();
+    }
+    AccountManager::DeleteInstance();
     ReleaseGlobalUiResources(uiResources);
     if (wsaStarted) {
         Trace(L"winsock.cleanup");
