@@ -17,24 +17,9 @@
 #include "SImageWndEx.h"
 #include "SMenuEx.h"
 #include "Shell.h"
+#include "SplashPipe.h"
 #include "WinUser.h"
 
-#if __has_include("SplashPipe.h")
-#include "SplashPipe.h"
-#else
-// Until the splash pipe lands in the shell: the chain runs without a splash.
-namespace {
-struct SplashPipe {
-    static SplashPipe& Instance() {
-        static SplashPipe pipe;
-        return pipe;
-    }
-    void SendState(std::string) {}
-    void SendProgress(int) {}
-    void End() {}
-};
-}  // namespace
-#endif
 
 using SOUI::EventArgs;
 using SOUI::SStringW;
