@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,8 @@
 #include "SApplication.h"
 #include "SCtrlPart.h"
 #include "SDlgBaseWnd.h"
+#include "SHostDialog.h"
+#include "Shell.h"
 #include "SResProviderFiles.h"
 #include "SResProviderPE.h"
 #include "SplashPipe.h"
@@ -69,6 +76,8 @@ protected:
         SOUI::LoadGlobalUiResources(m_globals, nullptr, L"default");
     }
     void TearDown() override {
+        SOUI::SHostDialog::SetModalHook(nullptr);
+        win32::SetShellExecuteRecorder({});
         CloseHost();
         SplashPipe::ResetInstanceForTest();
         if (AccountManager::IsInitialised()) AccountManager::Instance()->Shutdown();
@@ -81,7 +90,8 @@ protected:
     // Settings, the recording splash, the host and its caption; then the caption's OnInit and
     // everything it posted.
     void RunChain(const std::wstring& ini) {
-        m_home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini", testing_support::Utf16LeFile(ini));
+        m_home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini",
+                               testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + m_trace.wstring() + L"\r\n" + ini));
         SplashPipe::ResetInstanceForTest(testing_support::RecordingSplash::Program());
         ASSERT_EQ(SplashPipe::Instance().Launch(), 0);
         CloseHost();
@@ -102,8 +112,32 @@ protected:
         win32::PumpPending();
     }
     MainWindowStandIn& Host() { return *m_hostWnd; }
+    // The trace lines without their process ids.
+    std::string Trace() const {
+        if (!std::filesystem::exists(m_trace)) return "";
+        std::string lines = testing_support::TempDir::ReadFile(m_trace);
+        const std::string pid = std::to_string(getpid()) + " ";
+        for (size_t at = lines.find(pid); at != std::string::npos; at = lines.find(pid, at)) lines.erase(at, pid.size());
+        return lines;
+    }
+    bool Traced(const std::string& line) const { return Trace().find(line + "\n") != std::string::npos; }
+    // A program folder of its own with the plug-ins and an updater that starts and ends.
+    void UseProgramFolderWithUpdater() {
+        const std::filesystem::path program = m_home.dir().path() / "program";
+        std::filesystem::create_directories(program);
+        for (const char* plugin : {"vip.so", "tovu.so"}) {
+            std::filesystem::create_symlink(std::filesystem::path(PELLORA_PROGRAM_DIR) / plugin, program / plugin);
+        }
+        m_home.dir().WriteFile("program/DeZe", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(program / "DeZe", std::filesystem::perms::owner_all);
+        CPluginLibrary::SetFolderForTesting(program.string());
+    }
+    bool Received(UINT msg) const {
+        return std::find(m_hostWnd->received.begin(), m_hostWnd->received.end(), msg) != m_hostWnd->received.end();
+    }
 
     testing_support::ScopedDataHome m_home;
+    std::filesystem::path m_trace = m_home.dir().path() / "trace.txt";
     testing_support::RecordingSplash m_splash;
     testing_support::RecordingFoundationUi m_ui;
     testing_support::TempDir m_dir;
@@ -140,8 +174,7 @@ TEST_F(SPartCaptionTest, TovunoAboveZeroAsksTheWindowToClose) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.value)));
         RunChain(std::wstring(L"[VALUES]\r\ntovuno=") + c.value + L"\r\n");
-        const bool closed = std::find(Host().received.begin(), Host().received.end(), WM_CLOSE) != Host().received.end();
-        EXPECT_EQ(closed, c.close);
+        EXPECT_EQ(Received(WM_CLOSE), c.close);
         EXPECT_TRUE(Host().ready);  // the chain goes on
     }
 }
@@ -178,6 +211,89 @@ TEST_F(SPartCaptionTest, LoginSwitchOnShowsTheSignButton) {
     EXPECT_TRUE(sign->IsVisible());
     EXPECT_EQ(sign->GetWindowText(), L"登录");
     EXPECT_FALSE(Host().FindChildByName(L"img_head")->IsVisible());
+}
+
+TEST_F(SPartCaptionTest, SilentUpdateThatStartsTheUpdaterClosesWithoutReady) {
+    UseProgramFolderWithUpdater();
+    RunChain(L"[SERVER]\r\nLatestVersion=306\r\n");
+    EXPECT_TRUE(m_caption->IsClosingForUpdate());
+    EXPECT_EQ(Host().received, (std::vector<UINT>{kMsgFinishStartup, WM_CLOSE}));
+    EXPECT_FALSE(Host().ready);
+    EXPECT_EQ(m_caption->GetPendingTasks(), (SPartCaption::PendingTaskMap{{L"UinstSele", true}, {L"UpdateApp", false}}));
+    // A later record finds "UpdateApp" still open.
+    CopyDataRecord record{};
+    record.code = kRecordUinstSele;
+    COPYDATASTRUCT cds{0, sizeof(record), &record};
+    SendMessageW(Host().GetHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    win32::PumpPending();
+    EXPECT_FALSE(Received(kMsgStartupDone));
+}
+
+TEST_F(SPartCaptionTest, MenuCommands) {
+    UseProgramFolderWithUpdater();
+    RunChain(L"[SERVER]\r\nLatestVersion=306\r\n");  // the silent check already closes for the update
+    std::vector<std::wstring> opened;
+    win32::SetShellExecuteRecorder(
+        [&](const std::wstring&, const std::wstring& file, const std::wstring&) { opened.push_back(file); });
+    const auto command = [&](WORD code, WORD id) {
+        SendMessageW(Host().GetHwnd(), WM_COMMAND, MAKEWPARAM(id, code), 0);
+        win32::PumpPending();
+    };
+    command(0, 2);
+    EXPECT_TRUE(Traced("vip OpenCustomerService pc_menu"));
+    Host().received.clear();
+    command(0, 4);
+    EXPECT_EQ(Host().received, std::vector<UINT>{WM_CLOSE});
+    command(1, 1);  // a non-zero notify code is ignored
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(SPartCaptionTest, TutorialOpensOnlyWebAddresses) {
+    const struct {
+        const wchar_t* ini;
+        const wchar_t* opened;  // null: nothing is opened
+    } kCases[] = {
+        {L"[VALUES]\r\njcurl=https://example.invalid/t?a=1\r\n", L"https://example.invalid/t?a=1"},
+        {L"[VALUES]\r\njcurl=HTTP://example.invalid/\r\n", L"HTTP://example.invalid/"},
+        {L"[VALUES]\r\njcurl=file:///etc/passwd\r\n", nullptr},
+        {L"[VALUES]\r\njcurl=-e /bin/sh\r\n", nullptr},
+        {L"[VALUES]\r\njcurl=http://\r\n", nullptr},
+        {L"[BUILD]\r\nWebSiteBase=https://example.invalid\r\n", L"https://example.invalid/jiaocheng"},
+        {L"", nullptr},  // no address and no web site
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.ini)));
+        RunChain(c.ini);
+        std::vector<std::wstring> opened;
+        win32::SetShellExecuteRecorder(
+            [&](const std::wstring&, const std::wstring& file, const std::wstring&) { opened.push_back(file); });
+        SendMessageW(Host().GetHwnd(), WM_COMMAND, MAKEWPARAM(1, 0), 0);
+        win32::PumpPending();
+        EXPECT_EQ(opened, c.opened != nullptr ? std::vector<std::wstring>{c.opened} : std::vector<std::wstring>{});
+    }
+}
+
+TEST_F(SPartCaptionTest, DeviceLimitErrorLogsOutAndOffersTheLogin) {
+    for (const INT_PTR answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        RunChain(L"[USER]\r\nLoggedIn=1\r\n");
+        std::vector<std::wstring> shown;
+        SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
+            shown.push_back(layout.str());
+            return std::optional<INT_PTR>(answer);
+        });
+        std::filesystem::remove(m_trace);
+        PostMessageW(Host().GetHwnd(), kVipMsgUserInfoError, 0, -10003);  // another code: ignored
+        win32::PumpPending();
+        EXPECT_TRUE(shown.empty());
+        PostMessageW(Host().GetHwnd(), kVipMsgUserInfoError, 0, -10004);
+        win32::PumpPending();
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(Traced("tovu Session.Logout"));
+        EXPECT_TRUE(Traced("vip Logout"));
+        EXPECT_EQ(Traced("vip LoginWithSession"), answer == 1);
+        SOUI::SHostDialog::SetModalHook(nullptr);
+    }
 }
 
 }  // namespace
