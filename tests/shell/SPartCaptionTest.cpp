@@ -28,6 +28,7 @@
 #include "SResProviderPE.h"
 #include "SplashPipe.h"
 #include "TempDir.h"
+#include "TestOutput.h"
 #include "WidgetRegistration.h"
 
 namespace {
@@ -211,6 +212,8 @@ TEST_F(SPartCaptionTest, LoginSwitchOnShowsTheSignButton) {
     EXPECT_TRUE(sign->IsVisible());
     EXPECT_EQ(sign->GetWindowText(), L"登录");
     EXPECT_FALSE(Host().FindChildByName(L"img_head")->IsVisible());
+    std::string error;
+    EXPECT_TRUE(Host().SaveToPng(testing_support::TestOutputPath("SPartCaption.png").wstring(), &error)) << error;
 }
 
 TEST_F(SPartCaptionTest, SilentUpdateThatStartsTheUpdaterClosesWithoutReady) {
