@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         CleanQueueTest::SetUp();
         CDlgModalStack::ResetForTesting();
-        CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
+        CPluginLibrary::SetProgramFolderForTesting(PELLORA_PROGRAM_DIR);
         AccountManager::ResetForTesting();
         SOUI::RegisterWidgetFactories(m_app);
         m_app.AddResProvider(std::make_shared<SOUI::SResProviderPE>());
@@ -83,7 +83,7 @@ protected:
         SplashPipe::ResetInstanceForTest();
         if (AccountManager::IsInitialised()) AccountManager::Instance()->Shutdown();
         AccountManager::ResetForTesting();
-        CPluginLibrary::SetFolderForTesting("");
+        CPluginLibrary::SetProgramFolderForTesting("");
         SOUI::ReleaseGlobalUiResources(m_globals);
         CDlgModalStack::ResetForTesting();
         CleanQueueTest::TearDown();
@@ -131,7 +131,7 @@ protected:
         }
         m_home.dir().WriteFile("program/DeZe", "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(program / "DeZe", std::filesystem::perms::owner_all);
-        CPluginLibrary::SetFolderForTesting(program.string());
+        CPluginLibrary::SetProgramFolderForTesting(program.string());
     }
     bool Received(UINT msg) const {
         return std::find(m_hostWnd->received.begin(), m_hostWnd->received.end(), msg) != m_hostWnd->received.end();
@@ -297,6 +297,32 @@ TEST_F(SPartCaptionTest, DeviceLimitErrorLogsOutAndOffersTheLogin) {
         EXPECT_EQ(Traced("vip LoginWithSession"), answer == 1);
         SOUI::SHostDialog::SetModalHook(nullptr);
     }
+}
+
+TEST_F(SPartCaptionTest, LoggedInUserFillsTheAccountArea) {
+    RunChain(L"[SERVER]\r\nLoginSwitch=1\r\n[USER]\r\nLoggedIn=1\r\nDisplayName=小明\r\nPictureUrl=\r\n");
+    SOUI::SWindow* sign = Host().FindChildByName(L"btn_sign");
+    EXPECT_TRUE(sign->IsVisible());
+    EXPECT_EQ(sign->GetWindowText(), L"小明");
+    EXPECT_EQ(sign->GetToolTipText(), L"小明");
+    EXPECT_TRUE(Host().FindChildByName(L"img_head")->IsVisible());
+
+    // Logging out from the caption comes back as 31024 and empties the area.
+    m_caption->OnLoggedOut();
+    win32::PumpPending();
+    EXPECT_EQ(sign->GetWindowText(), L"登录");
+    EXPECT_FALSE(Host().FindChildByName(L"img_head")->IsVisible());
+}
+
+TEST_F(SPartCaptionTest, AccountButtonLogsInWhenNobodyIs) {
+    RunChain(L"[SERVER]\r\nLoginSwitch=1\r\n");
+    std::filesystem::remove(m_trace);
+    Host().FindChildByName(L"btn_sign")->FireCommand();  // the subscribed click
+    win32::PumpPending();
+    // The offline library has no session: it asks for the login page (31025), which the
+    // caption hands to the account service's contact page.
+    EXPECT_TRUE(Traced("vip LoginWithSession"));
+    EXPECT_TRUE(Traced("vip OpenCustomerService pc_login"));
 }
 
 }  // namespace
