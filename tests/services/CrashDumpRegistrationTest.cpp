@@ -6,7 +6,7 @@
 
 #include "CBLLDumpCatchUpload.h"
 #include "CPluginLibrary.h"
-#include "IniBytes.h"
+#include "OfflineServices.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
@@ -18,8 +18,7 @@ TEST(CrashDumpRegistrationTest, MissingLibraryThenRegisteredObserver) {
     testing_support::ScopedDataHome home;
     const testing_support::ScopedEnv headless("PELLORA_HEADLESS", std::string("1"));  // a line, no dialog
     const std::filesystem::path trace = home.dir().path() / "trace.txt";
-    home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini",
-                         testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + trace.wstring() + L"\r\n"));
+    testing_support::WriteServicesIniWithTrace(home, trace, L"");
     CBLLDumpCatchUpload observer;
 
     testing_support::TempDir empty;
