@@ -117,6 +117,9 @@ public:
     // Creates one child per element (unknown tags and "template" are skipped); the last one
     // made, or null.
     SWindow* CreateChildren(pugi::xml_node parentNode);
+    // The children of the "include" element of the layout `src` ("TYPE:name"); the last one
+    // made, or null (a missing layout is logged).
+    SWindow* CreateIncludedChildren(const SStringW& src);
     // Parses `xml` (a fragment, several top elements allowed) and creates them as children.
     BOOL CreateChildrenFromXml(const SStringW& xml);
 
