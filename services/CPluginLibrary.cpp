@@ -54,4 +54,4 @@ std::string CPluginLibrary::ProgramFolder() {
     return folder.empty() ? ExecutableFolder() : folder;
 }
 
-void CPluginLibrary::SetProgramFolderForTesting(const std::string& folder) { FolderOverride() = folder; }
+void CPluginLibrary::SetFolderForTesting(const std::string& folder) { FolderOverride() = folder; }

@@ -28,7 +28,7 @@ public:
     // found: the running executable's, unless a test chose one.
     static std::string ProgramFolder();
     // Tests: an empty folder restores the executable's.
-    static void SetProgramFolderForTesting(const std::string& folder);
+    static void SetFolderForTesting(const std::string& folder);
 
 private:
     struct DlCloser {

@@ -20,13 +20,13 @@ namespace {
 class AccountManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CPluginLibrary::SetProgramFolderForTesting(PELLORA_PROGRAM_DIR);
+        CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
         AccountManager::ResetForTesting();
     }
     void TearDown() override {
         if (AccountManager::IsInitialised()) AccountManager::Instance()->Shutdown();
         AccountManager::ResetForTesting();
-        CPluginLibrary::SetProgramFolderForTesting("");
+        CPluginLibrary::SetFolderForTesting("");
     }
     // services.ini with a trace file, plus `more`.
     void WriteSettings(const std::wstring& more = L"") {

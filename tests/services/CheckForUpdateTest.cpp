@@ -48,7 +48,7 @@ class CheckForUpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(m_program);
-        CPluginLibrary::SetProgramFolderForTesting(m_program.string());
+        CPluginLibrary::SetFolderForTesting(m_program.string());
         for (const char* plugin : {"vip.so", "tovu.so"}) {
             fs::create_symlink(fs::path(PELLORA_PROGRAM_DIR) / plugin, m_program / plugin);
         }
@@ -57,7 +57,7 @@ protected:
     void TearDown() override {
         AccountManager::Instance()->Shutdown();
         AccountManager::ResetForTesting();
-        CPluginLibrary::SetProgramFolderForTesting("");
+        CPluginLibrary::SetFolderForTesting("");
     }
     void Start(const std::wstring& ini) {
         testing_support::WriteServicesIni(m_home, ini);

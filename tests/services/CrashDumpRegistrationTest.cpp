@@ -22,14 +22,14 @@ TEST(CrashDumpRegistrationTest, MissingLibraryThenRegisteredObserver) {
     CBLLDumpCatchUpload observer;
 
     testing_support::TempDir empty;
-    CPluginLibrary::SetProgramFolderForTesting(empty.path().string());
+    CPluginLibrary::SetFolderForTesting(empty.path().string());
     testing::internal::CaptureStderr();
     EXPECT_EQ(RegisterCrashObserver(&observer), CrashDumpResult::LibraryMissing);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("提示: 无法加载DLL,catchhelper.dll"), std::string::npos);
 
-    CPluginLibrary::SetProgramFolderForTesting(PELLORA_PROGRAM_DIR);
+    CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
     EXPECT_EQ(RegisterCrashObserver(&observer), CrashDumpResult::Registered);
-    CPluginLibrary::SetProgramFolderForTesting("");
+    CPluginLibrary::SetFolderForTesting("");
     EXPECT_NE(testing_support::TempDir::ReadFile(trace).find(" catchhelper RegisterObserver\n"), std::string::npos);
 }
 

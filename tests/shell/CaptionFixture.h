@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         CleanQueueTest::SetUp();
         CDlgModalStack::ResetForTesting();
-        CPluginLibrary::SetProgramFolderForTesting(PELLORA_PROGRAM_DIR);
+        CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
         AccountManager::ResetForTesting();
         SOUI::RegisterWidgetFactories(m_app);
         m_app.AddResProvider(std::make_shared<SOUI::SResProviderPE>());
@@ -84,7 +84,7 @@ protected:
         SplashPipe::ResetInstanceForTest();
         if (AccountManager::IsInitialised()) AccountManager::Instance()->Shutdown();
         AccountManager::ResetForTesting();
-        CPluginLibrary::SetProgramFolderForTesting("");
+        CPluginLibrary::SetFolderForTesting("");
         SOUI::ReleaseGlobalUiResources(m_globals);
         CDlgModalStack::ResetForTesting();
         CleanQueueTest::TearDown();
@@ -125,7 +125,7 @@ protected:
         }
         m_home.dir().WriteFile("program/DeZe", "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(program / "DeZe", std::filesystem::perms::owner_all);
-        CPluginLibrary::SetProgramFolderForTesting(program.string());
+        CPluginLibrary::SetFolderForTesting(program.string());
     }
     bool Received(UINT msg) const {
         return std::find(m_hostWnd->received.begin(), m_hostWnd->received.end(), msg) != m_hostWnd->received.end();
