@@ -28,7 +28,7 @@ void CPluginLibrary::DlCloser::operator()(void* handle) const {
 
 bool CPluginLibrary::Open(const std::string& fileName) {
     Close();
-    const std::string path = Folder() + "/" + fileName;
+    const std::string path = ProgramFolder() + "/" + fileName;
     m_handle.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (m_handle) return true;
     const char* reason = dlerror();
@@ -49,7 +49,7 @@ void* CPluginLibrary::Symbol(const char* name) {
     return entry;
 }
 
-std::string CPluginLibrary::Folder() {
+std::string CPluginLibrary::ProgramFolder() {
     const std::string& folder = FolderOverride();
     return folder.empty() ? ExecutableFolder() : folder;
 }

@@ -11,7 +11,7 @@ public:
     CPluginLibrary(const CPluginLibrary&) = delete;
     CPluginLibrary& operator=(const CPluginLibrary&) = delete;
 
-    // Opens <plug-in folder>/<fileName>; false (with the loader's reason in GetError) when it
+    // Opens <program folder>/<fileName>; false (with the loader's reason in GetError) when it
     // cannot be opened. An open library is closed first.
     [[nodiscard]] bool Open(const std::string& fileName);
     void Close();
@@ -24,8 +24,9 @@ public:
     }
     const std::string& GetError() const { return m_error; }
 
-    // The folder plug-ins are opened from: the running executable's, unless a test chose one.
-    static std::string Folder();
+    // The program's folder, where plug-ins and the programs shipped beside the executable are
+    // found: the running executable's, unless a test chose one.
+    static std::string ProgramFolder();
     // Tests: an empty folder restores the executable's.
     static void SetFolderForTesting(const std::string& folder);
 

@@ -115,7 +115,7 @@ bool CheckForUpdate(void* /*reserved*/, HWND /*owner*/, const std::wstring& serv
         return false;
     }
     // By full path: an updater found along PATH is never started.
-    const std::wstring updater = win32::PathFromNative(CPluginLibrary::Folder()) + L"/" + kUpdaterName;
+    const std::wstring updater = win32::PathFromNative(CPluginLibrary::ProgramFolder()) + L"/" + kUpdaterName;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};

@@ -17,24 +17,9 @@
 #include "SImageWndEx.h"
 #include "SMenuEx.h"
 #include "Shell.h"
+#include "SplashPipe.h"
 #include "WinUser.h"
 
-#if __has_include("SplashPipe.h")
-#include "SplashPipe.h"
-#else
-// Until the splash pipe lands in the shell: the chain runs without a splash.
-namespace {
-struct SplashPipe {
-    static SplashPipe& Instance() {
-        static SplashPipe pipe;
-        return pipe;
-    }
-    void SendState(std::string) {}
-    void SendProgress(int) {}
-    void End() {}
-};
-}  // namespace
-#endif
 
 using SOUI::EventArgs;
 using SOUI::SStringW;
@@ -200,9 +185,7 @@ LRESULT SPartCaption::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnAccountStateChanged(wParam, lParam);
         break;
     case kVipMsgLoginPage:
-        if (IAccountUrlBuilder* urls = AccountManager::Instance()->GetUrlBuilder()) {
-            urls->OpenCustomerService(kProductTitle, L"pc_login", 0, m_identity.appServiceBase.c_str());
-        }
+        OpenCustomerService(L"pc_login");
         break;
     case kVipMsgUserInfoError:
         if (static_cast<int>(lParam) == kDeviceLimitError && HandleUserInfoError(kDeviceLimitError)) Login();
@@ -220,9 +203,7 @@ void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM /*lParam*/) {
         OpenTutorial();
         break;
     case kCmdCustomerService:
-        if (IAccountUrlBuilder* urls = AccountManager::Instance()->GetUrlBuilder()) {
-            urls->OpenCustomerService(kProductTitle, L"pc_menu", 0, m_identity.appServiceBase.c_str());
-        }
+        OpenCustomerService(L"pc_menu");
         break;
     case kCmdCheckUpdate:
         if (CheckForUpdate(nullptr, GetDesktopWindow(), m_identity.appServiceBase, true)) {
@@ -232,6 +213,12 @@ void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM /*lParam*/) {
         break;
     default:
         break;
+    }
+}
+
+void SPartCaption::OpenCustomerService(const wchar_t* tag) const {
+    if (IAccountUrlBuilder* urls = AccountManager::Instance()->GetUrlBuilder()) {
+        urls->OpenCustomerService(kProductTitle, tag, 0, m_identity.appServiceBase.c_str());
     }
 }
 

@@ -72,6 +72,8 @@ public:
 private:
     HWND MainHwnd() const;
     void OpenTutorial();
+    // The account service's contact page for the source tag ("pc_login", "pc_menu").
+    void OpenCustomerService(const wchar_t* tag) const;
 
     SOUI::SWindow* m_pTitle = nullptr;
     SOUI::SImageWndEx* m_pHead = nullptr;

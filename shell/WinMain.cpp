@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "AccountManager.h"
-#include "CPluginLibrary.h"
+#include "CBLLDumpCatchUpload.h"
+#include "CrashDumpRegistration.h"
 #include "CWkeLoader.h"
 #include "DebugOutput.h"
 #include "GlobalSetting.h"
@@ -25,14 +26,12 @@
 #include "SKitFoundationUi.h"
 #include "SNativeChildLayer.h"
 #include "SplashPipe.h"
-#include "StartupMessage.h"
 #include "SResProviderPE.h"
 #include "SWkeWebkit.h"
 #include "ScreenScalePercent.h"
 #include "ShellFolders.h"
 #include "SystemInfo.h"
 #include "WidgetRegistration.h"
-#include "catchhelper.h"
 
 using namespace SOUI;
 
@@ -71,41 +70,6 @@ T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
     T* typed = dynamic_cast<T*>(obj);
     if (typed == nullptr) obj->Release();
     return typed;
-}
-
-// The observer registered with the crash-dump library for the whole run. The report upload
-// belongs to the online services; until it is there a caught crash is only noted.
-class StartupCrashObserver : public CDumpCatchObserverBase {
-public:
-    void OnDumpCatch(const std::wstring& /*report*/) override {}
-    void SetReportFields(const std::wstring& vform, const std::wstring& uid, const std::wstring& mcode) override {
-        m_vform = vform;
-        m_uid = uid;
-        m_mcode = mcode;
-    }
-
-private:
-    std::wstring m_vform, m_uid, m_mcode;
-};
-
-// Registers `observer` with the crash-dump library. Each failure says so in a box and start-up
-// goes on without crash reporting.
-void StartCrashReporting(CPluginLibrary& library, CDumpCatchObserverBase* observer) {
-    if (!library.Open("catchhelper.so")) {
-        ShowStartupMessage(L"无法加载DLL,catchhelper.dll", L"提示");
-        return;
-    }
-    auto getExport = library.Function<GetDumpCatchMgrExportFn>(kGetDumpCatchMgrExportName);
-    if (getExport == nullptr) {
-        ShowStartupMessage(L"无法获取导出函数,getBLLDumpCatchMgrExportInterface", L"提示");
-        return;
-    }
-    IBLLDumpCatchMgrExport* exported = getExport();
-    if (exported == nullptr) {
-        ShowStartupMessage(L"函数返回空,getBLLDumpCatchMgrExportInterface", L"提示");
-        return;
-    }
-    if (IBLLDumpCatchMgr* manager = exported->GetManager(); manager != nullptr) manager->RegisterObserver(observer);
 }
 
 // The origins of the service addresses: the only pages that may call the bound functions.
@@ -213,9 +177,8 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
     InitAccountServiceOnce(identity);
 
     Trace(L"crash.register");
-    StartupCrashObserver crashObserver;
-    CPluginLibrary crashLibrary;
-    StartCrashReporting(crashLibrary, &crashObserver);
+    CBLLDumpCatchUpload crashObserver;
+    RegisterCrashObserver(&crashObserver);
 
     Trace(L"ole.init");
     OleInitialize(nullptr);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "IniBytes.h"
+#include "OfflineServices.h"
 #include "ProductIdentity.h"
 #include "RecordingFoundationUi.h"
 #include "TempDir.h"
@@ -30,17 +30,9 @@ protected:
     }
     // services.ini with a trace file, plus `more`.
     void WriteSettings(const std::wstring& more = L"") {
-        const std::wstring trace = m_trace.wstring();
-        m_home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini",
-                               testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + trace + L"\r\n" + more));
+        testing_support::WriteServicesIniWithTrace(m_home, m_trace, more);
     }
-    // The trace lines without their process ids.
-    std::string Trace() const {
-        std::string lines = testing_support::TempDir::ReadFile(m_trace);
-        const std::string pid = std::to_string(getpid()) + " ";
-        for (size_t at = lines.find(pid); at != std::string::npos; at = lines.find(pid, at)) lines.erase(at, pid.size());
-        return lines;
-    }
+    std::string Trace() const { return testing_support::ServiceTrace(m_trace); }
 
     testing_support::ScopedDataHome m_home;
     fs::path m_trace = m_home.dir().path() / "trace.txt";
@@ -97,7 +89,7 @@ TEST_F(AccountManagerTest, SharedSessionLogin) {
         InitAccountServiceOnce(ProductIdentity::Load());
         fs::remove(m_trace);
         AccountManager::Instance()->LoginWithSharedSession();
-        const std::string trace = fs::exists(m_trace) ? Trace() : "";
+        const std::string trace = Trace();
         EXPECT_EQ(trace, c.want);
         ASSERT_EQ(m_ui.tipBoxes.size(), c.networkBox ? 1u : 0u);
         if (c.networkBox) {

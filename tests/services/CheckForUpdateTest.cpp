@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "AccountManager.h"
-#include "IniBytes.h"
+#include "OfflineServices.h"
 #include "ProductIdentity.h"
 #include "RecordingFoundationUi.h"
 #include "TempDir.h"
@@ -60,7 +60,7 @@ protected:
         CPluginLibrary::SetFolderForTesting("");
     }
     void Start(const std::wstring& ini) {
-        m_home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini", testing_support::Utf16LeFile(ini));
+        testing_support::WriteServicesIni(m_home, ini);
         InitAccountServiceOnce(ProductIdentity::Load());
     }
     // An updater that writes its arguments, one per line, beside itself.

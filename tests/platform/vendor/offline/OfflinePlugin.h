@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "IniBytes.h"
-#include "TempDir.h"
+#include "OfflineServices.h"
 
 namespace vendor_testing {
 
@@ -31,15 +30,5 @@ public:
 private:
     void* m_handle;
 };
-
-// The program's data folder under the temporary data home.
-inline std::filesystem::path DataFolder(const testing_support::ScopedDataHome& home) {
-    return home.dir().path() / "data" / "ZoVIRAzovezidEr";
-}
-
-// <data folder>/services.ini with `text` as UTF-16LE.
-inline void WriteServicesIni(const testing_support::ScopedDataHome& home, const std::wstring& text) {
-    home.dir().WriteFile("data/ZoVIRAzovezidEr/services.ini", testing_support::Utf16LeFile(text));
-}
 
 }  // namespace vendor_testing

@@ -7,7 +7,7 @@
 #include "tovu.h"
 
 using vendor_testing::OfflinePlugin;
-using vendor_testing::WriteServicesIni;
+using testing_support::WriteServicesIni;
 
 namespace {
 

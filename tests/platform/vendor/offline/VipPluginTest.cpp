@@ -8,7 +8,7 @@
 #include "vip.h"
 
 using vendor_testing::OfflinePlugin;
-using vendor_testing::WriteServicesIni;
+using testing_support::WriteServicesIni;
 
 namespace {
 

@@ -17,7 +17,7 @@ class VipStatisticsThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_plugin.IsOpen());
-        m_dataDir = vendor_testing::DataFolder(m_home);
+        m_dataDir = testing_support::ServicesDataFolder(m_home);
         std::filesystem::create_directories(m_dataDir);
         m_export = m_plugin.Function<GetVIPExportFn>(kGetVIPExportName)();
     }
