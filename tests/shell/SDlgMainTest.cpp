@@ -180,4 +180,24 @@ TEST_F(SDlgMainTest, StartupChainMakesTheWindowReady) {
     EXPECT_TRUE(PeekMessageW(&msg, hwnd, SDlgMain::kMsgPendingArgs, SDlgMain::kMsgPendingArgs, PM_REMOVE));
 }
 
+// Maximising shows "btn_restore" instead of "btn_max", restoring swaps back, minimising keeps
+// them.
+TEST_F(SDlgMainTest, WindowButtonsFollowTheMaximisedState) {
+    SOUI::SWindow* maxBtn = Main()->FindChildByName(L"btn_max");
+    SOUI::SWindow* restoreBtn = Main()->FindChildByName(L"btn_restore");
+    ASSERT_NE(maxBtn, nullptr);
+    ASSERT_NE(restoreBtn, nullptr);
+    const HWND hwnd = Main()->GetHwnd();
+    const struct {
+        WPARAM sizeType;
+        bool maxVisible;
+    } kSteps[] = {{SIZE_MAXIMIZED, false}, {SIZE_MINIMIZED, false}, {SIZE_RESTORED, true}, {SIZE_MINIMIZED, true}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.sizeType);
+        SendMessageW(hwnd, WM_SIZE, step.sizeType, MAKELPARAM(1204, 688));
+        EXPECT_EQ(maxBtn->IsVisible() != FALSE, step.maxVisible);
+        EXPECT_EQ(restoreBtn->IsVisible() != FALSE, !step.maxVisible);
+    }
+}
+
 }  // namespace
