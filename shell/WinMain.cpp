@@ -144,9 +144,17 @@ int RunFirstInstance(const std::vector<std::wstring>& arguments, const ProductId
     toast.ShowWindow(SW_HIDE);
     Trace(L"main.create");
     SDlgMain* main = SDlgMain::Instance(arguments);
+    int code = 1;
+    if (!::IsWindow(main->GetHwnd())) {
+        // Without its window the loop would never end.
+        std::fputs("PelloraRODiver: the main window could not be created.\n", stderr);
+        toast.DestroyWindow();
+        SDlgMain::DeleteInstance();
+        return code;
+    }
     if (Hooks().onMainLoop) Hooks().onMainLoop();
     Trace(L"loop.run");
-    const int code = SApplication::getSingleton().Run(main->GetHwnd());
+    code = SApplication::getSingleton().Run(main->GetHwnd());
     Trace(L"loop.end");
     toast.DestroyWindow();
     SDlgMain::DeleteInstance();
