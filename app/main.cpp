@@ -1,14 +1,10 @@
 #include <clocale>
-#include <cstdio>
 
-#include "SApplication.h"
-#include "SDisplaySetup.h"
+#include "ProcessStartup.h"
+#include "WinMain.h"
 
-int main() {
+int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
-    SOUI::SApplication app;
-    // Real windows, text and screen when a display exists; off-screen ones otherwise.
-    SOUI::SDisplaySetup::Install(app);
-    std::puts("PelloraRODiver: the engines and the window kit are built; the main window is not written yet.");
-    return 0;
+    win32::SetProcessArguments(argc, argv);
+    return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -204,6 +204,13 @@ SWindow* SWindow::CreateChildren(pugi::xml_node parentNode) {
         if (e.type() != pugi::node_element) continue;
         const SStringW tag = XmlToWide(e.name());
         if (tag.CompareNoCase(L"template") == 0) continue;
+        if (tag.CompareNoCase(L"include") == 0) {
+            // <include src="TYPE:name"/>: the children of that document's "include" element
+            // stand here, as if written in place.
+            SWindow* included = CreateIncludedChildren(XmlToWide(e.attribute("src").value()));
+            if (included != nullptr) last = included;
+            continue;
+        }
         SWindow* child = app->CreateWindowByName(tag);
         if (child == nullptr) continue;
         InsertChild(child);
@@ -214,6 +221,19 @@ SWindow* SWindow::CreateChildren(pugi::xml_node parentNode) {
         last = child;
     }
     return last;
+}
+
+SWindow* SWindow::CreateIncludedChildren(const SStringW& src) {
+    SApplication* app = App();
+    SStringW type;
+    SStringW name;
+    if (app == nullptr || !SplitResName(src, &type, &name)) return nullptr;
+    pugi::xml_document doc;
+    if (!app->LoadXmlDocument(doc, name, type)) {
+        KitLog(SStringW(L"include: no layout ") + src);
+        return nullptr;
+    }
+    return CreateChildren(doc.child("include"));
 }
 
 BOOL SWindow::CreateChildrenFromXml(const SStringW& xml) {

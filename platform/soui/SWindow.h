@@ -116,9 +116,12 @@ public:
     BOOL InitFromXml(pugi::xml_node node) override;
     // The element's "class" style, then its own attributes in order; nothing else.
     void ApplyXmlAttributes(pugi::xml_node node);
-    // Creates one child per element (unknown tags and "template" are skipped); the last one
-    // made, or null.
+    // Creates one child per element (unknown tags and "template" are skipped; an "include"
+    // element with "src" stands for that layout's children); the last one made, or null.
     SWindow* CreateChildren(pugi::xml_node parentNode);
+    // The children of the "include" element of the layout `src` ("TYPE:name"); the last one
+    // made, or null (a missing layout is logged).
+    SWindow* CreateIncludedChildren(const SStringW& src);
     // Parses `xml` (a fragment, several top elements allowed) and creates them as children.
     BOOL CreateChildrenFromXml(const SStringW& xml);
 

@@ -1,0 +1,11 @@
+#pragma once
+// The message box of start-up failures, before any window of the program exists: always a
+// line "<caption>: <text>" on stderr, and a system-modal GTK dialog when a display exists.
+// UI thread.
+
+#include <string>
+
+void ShowStartupMessage(const std::wstring& text, const std::wstring& caption);
+
+// ShowStartupMessage, then the process ends with `exitCode` (the Windows -1 becomes 255).
+[[noreturn]] void ExitWithStartupMessage(const std::wstring& text, const std::wstring& caption, int exitCode);

@@ -1,0 +1,59 @@
+#pragma once
+// The five feature pages by module id, and which one is current (null: the home page).
+// Made by the main window at its initialisation and kept for the process's life; the pages it
+// makes are never deleted before the process ends. UI thread only.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "WinTypes.h"
+
+class IModulePart;
+class SDlgMain;
+
+namespace SOUI {
+class SCtrlPart;
+}
+
+class CModuleRegistry {
+public:
+    static constexpr int kHomeId = 0;
+    static constexpr int kImageCompress = 1;
+    static constexpr int kVideoCompress = 2;
+    static constexpr int kPdfCompress = 4;
+    static constexpr int kPdfToImage = 9;
+    static constexpr int kImageToPdf = 10;
+
+    // Makes the page of module `id` on its part window (null when the layout lacks it).
+    using ModuleFactory = std::function<IModulePart*(int id, SDlgMain* owner, SOUI::SCtrlPart* partWindow)>;
+    // Told the usage name of the module that became current ("" for home).
+    using UsageModuleSink = std::function<void(const std::wstring& usageName)>;
+
+    explicit CModuleRegistry(SDlgMain* owner);
+    CModuleRegistry(SDlgMain* owner, const ModuleFactory& factory);
+    CModuleRegistry(const CModuleRegistry&) = delete;
+    CModuleRegistry& operator=(const CModuleRegistry&) = delete;
+
+    // Makes module `id` current, or the home page for 0. False when the current page refuses
+    // to be left, or when `id` has no module (the previous page has then been left).
+    bool SwitchTo(int id);
+    // "首页" for every id without a module.
+    static std::wstring ModuleTitle(int id);
+    // The part window's name in the main layout ("" for ids without a module).
+    static std::wstring PartWindowName(int id);
+
+    // Where the usage name of the current module goes; the statistics install it.
+    static void SetUsageModuleSink(UsageModuleSink sink);
+    // Tests replace the pages the main window's registry makes; an empty one restores them.
+    static void SetFactoryForTesting(ModuleFactory factory);
+
+    std::map<int, IModulePart*> parts;
+    std::map<int, std::wstring> usageNames;
+    IModulePart* current = nullptr;
+    SDlgMain* owner;
+    int currentId = kHomeId;
+
+private:
+    void Build(const ModuleFactory& factory);
+};

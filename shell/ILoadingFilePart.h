@@ -1,0 +1,38 @@
+#pragma once
+// What the loading dialog needs of a page that takes files: LoadFiles on the dialog's thread,
+// and the loading record both share while a list of paths is handled.
+// The counters are atomic, currentName is guarded by nameMutex, failures is read by the UI
+// thread only after the page's end message (1335).
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Reason -> the paths rejected for it, in report order; reasons sorted.
+using FailureMap = std::map<std::wstring, std::vector<std::wstring>>;
+
+class ILoadingFilePart {
+public:
+    ILoadingFilePart() = default;
+    ILoadingFilePart(const ILoadingFilePart&) = delete;
+    ILoadingFilePart& operator=(const ILoadingFilePart&) = delete;
+
+    // Runs on the loading dialog's thread with its own copy of the list.
+    virtual void LoadFiles(std::vector<std::wstring> paths) = 0;
+    // Appends `path` under `reason`, creating the entry for a new reason.
+    virtual void AddFailedFile(const std::wstring& reason, const std::wstring& path);
+
+    std::atomic<int> loadedCount{0};
+    std::atomic<int> currentIndex{0};
+    int totalCount = 0;
+    std::wstring currentName;  // under nameMutex
+    std::mutex nameMutex;
+    FailureMap failures;
+    std::atomic<int> cancelRequested{0};
+    std::atomic<int> loading{0};
+
+protected:
+    ~ILoadingFilePart() = default;
+};

@@ -1,0 +1,114 @@
+#pragma once
+// The program's main window: caption part, home page with one card per feature, module page
+// with the feature tabs over the five feature pages, bottom part. It owns the module registry,
+// switches between home and modules, hands the messages it does not answer itself to its
+// registered parts, and runs the close handshake with the current module.
+// One per process (Instance); made and deleted by start-up. UI thread only, except the pending
+// arguments, which are guarded by their own lock.
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IFileDropHandler.h"
+#include "SDlgBaseWnd.h"
+
+class CModuleRegistry;
+class SPartCaption;
+class SPartBottom;
+
+namespace SOUI {
+class SCtrlPart;
+class STabCtrl;
+}  // namespace SOUI
+
+class SDlgMain : public SOUI::SDlgBaseWnd, public IFileDropHandler {
+public:
+    // Messages the main window answers itself.
+    static constexpr UINT kMsgSwitchModule = 1037;
+    static constexpr UINT kMsgStartupDone = 1165;
+    static constexpr UINT kMsgShowNormal = 1246;
+    static constexpr UINT kMsgModuleSwitched = 1337;
+    static constexpr UINT kMsgPendingArgs = 1345;
+    // A module's stop has drained; the module answers it while current.
+    static constexpr UINT kMsgCloseAfterStop = 1145;
+    // WM_COPYDATA from a later instance.
+    static constexpr ULONG_PTR kCopyDataHandOff = 1824;
+    // Card ids are 100 + module id, tab button ids 1000 + module id; "btn_back" is 1000.
+    static constexpr int kCardIdBase = 100;
+    static constexpr int kTabIdBase = 1000;
+
+    // Creates, initialises and shows the window on first call (minimised with two or more
+    // arguments, which wait as pending arguments); later calls only pass such arguments on.
+    static SDlgMain* Instance(std::vector<std::wstring> arguments);
+    // The instance, or null before Instance made it and after DeleteInstance.
+    static SDlgMain* GetInstance();
+    // Start-up, after the message loop: deletes the instance.
+    static void DeleteInstance();
+
+    ~SDlgMain() override;
+
+    // Shows module `id` (1 to 10) with `argument` for its OnActivate; nothing when its tab is
+    // already checked or the registry refuses.
+    void SwitchModule(int id, LPARAM argument);
+    // The close request: confirmation, work folders removed, the current module asked to stop.
+    void OnClose();
+    LRESULT OnInitDialog();
+    // The event map; true when the event was handled (and consumed).
+    bool OnEvent(SOUI::EventArgs* pEvt);
+    // The window-message map; true when handled.
+    bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
+
+    // Arguments of a launch, waiting for the window to be ready.
+    void SetPendingArgs(const std::vector<std::wstring>& arguments);
+    std::vector<std::wstring> GetPendingArgs() const;
+
+    // IFileDropHandler: the main window takes drops only through its cards.
+    void OnDrop(HDROP hDrop) override;
+    void OnDragEnter() override;
+    void OnDragLeave() override;
+
+    BOOL _HandleEvent(SOUI::EventArgs* pEvt) override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
+
+    CModuleRegistry* GetModuleRegistry() const { return m_pRegistry; }
+    SOUI::SCtrlPart* GetCaptionPartWnd() const { return m_pCaptionPartWnd; }
+    SOUI::SCtrlPart* GetBottomPartWnd() const { return m_pBottomPartWnd; }
+    SPartCaption* GetCaption() const { return m_pCaption; }
+    int GetCurrentModuleId() const { return m_nCurrentModuleId; }
+    bool IsClosing() const { return m_bClosing; }
+    bool IsReady() const { return m_bReady; }
+    SOUI::STabCtrl* GetHomeTab() const { return m_pTabHome; }
+    SOUI::STabCtrl* GetModuleTab() const { return m_pTabModule; }
+
+private:
+    SDlgMain();
+
+    void OnModuleButtonClick(SOUI::EventArgs* pEvt);
+    bool OnCardStartClick(SOUI::EventArgs* pEvt);
+    void OnBackClick();
+    void OnCardHover(SOUI::SWindow* card, bool hover);
+    void OnSize(UINT sizeType);
+    // The confirmation box of the close request; true when confirmed.
+    bool ConfirmClose() const;
+    void DeleteWorkFolders() const;
+
+    SOUI::SCtrlPart* m_pCaptionPartWnd = nullptr;
+    SOUI::SWND m_captionSwnd = 0;  // to tell whether the caption window still lives
+    SOUI::SCtrlPart* m_pBottomPartWnd = nullptr;
+    SPartCaption* m_pCaption = nullptr;  // owned
+    SPartBottom* m_pBottom = nullptr;    // owned
+    int32_t m_nMaskDepth = 0;
+    bool m_bLayoutReady = false;
+    SOUI::SWindow* m_pHovered = nullptr;
+    bool m_bClosing = false;
+    int32_t m_nCurrentModuleId = 1;
+    SOUI::STabCtrl* m_pTabHome = nullptr;
+    SOUI::STabCtrl* m_pTabModule = nullptr;
+    CModuleRegistry* m_pRegistry = nullptr;  // made at initialisation, lives with the process
+    mutable std::mutex m_argsMutex;
+    std::vector<std::wstring> m_pendingArgs;  // under m_argsMutex
+    bool m_bReady = false;
+};

@@ -1,0 +1,278 @@
+#include "WinMain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "AccountManager.h"
+#include "CBLLDumpCatchUpload.h"
+#include "CrashDumpRegistration.h"
+#include "CWkeLoader.h"
+#include "DebugOutput.h"
+#include "GlobalSetting.h"
+#include "GlobalUiResources.h"
+#include "ProcessStartup.h"
+#include "ProductIdentity.h"
+#include "ProgramFolders.h"
+#include "SApplication.h"
+#include "SComLoader.h"
+#include "SDisplaySetup.h"
+#include "SDlgMain.h"
+#include "SDlgTipChina.h"
+#include "SDlgToastOwn.h"
+#include "SKitFoundationUi.h"
+#include "SNativeChildLayer.h"
+#include "SplashPipe.h"
+#include "SResProviderPE.h"
+#include "SWkeWebkit.h"
+#include "ScreenScalePercent.h"
+#include "ShellFolders.h"
+#include "SystemInfo.h"
+#include "WidgetRegistration.h"
+
+using namespace SOUI;
+
+namespace {
+
+constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
+constexpr const wchar_t* kHostClassName = L"MainClsPlPDFCompress";
+constexpr int kMaxStdio = 8192;
+
+StartupHooks& Hooks() {
+    static StartupHooks hooks;
+    return hooks;
+}
+
+void Trace(const wchar_t* step) {
+    if (Hooks().trace) Hooks().trace(step);
+}
+
+// Eight slots as elsewhere: 0 the image decoder, 1 the render factory, 2 the translator.
+struct ComponentRecord {
+    SComLoader slots[8];
+    SStringW decoderName = L"imgdecoder-gdip";
+    SStringW prefix;  // empty: bare file names from the working directory
+};
+
+template <class T>
+void ReleaseRef(T*& obj) {
+    if (obj != nullptr) obj->Release();
+    obj = nullptr;
+}
+
+template <class T>
+T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
+    IObjRef* obj = nullptr;
+    if (!slot.CreateInstance(fileName, &obj)) return nullptr;
+    T* typed = dynamic_cast<T*>(obj);
+    if (typed == nullptr) obj->Release();
+    return typed;
+}
+
+// The origins of the service addresses: the only pages that may call the bound functions.
+std::vector<std::wstring> ServiceOrigins(const ProductIdentity& identity) {
+    std::vector<std::wstring> origins;
+    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase}) {
+        if (!base->empty()) origins.push_back(*base);
+    }
+    return origins;
+}
+
+// The folder of the running program, so the components and plug-ins are found beside it.
+void EnterProgramFolder() {
+    wchar_t path[260] = {};
+    if (GetModuleFileNameW(nullptr, path, 260) == 0) return;
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(std::wstring(path)).parent_path(), ec);
+}
+
+// The web engine plug-in beside the program; without it the web views are not created.
+void StartWebEngine(CWkeLoader& loader, const std::vector<std::wstring>& allowedOrigins) {
+    if (!loader.Load(CWkeLoader::DefaultPath())) {
+        OutputDebugStringW((L"Error:web engine not loaded\r\n" + win32::DecodeUtf8(loader.ErrorText())).c_str());
+        return;
+    }
+    const wkeFunctionTable& wke = loader.Table();
+    SWkeWebkit::SetEngine(&wke);
+    wke.wkeSetHostContainerResolver([](HWND hwnd) -> void* { return GetNativeChildContainer(hwnd); });
+    // Pages reach the bound native functions only from the service addresses; none by default.
+    std::vector<const wchar_t*> origins;
+    for (const std::wstring& origin : allowedOrigins) origins.push_back(origin.c_str());
+    wke.wkeSetAllowedOrigins(origins.data(), static_cast<int>(origins.size()));
+    wkeSettings settings{};
+    if (!wke.wkeInitializeEx(&settings)) {
+        OutputDebugStringW(L"Error:wkeInitializeEx failed");
+        SWkeWebkit::SetEngine(nullptr);
+        return;
+    }
+    wke.wkeEnableHighDPISupport();
+}
+
+void StopWebEngine(CWkeLoader& loader) {
+    if (!loader.IsLoaded()) return;
+    SWkeWebkit::SetEngine(nullptr);
+    loader.Table().wkeShutdown();
+}
+
+// OK opens the product web site (an http or https address from the build settings; none set:
+// nothing opens).
+void ShowInstallCheckBox(const ProductIdentity& identity) {
+    SApplication& app = SApplication::getSingleton();
+    SDlgTipChina tip(kProductTitle, app.tr(L"检测到程序不完整，请重新下载安装！", L"text"), L"", L"",
+                     app.tr(L"前往官网", L"text"), app.tr(L"取消", L"text"));
+    if (tip.DoModal(nullptr) != 1 || identity.webSiteBase.empty()) return;
+    ShellExecuteW(GetDesktopWindow(), L"open", identity.webSiteBase.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The first instance: install check, toast window, main window and the message loop.
+int RunFirstInstance(const std::vector<std::wstring>& arguments, const ProductIdentity& identity) {
+    Trace(L"splash.launch");
+    SplashPipe::Instance().Launch();
+    Trace(L"install.check");
+    if (!CheckInstallation()) {
+        ShowInstallCheckBox(identity);
+        return 0;
+    }
+    EnsureDataFolders();
+    Trace(L"toast.create");
+    SDlgToastOwn& toast = SDlgToastOwn::Instance();
+    toast.Create(nullptr);
+    toast.SendMessage(WM_INITDIALOG, 0, 0);
+    toast.ShowWindow(SW_HIDE);
+    Trace(L"main.create");
+    SDlgMain* main = SDlgMain::Instance(arguments);
+    int code = 1;
+    if (!::IsWindow(main->GetHwnd())) {
+        // Without its window the loop would never end.
+        std::fputs("PelloraRODiver: the main window could not be created.\n", stderr);
+        toast.DestroyWindow();
+        SDlgMain::DeleteInstance();
+        return code;
+    }
+    if (Hooks().onMainLoop) Hooks().onMainLoop();
+    Trace(L"loop.run");
+    code = SApplication::getSingleton().Run(main->GetHwnd());
+    Trace(L"loop.end");
+    toast.DestroyWindow();
+    SDlgMain::DeleteInstance();
+    return code;
+}
+
+}  // namespace
+
+bool CheckInstallation() {
+    std::wstring dataRoot = GetProgramDataDir();
+    if (dataRoot.empty()) return false;
+    if (dataRoot.back() != L'/') dataRoot += L'/';
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(std::filesystem::path(dataRoot + kDataFolderName), ec);
+    const std::wstring ini = GetConfigIniStdPath();
+    return folder && !ini.empty() && std::filesystem::exists(std::filesystem::path(ini), ec);
+}
+
+void SetStartupHooksForTesting(StartupHooks hooks) { Hooks() = std::move(hooks); }
+
+int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/, int /*showCmd*/) {
+    Trace(L"stdio.limit");
+    _setmaxstdio(kMaxStdio);
+
+    Trace(L"account.init");
+    const ProductIdentity identity = ProductIdentity::Load();
+    AccountManager::Instance();
+    InitAccountServiceOnce(identity);
+
+    Trace(L"crash.register");
+    CBLLDumpCatchUpload crashObserver;
+    RegisterCrashObserver(&crashObserver);
+
+    Trace(L"ole.init");
+    OleInitialize(nullptr);
+    auto components = std::make_unique<ComponentRecord>();
+    EnterProgramFolder();
+    Trace(L"components.load");
+    IRenderFactory* renderFactory = CreateComponent<IRenderFactory>(components->slots[1], components->prefix + L"render-skia.dll");
+    IImgDecoderFactory* decoderFactory =
+        CreateComponent<IImgDecoderFactory>(components->slots[0], components->prefix + components->decoderName + L".dll");
+    if (renderFactory != nullptr) renderFactory->SetImgDecoderFactory(decoderFactory);
+
+    Trace(L"app.create");
+    auto app = std::make_unique<SApplication>(instance, kHostClassName);
+    app->SetDefaultUnit(SLayoutSize::dp);
+    const bool hasDisplay = SDisplaySetup::Install(*app);
+    CWkeLoader webEngine;
+    ITranslatorMgr* translator = nullptr;
+    std::shared_ptr<SResProviderPE> appResources;
+    GlobalUiResources uiResources;
+    std::unique_ptr<SKitFoundationUi> foundationUi;
+    int exitCode = 0;
+    bool wsaStarted = false;
+
+    if (!hasDisplay && !Hooks().allowHeadless) {
+        std::fputs("PelloraRODiver needs a graphical session: no display was found (set DISPLAY, or run it under "
+                   "xvfb-run).\n",
+                   stderr);
+        exitCode = kExitNoDisplay;
+    } else {
+        Trace(L"widgets.register");
+        RegisterWidgetFactories(*app);
+        Trace(L"web.init");
+        StartWebEngine(webEngine, ServiceOrigins(identity));
+        ComputeScreenScalePercent();
+
+        Trace(L"resources.load");
+        appResources = std::make_shared<SResProviderPE>();
+        appResources->Init(reinterpret_cast<WPARAM>(instance));
+        app->AddResProvider(appResources);
+        app->InitUiDef(L"uidef:xml_init");
+        foundationUi = std::make_unique<SKitFoundationUi>();
+
+        Trace(L"translator.load");
+        translator = CreateComponent<ITranslatorMgr>(components->slots[2], components->prefix + L"translator.dll");
+
+        Trace(L"settings.load");
+        GlobalSetting::Instance().Load();
+        Trace(L"skins.load");
+        LoadGlobalUiResources(uiResources, instance, L"default");
+
+        const std::vector<std::wstring> arguments = win32::GetProcessArguments();
+        Trace(L"winsock.init");
+        WSADATA wsa{};
+        wsaStarted = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        if (wsaStarted && LOBYTE(wsa.wVersion) == 2 && HIBYTE(wsa.wVersion) == 2) {
+            exitCode = RunFirstInstance(arguments, identity);
+        }
+    }
+
+    Trace(L"shutdown.begin");
+    if (AccountManager::IsInitialised()) {
+        Trace(L"account.shutdown");
+        AccountManager::Instance()->Shutdown();
+    }
+    AccountManager::DeleteInstance();
+    ReleaseGlobalUiResources(uiResources);
+    if (wsaStarted) {
+        Trace(L"winsock.cleanup");
+        WSACleanup();
+    }
+    foundationUi.reset();
+    SDlgToastOwn::DestroyInstance();
+    Trace(L"app.delete");
+    if (appResources != nullptr) app->RemoveResProvider(appResources.get());
+    app.reset();
+    ReleaseRef(translator);
+    appResources.reset();
+    Trace(L"web.shutdown");
+    StopWebEngine(webEngine);
+    Trace(L"components.free");
+    ReleaseRef(renderFactory);
+    ReleaseRef(decoderFactory);
+    for (int i = 7; i >= 0; --i) components->slots[i].FreeLibrary();
+    components.reset();
+    Trace(L"ole.uninit");
+    OleUninitialize();
+    Trace(L"shutdown.end");
+    return exitCode;
+}

@@ -1,0 +1,203 @@
+#include "SDlgMain.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "KitTestApp.h"
+#include "MainWindowFixture.h"
+#include "MessagePump.h"
+#include "ProgramFolders.h"
+#include "SButton.h"
+#include "STabCtrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell_testing::MainWindowFixture;
+using testing_support::KitTestApp;
+
+class SDlgMainTest : public MainWindowFixture {
+protected:
+    // A real click (posted mouse input) at the middle of the widget.
+    void ClickWidget(SOUI::SWindow* wnd) {
+        ASSERT_NE(wnd, nullptr);
+        Main()->UpdateLayout();
+        const SOUI::CRect rc = wnd->GetWindowRect();
+        KitTestApp::Click(Main()->GetHwnd(), rc.CenterPoint().x, rc.CenterPoint().y);
+    }
+    SOUI::SWindow* CardButton(int cardId) {
+        SOUI::SWindow* card = Main()->FindChildByID(cardId);
+        return card != nullptr ? card->FindChildByName(L"btn_mainpart_start") : nullptr;
+    }
+    bool TabChecked(int moduleId) {
+        SOUI::SWindow* tab = Main()->FindChildByID(SDlgMain::kTabIdBase + moduleId);
+        return tab != nullptr && tab->IsChecked();
+    }
+    fs::path WorkFolder(const char* name) { return fs::path(GetDataDir().str()) / name; }
+    void MakeWorkFolders() {
+        fs::create_directories(WorkFolder("temp") / "job");
+        fs::create_directories(WorkFolder("tempOffice"));
+    }
+};
+
+TEST_F(SDlgMainTest, HomeCardsCarryTheirModuleAndTitle) {
+    const struct {
+        const wchar_t* name;
+        int id;
+        int module;
+        const wchar_t* title;
+    } kCards[] = {{L"moudle_imagecompress", 101, 1, L"图片压缩"},
+                  {L"moudle_videocompress", 102, 2, L"视频压缩"},
+                  {L"moudle_pdfcompress", 104, 4, L"PDF压缩"},
+                  {L"moudle_pdf2image", 109, 9, L"PDF转图片"},
+                  {L"moudle_image2pdf", 110, 10, L"图片转PDF"}};
+    for (const auto& c : kCards) {
+        SCOPED_TRACE(c.id);
+        SOUI::SWindow* card = Main()->FindChildByName(c.name);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->GetID(), c.id);
+        EXPECT_EQ(static_cast<int>(card->GetUserData()), c.module);
+        SOUI::SWindow* start = card->FindChildByName(L"btn_mainpart_start");
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(static_cast<int>(start->GetUserData()), c.module);
+        EXPECT_EQ(start->GetWindowText(), L"开始转换");
+        bool titled = false;
+        for (int i = 1; i <= card->GetChildrenCount(); ++i) titled |= card->GetChild(i)->GetWindowText() == c.title;
+        EXPECT_TRUE(titled);
+        SOUI::SWindow* tab = Main()->FindChildByID(1000 + c.module);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(static_cast<int>(tab->GetUserData()), c.module);
+    }
+}
+
+TEST_F(SDlgMainTest, CardTabAndBackButtonsSwitchPages) {
+    SOUI::STabCtrl* home = Main()->GetHomeTab();
+    SOUI::STabCtrl* pages = Main()->GetModuleTab();
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(home->GetCurSel(), 0);
+
+    ClickWidget(CardButton(104));
+    EXPECT_EQ(home->GetCurSel(), 1);
+    EXPECT_TRUE(TabChecked(4));
+    EXPECT_EQ(Main()->GetCurrentModuleId(), 4);
+    EXPECT_EQ(static_cast<int>(pages->GetItem(pages->GetCurSel())->GetUserData()), 4);
+    EXPECT_EQ(modules.at(4)->activateCount, 1);
+
+    // A tab of another module.
+    ClickWidget(Main()->FindChildByID(1002));
+    EXPECT_TRUE(TabChecked(2));
+    EXPECT_FALSE(TabChecked(4));
+    EXPECT_EQ(static_cast<int>(pages->GetItem(pages->GetCurSel())->GetUserData()), 2);
+
+    // The checked tab again changes nothing.
+    ClickWidget(Main()->FindChildByID(1002));
+    EXPECT_EQ(modules.at(2)->activateCount, 1);
+
+    // Back home, then the same module's card switches to it again.
+    ClickWidget(Main()->FindChildByName(L"btn_back"));
+    EXPECT_EQ(home->GetCurSel(), 0);
+    EXPECT_FALSE(TabChecked(2));
+    EXPECT_EQ(Registry().currentId, 0);
+    ClickWidget(CardButton(102));
+    EXPECT_EQ(home->GetCurSel(), 1);
+    EXPECT_TRUE(TabChecked(2));
+    EXPECT_EQ(modules.at(2)->activateCount, 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SDlgMainTest, RefusedActivationShowsTheTipAndKeepsTheHomePage) {
+    Main();
+    modules.at(9)->activateAnswer = false;
+    Main()->SwitchModule(9, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"LAYOUT:XML_TIP");
+    EXPECT_FALSE(TabChecked(9));
+    EXPECT_EQ(Main()->GetHomeTab()->GetCurSel(), 0);
+    // The registry has made it current already.
+    EXPECT_EQ(Registry().currentId, 9);
+}
+
+TEST_F(SDlgMainTest, CloseWaitsForAModuleThatStopsLaterAndAsksOnce) {
+    Main()->SwitchModule(4, 0);
+    shell_testing::RecordingModule* pdf = modules.at(4);
+    pdf->stopAnswer = false;
+    MakeWorkFolders();
+    const HWND hwnd = Main()->GetHwnd();
+
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(pdf->stopCount, 1);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(Main()->IsClosing());
+    EXPECT_FALSE(fs::exists(WorkFolder("temp")));
+    EXPECT_FALSE(fs::exists(WorkFolder("tempOffice")));
+
+    // The module's wait thread reports the end of its work later.
+    std::thread waiter([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PostMessageW(hwnd, SDlgMain::kMsgCloseAfterStop, 0, 0);
+    });
+    testing_support::LoopWatchdog watchdog(20);
+    const bool destroyed = testing_support::PumpUntil([&] { return !IsWindow(hwnd); }, 10);
+    waiter.join();
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(pdf->exitApproved);
+    EXPECT_EQ(pdf->stopCount, 1);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SDlgMainTest, RefusedCloseKeepsWindowAndWorkFolders) {
+    Main()->SwitchModule(1, 0);
+    MakeWorkFolders();
+    boxAnswer = 2;
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(IsWindow(Main()->GetHwnd()));
+    EXPECT_FALSE(Main()->IsClosing());
+    EXPECT_EQ(modules.at(1)->stopCount, 0);
+    EXPECT_TRUE(fs::exists(WorkFolder("temp") / "job"));
+    EXPECT_TRUE(fs::exists(WorkFolder("tempOffice")));
+}
+
+TEST_F(SDlgMainTest, CloseOnTheHomePageDestroysAfterConfirmation) {
+    const HWND hwnd = Main()->GetHwnd();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// The caption's start-up chain ends in 1165: the window is ready and asks for the pending
+// arguments.
+TEST_F(SDlgMainTest, StartupChainMakesTheWindowReady) {
+    const HWND hwnd = Main()->GetHwnd();
+    EXPECT_TRUE(Main()->IsReady());
+    SendMessageW(hwnd, 1165, 0, 0);
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, hwnd, SDlgMain::kMsgPendingArgs, SDlgMain::kMsgPendingArgs, PM_REMOVE));
+}
+
+// Maximising shows "btn_restore" instead of "btn_max", restoring swaps back, minimising keeps
+// them.
+TEST_F(SDlgMainTest, WindowButtonsFollowTheMaximisedState) {
+    SOUI::SWindow* maxBtn = Main()->FindChildByName(L"btn_max");
+    SOUI::SWindow* restoreBtn = Main()->FindChildByName(L"btn_restore");
+    ASSERT_NE(maxBtn, nullptr);
+    ASSERT_NE(restoreBtn, nullptr);
+    const HWND hwnd = Main()->GetHwnd();
+    const struct {
+        WPARAM sizeType;
+        bool maxVisible;
+    } kSteps[] = {{SIZE_MAXIMIZED, false}, {SIZE_MINIMIZED, false}, {SIZE_RESTORED, true}, {SIZE_MINIMIZED, true}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.sizeType);
+        SendMessageW(hwnd, WM_SIZE, step.sizeType, MAKELPARAM(1204, 688));
+        EXPECT_EQ(maxBtn->IsVisible() != FALSE, step.maxVisible);
+        EXPECT_EQ(restoreBtn->IsVisible() != FALSE, !step.maxVisible);
+    }
+}
+
+}  // namespace

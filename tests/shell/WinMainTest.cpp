@@ -1,0 +1,229 @@
+#include "WinMain.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AccountManager.h"
+#include "CDlgModalStack.h"
+#include "CPluginLibrary.h"
+#include "GlobalSetting.h"
+#include "SystemInfo.h"
+#include "IniBytes.h"
+#include "SDlgMain.h"
+#include "SHostDialog.h"
+#include "SComLoader.h"
+#include "ProcessStartup.h"
+#include "ScopedEnv.h"
+#include "SplashPipe.h"
+#include "TempDir.h"
+#include "Shell.h"
+#include "Utf.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One start of the program in this process, its steps and the offline services' calls written
+// to one trace file in order.
+class WinMainTest : public ::testing::Test {
+protected:
+    WinMainTest() {
+        CPluginLibrary::SetFolderForTesting(fs::path(PELLORA_PROGRAM).parent_path().string());
+        GlobalSetting::ResetForTesting();
+        // No splash program beside the test: Launch fails at once and start-up goes on.
+        SplashPipe::ResetInstanceForTest(L"/nonexistent/splash");
+        fs::create_directories(DataDir());
+        m_trace = m_home.dir().path() / "trace.log";
+        WriteFile(DataDir() / "services.ini",
+                  testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + win32::DecodeUtf8(m_trace.string()) + L"\r\n"));
+        StartupHooks hooks;
+        hooks.allowHeadless = true;
+        hooks.trace = [this](const std::wstring& step) { Append("shell " + win32::EncodeUtf8(step)); };
+        hooks.onMainLoop = [this] {
+            mainShown = SDlgMain::GetInstance() != nullptr;
+            // The user closes the window at once.
+            if (mainShown) PostMessageW(SDlgMain::GetInstance()->GetHwnd(), WM_CLOSE, 0, 0);
+        };
+        SetStartupHooksForTesting(hooks);
+        SOUI::SComLoader::SetTraceForTesting([this](const SOUI::SStringW& line) { Append("kit " + win32::EncodeUtf8(line.str())); });
+        SOUI::SHostDialog::SetModalHook([this](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
+            boxes.push_back(layout.str());
+            return std::optional<INT_PTR>(boxAnswer);
+        });
+    }
+    ~WinMainTest() override {
+        SOUI::SHostDialog::SetModalHook(nullptr);
+        SOUI::SComLoader::SetTraceForTesting(nullptr);
+        SetStartupHooksForTesting({});
+        SplashPipe::ResetInstanceForTest();
+        AccountManager::ResetForTesting();
+        CDlgModalStack::ResetForTesting();
+        CPluginLibrary::SetFolderForTesting("");
+        std::error_code ec;
+        fs::current_path(m_cwd, ec);
+    }
+
+    void Append(const std::string& line) {
+        std::ofstream out(m_trace, std::ios::app);
+        out << getpid() << " " << line << "\n";
+    }
+    static fs::path DataDir() { return fs::path(GetProgramDataDir()) / "ZoVIRAzovezidEr"; }
+    static void WriteFile(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static void WriteConfigIni() { WriteFile(DataDir() / "config.ini", testing_support::Utf16LeFile(L"[PUBLIC]\r\n")); }
+    // The trace without the process id.
+    std::vector<std::string> Trace() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_trace);
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line.substr(line.find(' ') + 1));
+        return lines;
+    }
+    static int IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] == line) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    testing_support::ScopedDataHome m_home;
+    fs::path m_trace;
+    fs::path m_cwd = fs::current_path();
+    std::vector<std::wstring> boxes;
+    INT_PTR boxAnswer = 1;
+    bool mainShown = false;
+};
+
+TEST_F(WinMainTest, StartsAndEndsInOrder) {
+    WriteConfigIni();
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(mainShown);
+    // The close confirmation only.
+    EXPECT_EQ(boxes.size(), 1u);
+
+    const std::vector<std::string> trace = Trace();
+    std::string all;
+    for (const auto& l : trace) all += l + "\n";
+    SCOPED_TRACE(all);
+    // Start-up, then shut-down in reverse; the plug-ins' and the kit's own calls in between.
+    const std::vector<std::string> order = {
+        "shell stdio.limit",
+        "shell account.init",
+        "vip SetConfigPath",
+        "shell crash.register",
+        "catchhelper RegisterObserver",
+        "shell ole.init",
+        "shell components.load",
+        "kit load render-skia.dll",
+        "kit load imgdecoder-gdip.dll",
+        "shell app.create",
+        "shell widgets.register",
+        "shell web.init",
+        "shell resources.load",
+        "shell translator.load",
+        "kit load translator.dll",
+        "shell settings.load",
+        "shell skins.load",
+        "shell winsock.init",
+        "shell splash.launch",
+        "shell install.check",
+        "shell toast.create",
+        "shell main.create",
+        "shell loop.run",
+        "shell loop.end",
+        "shell shutdown.begin",
+        "shell account.shutdown",
+        "shell winsock.cleanup",
+        "shell app.delete",
+        "shell web.shutdown",
+        "shell components.free",
+        "kit free translator.dll",
+        "kit free render-skia.dll",
+        "kit free imgdecoder-gdip.dll",
+        "shell ole.uninit",
+        "shell shutdown.end",
+    };
+    int last = -1;
+    for (const std::string& step : order) {
+        const int at = IndexOf(trace, step);
+        EXPECT_GT(at, last) << step;
+        if (at >= 0) last = at;
+    }
+    EXPECT_EQ(OleInitializeCount(), 0);
+    EXPECT_EQ(WSAStartupCount(), 0);
+}
+
+TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
+    WriteFile(DataDir() / "services.ini",
+              testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + win32::DecodeUtf8(m_trace.string()) +
+                                           L"\r\n[BUILD]\r\nWebSiteBase=https://example.invalid/\r\n"));
+    std::vector<std::wstring> opened;
+    win32::SetShellExecuteRecorder([&](const std::wstring&, const std::wstring& file, const std::wstring&) {
+        opened.push_back(file);
+    });
+    for (INT_PTR answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        boxes.clear();
+        boxAnswer = answer;
+        fs::remove(m_trace);
+        EXPECT_FALSE(CheckInstallation());
+        EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], L"LAYOUT:XML_TIP");
+        EXPECT_FALSE(mainShown);
+        const std::vector<std::string> trace = Trace();
+        EXPECT_GE(IndexOf(trace, "shell install.check"), 0);
+        EXPECT_EQ(IndexOf(trace, "shell main.create"), -1);
+        EXPECT_GE(IndexOf(trace, "shell shutdown.end"), 0);
+        // OK goes to the product web site; cancel opens nothing.
+        EXPECT_EQ(opened.size(), 1u);
+        AccountManager::ResetForTesting();
+    }
+    win32::SetShellExecuteRecorder(nullptr);
+}
+
+TEST_F(WinMainTest, InstallCheckNeedsTheDataFolderAndConfigIni) {
+    EXPECT_FALSE(CheckInstallation());
+    WriteConfigIni();
+    EXPECT_TRUE(CheckInstallation());
+    fs::remove_all(DataDir());
+    EXPECT_FALSE(CheckInstallation());
+}
+
+// The real program without a display says so and ends with a non-zero code, without a window.
+TEST(WinMainProgramTest, WithoutDisplayEndsWithMessage) {
+    testing_support::ScopedDataHome home;
+    const fs::path data = fs::path(GetProgramDataDir()) / "ZoVIRAzovezidEr";
+    fs::create_directories(data);
+    std::ofstream(data / "config.ini", std::ios::binary) << testing_support::Utf16LeFile(L"[PUBLIC]\r\n");
+    testing_support::ScopedEnv headless("PELLORA_HEADLESS", std::string("1"));
+    const fs::path errFile = home.dir().path() / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = PELLORA_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitNoDisplay);
+    EXPECT_NE(testing_support::TempDir::ReadFile(errFile).find("needs a graphical session"), std::string::npos);
+}
+
+}  // namespace
