@@ -302,8 +302,8 @@ bool SPartCaption::HandleUserInfoError(int code) {
     const auto it = table.find(code);
     if (it == table.end()) return false;
     OnLoggedOut();
-    SOUI::SDlgTipChina box(L"提示", Tr(L"重新登录"), Tr(L"取消"));
-    box.AddText(it->second);
+    SOUI::SDlgTipChina box(Tr(L"提示"), Tr(L"重新登录"), Tr(L"取消"));
+    box.AddText(Tr(it->second.c_str()));
     m_pOpenErrorBox = &box;
     const int result = box.DoModal(CDlgModalStack::Instance().GetTopOwner());
     m_pOpenErrorBox = nullptr;
