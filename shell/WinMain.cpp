@@ -117,21 +117,23 @@ void StopWebEngine(CWkeLoader& loader) {
     loader.Table().wkeShutdown();
 }
 
-void ShowInstallCheckBox() {
+// OK opens the product web site (an http or https address from the build settings; none set:
+// nothing opens).
+void ShowInstallCheckBox(const ProductIdentity& identity) {
     SApplication& app = SApplication::getSingleton();
     SDlgTipChina tip(kProductTitle, app.tr(L"检测到程序不完整，请重新下载安装！", L"text"), L"", L"",
                      app.tr(L"前往官网", L"text"), app.tr(L"取消", L"text"));
-    // The product web site is opened with the bottom part's link once that part is in.
-    (void)tip.DoModal(nullptr);
+    if (tip.DoModal(nullptr) != 1 || identity.webSiteBase.empty()) return;
+    ShellExecuteW(GetDesktopWindow(), L"open", identity.webSiteBase.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // The first instance: install check, toast window, main window and the message loop.
-int RunFirstInstance(const std::vector<std::wstring>& arguments) {
+int RunFirstInstance(const std::vector<std::wstring>& arguments, const ProductIdentity& identity) {
     Trace(L"splash.launch");
     SplashPipe::Instance().Launch();
     Trace(L"install.check");
     if (!CheckInstallation()) {
-        ShowInstallCheckBox();
+        ShowInstallCheckBox(identity);
         return 0;
     }
     EnsureDataFolders();
@@ -232,7 +234,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
         WSADATA wsa{};
         wsaStarted = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
         if (wsaStarted && LOBYTE(wsa.wVersion) == 2 && HIBYTE(wsa.wVersion) == 2) {
-            exitCode = RunFirstInstance(arguments);
+            exitCode = RunFirstInstance(arguments, identity);
         }
     }
 

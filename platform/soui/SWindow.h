@@ -114,8 +114,8 @@ public:
     // element's attributes in order, then WM_CREATE to the widget (non-zero: FALSE, and the
     // creating parent destroys it), then its children.
     BOOL InitFromXml(pugi::xml_node node) override;
-    // Creates one child per element (unknown tags and "template" are skipped); the last one
-    // made, or null.
+    // Creates one child per element (unknown tags and "template" are skipped; an "include"
+    // element with "src" stands for that layout's children); the last one made, or null.
     SWindow* CreateChildren(pugi::xml_node parentNode);
     // The children of the "include" element of the layout `src` ("TYPE:name"); the last one
     // made, or null (a missing layout is logged).

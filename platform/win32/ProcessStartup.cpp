@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 #include "Utf.h"
@@ -30,6 +31,10 @@ int _setmaxstdio(int count) {
     if (count <= 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
     rlim_t wanted = static_cast<rlim_t>(count);
     if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max) wanted = limit.rlim_max;
+    // A soft limit that is already higher stays: this only ever raises it.
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) {
+        return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > INT_MAX ? INT_MAX : static_cast<int>(limit.rlim_cur);
+    }
     limit.rlim_cur = wanted;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
     return static_cast<int>(wanted);

@@ -8,8 +8,8 @@
 
 #include "WinUser.h"
 
-// Raises the soft open-file limit to `count` (or the hard limit when that is lower). The new
-// soft limit, or -1 when it cannot be read or set.
+// Raises the soft open-file limit to `count` (or the hard limit when that is lower); a higher
+// soft limit stays. The soft limit then in force, or -1 when it cannot be read or set.
 int _setmaxstdio(int count);
 
 // Succeeds; the calls nest, and OleUninitialize ends one of them.

@@ -258,3 +258,28 @@ TEST(SWindowTest, StockWidgetsKeepTheirValues) {
     EXPECT_TRUE(tab->GetItem(2)->IsVisible());
     EXPECT_EQ(changed, std::vector<int>{2});
 }
+
+namespace {
+
+TEST(SWindowIncludeTest, IncludeStandsForTheChildrenOfAnotherLayoutInPlace) {
+    KitTestApp kit;
+    kit.WriteRes("layout", "inner.xml",
+                 "<include><text name='a'/><window name='b'><text name='c'/></window></include>");
+    auto root = TreeFromXml(L"<text name='before'/><include src='layout:inner'/><text name='after'/>");
+    ASSERT_EQ(root->GetChildrenCount(), 4);
+    EXPECT_EQ(root->GetChild(1)->GetName(), L"before");
+    EXPECT_EQ(root->GetChild(2)->GetName(), L"a");
+    EXPECT_EQ(root->GetChild(3)->GetName(), L"b");
+    EXPECT_EQ(root->GetChild(4)->GetName(), L"after");
+    EXPECT_NE(root->FindChildByName(L"c"), nullptr);
+}
+
+TEST(SWindowIncludeTest, MissingIncludedLayoutIsLoggedAndSkipped) {
+    KitTestApp kit;
+    auto root = TreeFromXml(L"<include src='layout:nowhere'/><text name='after'/>");
+    ASSERT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_EQ(root->GetChild(1)->GetName(), L"after");
+    EXPECT_TRUE(kit.LogContains(L"layout:nowhere"));
+}
+
+}  // namespace

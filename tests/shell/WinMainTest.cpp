@@ -26,6 +26,7 @@
 #include "ScopedEnv.h"
 #include "SplashPipe.h"
 #include "TempDir.h"
+#include "Shell.h"
 #include "Utf.h"
 
 extern char** environ;
@@ -166,6 +167,13 @@ TEST_F(WinMainTest, StartsAndEndsInOrder) {
 }
 
 TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
+    WriteFile(DataDir() / "services.ini",
+              testing_support::Utf16LeFile(L"[TRACE]\r\nFile=" + win32::DecodeUtf8(m_trace.string()) +
+                                           L"\r\n[BUILD]\r\nWebSiteBase=https://example.invalid/\r\n"));
+    std::vector<std::wstring> opened;
+    win32::SetShellExecuteRecorder([&](const std::wstring&, const std::wstring& file, const std::wstring&) {
+        opened.push_back(file);
+    });
     for (INT_PTR answer : {1, 2}) {
         SCOPED_TRACE(answer);
         boxes.clear();
@@ -180,8 +188,11 @@ TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
         EXPECT_GE(IndexOf(trace, "shell install.check"), 0);
         EXPECT_EQ(IndexOf(trace, "shell main.create"), -1);
         EXPECT_GE(IndexOf(trace, "shell shutdown.end"), 0);
+        // OK goes to the product web site; cancel opens nothing.
+        EXPECT_EQ(opened.size(), 1u);
         AccountManager::ResetForTesting();
     }
+    win32::SetShellExecuteRecorder(nullptr);
 }
 
 TEST_F(WinMainTest, InstallCheckNeedsTheDataFolderAndConfigIni) {
