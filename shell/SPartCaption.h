@@ -72,6 +72,9 @@ public:
 
 private:
     HWND MainHwnd() const;
+    // Account set-up, the main window for both libraries, the start-up decision, statistics
+    // and the "tovuno" close request.
+    void SetUpServices(HWND main);
     void OpenTutorial();
     // The account service's contact page for the source tag ("pc_login", "pc_menu").
     void OpenCustomerService(const wchar_t* tag) const;
