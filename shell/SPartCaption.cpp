@@ -87,6 +87,25 @@ void SPartCaption::OnInit() {
     splash.SendState("加载中...");
     splash.SendProgress(30);
 
+    SetUpServices(main);
+
+    splash.SendProgress(60);
+    AccountManager::Instance()->InitUserState();
+    RefreshUserArea();
+
+    if (m_startupDecision) {
+        PostMessageW(main, kMsgFinishStartup, 0, 0);
+        return;
+    }
+    // No second half of the chain: the window still becomes ready, so files given on the
+    // command line or handed over are not dropped.
+    splash.SendProgress(100);
+    splash.End();
+    ShowWindow(main, SW_SHOWNORMAL);
+    PostMessageW(main, kMsgStartupDone, 0, 0);
+}
+
+void SPartCaption::SetUpServices(HWND main) {
     m_identity = ProductIdentity::Load();
     InitAccountServiceOnce(m_identity);
     AccountManager* account = AccountManager::Instance();
@@ -112,21 +131,6 @@ void SPartCaption::OnInit() {
     }
     const std::wstring tovuno = config != nullptr ? config->GetValue(L"tovuno") : L"";
     if (!tovuno.empty() && std::wcstol(tovuno.c_str(), nullptr, 10) > 0) PostMessageW(main, WM_CLOSE, 0, 0);
-
-    splash.SendProgress(60);
-    account->InitUserState();
-    RefreshUserArea();
-
-    if (m_startupDecision) {
-        PostMessageW(main, kMsgFinishStartup, 0, 0);
-        return;
-    }
-    // No second half of the chain: the window still becomes ready, so files given on the
-    // command line or handed over are not dropped.
-    splash.SendProgress(100);
-    splash.End();
-    ShowWindow(main, SW_SHOWNORMAL);
-    PostMessageW(main, kMsgStartupDone, 0, 0);
 }
 
 void SPartCaption::FinishStartup() {
@@ -302,8 +306,8 @@ bool SPartCaption::HandleUserInfoError(int code) {
     const auto it = table.find(code);
     if (it == table.end()) return false;
     OnLoggedOut();
-    SOUI::SDlgTipChina box(L"提示", Tr(L"重新登录"), Tr(L"取消"));
-    box.AddText(it->second);
+    SOUI::SDlgTipChina box(Tr(L"提示"), Tr(L"重新登录"), Tr(L"取消"));
+    box.AddText(Tr(it->second.c_str()));
     m_pOpenErrorBox = &box;
     const int result = box.DoModal(CDlgModalStack::Instance().GetTopOwner());
     m_pOpenErrorBox = nullptr;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "CLoadFile.h"
 #include "ISCtrlPartHandler.h"
 #include "ProductIdentity.h"
 
@@ -32,7 +33,7 @@ static_assert(sizeof(CopyDataRecord) == 536, "the record's size is part of the m
 constexpr UINT kMsgFinishStartup = 1154;
 constexpr UINT kMsgStartupDone = 1165;
 constexpr UINT kMsgProcessPendingArgs = 1345;
-constexpr UINT kMsgAvatarLoaded = 11025;
+constexpr UINT kMsgAvatarLoaded = CLoadFile::kMsgPictureLoaded;  // 11025, from the avatar's loader
 constexpr int32_t kRecordUinstSele = 20001;
 
 class SPartCaption : public SOUI::ISCtrlPartHandler {
@@ -71,6 +72,9 @@ public:
 
 private:
     HWND MainHwnd() const;
+    // Account set-up, the main window for both libraries, the start-up decision, statistics
+    // and the "tovuno" close request.
+    void SetUpServices(HWND main);
     void OpenTutorial();
     // The account service's contact page for the source tag ("pc_login", "pc_menu").
     void OpenCustomerService(const wchar_t* tag) const;

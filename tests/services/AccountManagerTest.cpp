@@ -119,6 +119,23 @@ TEST_F(AccountManagerTest, BuildSettingsDefaultEmptyAndComeFromTheSettingsFile) 
     EXPECT_EQ(identity.webSiteBase, L"https://c");
 }
 
+TEST_F(AccountManagerTest, LibrariesWithoutTheirExportsAreNeverCalled) {
+    testing_support::TempDir program;
+    for (const char* name : {"vip.so", "tovu.so"}) fs::create_symlink(PELLORA_EMPTY_PLUGIN, program.path() / name);
+    CPluginLibrary::SetFolderForTesting(program.path().string());
+    InitAccountServiceOnce(ProductIdentity::Load());
+    AccountManager* account = AccountManager::Instance();
+    EXPECT_EQ(account->GetExport(), nullptr);
+    EXPECT_EQ(account->GetServerConfig(), nullptr);
+    EXPECT_EQ(account->GetUser(), nullptr);
+    EXPECT_EQ(account->GetStatistics(), nullptr);
+    EXPECT_EQ(account->GetTovuExport(), nullptr);
+    account->InitUserState();
+    account->LoginWithSharedSession();
+    account->Shutdown();
+    EXPECT_TRUE(m_ui.tipBoxes.empty());
+}
+
 // The probe runs from a program folder of its own that holds only the plug-ins given.
 struct ProbeResult {
     int exitCode;

@@ -72,7 +72,7 @@ protected:
         m_files->Init(SOUI::SStringW(m_dir.Wide()));
         m_app.AddResProvider(m_files);
         m_dir.WriteFile("layout/caption_host.xml",
-                        R"(<SOUI name="caption_host" size="900,48"><root layout="vbox">)"
+                        R"(<SOUI name="caption_host" size="700,48"><root layout="vbox">)"
                         R"(<part name="part_caption" size="-2,48" src="LAYOUT:part_main_caption_own"/>)"
                         R"(</root></SOUI>)");
         SOUI::LoadGlobalUiResources(m_globals, nullptr, L"default");
