@@ -1,14 +1,19 @@
 #include "SPangoTextMeasurer.h"
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <thread>
 
+#include "KitTestApp.h"
+#include "SHostWnd.h"
 #include "STextLayout.h"
 
 using namespace SOUI;
+using testing_support::KitTestApp;
 
 TEST(SPangoTextMeasurerTest, WrapsChineseAndLatinWithinTheWidth) {
     SPangoTextMeasurer pango;
@@ -66,4 +71,75 @@ TEST(SPangoTextMeasurerTest, WidthsGrowInProportionToTheFontSize) {
         SCOPED_TRACE(px);
         EXPECT_NEAR(pango.MeasureLine(text, px).cx, base * px / 12.0, 2.0);
     }
+}
+
+TEST(SPangoTextMeasurerTest, ShortenedLinesFitTheirWidthAndFittingOnesStayWhole) {
+    SPangoTextMeasurer pango;
+    const int px = 14;
+    const SStringW name(L"二〇二六年度批量转换任务的输出报告（最终版本）.pdf");
+    const SStringW path(L"/home/用户/文档/很长的文件夹名称/另一个文件夹/" + name.str());
+    const int width = pango.MeasureLine(name, px).cx / 2;
+    for (SEllipsis mode : {SEllipsis::End, SEllipsis::Path}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (const SStringW& text : {name, path}) {
+            const CSize fit = pango.MeasureFitLine(text, px, width, mode);
+            EXPECT_LE(fit.cx, width);
+            EXPECT_GT(fit.cx, width - 2 * px);  // uses the room it has
+            EXPECT_EQ(fit.cy, pango.LineHeight(px));
+        }
+        EXPECT_EQ(pango.MeasureFitLine(name, px, 1000, mode), pango.MeasureLine(name, px));
+        EXPECT_EQ(pango.MeasureFitLine(name, px, width, SEllipsis::None), pango.MeasureLine(name, px));
+    }
+    // A path keeps its file name when the name fits with "…" before it.
+    const int tail = pango.MeasureLine(L"/" + name.str(), px).cx;
+    const CSize fit = pango.MeasureFitLine(path, px, tail + 3 * px, SEllipsis::Path);
+    EXPECT_GT(fit.cx, tail);
+    EXPECT_LE(fit.cx, tail + 3 * px);
+}
+
+TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedAndGoWhenTheFontsChange) {
+    SPangoTextMeasurer pango;
+    const CSize first = pango.MeasureLine(L"文件 0.pdf", 12);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);  // from the cache
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    for (size_t i = 1; i < SPangoTextMeasurer::kMaxCachedLines + 50; ++i) {
+        pango.MeasureLine(SStringW(L"文件 " + std::to_wstring(i) + L".pdf"), 12);
+    }
+    EXPECT_EQ(pango.GetCachedLineCount(), SPangoTextMeasurer::kMaxCachedLines);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);  // evicted, laid out again alike
+
+    pango.DropCaches();
+    EXPECT_EQ(pango.GetCachedLineCount(), 0u);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);
+
+    // A new font map (its serial moving on when fontconfig reloads is caught the same way):
+    // the next measuring starts afresh.
+    pango.MeasureLine(L"文件 1.pdf", 12);
+    ASSERT_EQ(pango.GetCachedLineCount(), 2u);
+    pango_cairo_font_map_set_default(nullptr);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+
+    // Another thread measures alike without touching the owner's cache.
+    CSize other;
+    std::thread([&] { other = pango.MeasureLine(L"文件 0.pdf", 12); }).join();
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+}
+
+TEST(SPangoTextMeasurerTest, ANewScaleDropsTheCachedLines) {
+    KitTestApp kit;
+    auto pango = std::make_shared<SPangoTextMeasurer>();
+    kit.app().SetTextMeasurer(pango);
+    kit.WriteRes("layout", "one.xml",
+                 "<SOUI name='one' width='200' height='60'><root><text pos='5,5'>批量转换</text></root></SOUI>");
+    SHostWnd host(L"LAYOUT:one");
+    ASSERT_NE(host.Create(), nullptr);
+    host.RenderBackBuffer();
+    EXPECT_GT(pango->GetCachedLineCount(), 0u);
+    host.GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    EXPECT_EQ(pango->GetCachedLineCount(), 0u);
+    host.RenderBackBuffer();
+    EXPECT_GT(pango->GetCachedLineCount(), 0u);
 }
