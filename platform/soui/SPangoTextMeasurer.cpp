@@ -41,11 +41,34 @@ CSize PixelSize(PangoLayout* layout) {
     return CSize(w, h);
 }
 
-// `layout` shortened to `width` pixels with Pango's ellipsis.
-void Ellipsize(PangoLayout* layout, int width, PangoEllipsizeMode mode) {
-    pango_layout_set_width(layout, std::max(0, width) * PANGO_SCALE);
-    pango_layout_set_ellipsize(layout, mode);
+// `layout` shortened to `width` pixels with Pango's ellipsis. Pango pads its "…" to the whole
+// width it was given; the kept text with a plain "…" is laid out again, so a shortened line is
+// no wider than its glyphs (flush with DT_RIGHT, no gap before a path's last part). Pango's own
+// line stays when the plain one comes out wider.
+SPangoLayoutPtr Ellipsize(SPangoLayoutPtr layout, int width, PangoEllipsizeMode mode) {
+    pango_layout_set_width(layout.get(), std::max(0, width) * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout.get(), mode);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
+    if (line == nullptr) return layout;
+    for (GSList* it = line->runs; it != nullptr; it = it->next) {
+        const PangoItem* item = static_cast<const PangoGlyphItem*>(it->data)->item;
+        if ((item->analysis.flags & PANGO_ANALYSIS_FLAG_IS_ELLIPSIS) == 0) continue;
+        // The ellipsis run stands for the text it hides.
+        const std::string_view text(pango_layout_get_text(layout.get()));
+        if (item->offset < 0 || static_cast<size_t>(item->offset) + item->length > text.size()) return layout;
+        std::string kept(text.substr(0, item->offset));
+        kept += "\u2026";
+        kept += text.substr(item->offset + item->length);
+        SPangoLayoutPtr plain(pango_layout_new(pango_layout_get_context(layout.get())));
+        pango_layout_set_font_description(plain.get(), pango_layout_get_font_description(layout.get()));
+        pango_layout_set_single_paragraph_mode(plain.get(), TRUE);
+        pango_layout_set_text(plain.get(), kept.c_str(), static_cast<int>(kept.size()));
+        return PixelSize(plain.get()).cx <= PixelSize(layout.get()).cx ? std::move(plain) : std::move(layout);
+    }
+    return layout;
 }
+
+std::wstring TextOf(PangoLayout* layout) { return win32::DecodeUtf8(pango_layout_get_text(layout)); }
 
 }  // namespace
 
@@ -114,13 +137,17 @@ SPangoTextMeasurer::Line SPangoTextMeasurer::MakeLine(const Tools& tools, const 
     Line line;
     const auto finish = [&line]() {
         line.headSize = PixelSize(line.head.get());
-        if (line.tail) line.tailSize = PixelSize(line.tail.get());
+        line.text = TextOf(line.head.get());
+        if (line.tail) {
+            line.tailSize = PixelSize(line.tail.get());
+            line.text += TextOf(line.tail.get());
+        }
         line.size = CSize(line.headSize.cx + line.tailSize.cx, std::max(line.headSize.cy, line.tailSize.cy));
         return std::move(line);
     };
     line.head = NewLayout(tools.context, tools.font, text);
     if (mode == SEllipsis::End) {
-        Ellipsize(line.head.get(), width, PANGO_ELLIPSIZE_END);
+        line.head = Ellipsize(std::move(line.head), width, PANGO_ELLIPSIZE_END);
     } else if (mode == SEllipsis::Path) {
         const size_t sep = SLineWrap::LastPathSeparator(text);
         if (sep != std::wstring::npos && sep > 0) {
@@ -129,12 +156,12 @@ SPangoTextMeasurer::Line SPangoTextMeasurer::MakeLine(const Tools& tools, const 
             const SPangoLayoutPtr dots = NewLayout(tools.context, tools.font, std::wstring(1, kEllipsis));
             if (tailWidth + PixelSize(dots.get()).cx <= width) {
                 SetText(line.head.get(), text.substr(0, sep));
-                Ellipsize(line.head.get(), width - tailWidth, PANGO_ELLIPSIZE_END);
+                line.head = Ellipsize(std::move(line.head), width - tailWidth, PANGO_ELLIPSIZE_END);
                 line.tail = std::move(tail);
                 return finish();
             }
         }
-        Ellipsize(line.head.get(), width, PANGO_ELLIPSIZE_MIDDLE);
+        line.head = Ellipsize(std::move(line.head), width, PANGO_ELLIPSIZE_MIDDLE);
     }
     return finish();
 }
@@ -229,15 +256,9 @@ std::vector<SStringW> SPangoTextMeasurer::WrapParagraph(const SStringW& paragrap
 }
 
 SStringW SPangoTextMeasurer::FitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const {
-    if (mode == SEllipsis::None || MeasureLine(text, fontPx).cx <= width) return text;
-    // Trial cuts go through one scratch layout, not the cache.
-    Tools tools;
-    GetTools(fontPx, &tools);
-    const SPangoLayoutPtr layout = NewLayout(tools.context, tools.font, std::wstring());
-    return SLineWrap::Ellipsize(text, width, mode, [&](const SStringW& s) {
-        SetText(layout.get(), s.str());
-        return PixelSize(layout.get()).cx;
-    });
+    if (mode == SEllipsis::None) return text;
+    Line scratch;
+    return SStringW(GetLine(text, fontPx, width, mode, &scratch).text);
 }
 
 }  // namespace SOUI

@@ -46,7 +46,7 @@ public:
     int LineHeight(int fontPx) const override;
     // Pango's wrapping at word boundaries, between characters for words longer than the line.
     std::vector<SStringW> WrapParagraph(const SStringW& paragraph, int fontPx, int width) const override;
-    // The text SLineWrap::Ellipsize makes with Pango's widths (for callers that need a string).
+    // The text ShowLine shows: Pango's cut with "…" in place of what it hides.
     SStringW FitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const override;
     // The extent of the line ShowLine draws: Pango's own ellipsizing (see ShowLine).
     CSize MeasureFitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const override;
@@ -77,6 +77,7 @@ private:
         CSize headSize;
         CSize tailSize;
         CSize size;
+        std::wstring text;  // as shown
     };
     struct LineKey {
         std::wstring text;

@@ -11,6 +11,7 @@
 #include "KitTestApp.h"
 #include "SHostWnd.h"
 #include "STextLayout.h"
+#include "Utf.h"
 
 using namespace SOUI;
 using testing_support::KitTestApp;
@@ -90,11 +91,21 @@ TEST(SPangoTextMeasurerTest, ShortenedLinesFitTheirWidthAndFittingOnesStayWhole)
         EXPECT_EQ(pango.MeasureFitLine(name, px, 1000, mode), pango.MeasureLine(name, px));
         EXPECT_EQ(pango.MeasureFitLine(name, px, width, SEllipsis::None), pango.MeasureLine(name, px));
     }
+    // The shown text is the kept text with "…" for what is hidden, as wide as measured: the
+    // padding Pango gives its ellipsis is not part of the line.
+    const SStringW shown = pango.FitLine(name, px, width, SEllipsis::End);
+    ASSERT_FALSE(shown.IsEmpty());
+    EXPECT_EQ(shown.str().back(), L'\u2026');
+    EXPECT_EQ(name.str().compare(0, shown.GetLength() - 1, shown.str(), 0, shown.GetLength() - 1), 0);
+    EXPECT_EQ(pango.MeasureLine(shown, px).cx, pango.MeasureFitLine(name, px, width, SEllipsis::End).cx);
     // A path keeps its file name when the name fits with "…" before it.
     const int tail = pango.MeasureLine(L"/" + name.str(), px).cx;
     const CSize fit = pango.MeasureFitLine(path, px, tail + 3 * px, SEllipsis::Path);
     EXPECT_GT(fit.cx, tail);
     EXPECT_LE(fit.cx, tail + 3 * px);
+    const std::wstring kept = pango.FitLine(path, px, tail + 3 * px, SEllipsis::Path).str();
+    EXPECT_EQ(kept.substr(kept.size() - name.GetLength() - 2), L"\u2026/" + name.str());
+    EXPECT_EQ(kept.compare(0, 3, L"/ho"), 0) << win32::EncodeUtf8(kept);
 }
 
 TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedAndGoWhenTheFontsChange) {
