@@ -36,8 +36,10 @@ public:
     virtual CSize MeasureFitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const {
         return MeasureLine(FitLine(text, fontPx, width, mode), fontPx);
     }
-    // Forgets cached fonts and layouts: the kit calls it when the scale changes.
+    // Forgets cached fonts and layouts.
     virtual void DropCaches() const {}
+    // Windows are switched to `scale` (percent): what was cached at another scale goes.
+    virtual void OnScaleChanged(int /*scale*/) const {}
 };
 
 }  // namespace SOUI

@@ -102,6 +102,12 @@ void SPangoTextMeasurer::DropCaches() const {
     m_context.reset();
 }
 
+void SPangoTextMeasurer::OnScaleChanged(int scale) const {
+    if (!OnOwnerThread() || scale == m_scale) return;
+    m_scale = scale;
+    DropCaches();
+}
+
 void SPangoTextMeasurer::CheckFontMap() const {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     const guint serial = pango_font_map_get_serial(map);

@@ -6,8 +6,8 @@
 // The thread that makes the measurer (the UI thread) keeps one Pango context, one font
 // description per pixel size and the laid-out lines of the strings it met last (a bounded
 // cache), so repeated measuring and drawing of the same text lays it out once. All of it is
-// dropped when the font map changes (fontconfig reloaded) or DropCaches is called (the scale
-// changed). Other threads get correct but uncached results.
+// dropped when the font map changes (fontconfig reloaded), when the scale changes, or by
+// DropCaches. Other threads get correct but uncached results.
 
 #include <cairo.h>
 #include <pango/pango.h>
@@ -51,6 +51,9 @@ public:
     // The extent of the line ShowLine draws: Pango's own ellipsizing (see ShowLine).
     CSize MeasureFitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const override;
     void DropCaches() const override;
+    // Drops the caches when `scale` differs from the last one told (first 100 %): windows
+    // made later at the same scale (row panels, menus) keep them.
+    void OnScaleChanged(int scale) const override;
 
     // Draws one line with its top-left at (x, y) in the current source of `cr`, exactly as
     // MeasureFitLine measured it. Wider than `width`, End ellipsizes at the end; Path keeps the
@@ -115,6 +118,7 @@ private:
     mutable SPangoContextPtr m_context;
     mutable PangoFontMap* m_fontMap = nullptr;
     mutable guint m_fontMapSerial = 0;
+    mutable int m_scale = 100;
     mutable std::map<int, FontPtr> m_fonts;    // font px -> description
     mutable std::map<int, int> m_lineHeights;  // font px -> line height
     mutable LineList m_lines;                  // most recently used first

@@ -611,8 +611,8 @@ void SWindow::KillTimer(char id) {
 void SWindow::OnScaleChanged(int scale) {
     if (scale <= 0 || scale == m_nScale) return;
     m_nScale = scale;
-    // Fonts and lines laid out at the old scale are not asked for again.
-    if (GetParent() == nullptr && App() != nullptr) App()->GetTextMeasurer().DropCaches();
+    // Text laid out at another scale is not asked for again.
+    if (GetParent() == nullptr && App() != nullptr) App()->GetTextMeasurer().OnScaleChanged(scale);
     RequestRelayout();
     Invalidate();
 }

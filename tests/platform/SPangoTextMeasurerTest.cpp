@@ -153,4 +153,12 @@ TEST(SPangoTextMeasurerTest, ANewScaleDropsTheCachedLines) {
     EXPECT_EQ(pango->GetCachedLineCount(), 0u);
     host.RenderBackBuffer();
     EXPECT_GT(pango->GetCachedLineCount(), 0u);
+    // Another window put at the same scale (a new row panel, a menu) keeps them.
+    SHostWnd other(L"LAYOUT:one");
+    ASSERT_NE(other.Create(), nullptr);
+    const size_t cached = pango->GetCachedLineCount();
+    other.GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    EXPECT_EQ(pango->GetCachedLineCount(), cached);
+    other.GetRoot()->SSendMessage(UM_SETSCALE, 100);
+    EXPECT_EQ(pango->GetCachedLineCount(), 0u);
 }
