@@ -95,8 +95,8 @@ size_t SPangoTextMeasurer::LineKeyHash::operator()(const LineKey& k) const {
 
 void SPangoTextMeasurer::DropCaches() const {
     if (!OnOwnerThread()) return;  // the caches belong to the owning thread
-    m_lineIndex.clear();
-    m_lines.clear();
+    m_lines.Clear();
+    m_wraps.Clear();
     m_lineHeights.clear();
     m_fonts.clear();
     m_context.reset();
@@ -173,20 +173,10 @@ SPangoTextMeasurer::Line SPangoTextMeasurer::MakeLine(const Tools& tools, const 
 }
 
 const SPangoTextMeasurer::Line& SPangoTextMeasurer::GetCachedLine(const LineKey& key) const {
-    const auto found = m_lineIndex.find(key);
-    if (found != m_lineIndex.end()) {
-        m_lines.splice(m_lines.begin(), m_lines, found->second);
-        return found->second->second;
-    }
+    if (const Line* line = m_lines.Find(key)) return *line;
     Tools tools;
     GetTools(key.fontPx, &tools);
-    m_lines.emplace_front(key, MakeLine(tools, key.text, key.width, key.mode));
-    m_lineIndex.emplace(key, m_lines.begin());
-    if (m_lines.size() > kMaxCachedLines) {
-        m_lineIndex.erase(m_lines.back().first);
-        m_lines.pop_back();
-    }
-    return m_lines.front().second;
+    return m_lines.Add(key, MakeLine(tools, key.text, key.width, key.mode));
 }
 
 const SPangoTextMeasurer::Line& SPangoTextMeasurer::GetLine(const SStringW& text, int fontPx, int width,
@@ -246,6 +236,12 @@ int SPangoTextMeasurer::LineHeight(int fontPx) const {
 
 std::vector<SStringW> SPangoTextMeasurer::WrapParagraph(const SStringW& paragraph, int fontPx, int width) const {
     if (width <= 0 || paragraph.IsEmpty()) return {paragraph};
+    const bool cached = OnOwnerThread();
+    const LineKey key{paragraph.str(), fontPx, width, SEllipsis::None};
+    if (cached) {
+        CheckFontMap();
+        if (const std::vector<SStringW>* lines = m_wraps.Find(key)) return *lines;
+    }
     Tools tools;
     GetTools(fontPx, &tools);
     const SPangoLayoutPtr layout = NewLayout(tools.context, tools.font, paragraph.str());
@@ -258,6 +254,7 @@ std::vector<SStringW> SPangoTextMeasurer::WrapParagraph(const SStringW& paragrap
         const std::string_view bytes(utf8 + line->start_index, static_cast<size_t>(line->length));
         lines.emplace_back(SLineWrap::TrimSpacesRight(win32::DecodeUtf8(bytes)));
     }
+    if (cached) m_wraps.Add(key, lines);
     return lines;
 }
 

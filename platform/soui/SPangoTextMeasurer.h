@@ -4,8 +4,9 @@
 // every scale.
 //
 // The thread that makes the measurer (the UI thread) keeps one Pango context, one font
-// description per pixel size and the laid-out lines of the strings it met last (a bounded
-// cache), so repeated measuring and drawing of the same text lays it out once. All of it is
+// description per pixel size, the laid-out lines of the strings it met last and the last
+// paragraphs it wrapped (bounded caches), so repeated measuring and drawing of the same text
+// lays it out once. All of it is
 // dropped when the font map changes (fontconfig reloaded), when the scale changes, or by
 // DropCaches. Other threads get correct but uncached results.
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "ITextMeasurer.h"
 
@@ -31,10 +33,46 @@ struct SGObjectUnref {
 using SPangoLayoutPtr = std::unique_ptr<PangoLayout, SGObjectUnref>;
 using SPangoContextPtr = std::unique_ptr<PangoContext, SGObjectUnref>;
 
+// At most `capacity` values by key; the least recently used goes first.
+template <class Key, class Value, class Hash>
+class SLruCache {
+public:
+    explicit SLruCache(size_t capacity) : m_capacity(capacity) {}
+    // The value of `key`, now the most recently used; null when there is none.
+    Value* Find(const Key& key) {
+        const auto found = m_index.find(key);
+        if (found == m_index.end()) return nullptr;
+        m_items.splice(m_items.begin(), m_items, found->second);
+        return &found->second->second;
+    }
+    // Adds a value for a `key` that has none.
+    Value& Add(const Key& key, Value value) {
+        m_items.emplace_front(key, std::move(value));
+        m_index.emplace(key, m_items.begin());
+        if (m_items.size() > m_capacity) {
+            m_index.erase(m_items.back().first);
+            m_items.pop_back();
+        }
+        return m_items.front().second;
+    }
+    void Clear() {
+        m_index.clear();
+        m_items.clear();
+    }
+    size_t Size() const { return m_items.size(); }
+
+private:
+    using List = std::list<std::pair<Key, Value>>;
+    size_t m_capacity;
+    List m_items;  // most recently used first
+    std::unordered_map<Key, typename List::iterator, Hash> m_index;
+};
+
 class SPangoTextMeasurer : public ITextMeasurer {
 public:
-    // Lines kept laid out; the least recently used goes first.
+    // Lines kept laid out and paragraphs kept wrapped; the least recently used go first.
     static constexpr size_t kMaxCachedLines = 1024;
+    static constexpr size_t kMaxCachedWraps = 256;
 
     SPangoTextMeasurer();
     ~SPangoTextMeasurer() override;
@@ -62,8 +100,9 @@ public:
     // in the middle, so the end of the name stays.
     void ShowLine(cairo_t* cr, const SStringW& text, int fontPx, int width, SEllipsis mode, int x, int y) const;
 
-    // Lines in the cache now (for tests).
-    size_t GetCachedLineCount() const { return m_lines.size(); }
+    // Lines and wrapped paragraphs in the caches now (for tests).
+    size_t GetCachedLineCount() const { return m_lines.Size(); }
+    size_t GetCachedWrapCount() const { return m_wraps.Size(); }
 
     // Grey antialiasing, slight hinting, no hinted metrics, no rounded glyph positions. Every
     // context that measures or draws text takes these, so measured and drawn text agree.
@@ -94,7 +133,6 @@ private:
     struct LineKeyHash {
         size_t operator()(const LineKey& k) const;
     };
-    using LineList = std::list<std::pair<LineKey, Line>>;
     // What one call lays out with: the cached context and font on the owning thread, fresh
     // ones elsewhere.
     struct Tools {
@@ -121,8 +159,8 @@ private:
     mutable int m_scale = 100;
     mutable std::map<int, FontPtr> m_fonts;    // font px -> description
     mutable std::map<int, int> m_lineHeights;  // font px -> line height
-    mutable LineList m_lines;                  // most recently used first
-    mutable std::unordered_map<LineKey, LineList::iterator, LineKeyHash> m_lineIndex;
+    mutable SLruCache<LineKey, Line, LineKeyHash> m_lines{kMaxCachedLines};
+    mutable SLruCache<LineKey, std::vector<SStringW>, LineKeyHash> m_wraps{kMaxCachedWraps};  // key width: the wrap width
 };
 
 }  // namespace SOUI

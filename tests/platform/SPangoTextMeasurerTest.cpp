@@ -132,11 +132,29 @@ TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedAndGoWhenTheFontsChange) {
     EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);
     EXPECT_EQ(pango.GetCachedLineCount(), 1u);
 
+    // Wrapped paragraphs are kept too, as many as allowed.
+    const std::vector<SStringW> wrapped = pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60);
+    EXPECT_GE(wrapped.size(), 2u);
+    EXPECT_EQ(pango.GetCachedWrapCount(), 1u);
+    EXPECT_EQ(pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60), wrapped);
+    for (size_t i = 0; i < SPangoTextMeasurer::kMaxCachedWraps + 10; ++i) {
+        pango.WrapParagraph(SStringW(L"第 " + std::to_wstring(i) + L" 段文字需要换行显示"), 12, 40);
+    }
+    EXPECT_EQ(pango.GetCachedWrapCount(), SPangoTextMeasurer::kMaxCachedWraps);
+    EXPECT_EQ(pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60), wrapped);
+    pango.DropCaches();
+    EXPECT_EQ(pango.GetCachedWrapCount(), 0u);
+    pango.MeasureLine(L"文件 0.pdf", 12);
+
     // Another thread measures alike without touching the owner's cache.
     CSize other;
     std::thread([&] { other = pango.MeasureLine(L"文件 0.pdf", 12); }).join();
     EXPECT_EQ(other, first);
     EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    std::vector<SStringW> otherWrap;
+    std::thread([&] { otherWrap = pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60); }).join();
+    EXPECT_EQ(otherWrap, wrapped);
+    EXPECT_EQ(pango.GetCachedWrapCount(), 0u);
 }
 
 TEST(SPangoTextMeasurerTest, ANewScaleDropsTheCachedLines) {
