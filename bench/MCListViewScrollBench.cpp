@@ -1,10 +1,13 @@
 // Scrolling timing of the program's file list: a list of 10,000 rows with a header of three
 // columns, scrolled one wheel notch per step, 2,000 notches down and back up, each step followed
-// by a repaint of the list, off-screen. Reports the time per step and the live row panels.
+// by a repaint of the list, off-screen, with Pango text. Reports the time per step and the live
+// row panels.
 // Run: build/bench/mclistview_scroll_bench [--benchmark_* options]
+// SOUI_BENCH_FIXED=1 measures and draws text with the fixed-advance measurer (boxes) instead.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "SHostWnd.h"
 #include "SMCListViewEx.h"
 #include "SMcAdapterBaseEx.h"
+#include "SPangoTextMeasurer.h"
 #include "WidgetRegistration.h"
 
 using namespace SOUI;
@@ -47,6 +51,7 @@ public:
 
 void BM_ScrollStep(benchmark::State& state) {
     SApplication app;
+    if (std::getenv("SOUI_BENCH_FIXED") == nullptr) app.SetTextMeasurer(std::make_shared<SPangoTextMeasurer>());
     RegisterWidgetFactories(app);
     SHostWnd host(L"");
     if (host.Create(nullptr, WS_POPUP, 0, 0, 0, 620, 600) == nullptr) {

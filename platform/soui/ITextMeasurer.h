@@ -1,6 +1,7 @@
 #pragma once
 // The seam through which the kit measures text: Pango on a display, a fixed-advance measurer
-// in tests. Sizes are pixels; the font size is already scaled.
+// in tests. Sizes are pixels; the font size is already scaled. Measurers are used on the UI
+// thread (Pango measuring from worker threads races inside FreeType).
 
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "SString.h"
 
 namespace SOUI {
+
+// How a line wider than its room is shortened; see SLineWrap::Ellipsize.
+enum class SEllipsis { None, End, Path };
 
 class ITextMeasurer {
 public:
@@ -22,6 +26,20 @@ public:
     virtual std::vector<SStringW> WrapParagraph(const SStringW& paragraph, int fontPx, int width) const {
         return SLineWrap::Wrap(paragraph, width, [&](const SStringW& s) { return MeasureLine(s, fontPx).cx; });
     }
+    // One line as it shows in `width` pixels shortened by `mode` (see SLineWrap::Ellipsize).
+    // Measurers that draw their own ellipsis (Pango) measure the same line here as they draw.
+    virtual SStringW FitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const {
+        return SLineWrap::Ellipsize(text, width, mode, [&](const SStringW& s) { return MeasureLine(s, fontPx).cx; });
+    }
+    // The extent of that line: what drawing it takes, never wider than `width` unless even
+    // the ellipsis alone is.
+    virtual CSize MeasureFitLine(const SStringW& text, int fontPx, int width, SEllipsis mode) const {
+        return MeasureLine(FitLine(text, fontPx, width, mode), fontPx);
+    }
+    // Forgets cached fonts and layouts.
+    virtual void DropCaches() const {}
+    // Windows are switched to `scale` (percent): what was cached at another scale goes.
+    virtual void OnScaleChanged(int /*scale*/) const {}
 };
 
 }  // namespace SOUI

@@ -31,33 +31,28 @@ COLORREF SLink::LinkColor() const {
 }
 
 void SLink::OnDrawContent(SRenderTarget& rt) {
-    if (m_strText.IsEmpty()) return;
+    if (m_strText.IsEmpty() || rt.GetMeasurer() == nullptr) return;
     const CRect rc = GetClientRect();
     const int fontPx = GetFontPx();
     const bool disabled = IsDisabled(TRUE) != FALSE;
     const COLORREF color = LinkColor();
-    SStringW text = m_strText;
-    CRect ext = rc;
-    rt.DrawText(text, &ext, DT_CALCRECT | DT_SINGLELINE, fontPx, color);
-    if (ext.Width() > rc.Width()) {
-        text = rt.EllipsizeToWidth(text, rc.Width(), fontPx);
-        ext = rc;
-        rt.DrawText(text, &ext, DT_CALCRECT | DT_SINGLELINE, fontPx, color);
-    }
-    const UINT format = GetTextFormat();
+    // A link wider than its room ends with "…"; the underline spans the line as drawn.
+    const UINT format = GetTextFormat() | DT_END_ELLIPSIS;
+    const CSize ext =
+        rt.GetMeasurer()->MeasureFitLine(m_strText, fontPx, rc.Width(), SRenderTarget::EllipsisOf(format));
     CRect rcText = rc;
-    rt.DrawText(text, &rcText, format, fontPx, color);
+    rt.DrawText(m_strText, &rcText, format, fontPx, color);
     if (disabled || (m_dwState & WndState_Hover) == 0) return;
     // The underline follows the text where DrawText placed it, one row under the glyphs.
     int x = rc.left;
-    if ((format & DT_CENTER) != 0) x = rc.left + (rc.Width() - ext.Width()) / 2;
-    else if ((format & DT_RIGHT) != 0) x = rc.right - ext.Width();
+    if ((format & DT_CENTER) != 0) x = rc.left + (rc.Width() - ext.cx) / 2;
+    else if ((format & DT_RIGHT) != 0) x = rc.right - ext.cx;
     int y = rc.top;
-    if ((format & DT_VCENTER) != 0) y = rc.top + (rc.Height() - ext.Height()) / 2;
-    else if ((format & DT_BOTTOM) != 0) y = rc.bottom - ext.Height();
+    if ((format & DT_VCENTER) != 0) y = rc.top + (rc.Height() - ext.cy) / 2;
+    else if ((format & DT_BOTTOM) != 0) y = rc.bottom - ext.cy;
     const int thick = std::max(1, GetScale() / 100);
-    const int lineTop = std::min(y + (ext.Height() + fontPx) / 2 + thick, rc.bottom - thick);
-    CRect line(std::max(x, rc.left), lineTop, std::min(x + ext.Width(), rc.right), lineTop + thick);
+    const int lineTop = std::min(y + (ext.cy + fontPx) / 2 + thick, rc.bottom - thick);
+    CRect line(std::max(x, rc.left), lineTop, std::min(x + ext.cx, rc.right), lineTop + thick);
     rt.FillRect(line, color);
 }
 

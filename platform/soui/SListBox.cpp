@@ -280,7 +280,7 @@ void SListBox::DrawItemFrame(SRenderTarget& rt, const CRect& rc, const ItemLook&
 }
 
 void SListBox::DrawItemText(SRenderTarget& rt, const CRect& rc, int index, const ItemLook& look) {
-    UINT format = DT_SINGLELINE | (GetTextFormat() & (DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS));
+    UINT format = DT_SINGLELINE | (GetTextFormat() & (DT_CENTER | DT_RIGHT | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS));
     CRect rcText = rc;
     const int textY = OffsetPx(m_textY);
     if (textY >= 0) {

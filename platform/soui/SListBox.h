@@ -73,8 +73,8 @@ protected:
     ItemLook GetItemLook(int index) const;
     // Fills the background and draws the item skin of the look.
     void DrawItemFrame(SRenderTarget& rt, const CRect& rc, const ItemLook& look) const;
-    // The item text in `rc` (single line, vertically centred unless "text-y" is set; centred,
-    // right-aligned and ellipsis as "align" asks).
+    // The item text in `rc` (single line, vertically centred unless "text-y" is set; centred
+    // or right-aligned as "align" asks, shortened as "dotted"/"ellipsis" ask).
     void DrawItemText(SRenderTarget& rt, const CRect& rc, int index, const ItemLook& look);
     // Draws item `index` in `rc`.
     virtual void DrawItem(SRenderTarget& rt, const CRect& rc, int index);

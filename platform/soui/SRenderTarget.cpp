@@ -15,6 +15,9 @@ namespace {
 
 constexpr wchar_t kEllipsis = 0x2026;
 
+// Lines break at line feeds only when the format has no DT_WORDBREAK.
+int WrapWidth(UINT format, const CRect& rc) { return (format & DT_WORDBREAK) != 0 ? rc.Width() : -1; }
+
 void AddRoundRectPath(cairo_t* cr, const CRect& rc, int radius) {
     const double r = std::min({static_cast<double>(radius), rc.Width() / 2.0, rc.Height() / 2.0});
     const double l = rc.left, t = rc.top, ri = rc.right, b = rc.bottom;
@@ -41,6 +44,11 @@ SRenderTarget::SRenderTarget(cairo_surface_t* surface, const ITextMeasurer* meas
     : m_cr(cairo_create(surface)), m_measurer(measurer) {}
 
 SRenderTarget::~SRenderTarget() { cairo_destroy(m_cr); }
+
+SEllipsis SRenderTarget::EllipsisOf(UINT format) {
+    if ((format & DT_PATH_ELLIPSIS) != 0) return SEllipsis::Path;
+    return (format & DT_END_ELLIPSIS) != 0 ? SEllipsis::End : SEllipsis::None;
+}
 
 void SRenderTarget::SetColor(COLORREF c) {
     cairo_set_source_rgba(m_cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
@@ -185,16 +193,7 @@ void SRenderTarget::DrawBitmap9(cairo_surface_t* bmp, const CRect& dst, const CR
 }
 
 SStringW SRenderTarget::EllipsizeToWidth(const SStringW& text, int width, int fontPx) const {
-    if (m_measurer == nullptr || m_measurer->MeasureLine(text, fontPx).cx <= width) return text;
-    return CutWithEllipsis(text, width, fontPx);
-}
-
-SStringW SRenderTarget::CutWithEllipsis(const SStringW& text, int width, int fontPx) const {
-    std::wstring head = SLineWrap::TrimSpacesRight(text.str());
-    while (!head.empty() && m_measurer->MeasureLine(SStringW(head + kEllipsis), fontPx).cx > width) {
-        head = SLineWrap::TrimSpacesRight(head.substr(0, head.size() - 1));
-    }
-    return SStringW(head + kEllipsis);
+    return m_measurer == nullptr ? text : m_measurer->FitLine(text, fontPx, width, SEllipsis::End);
 }
 
 int SRenderTarget::DrawText(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color) {
@@ -206,9 +205,10 @@ int SRenderTarget::DrawText(const SStringW& text, CRect* rc, UINT format, int fo
 int SRenderTarget::DrawSingleLine(const SStringW& textIn, CRect* rc, UINT format, int fontPx, COLORREF color) {
     std::wstring flat = textIn.str();
     std::replace_if(flat.begin(), flat.end(), [](wchar_t ch) { return ch == L'\r' || ch == L'\n'; }, L' ');
-    SStringW text(flat);
-    if ((format & DT_END_ELLIPSIS) != 0 && (format & DT_CALCRECT) == 0) text = EllipsizeToWidth(text, rc->Width(), fontPx);
-    const CSize ext = m_measurer->MeasureLine(text, fontPx);
+    const SStringW text(flat);
+    // Measuring gives the whole text's extent; drawing measures the line it draws.
+    const SEllipsis mode = (format & DT_CALCRECT) != 0 ? SEllipsis::None : EllipsisOf(format);
+    const CSize ext = m_measurer->MeasureFitLine(text, fontPx, rc->Width(), mode);
     if ((format & DT_CALCRECT) != 0) {
         rc->right = rc->left + ext.cx;
         rc->bottom = rc->top + ext.cy;
@@ -223,13 +223,13 @@ int SRenderTarget::DrawSingleLine(const SStringW& textIn, CRect* rc, UINT format
     else if ((format & DT_BOTTOM) != 0) y = rc->bottom - ext.cy;
     PushClipRect(*rc);
     SetColor(color);
-    DrawLineAt(text, x, y + (ext.cy - m_measurer->LineHeight(fontPx)) / 2, fontPx);
+    DrawLineAt(text, x, y + (ext.cy - m_measurer->LineHeight(fontPx)) / 2, fontPx, rc->Width(), mode);
     PopClip();
     return ext.cy;
 }
 
 int SRenderTarget::DrawLines(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color) {
-    const STextLayout layout(*m_measurer, text, fontPx, (format & DT_WORDBREAK) != 0 ? rc->Width() : -1);
+    const STextLayout layout(*m_measurer, text, fontPx, WrapWidth(format, *rc));
     if ((format & DT_CALCRECT) != 0) {
         rc->right = rc->left + layout.GetExtent().cx;
         rc->bottom = rc->top + layout.GetExtent().cy;
@@ -240,15 +240,24 @@ int SRenderTarget::DrawLines(const SStringW& text, CRect* rc, UINT format, int f
     if (lines.empty() || rc->IsRectEmpty() || lineH <= 0) return layout.GetExtent().cy;
     std::vector<int> widths(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) widths[i] = layout.GetLineWidth(i);
-    if ((format & DT_END_ELLIPSIS) != 0) {
+    const SEllipsis mode = EllipsisOf(format);
+    std::vector<SEllipsis> modes(lines.size(), mode);
+    if (mode != SEllipsis::None) {
         const size_t fit = static_cast<size_t>(std::max(1, rc->Height() / lineH));
         const bool hidden = lines.size() > fit;
-        if (hidden) lines.resize(fit);
+        if (hidden) {
+            lines.resize(fit);
+            modes.resize(fit);
+        }
         for (size_t i = 0; i < lines.size(); ++i) {
             const bool last = hidden && i + 1 == lines.size();
             if (!last && widths[i] <= rc->Width()) continue;
-            lines[i] = CutWithEllipsis(lines[i], rc->Width(), fontPx);
-            widths[i] = m_measurer->MeasureLine(lines[i], fontPx).cx;
+            // The last shown line says that more follows: "…" after it, cut at its end.
+            if (last) {
+                lines[i] = SStringW(SLineWrap::TrimSpacesRight(lines[i].str()) + kEllipsis);
+                modes[i] = SEllipsis::End;
+            }
+            widths[i] = m_measurer->MeasureFitLine(lines[i], fontPx, rc->Width(), modes[i]).cx;
         }
     }
     const int blockH = static_cast<int>(lines.size()) * lineH;
@@ -264,18 +273,24 @@ int SRenderTarget::DrawLines(const SStringW& text, CRect* rc, UINT format, int f
         int x = rc->left;
         if ((format & DT_CENTER) != 0) x = rc->left + (rc->Width() - widths[i]) / 2;
         else if ((format & DT_RIGHT) != 0) x = rc->right - widths[i];
-        DrawLineAt(lines[i], x, y, fontPx);
+        DrawLineAt(lines[i], x, y, fontPx, rc->Width(), modes[i]);
     }
     PopClip();
     return blockH;
 }
 
-void SRenderTarget::DrawLineAt(const SStringW& text, int x, int y, int fontPx) {
-    if (dynamic_cast<const SFixedTextMeasurer*>(m_measurer) != nullptr) {
-        DrawTextBoxes(text, x, y, fontPx);
-    } else {
-        DrawTextPango(text, x, y, fontPx);
+void SRenderTarget::DrawLineAt(const SStringW& text, int x, int y, int fontPx, int width, SEllipsis mode) {
+    if (const auto* pango = dynamic_cast<const SPangoTextMeasurer*>(m_measurer)) {
+        pango->ShowLine(m_cr, text, fontPx, width, mode, x, y);
+        return;
     }
+    const SStringW line = m_measurer->FitLine(text, fontPx, width, mode);
+    if (dynamic_cast<const SFixedTextMeasurer*>(m_measurer) != nullptr) {
+        DrawTextBoxes(line, x, y, fontPx);
+        return;
+    }
+    if (!m_pango) m_pango = std::make_unique<SPangoTextMeasurer>();
+    m_pango->ShowLine(m_cr, line, fontPx, -1, SEllipsis::None, x, y);
 }
 
 void SRenderTarget::DrawTextBoxes(const SStringW& text, int x, int y, int fontPx) {
@@ -288,19 +303,6 @@ void SRenderTarget::DrawTextBoxes(const SStringW& text, int x, int y, int fontPx
         x += adv;
     }
     cairo_fill(m_cr);
-}
-
-void SRenderTarget::DrawTextPango(const SStringW& text, int x, int y, int fontPx) {
-    SPangoLayoutPtr layout(pango_cairo_create_layout(m_cr));
-    SPangoTextMeasurer::ApplyFontOptions(pango_layout_get_context(layout.get()));
-    pango_layout_context_changed(layout.get());
-    SPangoTextMeasurer::PrepareLayout(layout.get(), text, fontPx);
-    int w = 0;
-    int h = 0;
-    pango_layout_get_pixel_size(layout.get(), &w, &h);
-    // Centred in the line: a fallback font may make one line taller than the pitch.
-    cairo_move_to(m_cr, x, y + (m_measurer->LineHeight(fontPx) - h) / 2);
-    pango_cairo_show_layout(m_cr, layout.get());
 }
 
 }  // namespace SOUI

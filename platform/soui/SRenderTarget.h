@@ -7,11 +7,15 @@
 
 #include <cairo.h>
 
+#include <memory>
+
 #include "CRect.h"
 #include "ITextMeasurer.h"
 #include "SString.h"
 
 namespace SOUI {
+
+class SPangoTextMeasurer;
 
 // DrawText formats.
 constexpr UINT DT_TOP = 0x0000;
@@ -24,6 +28,7 @@ constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;  // accepted; "&" is never a prefix here
+constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 // How a bitmap fills its destination.
@@ -71,26 +76,31 @@ public:
     //   fits the height; a taller block starts at the top so its first lines stay readable.
     // - DT_CALCRECT draws nothing: `rc` becomes the text's extent at its left-top (the widest
     //   line by all lines).
-    // - DT_END_ELLIPSIS cuts a line wider than `rc` with "…"; with several lines, the last
-    //   one that fits the height wholly also ends with "…" when lines follow it.
+    // - DT_END_ELLIPSIS cuts a line wider than `rc` with "…" at its end; DT_PATH_ELLIPSIS
+    //   keeps the end of a path or file name and puts "…" before its last part or in its
+    //   middle (see SLineWrap::Ellipsize). With several lines, the last one that fits the
+    //   height wholly also ends with "…" when lines follow it. Pango draws its own ellipsis;
+    //   the placement uses the width of the shortened line.
     int DrawText(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
 
     // `text` when it fits `width`, else its longest head that, followed by an ellipsis, fits.
     SStringW EllipsizeToWidth(const SStringW& text, int width, int fontPx) const;
+    // How DT_END_ELLIPSIS / DT_PATH_ELLIPSIS in `format` shorten a line (path wins).
+    static SEllipsis EllipsisOf(UINT format);
 
 private:
     void SetColor(COLORREF color);
     int DrawSingleLine(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
     int DrawLines(const SStringW& text, CRect* rc, UINT format, int fontPx, COLORREF color);
-    // The longest head of `text` (without trailing spaces) that fits `width` with "…" after it.
-    SStringW CutWithEllipsis(const SStringW& text, int width, int fontPx) const;
-    // One line with its top-left at (x, y), in the current colour and clip.
-    void DrawLineAt(const SStringW& text, int x, int y, int fontPx);
+    // One line with its top-left at (x, y), shortened to `width` by `mode`, in the current
+    // colour and clip.
+    void DrawLineAt(const SStringW& text, int x, int y, int fontPx, int width, SEllipsis mode);
     void DrawTextBoxes(const SStringW& text, int x, int y, int fontPx);
-    void DrawTextPango(const SStringW& text, int x, int y, int fontPx);
 
     cairo_t* m_cr = nullptr;
     const ITextMeasurer* m_measurer = nullptr;
+    // Draws the text of a measurer that cannot draw (neither Pango nor fixed); made on first use.
+    std::unique_ptr<SPangoTextMeasurer> m_pango;
     int m_clipDepth = 0;
 };
 

@@ -17,6 +17,23 @@ namespace {
 
 SApplication* App() { return SApplication::getSingletonPtr(); }
 
+// "dotted" and "ellipsis": how a text wider than its room is shortened. "1", "true", "end" and
+// "word" put "…" at its end, "path" keeps the end of a path or file name; "0", "false" and
+// "none" shorten nothing. False for anything else.
+bool ParseEllipsis(const SStringW& value, UINT* format) {
+    if (value == L"1" || value.CompareNoCase(L"true") == 0 || value.CompareNoCase(L"end") == 0 ||
+        value.CompareNoCase(L"word") == 0) {
+        *format = DT_END_ELLIPSIS;
+    } else if (value.CompareNoCase(L"path") == 0) {
+        *format = DT_PATH_ELLIPSIS;
+    } else if (value == L"0" || value.CompareNoCase(L"false") == 0 || value.CompareNoCase(L"none") == 0) {
+        *format = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Keeps a window's message-handled flag across a nested send.
 class HandledScope {
 public:
@@ -337,11 +354,15 @@ HRESULT SWindow::SetAttribute(const SStringW& nameIn, const SStringW& value, BOO
         if (app == nullptr || !app->GetColor(value, &cr)) return E_FAIL;
         m_colors[name] = cr;
         Invalidate();
+    } else if (name == L"dotted" || name == L"ellipsis") {
+        UINT format = 0;
+        if (!ParseEllipsis(value, &format)) return E_FAIL;
+        Invalidate();
     } else if (name == L"cursor") {
         if (CursorIdFromName(value) == nullptr) return E_FAIL;
         m_strCursor = value;
     } else if (name == L"align" || name == L"valign" || name == L"alpha" || name == L"trctx" ||
-               name == L"round" || name == L"dotted" || name == L"drawfocusrect" || name == L"float" ||
+               name == L"round" || name == L"drawfocusrect" || name == L"float" ||
                name == L"cache" || name == L"ncskin" || name == L"sep") {
         Invalidate();  // kept for painting
     } else {
@@ -614,6 +635,8 @@ void SWindow::KillTimer(char id) {
 void SWindow::OnScaleChanged(int scale) {
     if (scale <= 0 || scale == m_nScale) return;
     m_nScale = scale;
+    // Text laid out at another scale is not asked for again.
+    if (GetParent() == nullptr && App() != nullptr) App()->GetTextMeasurer().OnScaleChanged(scale);
     RequestRelayout();
     Invalidate();
 }
@@ -851,6 +874,8 @@ UINT SWindow::GetTextFormat() const {
     } else if (v == L"bottom") {
         fmt |= DT_BOTTOM;
     }
+    UINT ellipsis = 0;
+    if ((GetAttribute(L"ellipsis", &v) || GetAttribute(L"dotted", &v)) && ParseEllipsis(v, &ellipsis)) fmt |= ellipsis;
     return fmt;
 }
 

@@ -232,7 +232,8 @@ public:
     bool GetColorAttr(const SStringW& lowerName, COLORREF* out) const;
     // The text colour for the current state (colorTextDisable/Push/Hover, else colorText).
     COLORREF GetTextColor() const;
-    // DT_ flags from "align"/"valign"; single line unless a subclass says otherwise. With
+    // DT_ flags from "align"/"valign" and the ellipsis of "ellipsis" (else "dotted"): "1"/"end"
+    // DT_END_ELLIPSIS, "path" DT_PATH_ELLIPSIS; single line unless a subclass says otherwise. With
     // DT_WORDBREAK the desired size wraps the text to the width the window gets.
     virtual UINT GetTextFormat() const;
     // The window's own text drawing: `text` in `*rc` by `format` as given, in the window's font

@@ -1,14 +1,20 @@
 #include "SPangoTextMeasurer.h"
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <thread>
 
+#include "KitTestApp.h"
+#include "SHostWnd.h"
 #include "STextLayout.h"
+#include "Utf.h"
 
 using namespace SOUI;
+using testing_support::KitTestApp;
 
 TEST(SPangoTextMeasurerTest, WrapsChineseAndLatinWithinTheWidth) {
     SPangoTextMeasurer pango;
@@ -66,4 +72,111 @@ TEST(SPangoTextMeasurerTest, WidthsGrowInProportionToTheFontSize) {
         SCOPED_TRACE(px);
         EXPECT_NEAR(pango.MeasureLine(text, px).cx, base * px / 12.0, 2.0);
     }
+}
+
+TEST(SPangoTextMeasurerTest, ShortenedLinesFitTheirWidthAndFittingOnesStayWhole) {
+    SPangoTextMeasurer pango;
+    const int px = 14;
+    const SStringW name(L"二〇二六年度批量转换任务的输出报告（最终版本）.pdf");
+    const SStringW path(L"/home/用户/文档/很长的文件夹名称/另一个文件夹/" + name.str());
+    const int width = pango.MeasureLine(name, px).cx / 2;
+    for (SEllipsis mode : {SEllipsis::End, SEllipsis::Path}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (const SStringW& text : {name, path}) {
+            const CSize fit = pango.MeasureFitLine(text, px, width, mode);
+            EXPECT_LE(fit.cx, width);
+            EXPECT_GT(fit.cx, width - 2 * px);  // uses the room it has
+            EXPECT_EQ(fit.cy, pango.LineHeight(px));
+        }
+        EXPECT_EQ(pango.MeasureFitLine(name, px, 1000, mode), pango.MeasureLine(name, px));
+        EXPECT_EQ(pango.MeasureFitLine(name, px, width, SEllipsis::None), pango.MeasureLine(name, px));
+    }
+    // The shown text is the kept text with "…" for what is hidden, as wide as measured: the
+    // padding Pango gives its ellipsis is not part of the line.
+    const SStringW shown = pango.FitLine(name, px, width, SEllipsis::End);
+    ASSERT_FALSE(shown.IsEmpty());
+    EXPECT_EQ(shown.str().back(), L'\u2026');
+    EXPECT_EQ(name.str().compare(0, shown.GetLength() - 1, shown.str(), 0, shown.GetLength() - 1), 0);
+    EXPECT_EQ(pango.MeasureLine(shown, px).cx, pango.MeasureFitLine(name, px, width, SEllipsis::End).cx);
+    // A path keeps its file name when the name fits with "…" before it.
+    const int tail = pango.MeasureLine(L"/" + name.str(), px).cx;
+    const CSize fit = pango.MeasureFitLine(path, px, tail + 3 * px, SEllipsis::Path);
+    EXPECT_GT(fit.cx, tail);
+    EXPECT_LE(fit.cx, tail + 3 * px);
+    const std::wstring kept = pango.FitLine(path, px, tail + 3 * px, SEllipsis::Path).str();
+    EXPECT_EQ(kept.substr(kept.size() - name.GetLength() - 2), L"\u2026/" + name.str());
+    EXPECT_EQ(kept.compare(0, 3, L"/ho"), 0) << win32::EncodeUtf8(kept);
+}
+
+TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedAndGoWhenTheFontsChange) {
+    SPangoTextMeasurer pango;
+    const CSize first = pango.MeasureLine(L"文件 0.pdf", 12);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);  // from the cache
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    for (size_t i = 1; i < SPangoTextMeasurer::kMaxCachedLines + 50; ++i) {
+        pango.MeasureLine(SStringW(L"文件 " + std::to_wstring(i) + L".pdf"), 12);
+    }
+    EXPECT_EQ(pango.GetCachedLineCount(), SPangoTextMeasurer::kMaxCachedLines);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);  // evicted, laid out again alike
+
+    pango.DropCaches();
+    EXPECT_EQ(pango.GetCachedLineCount(), 0u);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);
+
+    // A new font map (its serial moving on when fontconfig reloads is caught the same way):
+    // the next measuring starts afresh.
+    pango.MeasureLine(L"文件 1.pdf", 12);
+    ASSERT_EQ(pango.GetCachedLineCount(), 2u);
+    pango_cairo_font_map_set_default(nullptr);
+    EXPECT_EQ(pango.MeasureLine(L"文件 0.pdf", 12), first);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+
+    // Wrapped paragraphs are kept too, as many as allowed.
+    const std::vector<SStringW> wrapped = pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60);
+    EXPECT_GE(wrapped.size(), 2u);
+    EXPECT_EQ(pango.GetCachedWrapCount(), 1u);
+    EXPECT_EQ(pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60), wrapped);
+    for (size_t i = 0; i < SPangoTextMeasurer::kMaxCachedWraps + 10; ++i) {
+        pango.WrapParagraph(SStringW(L"第 " + std::to_wstring(i) + L" 段文字需要换行显示"), 12, 40);
+    }
+    EXPECT_EQ(pango.GetCachedWrapCount(), SPangoTextMeasurer::kMaxCachedWraps);
+    EXPECT_EQ(pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60), wrapped);
+    pango.DropCaches();
+    EXPECT_EQ(pango.GetCachedWrapCount(), 0u);
+    pango.MeasureLine(L"文件 0.pdf", 12);
+
+    // Another thread measures alike without touching the owner's cache.
+    CSize other;
+    std::thread([&] { other = pango.MeasureLine(L"文件 0.pdf", 12); }).join();
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    std::vector<SStringW> otherWrap;
+    std::thread([&] { otherWrap = pango.WrapParagraph(L"批量转换文件时请保持网络连接畅通", 12, 60); }).join();
+    EXPECT_EQ(otherWrap, wrapped);
+    EXPECT_EQ(pango.GetCachedWrapCount(), 0u);
+}
+
+TEST(SPangoTextMeasurerTest, ANewScaleDropsTheCachedLines) {
+    KitTestApp kit;
+    auto pango = std::make_shared<SPangoTextMeasurer>();
+    kit.app().SetTextMeasurer(pango);
+    kit.WriteRes("layout", "one.xml",
+                 "<SOUI name='one' width='200' height='60'><root><text pos='5,5'>批量转换</text></root></SOUI>");
+    SHostWnd host(L"LAYOUT:one");
+    ASSERT_NE(host.Create(), nullptr);
+    host.RenderBackBuffer();
+    EXPECT_GT(pango->GetCachedLineCount(), 0u);
+    host.GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    EXPECT_EQ(pango->GetCachedLineCount(), 0u);
+    host.RenderBackBuffer();
+    EXPECT_GT(pango->GetCachedLineCount(), 0u);
+    // Another window put at the same scale (a new row panel, a menu) keeps them.
+    SHostWnd other(L"LAYOUT:one");
+    ASSERT_NE(other.Create(), nullptr);
+    const size_t cached = pango->GetCachedLineCount();
+    other.GetRoot()->SSendMessage(UM_SETSCALE, 150);
+    EXPECT_EQ(pango->GetCachedLineCount(), cached);
+    other.GetRoot()->SSendMessage(UM_SETSCALE, 100);
+    EXPECT_EQ(pango->GetCachedLineCount(), 0u);
 }

@@ -313,6 +313,32 @@ TEST(RenderTargetLinesTest, EllipsisEndsTheLastLineThatFitsTheHeight) {
     EXPECT_EQ(t.EllipsizeToWidth(L"ab cdefgh", 20, 10), SStringW(L"ab\u2026"));  // no space before "…"
 }
 
+TEST(RenderTargetLinesTest, ShortenedLinesArePlacedByTheirShortenedWidth) {
+    // Fixed 10 px: each character (and "…") is a 5 px advance with a 4 px box.
+    const struct {
+        const wchar_t* text;
+        UINT format;
+        CRect ink;
+    } kCases[] = {
+        // "abcde…" is 30 px: right-aligned in 32 it starts at 2, centred at 1.
+        {L"abcdefghij", DT_SINGLELINE | DT_END_ELLIPSIS | DT_RIGHT, CRect(2, 1, 31, 11)},
+        {L"abcdefghij", DT_SINGLELINE | DT_END_ELLIPSIS | DT_CENTER, CRect(1, 1, 30, 11)},
+        // "abc…/x" is 30 px too; the name after the last "/" stays.
+        {L"abcdefgh/x", DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_RIGHT, CRect(2, 1, 31, 11)},
+        // Several lines: each is shortened by the same rule.
+        {L"ab\nabcdefgh/x", DT_PATH_ELLIPSIS | DT_RIGHT, CRect(2, 1, 31, 24)},
+        // A fitting line is not touched.
+        {L"abcdef", DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_RIGHT, CRect(2, 1, 31, 11)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - kCases));
+        SBitmapPtr b = DrawFixed(c.text, CRect(0, 0, 32, 40), c.format);
+        EXPECT_EQ(InkBounds(b.get(), CRect(0, 0, 60, 60)), c.ink);
+    }
+    SFixedTextMeasurer m;
+    EXPECT_EQ(m.FitLine(L"abcdefgh/x", 10, 32, SEllipsis::Path), SStringW(L"abc\u2026/x"));
+}
+
 TEST(PangoTextTest, ChineseTextIsMeasuredAndInkedInsideItsRectangle) {
     SPangoTextMeasurer pango;
     const SStringW text(L"批量转换 PDF 文件");

@@ -11,6 +11,8 @@
 #include "SBitmap.h"
 #include "SHostWnd.h"
 #include "SPangoTextMeasurer.h"
+#include "TestOutput.h"
+#include "Utf.h"
 
 using namespace SOUI;
 using paint_test::InkBounds;
@@ -127,4 +129,88 @@ TEST(SStaticPaintTest, ChineseTextWithPangoInksInsideItsRectangleAtEveryScale) {
             EXPECT_NEAR(rcLine.Width(), 2 * width100, 2);
         }
     }
+}
+
+TEST(SStaticPaintTest, NamesTooLongForTheirCellEndWithAnEllipsisInsideIt) {
+    KitTestApp kit;
+    auto pango = std::make_shared<SPangoTextMeasurer>();
+    kit.app().SetTextMeasurer(pango);
+    const int px = 12;  // the default font at 100 %
+    const int cell = 160;
+    const std::wstring longName = L"二〇二六年度批量转换任务的输出报告（最终版本）.pdf";
+    const std::wstring path = L"/home/用户/文档/很长的文件夹名称/报告.pdf";
+    const int pathFit = pango->MeasureFitLine(path, px, cell, SEllipsis::Path).cx;
+    // Rows 30 px apart: a long name with "dotted", a short one with and without "ellipsis",
+    // a long path with "dotted='path'" and, right-aligned where that path ends, its file name.
+    const std::string xml =
+        "<SOUI name='cells' width='260' height='170'><root colorBkgnd='#FFFFFF'>"
+        "<text name='long' pos='10,10' size='160,24' dotted='1' colorText='#000000'>" +
+        win32::EncodeUtf8(longName) +
+        "</text>"
+        "<text pos='175,10' size='60,24' colorText='#000000'>12</text>"
+        "<text pos='10,40' size='160,24' ellipsis='end' colorText='#000000'>报告.pdf</text>"
+        "<text pos='10,70' size='160,24' colorText='#000000'>报告.pdf</text>"
+        "<text pos='10,100' size='160,24' dotted='path' colorText='#000000'>" +
+        win32::EncodeUtf8(path) +
+        "</text>"
+        "<text pos='10,130' size='" + std::to_string(pathFit) +
+        ",24' align='right' colorText='#000000'>/报告.pdf</text>"
+        "</root></SOUI>";
+    kit.WriteRes("layout", "cells.xml", xml);
+    SHostWnd host(L"LAYOUT:cells");
+    ASSERT_NE(host.Create(), nullptr);
+    cairo_surface_t* s = host.RenderBackBuffer();
+    ASSERT_NE(s, nullptr);
+    std::string error;
+    EXPECT_TRUE(host.SaveToPng(SStringW(testing_support::TestOutputPath("SStaticEllipsisPaintTest.png").wstring()),
+                               &error))
+        << error;
+    const auto dark = [](uint32_t p) { return (p & 0xFF) < 0xF0; };
+    const auto row = [](int top) { return CRect(0, top, 260, top + 24); };
+
+    // The long name stays in its cell and uses it up to the ellipsis.
+    const int fit = pango->MeasureFitLine(longName, px, cell, SEllipsis::End).cx;
+    ASSERT_LE(fit, cell);
+    const CRect ink = InkBounds(s, CRect(0, 10, 175, 34), dark);
+    EXPECT_LE(ink.right, 10 + cell);
+    EXPECT_GE(ink.right, 10 + fit - px);
+    // Its last glyph is the ellipsis: three dots, low ink, where a CJK glyph fills the line.
+    // (Pango pads the ellipsis to the full width, so the ink ends before the measured line.)
+    const int dots = pango->MeasureLine(L"\u2026", px).cx;
+    const CRect end = InkBounds(s, CRect(ink.right - dots + 1, 10, ink.right, 34), dark);
+    EXPECT_LE(end.Height(), px / 3) << end.top << ".." << end.bottom;
+    int groups = 0;
+    bool inGroup = false;
+    for (int x = ink.right - dots + 1; x < ink.right; ++x) {
+        bool any = false;
+        for (int y = 10; y < 34; ++y) any = any || (SBitmap::GetPixel(s, x, y) & 0xFF) < 0xC0;
+        if (any && !inGroup) ++groups;
+        inGroup = any;
+    }
+    EXPECT_EQ(groups, 3);
+    const CRect full = InkBounds(s, CRect(ink.right - dots - px, 10, ink.right - dots, 34), dark);
+    EXPECT_GT(full.Height(), px / 2);  // the glyph before it is a whole one
+
+    // A name that fits shows whole: the same pixels as without the attribute.
+    int same = 0;
+    for (int y = 40; y < 64; ++y) {
+        for (int x = 10; x < 10 + cell; ++x) {
+            ASSERT_EQ(SBitmap::GetPixel(s, x, y), SBitmap::GetPixel(s, x, y + 30)) << x << "," << y;
+            same += dark(SBitmap::GetPixel(s, x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(same, 20);
+
+    // The path keeps its file name: its end looks like the name drawn alone.
+    EXPECT_LE(InkBounds(s, row(100), dark).right, 10 + cell);
+    const int tail = pango->MeasureLine(L"/报告.pdf", px).cx;
+    int compared = 0;
+    for (int y = 100; y < 124; ++y) {
+        for (int x = 10 + pathFit - tail + 2; x < 10 + pathFit; ++x) {
+            ASSERT_EQ(SBitmap::GetPixel(s, x, y), SBitmap::GetPixel(s, x, y + 30)) << x << "," << y;
+            compared += dark(SBitmap::GetPixel(s, x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(InkBounds(s, CRect(0, 100, 10 + pathFit - tail, 124), dark).Width(), px);  // folders before it
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "KitTestApp.h"
+#include "SRenderTarget.h"
+#include "Utf.h"
 
 using namespace SOUI;
 using testing_support::KitTestApp;
@@ -52,4 +54,35 @@ TEST(SStaticTest, MeasureTextAtAWidthGivesTheWrappedParagraph) {
     EXPECT_EQ(text->MeasureText(L"aa bb cc dd ee", 25), CSize(25, 39));
     EXPECT_EQ(text->MeasureText(L"aa bb cc dd ee"), CSize(70, 13));
     EXPECT_EQ(text->MeasureText(L""), CSize(0, 0));
+}
+
+TEST(SStaticTest, DottedAndEllipsisAskForTheEllipsisTheyName) {
+    KitTestApp kit;
+    constexpr UINT kEllipses = DT_END_ELLIPSIS | DT_PATH_ELLIPSIS;
+    const struct {
+        const wchar_t* name;
+        const wchar_t* value;
+        UINT want;
+    } kCases[] = {
+        {L"dotted", L"1", DT_END_ELLIPSIS},   {L"dotted", L"end", DT_END_ELLIPSIS},
+        {L"dotted", L"word", DT_END_ELLIPSIS}, {L"dotted", L"path", DT_PATH_ELLIPSIS},
+        {L"dotted", L"0", 0},                  {L"ellipsis", L"1", DT_END_ELLIPSIS},
+        {L"ellipsis", L"true", DT_END_ELLIPSIS}, {L"Ellipsis", L"PATH", DT_PATH_ELLIPSIS},
+        {L"ellipsis", L"false", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(std::wstring(c.name) + L"=" + c.value));
+        SStatic text;
+        EXPECT_EQ(static_cast<SWindow&>(text).GetTextFormat() & kEllipses, 0u);
+        EXPECT_EQ(text.SetAttribute(c.name, c.value, TRUE), S_OK);
+        EXPECT_EQ(static_cast<SWindow&>(text).GetTextFormat() & kEllipses, c.want);
+    }
+    // "ellipsis" wins over "dotted"; a value of neither kind is refused and shortens nothing.
+    SStatic both;
+    both.SetAttribute(L"dotted", L"1", TRUE);
+    both.SetAttribute(L"ellipsis", L"path", TRUE);
+    EXPECT_EQ(static_cast<SWindow&>(both).GetTextFormat() & kEllipses, DT_PATH_ELLIPSIS);
+    SStatic wrong;
+    EXPECT_EQ(wrong.SetAttribute(L"dotted", L"middle", TRUE), E_FAIL);
+    EXPECT_EQ(static_cast<SWindow&>(wrong).GetTextFormat() & kEllipses, 0u);
 }
