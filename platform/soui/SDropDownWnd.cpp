@@ -1,5 +1,7 @@
 #include "SDropDownWnd.h"
 
+#include "SHostMsgIds.h"
+
 namespace SOUI {
 
 namespace {
@@ -32,6 +34,9 @@ bool SDropDownWnd::Create(const CRect& rcPopup) {
                                        rcPopup.top, rcPopup.Width(), rcPopup.Height());
     if (hwnd == nullptr) return false;
     ShowWindow(SW_SHOWNOACTIVATE);
+    // It holds the pointer and keyboard, so a press anywhere outside reaches its filter and ends
+    // it; focus changes do not (without a window manager they come before the first click).
+    if (GetPresenter() != nullptr) GetPresenter()->OnHostHoldInput(TRUE);
     return true;
 }
 
@@ -71,14 +76,6 @@ bool SDropDownWnd::IsOutsidePress(const MSG& msg) const {
     return !rc.PtInRect(CPoint(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)));
 }
 
-bool SDropDownWnd::EndsByActivation(const MSG& msg) const {
-    if (msg.message != WM_ACTIVATE) return false;
-    const bool ours = msg.hwnd == m_hWnd || msg.hwnd == GetOwnerHwnd();
-    // The owner coming back to the front (its focus may arrive after the press that opened the
-    // drop-down) leaves it open; any other window coming there closes it.
-    return LOWORD(msg.wParam) == WA_INACTIVE ? ours : !ours;
-}
-
 BOOL SDropDownWnd::PreTranslateMessage(MSG* pMsg) {
     if (pMsg == nullptr || !IsWindow()) return FALSE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) {
@@ -91,7 +88,8 @@ BOOL SDropDownWnd::PreTranslateMessage(MSG* pMsg) {
         EndDropDown(IDCANCEL);
         return TRUE;
     }
-    if (EndsByActivation(*pMsg)) EndDropDown(IDCANCEL);
+    // Another grab took the input: presses outside would no longer be seen.
+    if (pMsg->message == UM_HOST_HOLDLOST && pMsg->hwnd == m_hWnd) EndDropDown(IDCANCEL);
     return FALSE;
 }
 

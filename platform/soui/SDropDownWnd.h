@@ -1,8 +1,8 @@
 #pragma once
 // A popup host for a drop-down: a borderless tool window without a layout of its own, placed at
-// a screen rectangle and shown without taking the activation. While it lives it filters the
-// owner's message loop and closes itself on Esc, on a button press anywhere outside it, and
-// when it or its owner window is deactivated or another window is activated.
+// a screen rectangle and shown without taking the activation. While it lives it holds the
+// pointer and keyboard, filters the owner's message loop and closes itself on Esc, on a button
+// press anywhere outside it and when its hold is broken; focus changes leave it open.
 // Made and owned by its owner widget (the window may die first; the object then stays until the
 // owner lets it go). UI thread only.
 
@@ -34,7 +34,6 @@ protected:
 
 private:
     bool IsOutsidePress(const MSG& msg) const;
-    bool EndsByActivation(const MSG& msg) const;
 
     ISDropDownOwner* m_pOwner;
     SMessageLoop* m_pFilterLoop = nullptr;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "KitTestApp.h"
+#include "SHostMsgIds.h"
+#include "SOffscreenPresenter.h"
 #include "TestWindow.h"
 
 using namespace SOUI;
@@ -65,9 +67,13 @@ TEST_F(DropDownWndTest, CreateShowsAToolWindowAtTheRectangleOwnedByTheOwnersHost
     EXPECT_EQ(drop->GetMsgLoop(), host.GetMsgLoop());
     EXPECT_EQ(owner->events, std::vector<std::string>{"create"});
     EXPECT_NE(GetForegroundWindow(), drop->GetHwnd());  // shown without taking the activation
+    // It holds the input, so presses outside it reach its filter wherever they land.
+    auto* presenter = dynamic_cast<SOffscreenPresenter*>(drop->GetPresenter());
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_TRUE(presenter->IsHoldingInput());
 }
 
-TEST_F(DropDownWndTest, EscOutsidePressesAndActivationChangesCloseIt) {
+TEST_F(DropDownWndTest, EscOutsidePressesAndALostHoldCloseItActivationChangesDoNot) {
     TestWindow other;
     const HWND kHost = nullptr;   // stands for the owner's host
     const HWND kDrop = reinterpret_cast<HWND>(1);  // stands for the drop-down itself
@@ -89,9 +95,12 @@ TEST_F(DropDownWndTest, EscOutsidePressesAndActivationChangesCloseIt) {
         {"press inside", kDrop, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10), false, false},
         {"press beside it (captured)", kDrop, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 10), true, true},
         {"mouse move in the owner", kHost, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), false, false},
-        {"owner deactivated", kHost, WM_ACTIVATE, WA_INACTIVE, 0, true, false},
-        {"drop-down deactivated", kDrop, WM_ACTIVATE, WA_INACTIVE, 0, true, false},
-        {"another window activated", other.Handle(), WM_ACTIVATE, WA_ACTIVE, 0, true, false},
+        {"hold lost", kDrop, UM_HOST_HOLDLOST, 0, 0, true, false},
+        {"another window's hold lost", other.Handle(), UM_HOST_HOLDLOST, 0, 0, false, false},
+        // Focus moves before the first click without a window manager: they close nothing.
+        {"owner deactivated", kHost, WM_ACTIVATE, WA_INACTIVE, 0, false, false},
+        {"drop-down deactivated", kDrop, WM_ACTIVATE, WA_INACTIVE, 0, false, false},
+        {"another window activated", other.Handle(), WM_ACTIVATE, WA_ACTIVE, 0, false, false},
         {"drop-down activated", kDrop, WM_ACTIVATE, WA_ACTIVE, 0, false, false},
         {"owner activated", kHost, WM_ACTIVATE, WA_ACTIVE, 0, false, false},
         {"another window deactivated", other.Handle(), WM_ACTIVATE, WA_INACTIVE, 0, false, false},

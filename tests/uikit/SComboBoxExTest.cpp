@@ -10,6 +10,7 @@
 
 #include "KitTestApp.h"
 #include "SEventSlot.h"
+#include "SHostMsgIds.h"
 #include "SHostWnd.h"
 #include "ScopedScreen.h"
 #include "WindowTextFit.h"
@@ -309,11 +310,12 @@ TEST_F(ComboBoxExTest, ThePressThatClosesTheDropDownDoesNotOpenItAgain) {
         UINT msg;
         WPARAM wParam;
         LPARAM lParam;
+        bool toDropDown;
     } kCases[] = {
-        {"Esc", WM_KEYDOWN, VK_ESCAPE, 1},
-        {"press on the box", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 20)},
-        {"press elsewhere", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 150)},
-        {"owner deactivated", WM_ACTIVATE, WA_INACTIVE, 0},
+        {"Esc", WM_KEYDOWN, VK_ESCAPE, 1, false},
+        {"press on the box", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 20), false},
+        {"press elsewhere", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 150), false},
+        {"the drop-down's hold on the input broken", UM_HOST_HOLDLOST, 0, 0, true},
     };
     Open(ComboXml("curSel='0'", 3));
     RecordSelectionEvents();
@@ -322,7 +324,7 @@ TEST_F(ComboBoxExTest, ThePressThatClosesTheDropDownDoesNotOpenItAgain) {
         combo->DropDown();
         ASSERT_TRUE(combo->IsDropped());
         const HWND drop = combo->GetDropDownWnd()->GetHwnd();
-        Input(host->GetHwnd(), c.msg, c.wParam, c.lParam);
+        Input(c.toDropDown ? drop : host->GetHwnd(), c.msg, c.wParam, c.lParam);
         EXPECT_FALSE(combo->IsDropped());
         EXPECT_FALSE(IsWindow(drop));
         EXPECT_EQ(combo->GetListBox()->GetParent(), nullptr);
