@@ -9,7 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "EngineOptions.h"
+#include "EngineError.h"
 
 class MCEnCoderBase {
 public:
