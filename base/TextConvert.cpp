@@ -41,6 +41,7 @@ uint32_t SecureRandom() {
 
 bool Utf8ToWideInto(const std::string& in, std::wstring& out) { return MultiToWideInto(CP_UTF8, in, out); }
 bool AnsiToWideInto(const std::string& in, std::wstring& out) { return MultiToWideInto(CP_ACP, in, out); }
+bool OemToWideInto(const std::string& in, std::wstring& out) { return MultiToWideInto(CP_OEMCP, in, out); }
 bool WideToUtf8Into(const std::wstring& in, std::string& out) { return WideToMultiInto(CP_UTF8, in, out); }
 bool WideToOemInto(const std::wstring& in, std::string& out) { return WideToMultiInto(CP_OEMCP, in, out); }
 

@@ -11,6 +11,7 @@
 
 bool Utf8ToWideInto(const std::string& in, std::wstring& out);
 bool AnsiToWideInto(const std::string& in, std::wstring& out);
+bool OemToWideInto(const std::string& in, std::wstring& out);
 bool WideToUtf8Into(const std::wstring& in, std::string& out);
 bool WideToOemInto(const std::wstring& in, std::string& out);
 

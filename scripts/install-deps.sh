@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libavcodec-dev
+  libavcodec-dev libavformat-dev libavfilter-dev libavdevice-dev libswscale-dev libswresample-dev
+  libmediainfo-dev ffmpeg
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
   libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf

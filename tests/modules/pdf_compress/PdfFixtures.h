@@ -3,10 +3,6 @@
 // text pages through the `gs` command, image pages written directly (raw or run-length image
 // streams), encrypted copies through `qpdf`. Paths are UTF-8 byte paths.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,33 +12,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ChildProgram.h"
 
 namespace pdf_fixtures {
 
 namespace fs = std::filesystem;
 
-// Runs a program found on PATH with its output discarded; its exit status, -1 when it could
-// not be started or did not exit normally.
-inline int RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_support::RunProgram;
 
 inline bool WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

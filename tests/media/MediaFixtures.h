@@ -1,0 +1,63 @@
+#pragma once
+// Small media files for the engine's tests, made at test time by /usr/bin/ffmpeg from its
+// lavfi test sources (never kept in the tree). Every media test makes its clips here.
+//
+//   MakeClip(file, spec)     a clip of spec.seconds: testsrc2 video and/or a sine tone; the
+//                            container follows the file's extension unless spec.format is set;
+//                            spec.videoCodec/audioCodec pick encoders, spec.extraArgs go before
+//                            the output name (e.g. {"-metadata", "title=x"}). True on success.
+//   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
+//   RunFfprobe(args, out)    /usr/bin/ffprobe -loglevel error <args>, stdout into `out`.
+//   ProbeStreamTypes(file)   ffprobe's codec_type per stream in order ("video", "audio", ...);
+//                            empty when ffprobe refuses the file.
+//   ProbeDuration(file)      the container's duration in seconds; negative when unknown.
+//   Wide(path)               the path as the engine's wide text.
+//   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
+//                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+namespace media_fixtures {
+
+namespace fs = std::filesystem;
+
+struct ClipSpec {
+    double seconds = 2.0;
+    bool video = true;
+    bool audio = true;
+    int width = 320;
+    int height = 240;
+    int frameRate = 25;
+    int sampleRate = 44100;
+    int channels = 2;
+    std::string format;      // ffmpeg's -f for the output; empty: from the extension
+    std::string videoCodec;  // empty: the container's default
+    std::string audioCodec;
+    std::vector<std::string> extraArgs;
+};
+
+bool RunFfmpeg(const std::vector<std::string>& args);
+bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
+bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
+std::vector<std::string> ProbeStreamTypes(const fs::path& file);
+double ProbeDuration(const fs::path& file);
+std::wstring Wide(const fs::path& path);
+
+class MediaFixture : public ::testing::Test {
+protected:
+    const fs::path& Dir() const { return m_dir.path(); }
+    fs::path PathIn(const std::string& name) const { return m_dir.path() / name; }
+    // Makes the clip in the test's folder and returns its path; fails the test when ffmpeg does.
+    fs::path Clip(const std::string& name, const ClipSpec& spec = {});
+
+private:
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace media_fixtures
