@@ -78,7 +78,7 @@ bool IsAmfRuntimeUsable()
     std::vector<BYTE> block(size);
     if (!GetFileVersionInfoW(kRuntime, 0, size, block.data()))
         return false;
-    LPVOID value = nullptr;
+    void* value = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(block.data(), L"\\", &value, &length) || length == 0 || !value)
         return false;

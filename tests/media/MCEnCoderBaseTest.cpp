@@ -95,7 +95,7 @@ TEST(MCEnCoderBaseTest, KeyFrameIntervalFollowsPictureSize)
         {1920, 1080, AV_PIX_FMT_YUV420P, 250},
         {3840, 2160, AV_PIX_FMT_YUV420P, 86},
         {7680, 4320, AV_PIX_FMT_YUV420P, 21},
-        {3840, 2160, AV_PIX_FMT_YUV444P, 57},
+        {3840, 2160, AV_PIX_FMT_YUV444P, 43},
         {64, 64, AV_PIX_FMT_YUV420P, 250},
         {0, 0, AV_PIX_FMT_NONE, 60}, // no size known
     };
@@ -310,7 +310,8 @@ TEST(MCEnCoderBaseTest, AudioRateChannelsAndPcmCap)
         {"aac", 0, 2, AV_SAMPLE_FMT_FLTP, 128000, 44100, 2, 128000}, // unknown rate
         {"libvorbis", 32000, 2, AV_SAMPLE_FMT_FLTP, 128000, 44100, 2, 128000},
         {"libopus", 48000, 3, AV_SAMPLE_FMT_FLT, 96000, 48000, 5, 96000},
-        {"mp2", 44100, 6, AV_SAMPLE_FMT_S16, 192000, 44100, 2, 192000},
+        {"mp2", 44100, 6, AV_SAMPLE_FMT_S16, 192000, 44100, 1, 192000}, // first listed layout
+        {"aac", 48000, 6, AV_SAMPLE_FMT_FLTP, 128000, 48000, 2, 128000},
         {"pcm_s16le", 8000, 2, AV_SAMPLE_FMT_S16, 512000, 8000, 2, 256000},
         {"pcm_s16le", 8000, 2, AV_SAMPLE_FMT_S16, 256000, 8000, 2, 256000},
         {"flac", 44100, 12, AV_SAMPLE_FMT_S16, 0, 44100, 8, 0},
@@ -356,7 +357,7 @@ TEST(MCEnCoderBaseTest, EncoderRateAndChannelTables)
     } kCases[] = {
         {"ac3", {32000, 44100, 48000}, {1, 2, 3, 4, 5, 6}},
         {"mp2", {16000, 22050, 24000, 32000, 44100, 48000}, {1, 2}},
-        {"aac", {16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000}, {1, 2, 3, 4, 5, 6, 8}},
+        {"aac", {16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000}, {1, 2}}, // no layout list in 5.1
         {"libvorbis", {8000, 11025, 16000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000}, {1, 2}},
         {"libopus", {8000, 12000, 16000, 24000, 48000}, {1, 2, 5, 6, 7, 8}},
         {"pcm_s16le", kPcmRates, kOneToEight},

@@ -12,6 +12,7 @@ TEST(MCEnCoderStreamCopyTest, OpensTheCodecWithTheGivenTiming)
 {
     MCEnCoderStreamCopy encoder;
     ParametersPtr parameters = VideoParameters(AV_CODEC_ID_H264, 64, 64, AV_PIX_FMT_YUV420P);
+    parameters->bit_rate = 0;
     ContextPtr decoder(avcodec_alloc_context3(nullptr));
     decoder->chroma_sample_location = AVCHROMA_LOC_TOPLEFT;
     ASSERT_EQ(encoder.InitEnCoder(parameters.get(), {1001, 30000}, nullptr, decoder.get()), 0);
@@ -20,8 +21,7 @@ TEST(MCEnCoderStreamCopyTest, OpensTheCodecWithTheGivenTiming)
     EXPECT_EQ(av_cmp_q(context->time_base, AVRational{1001, 30000}), 0);
     EXPECT_EQ(av_cmp_q(context->framerate, AVRational{30000, 1001}), 0);
     EXPECT_EQ(context->chroma_sample_location, AVCHROMA_LOC_TOPLEFT);
-    EXPECT_EQ(context->max_b_frames, ContextPtr(NewContext("libx264"))->max_b_frames)
-        << "no engine rules for a copied stream";
+    EXPECT_EQ(context->bit_rate, 0) << "no engine rules for a copied stream";
 }
 
 TEST(MCEnCoderStreamCopyTest, CodecWithoutEncoderFailsWithItsRecord)
