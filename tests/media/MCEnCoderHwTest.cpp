@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "EncoderTestSupport.h"
+#include "VersionInfo.h"
 
 using namespace encoder_test;
 
@@ -39,6 +42,44 @@ private:
     std::string m_opens;
 };
 
+// Answers every version query with one fixed record (or none) and notes the names asked for.
+class FixedVersionSource : public IFileVersionSource {
+public:
+    FixedVersionSource(std::optional<VS_FIXEDFILEINFO> info, std::vector<std::wstring>* asked)
+        : m_info(info), m_asked(asked) {}
+    bool GetFixedFileInfo(const std::wstring& fileName, VS_FIXEDFILEINFO& info) const override
+    {
+        m_asked->push_back(fileName);
+        if (!m_info)
+            return false;
+        info = *m_info;
+        return true;
+    }
+
+private:
+    std::optional<VS_FIXEDFILEINFO> m_info;
+    std::vector<std::wstring>* m_asked;
+};
+
+class ScopedAmfRuntime {
+public:
+    explicit ScopedAmfRuntime(std::optional<VS_FIXEDFILEINFO> info)
+    {
+        SetFileVersionSourceForTesting(std::make_unique<FixedVersionSource>(info, &asked));
+    }
+    ~ScopedAmfRuntime() { SetFileVersionSourceForTesting(nullptr); }
+    std::vector<std::wstring> asked;
+};
+
+VS_FIXEDFILEINFO FileVersion(DWORD a, DWORD b, DWORD c, DWORD d, DWORD signature = VS_FFI_SIGNATURE)
+{
+    VS_FIXEDFILEINFO info;
+    info.dwSignature = signature;
+    info.dwFileVersionMS = (a << 16) | b;
+    info.dwFileVersionLS = (c << 16) | d;
+    return info;
+}
+
 std::vector<std::string> TriedNames(const RecordingHwEncoder& encoder)
 {
     std::vector<std::string> names;
@@ -66,6 +107,62 @@ TEST(MCEnCoderHwTest, CandidatesWithoutAmfRuntime)
         EXPECT_EQ(GetHwEncoderCandidates(c.codec), c.want);
     }
     EXPECT_FALSE(IsAmfRuntimeUsable());
+}
+
+TEST(MCEnCoderHwTest, AmfRuntimeVersionRule)
+{
+    const struct {
+        const char* name;
+        std::optional<VS_FIXEDFILEINFO> info;
+        bool want;
+    } kCases[] = {
+        {"1.4.4.0", FileVersion(1, 4, 4, 0), true},
+        {"1.5.9.0", FileVersion(1, 5, 9, 0), true},
+        {"1.4.4.7", FileVersion(1, 4, 4, 7), true},
+        {"1.4.3.0", FileVersion(1, 4, 3, 0), false},
+        {"2.0.0.0", FileVersion(2, 0, 0, 0), false},
+        {"2.0.10.0", FileVersion(2, 0, 10, 0), false}, // every part compares on its own
+        {"32769.4.4.0", FileVersion(0x8001, 4, 4, 0), false}, // parts are signed 16-bit
+        {"bad signature", FileVersion(1, 4, 4, 0, 0x12345678), false},
+        {"no file", std::nullopt, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedAmfRuntime runtime(c.info);
+        EXPECT_EQ(IsAmfRuntimeUsable(), c.want);
+        ASSERT_FALSE(runtime.asked.empty());
+        EXPECT_EQ(runtime.asked.front(), L"amfrt64.dll");
+    }
+}
+
+TEST(MCEnCoderHwTest, AmfCandidatesFollowTheRuntimeVersion)
+{
+    using L = std::vector<std::string>;
+    {
+        ScopedAmfRuntime runtime(FileVersion(1, 4, 4, 0));
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_H264), (L{"h264_nvenc", "h264_amf", "h264_qsv"}));
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_HEVC), (L{"hevc_nvenc", "hevc_amf", "hevc_qsv"}));
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_VP9), L{"vp9_qsv"});
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_MPEG4), L{});
+    }
+    {
+        ScopedAmfRuntime runtime(FileVersion(1, 4, 3, 0));
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_H264), (L{"h264_nvenc", "h264_qsv"}));
+        EXPECT_EQ(GetHwEncoderCandidates(AV_CODEC_ID_HEVC), (L{"hevc_nvenc", "hevc_qsv"}));
+    }
+}
+
+TEST(MCEnCoderHwTest, AmfCandidateMissingFromFFmpegIsSkipped)
+{
+    // Debian's FFmpeg has no AMF encoders: the candidate is found missing and never opened.
+    ScopedAmfRuntime runtime(FileVersion(1, 4, 4, 0));
+    RecordingHwEncoder encoder;
+    ParametersPtr parameters = VideoParameters(AV_CODEC_ID_H264, 64, 64, AV_PIX_FMT_YUV420P);
+    Options options{{"preset", "medium"}, {"tune", "film"}, {"crf", "23"}};
+    ASSERT_EQ(encoder.InitEnCoder(parameters.get(), {1, 25}, &options.dict, nullptr), 0);
+    EXPECT_EQ(TriedNames(encoder), (std::vector<std::string>{"h264_nvenc", "h264_qsv"}));
+    EXPECT_STREQ(encoder.GetCodecContext()->codec->name, "libx264");
+    EXPECT_EQ(Get(encoder.GetOptionsCopy(), "crf"), "23");
 }
 
 TEST(MCEnCoderHwTest, H264TriesNvencThenQsvThenOpensX264WithOptionsUntouched)
