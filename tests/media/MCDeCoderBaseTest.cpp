@@ -10,26 +10,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "AvPointers.h"
 #include "MediaFixtures.h"
 
 namespace {
 
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct ParametersDeleter {
-    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
-};
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersDeleter>;
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+using namespace av_pointers;
 
 PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
 FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
