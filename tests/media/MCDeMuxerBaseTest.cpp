@@ -75,6 +75,25 @@ TEST_F(MCDeMuxerBaseTest, Mp4NamedTsFallsBackToDetectionWithTheCallersOptions) {
     EXPECT_GE(demuxer.bestAudio, 0);
 }
 
+// FFmpeg leaves these AVI tags without a codec; the demuxer names them so they decode.
+TEST_F(MCDeMuxerBaseTest, TaggedVideoWithoutCodecIdIsIdentified) {
+    for (const char* tag : {"X265", "x265"}) {
+        SCOPED_TRACE(tag);
+        ClipSpec spec = ShortClip();
+        spec.seconds = 0.5;
+        spec.audio = false;
+        spec.videoCodec = "libx265";
+        spec.extraArgs = {"-tag:v", tag, "-x265-params", "log-level=error"};
+        const fs::path clip = Clip(std::string("tagged-") + tag + ".avi", spec);
+        MCDeMuxerBase demuxer;
+        ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0) << demuxer.error.message;
+        ASSERT_GE(demuxer.bestVideo, 0);
+        const AVCodecParameters* par = demuxer.formatContext->streams[demuxer.bestVideo]->codecpar;
+        EXPECT_EQ(par->codec_id, AV_CODEC_ID_HEVC);
+        EXPECT_EQ(par->width, 160);
+    }
+}
+
 TEST_F(MCDeMuxerBaseTest, ClearedOutsideFlagInterruptsTheOpen) {
     const fs::path clip = Clip("clip.mp4", ShortClip());
     const std::atomic<bool> keepRunning{false};
