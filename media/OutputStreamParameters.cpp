@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "MCEnCoderBase.h"
 
 const int MpegAudioBitRateTable::kMp2Mpeg1[kEntries] = {32,  48,  56,  64,  80,  96,  112,
                                                         128, 160, 192, 224, 256, 320, 384};
@@ -48,15 +49,6 @@ int RowAtLeast(const int* row, int kbps) {
     for (int i = 0; i < MpegAudioBitRateTable::kEntries; ++i)
         if (row[i] >= kbps) return row[i];
     return row[MpegAudioBitRateTable::kEntries - 1];
-}
-
-int LowestEncoderSampleRate(const char* name) {
-    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
-    if (encoder == nullptr || encoder->supported_samplerates == nullptr) return 0;
-    int lowest = 0;
-    for (const int* rate = encoder->supported_samplerates; *rate != 0; ++rate)
-        if (lowest == 0 || *rate < lowest) lowest = *rate;
-    return lowest;
 }
 
 bool IsCrfCodec(int codecId) {
@@ -245,8 +237,8 @@ void FitAudioToBitRate(int codecId, int64_t* bitRate, int* sampleRate, int* chan
         return;
     case AV_CODEC_ID_AC3: {
         if (*bitRate <= *sampleRate) {
-            const int lowest = LowestEncoderSampleRate("ac3");
-            if (lowest > 0) *sampleRate = lowest;
+            const auto rates = GetEncoderSampleRates(avcodec_find_encoder_by_name("ac3"));
+            if (!rates.empty()) *sampleRate = rates.front();
         }
         if (*bitRate <= 32000) *channels = std::min(*channels, 4);
         return;

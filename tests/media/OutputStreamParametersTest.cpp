@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "AvPointers.h"
+#include "MCEnCoderBase.h"
 #include "MediaFixtures.h"
 
 namespace {
@@ -333,6 +334,85 @@ TEST(OutputStreamParametersTest, SubtitleKeepsSizeAndTimeBase) {
     EXPECT_EQ(built.parameters->width, 720);
     EXPECT_EQ(built.parameters->height, 576);
     EXPECT_TRUE(SameRational(built.timeBase, {1, 1000}));
+}
+
+namespace {
+
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+
+// The encoder's context as the engine prepares it before opening: the built parameters, the
+// built time base, then the encoder's own rules.
+std::unique_ptr<AVCodecContext, CodecContextDeleter> PreparedContext(Built& built) {
+    const AVCodec* codec = avcodec_find_encoder(built.parameters->codec_id);
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(context.get(), built.parameters.get());
+    context->time_base = built.timeBase;
+    context->framerate = av_inv_q(built.timeBase);
+    AVDictionary* options = built.options.release();
+    MCEnCoderBase encoder;
+    encoder.ConfigureCodecContext(context.get(), &options);
+    built.options.reset(options);
+    return context;
+}
+
+}  // namespace
+
+TEST(OutputStreamParametersTest, AudioParametersThroughTheEncoderRules) {
+    const struct {
+        const char* name;
+        AVCodecID codec;
+        AVSampleFormat inputFormat;
+        int inputRate, inputChannels;
+        double kbps;
+        int64_t wantBitRate;
+        int wantRate, wantChannels;
+    } kCases[] = {
+        {"AAC lifts 11025 Hz to its table", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 11025, 2, -1,
+         80000, 16000, 2},
+        {"PCM is capped at its raw rate", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16, 8000, 2, 512,
+         256000, 8000, 2},
+        {"Vorbis has no 32000 Hz", AV_CODEC_ID_VORBIS, AV_SAMPLE_FMT_FLTP, 32000, 2, -1, 85333,
+         44100, 2},
+        {"Opus takes 5 channels for 3", AV_CODEC_ID_OPUS, AV_SAMPLE_FMT_FLTP, 48000, 3, -1,
+         192000, 48000, 5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StreamHolder holder;
+        AVStream* input = holder.Audio(AV_CODEC_ID_PCM_S16LE, c.inputRate, c.inputChannels);
+        input->codecpar->format = c.inputFormat;
+        EngineOptions options;
+        options.audioKbps = c.kbps;
+        Built built = Build(options, c.codec, input);
+        ASSERT_EQ(built.result, 0);
+        auto context = PreparedContext(built);
+        EXPECT_EQ(context->bit_rate, c.wantBitRate);
+        EXPECT_EQ(context->sample_rate, c.wantRate);
+        EXPECT_EQ(context->ch_layout.nb_channels, c.wantChannels);
+        EXPECT_TRUE(SameRational(context->time_base, {1, c.wantRate}));
+    }
+}
+
+TEST(OutputStreamParametersTest, VideoParametersThroughTheEncoderRules) {
+    StreamHolder holder;
+    AVStream* input = holder.Video(AV_CODEC_ID_H264, 1920, 1080, {30, 1});
+    EngineOptions options;
+    options.frameRateScale = 0.5;
+    Built mpeg2 = Build(options, AV_CODEC_ID_MPEG2VIDEO, input);
+    ASSERT_EQ(mpeg2.result, 0);
+    auto context = PreparedContext(mpeg2);
+    // Half of 30 frames per second is below what MPEG-2 may carry.
+    EXPECT_TRUE(SameRational(context->time_base, {1, 24})) << Text(context->time_base);
+    EXPECT_EQ(context->gop_size, 250);
+    EXPECT_EQ(context->bit_rate, 1920 * 1080 * 12);
+
+    Built h264 = Build(EngineOptions{}, AV_CODEC_ID_H264, input);
+    ASSERT_EQ(h264.result, 0);
+    auto h264Context = PreparedContext(h264);
+    EXPECT_TRUE(SameRational(h264Context->time_base, {1, 30}));
+    EXPECT_EQ(h264.Option("crf"), "23") << "H.264 keeps crf for the encoder";
 }
 
 namespace {
