@@ -8,7 +8,11 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "MCDeMuxerBase.h"
 #include "MCEnCoderBase.h"
+#include "MCMuxerBase.h"
+#include "MediaText.h"
+#include "MetadataMap.h"
 
 const int MpegAudioBitRateTable::kMp2Mpeg1[kEntries] = {32,  48,  56,  64,  80,  96,  112,
                                                         128, 160, 192, 224, 256, 320, 384};
@@ -263,7 +267,8 @@ AVRational ClampFrameRate(const AVStream* stream, AVRational guessed) {
 
 AVRational FrameRateScaleFraction(double frameRateScale) {
     const AVRational scale = av_d2q(frameRateScale, 1000);
-    if (scale.num == 0 || scale.den == 0) return AVRational{1, 1};
+    // Zero, negative or NaN scales would give no time base or a backwards one.
+    if (scale.num <= 0 || scale.den <= 0) return AVRational{1, 1};
     return scale;
 }
 
@@ -298,4 +303,30 @@ void CopyContextToStream(AVStream* output, const AVCodecContext* context) {
         output->avg_frame_rate = av_inv_q(context->time_base);
         output->r_frame_rate = output->avg_frame_rate;
     }
+}
+
+int TransferMetadata(EngineOptions& options, const MCDeMuxerBase& demuxer, MCMuxerBase& muxer) {
+    const AVFormatContext* input = demuxer.formatContext;
+    AVFormatContext* output = muxer.formatContext;
+    const AVStream* inputAudio = nullptr;
+    if (demuxer.bestAudio >= 0 && demuxer.bestAudio < static_cast<int>(input->nb_streams))
+        inputAudio = input->streams[demuxer.bestAudio];
+    AVStream* outputAudio = nullptr;
+    for (unsigned i = 0; i < output->nb_streams && outputAudio == nullptr; ++i)
+        if (output->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            outputAudio = output->streams[i];
+
+    // Ogg keeps its comments on the audio stream, not on the container.
+    const bool ogg = input->iformat != nullptr && std::strcmp(input->iformat->name, "ogg") == 0;
+    const AVDictionary* source =
+        ogg && inputAudio != nullptr ? inputAudio->metadata : input->metadata;
+    DictToMetadataMap(options.metadata, source, false);
+    AVDictionary* tags = MetadataMapToDict(options.metadata, UsesUtf8Metadata(Utf8ToWide(muxer.path)));
+
+    int result = av_dict_copy(&output->metadata, tags, 0);
+    if (ogg && outputAudio != nullptr) result = av_dict_copy(&outputAudio->metadata, tags, 0);
+    if (inputAudio != nullptr && outputAudio != nullptr)
+        result = av_dict_copy(&outputAudio->metadata, inputAudio->metadata, AV_DICT_DONT_OVERWRITE);
+    av_dict_free(&tags);
+    return result;
 }

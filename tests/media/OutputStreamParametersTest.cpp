@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,9 @@ extern "C" {
 }
 
 #include "AvPointers.h"
+#include "MCDeMuxerBase.h"
 #include "MCEnCoderBase.h"
+#include "MCMuxerBase.h"
 #include "MediaFixtures.h"
 
 namespace {
@@ -186,6 +189,7 @@ TEST(OutputStreamParametersTest, VideoTimeBase) {
         {"a third of 30", {30, 1}, false, 0, 1, 1.0 / 3, {1, 10}},
         {"forced rate wins over the scale", {25, 1}, false, 24, 1, 0.5, {1, 24}},
         {"a scale above 1 keeps the rate", {25, 1}, false, 0, 1, 2.0, {1, 25}},
+        {"a negative scale keeps the rate", {25, 1}, false, 0, 1, -0.5, {1, 25}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +211,8 @@ TEST(OutputStreamParametersTest, FrameRateScaleFraction) {
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(1.0), {1, 1}));
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(0.0), {1, 1}));
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(0.3333), {1, 3}));
+    EXPECT_TRUE(SameRational(FrameRateScaleFraction(-0.5), {1, 1}));
+    EXPECT_TRUE(SameRational(FrameRateScaleFraction(std::nan("")), {1, 1}));
 }
 
 TEST(OutputStreamParametersTest, DerivedAudioBitRates) {
@@ -485,4 +491,68 @@ TEST(OutputStreamParametersTest, CopyContextToStreamSetsRatesAndSideData) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "abcd");
     avcodec_free_context(&context);
+}
+
+namespace {
+
+std::string Tag(const AVDictionary* dict, const char* key) {
+    const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
+    return e != nullptr ? e->value : "<none>";
+}
+
+class TransferMetadataTest : public media_fixtures::MediaFixture {
+protected:
+    // An output of `name` with one audio stream, not yet opened.
+    void OpenOutput(MCMuxerBase& muxer, const std::string& name) {
+        ASSERT_EQ(muxer.InitOutputFmt(PathIn(name).string(), nullptr), 0) << muxer.error.message;
+        AVStream* stream = avformat_new_stream(muxer.formatContext, nullptr);
+        ASSERT_NE(stream, nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    }
+};
+
+}  // namespace
+
+TEST_F(TransferMetadataTest, OggCommentsReachContainerAndAudioStream) {
+    media_fixtures::ClipSpec spec;
+    spec.video = false;
+    spec.seconds = 0.5;
+    spec.audioCodec = "libvorbis";
+    spec.extraArgs = {"-metadata:s:a:0", "TITLE=源标题", "-metadata:s:a:0", "ARTIST=someone"};
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(Clip("tagged.ogg", spec).string(), nullptr), 0);
+    ASSERT_GE(demuxer.bestAudio, 0);
+
+    for (const char* name : {"out.mka", "out.wav"}) {
+        SCOPED_TRACE(name);
+        MCMuxerBase muxer;
+        OpenOutput(muxer, name);
+        EngineOptions options;
+        options.metadata[L"TITLE"] = L"用户标题";
+        EXPECT_GE(TransferMetadata(options, demuxer, muxer), 0);
+        const AVDictionary* container = muxer.formatContext->metadata;
+        const AVDictionary* audio = muxer.formatContext->streams[0]->metadata;
+        // The user's tag wins; the OEM code page of "wav" outputs is UTF-8 here.
+        EXPECT_EQ(Tag(container, "TITLE"), "用户标题");
+        EXPECT_EQ(Tag(container, "ARTIST"), "someone");
+        EXPECT_EQ(Tag(audio, "TITLE"), "用户标题");
+        EXPECT_EQ(Tag(audio, "ARTIST"), "someone");
+        EXPECT_EQ(options.metadata[L"ARTIST"], L"someone") << "source tags join the options";
+    }
+}
+
+TEST_F(TransferMetadataTest, OtherInputsGiveContainerTagsToTheContainer) {
+    media_fixtures::ClipSpec spec;
+    spec.seconds = 0.5;
+    spec.extraArgs = {"-metadata", "title=片名", "-metadata:s:a:0", "language=eng"};
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(Clip("tagged.mkv", spec).string(), nullptr), 0);
+    MCMuxerBase muxer;
+    OpenOutput(muxer, "out.mp4");
+    EngineOptions options;
+    EXPECT_GE(TransferMetadata(options, demuxer, muxer), 0);
+    const AVDictionary* audio = muxer.formatContext->streams[0]->metadata;
+    EXPECT_EQ(Tag(muxer.formatContext->metadata, "title"), "片名");
+    EXPECT_EQ(Tag(audio, "title"), "<none>") << "container tags stay on the container";
+    EXPECT_EQ(Tag(audio, "language"), "eng");
 }
