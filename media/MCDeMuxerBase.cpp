@@ -1,0 +1,223 @@
+#include "MCDeMuxerBase.h"
+
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include "IFmtBugfixer.h"
+#include "MCaacFmtBugfixer.h"
+#include "LocalFileUrl.h"
+#include "MediaText.h"
+
+namespace {
+
+constexpr const char* kFunction = "MCDeMuxerBase::InitDeMuxer";
+
+struct DictFree {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+using ScopedDict = std::unique_ptr<AVDictionary, DictFree>;
+
+struct FixerEntry {
+    const char* formatName;
+    std::shared_ptr<IFmtBugfixer> (*create)();
+};
+constexpr FixerEntry kFixers[] = {
+    {"aac", &MCaacFmtBugfixer::Create},
+};
+
+// Transport-stream-like names are tried as MPEG-TS first: FFmpeg's probe misses some of them.
+bool WantsForcedMpegTs(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && dot < slash) return false;
+    const std::string extension = path.substr(dot + 1);
+    return NormalizeInputExtension(extension) == "mpegts" || extension == "ykv";
+}
+
+void IdentifyTaggedVideo(AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO || par->codec_id != AV_CODEC_ID_NONE ||
+            par->codec_tag == 0)
+            continue;
+        const uint32_t tag = par->codec_tag;
+        if (tag == MKTAG('H', '2', '6', '4')) {
+            par->codec_id = AV_CODEC_ID_H264;
+        } else if (tag == MKTAG('H', '2', '6', '5') || tag == MKTAG('X', '2', '6', '5') ||
+                   tag == MKTAG('x', '2', '6', '5') || tag == MKTAG('H', 'E', 'V', 'C')) {
+            par->codec_id = AV_CODEC_ID_HEVC;
+        }
+    }
+}
+
+void RunFormatFixer(AVFormatContext* context) {
+    if (!context->iformat || !context->iformat->name) return;
+    for (const FixerEntry& entry : kFixers) {
+        if (std::strcmp(context->iformat->name, entry.formatName) != 0) continue;
+        std::shared_ptr<IFmtBugfixer> fixer = entry.create();
+        fixer->Fix(context);
+        return;
+    }
+}
+
+}  // namespace
+
+MCDeMuxerBase::~MCDeMuxerBase() {
+    CloseInput();
+}
+
+int MCDeMuxerBase::InterruptCallback(void* opaque) {
+    auto* self = static_cast<MCDeMuxerBase*>(opaque);
+    if (!self) return 0;
+    if (self->keepRunning && !self->keepRunning->load()) return 1;
+    return self->abortRequested.load() ? 1 : 0;
+}
+
+AVFormatContext* MCDeMuxerBase::AllocContext() {
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) return nullptr;
+    context->interrupt_callback.callback = &MCDeMuxerBase::InterruptCallback;
+    context->interrupt_callback.opaque = this;
+    return context;
+}
+
+void MCDeMuxerBase::CloseInput() {
+    if (formatContext) avformat_close_input(&formatContext);
+}
+
+int MCDeMuxerBase::Fail(int code) {
+    SetEngineError(error, code, kFunction);
+    return code;
+}
+
+int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** options) {
+    ScopedDict taken(options ? *options : nullptr);
+    if (options) *options = nullptr;
+    if (sourcePath.empty()) return Fail(AVERROR(EINVAL));
+    CloseInput();
+    bestVideo = bestAudio = bestSubtitle = -1;
+    path = sourcePath;
+
+    AVFormatContext* context = AllocContext();
+    if (!context) return Fail(AVERROR(ENOMEM));
+
+    AVDictionary* dict = taken.release();
+    av_dict_set(&dict, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    av_dict_set(&dict, "probesize", "100M", AV_DICT_DONT_OVERWRITE);
+    // Only local files: a playlist inside a media file must reach no other URL.
+    av_dict_set(&dict, "protocol_whitelist", kLocalFileProtocols, 0);
+    ScopedDict opts(dict);
+    const std::string url = LocalFileUrl(sourcePath);
+
+    int ret = -1;
+    bool opened = false;
+    if (WantsForcedMpegTs(sourcePath)) {
+        // The forced open consumes the options even when it finds nothing; the fallback needs
+        // its own copy.
+        AVDictionary* spare = nullptr;
+        av_dict_copy(&spare, opts.get(), 0);
+        ScopedDict second(spare);
+        AVDictionary* first = opts.release();
+        ret = avformat_open_input(&context, url.c_str(), av_find_input_format("mpegts"), &first);
+        av_dict_free(&first);
+        opened = ret >= 0 && context->nb_streams > 0;
+        if (!opened) {
+            if (ret >= 0) avformat_close_input(&context);
+            avformat_free_context(context);  // null after a failed open: no-op
+            context = AllocContext();
+            if (!context) return Fail(AVERROR(ENOMEM));
+            opts.reset(second.release());
+        }
+    }
+    if (!opened) {
+        AVDictionary* d = opts.release();
+        ret = avformat_open_input(&context, url.c_str(), nullptr, &d);
+        av_dict_free(&d);
+    }
+    if (ret < 0) {
+        if (context) avformat_close_input(&context);
+        return Fail(ret);
+    }
+
+    IdentifyTaggedVideo(context);
+    ret = avformat_find_stream_info(context, nullptr);
+    if (ret < 0) {
+        avformat_close_input(&context);
+        return Fail(ret);
+    }
+    if (context->pb) context->pb->eof_reached = 0;
+
+    bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, bestVideo, -1, nullptr, 0);
+    bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);
+    bestSubtitle = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, bestSubtitle,
+                                       bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
+    RunFormatFixer(context);
+    formatContext = context;
+    return 0;
+}
+
+void MCDeMuxerBase::Abort() {
+    abortRequested.store(true);
+}
+
+int MCDeMuxerBase::GetStreamPacket(AVPacket* packet) {
+    if (!packet) return AVERROR(EINVAL);
+    av_packet_unref(packet);
+    if (!formatContext) return 0;
+    const int ret = av_read_frame(formatContext, packet);
+    if (ret == 0) {
+        if (packet->pts == AV_NOPTS_VALUE) packet->pts = packet->dts;
+        return 0;
+    }
+    if (ret == AVERROR_EOF || ret == AVERROR(EAGAIN)) {
+        error.code = ret;  // a flow signal, not a failure
+        return ret;
+    }
+    SetEngineError(error, ret, "MCDeMuxerBase::GetStreamPacket");
+    return ret;
+}
+
+int MCDeMuxerBase::GetAttachedPic(AVPacket* packet) {
+    if (!packet) return AVERROR(EINVAL);
+    av_packet_unref(packet);
+    if (!formatContext) return 0;
+    AVStream* cover = nullptr;
+    if (bestVideo >= 0 && unsigned(bestVideo) < formatContext->nb_streams &&
+        (formatContext->streams[bestVideo]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        cover = formatContext->streams[bestVideo];
+    for (unsigned i = 0; !cover && i < formatContext->nb_streams; ++i) {
+        if (formatContext->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            cover = formatContext->streams[i];
+    }
+    if (!cover) return 0;
+    const int ret = av_packet_ref(packet, &cover->attached_pic);
+    if (ret < 0) SetEngineError(error, ret, "MCDeMuxerBase::GetAttachedPic");
+    return ret;
+}
+
+void MCDeMuxerBase::DiscardStream(int streamIndex) {
+    if (!formatContext || streamIndex < 0 || unsigned(streamIndex) >= formatContext->nb_streams)
+        return;
+    formatContext->streams[streamIndex]->discard = AVDISCARD_ALL;
+}
+
+int MCDeMuxerBase::SeekStream(int streamIndex, int64_t target, bool toStart) {
+    if (!formatContext) {
+        SetEngineError(error, AVERROR(EINVAL), "MCDeMuxerBase::SeekStream");
+        return AVERROR(EINVAL);
+    }
+    const AVInputFormat* format = formatContext->iformat;
+    if (toStart && format && (format->flags & AVFMT_TS_DISCONT) &&
+        std::strcmp(format->name, "ogg") != 0)
+        target = formatContext->start_time;
+    const int ret = avformat_seek_file(formatContext, streamIndex, INT64_MIN, target, INT64_MAX,
+                                       AVSEEK_FLAG_BACKWARD);
+    if (ret != 0) SetEngineError(error, ret, "MCDeMuxerBase::SeekStream");
+    return ret;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Opens a source file with FFmpeg's format layer, picks its best streams and hands out packets.
+// Owned by its creator; used on one thread. Abort() and the outside flag may be set from any
+// thread to interrupt a blocking open or read.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "EngineError.h"
+
+struct AVDictionary;
+struct AVFormatContext;
+struct AVPacket;
+
+class MCDeMuxerBase {
+public:
+    MCDeMuxerBase() = default;
+    virtual ~MCDeMuxerBase();
+    MCDeMuxerBase(const MCDeMuxerBase&) = delete;
+    MCDeMuxerBase& operator=(const MCDeMuxerBase&) = delete;
+
+    // Opens `path` (UTF-8). `options` (may be null) is consumed and freed. 0 or an FFmpeg error.
+    virtual int InitDeMuxer(const std::string& path, AVDictionary** options);
+    virtual void Abort();
+    // 0 with the next packet; AVERROR_EOF / AVERROR(EAGAIN) as flow signals; else an error.
+    virtual int GetStreamPacket(AVPacket* packet);
+    // 0 with the cover picture, or 0 with an empty packet when the source has none.
+    virtual int GetAttachedPic(AVPacket* packet);
+    virtual void DiscardStream(int streamIndex);
+    // Stream index -1: `target` is in µs.
+    virtual int SeekStream(int streamIndex, int64_t target, bool toStart);
+
+    // FFmpeg's interrupt callback; `opaque` is the demuxer. 1 stops the blocking call.
+    static int InterruptCallback(void* opaque);
+
+    EngineError error;
+    AVFormatContext* formatContext = nullptr;
+    int bestVideo = -1;
+    int bestAudio = -1;
+    int bestSubtitle = -1;
+    std::string path;
+    std::atomic<bool> abortRequested{false};
+    // Not owned; when set and false, FFmpeg's blocking calls are interrupted.
+    const std::atomic<bool>* keepRunning = nullptr;
+
+private:
+    AVFormatContext* AllocContext();
+    void CloseInput();
+    int Fail(int code);
+};

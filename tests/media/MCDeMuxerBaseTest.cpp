@@ -1,0 +1,243 @@
+#include "MCDeMuxerBase.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include "MediaFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+using media_fixtures::ClipSpec;
+using media_fixtures::MediaFixture;
+namespace fs = std::filesystem;
+
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using ScopedPacket = std::unique_ptr<AVPacket, PacketFree>;
+
+ClipSpec ShortClip() {
+    ClipSpec spec;
+    spec.seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    return spec;
+}
+
+std::string FormatName(const MCDeMuxerBase& demuxer) {
+    return demuxer.formatContext ? demuxer.formatContext->iformat->name : "";
+}
+
+class MCDeMuxerBaseTest : public MediaFixture {};
+
+TEST_F(MCDeMuxerBaseTest, TransportStreamNamesAreOpenedAsMpegTs) {
+    ClipSpec spec = ShortClip();
+    spec.format = "mpegts";
+    const fs::path ts = Clip("source.ts", spec);
+    for (const char* name : {"capital.M2TS", "odd.ykv", "lower.mts"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(ts, PathIn(name));
+        MCDeMuxerBase demuxer;
+        ASSERT_EQ(demuxer.InitDeMuxer(PathIn(name).string(), nullptr), 0) << demuxer.error.message;
+        EXPECT_EQ(FormatName(demuxer), "mpegts");
+        EXPECT_GE(demuxer.bestVideo, 0);
+        EXPECT_GE(demuxer.bestAudio, 0);
+        EXPECT_FALSE(demuxer.error.HasError());
+        EXPECT_EQ(demuxer.path, PathIn(name).string());
+    }
+}
+
+TEST_F(MCDeMuxerBaseTest, Mp4NamedTsFallsBackToDetectionWithTheCallersOptions) {
+    const fs::path fake = Clip("fake.ts", [] {
+        ClipSpec spec = ShortClip();
+        spec.format = "mp4";
+        return spec;
+    }());
+    MCDeMuxerBase demuxer;
+    // A caller's option must reach the second open as well: the forced one consumes its copy.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "probesize", "65536", 0);
+    ASSERT_EQ(demuxer.InitDeMuxer(fake.string(), &options), 0) << demuxer.error.message;
+    EXPECT_EQ(options, nullptr);
+    EXPECT_NE(FormatName(demuxer).find("mp4"), std::string::npos);
+    EXPECT_EQ(demuxer.formatContext->probesize, 65536);
+    EXPECT_GE(demuxer.bestVideo, 0);
+    EXPECT_GE(demuxer.bestAudio, 0);
+}
+
+// FFmpeg leaves these AVI tags without a codec; the demuxer names them so they decode.
+TEST_F(MCDeMuxerBaseTest, TaggedVideoWithoutCodecIdIsIdentified) {
+    for (const char* tag : {"X265", "x265"}) {
+        SCOPED_TRACE(tag);
+        ClipSpec spec = ShortClip();
+        spec.seconds = 0.5;
+        spec.audio = false;
+        spec.videoCodec = "libx265";
+        spec.extraArgs = {"-tag:v", tag, "-x265-params", "log-level=error"};
+        const fs::path clip = Clip(std::string("tagged-") + tag + ".avi", spec);
+        MCDeMuxerBase demuxer;
+        ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0) << demuxer.error.message;
+        ASSERT_GE(demuxer.bestVideo, 0);
+        const AVCodecParameters* par = demuxer.formatContext->streams[demuxer.bestVideo]->codecpar;
+        EXPECT_EQ(par->codec_id, AV_CODEC_ID_HEVC);
+        EXPECT_EQ(par->width, 160);
+    }
+}
+
+TEST_F(MCDeMuxerBaseTest, ClearedOutsideFlagInterruptsTheOpen) {
+    const fs::path clip = Clip("clip.mp4", ShortClip());
+    const std::atomic<bool> keepRunning{false};
+    MCDeMuxerBase demuxer;
+    demuxer.keepRunning = &keepRunning;
+    EXPECT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), AVERROR_EXIT);
+    EXPECT_EQ(demuxer.error.message, "接收到退出请求");
+    EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::InitDeMuxer");
+    EXPECT_EQ(demuxer.formatContext, nullptr);
+
+    MCDeMuxerBase aborted;
+    aborted.Abort();
+    EXPECT_EQ(aborted.InitDeMuxer(clip.string(), nullptr), AVERROR_EXIT);
+}
+
+TEST_F(MCDeMuxerBaseTest, PacketsRunToEndOfFileWithoutAnErrorRecord) {
+    const fs::path clip = Clip("clip.mkv", ShortClip());
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0);
+    ScopedPacket packet(av_packet_alloc());
+    int packets = 0;
+    int ret = 0;
+    while ((ret = demuxer.GetStreamPacket(packet.get())) == 0) {
+        EXPECT_NE(packet->pts, AV_NOPTS_VALUE);
+        ++packets;
+    }
+    EXPECT_EQ(ret, AVERROR_EOF);
+    EXPECT_GT(packets, 25);
+    EXPECT_EQ(demuxer.error.code, AVERROR_EOF);
+    EXPECT_FALSE(demuxer.error.HasError());
+
+    ASSERT_EQ(demuxer.SeekStream(-1, 0, true), 0);
+    EXPECT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    demuxer.DiscardStream(demuxer.bestAudio);
+    demuxer.DiscardStream(99);  // out of range: ignored
+    EXPECT_EQ(demuxer.formatContext->streams[demuxer.bestAudio]->discard, AVDISCARD_ALL);
+}
+
+TEST_F(MCDeMuxerBaseTest, UnopenedDemuxerHandsOutEmptyPackets) {
+    MCDeMuxerBase demuxer;
+    ScopedPacket packet(av_packet_alloc());
+    EXPECT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    EXPECT_EQ(packet->size, 0);
+    EXPECT_EQ(demuxer.GetAttachedPic(packet.get()), 0);
+    EXPECT_EQ(packet->size, 0);
+    EXPECT_EQ(demuxer.InitDeMuxer("", nullptr), AVERROR(EINVAL));
+    EXPECT_EQ(demuxer.error.message, "无效参数");
+}
+
+TEST_F(MCDeMuxerBaseTest, CoverPictureIsHandedOutAsItsPacket) {
+    const fs::path clip = PathIn("covered.mp4");
+    ASSERT_TRUE(media_fixtures::MakeCoverClip(clip));
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0) << demuxer.error.message;
+    ScopedPacket packet(av_packet_alloc());
+    ASSERT_EQ(demuxer.GetAttachedPic(packet.get()), 0);
+    ASSERT_GT(packet->size, 8);
+    const AVStream* stream = demuxer.formatContext->streams[packet->stream_index];
+    EXPECT_TRUE(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    EXPECT_EQ(stream->codecpar->codec_id, AV_CODEC_ID_PNG);
+    EXPECT_EQ(std::memcmp(packet->data, "\x89PNG", 4), 0);
+
+    MCDeMuxerBase plain;
+    ASSERT_EQ(plain.InitDeMuxer(Clip("plain.mp4", ShortClip()).string(), nullptr), 0);
+    EXPECT_EQ(plain.GetAttachedPic(packet.get()), 0);
+    EXPECT_EQ(packet->size, 0);
+}
+
+// Each bad or oddly named input opens or fails with its record; none is ever written.
+TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
+    const fs::path good = Clip("good.mp4", ShortClip());
+    const std::string goodBytes = testing_support::TempDir::ReadFile(good);
+    std::error_code ec;
+    fs::create_directory(PathIn("folder.mp4"), ec);
+    std::ofstream(PathIn("empty.mp4")).close();
+    {
+        std::ofstream text(PathIn("text.mp4"));
+        text << "this is not a video, just some words\n";
+    }
+    {
+        std::ofstream cut(PathIn("truncated.mp4"), std::ios::binary);
+        cut.write(goodBytes.data(), static_cast<std::streamsize>(goodBytes.size() / 3));
+    }
+    for (const char* name : {"with space.mp4", "quote's \"x\".mp4", "100%d.mp4", "a:b.mp4",
+                             "视频 测试.mp4", "file:x.mp4"})
+        fs::copy_file(good, PathIn(name));
+
+    const struct {
+        const char* name;
+        bool opens;
+        const char* message;  // expected message of a failure; null: any message
+    } kCases[] = {
+        {"missing.mp4", false, "未找到对应文件或文件夹"},
+        {"missing.ts", false, "未找到对应文件或文件夹"},
+        {"empty.mp4", false, nullptr},
+        {"truncated.mp4", false, nullptr},
+        {"text.mp4", false, nullptr},
+        {"folder.mp4", false, nullptr},
+        {"with space.mp4", true, nullptr},
+        {"quote's \"x\".mp4", true, nullptr},
+        {"100%d.mp4", true, nullptr},
+        {"a:b.mp4", true, nullptr},
+        {"file:x.mp4", true, nullptr},
+        {"视频 测试.mp4", true, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = PathIn(c.name);
+        const bool existed = fs::exists(file);
+        const std::string before = existed && fs::is_regular_file(file)
+                                       ? testing_support::TempDir::ReadFile(file)
+                                       : std::string();
+        MCDeMuxerBase demuxer;
+        const int ret = demuxer.InitDeMuxer(file.string(), nullptr);
+        if (c.opens) {
+            EXPECT_EQ(ret, 0) << demuxer.error.message;
+            EXPECT_GE(demuxer.bestVideo, 0);
+            EXPECT_FALSE(demuxer.error.HasError());
+        } else {
+            EXPECT_LT(ret, 0);
+            EXPECT_EQ(demuxer.error.code, ret);
+            EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::InitDeMuxer");
+            EXPECT_TRUE(demuxer.error.HasError());
+            if (c.message) {
+                EXPECT_EQ(demuxer.error.message, c.message);
+            }
+            EXPECT_EQ(demuxer.formatContext, nullptr);
+        }
+        EXPECT_EQ(fs::exists(file), existed);
+        if (existed && fs::is_regular_file(file)) {
+            EXPECT_EQ(testing_support::TempDir::ReadFile(file), before);
+        }
+    }
+}
+
+// A relative name with ':' must not be taken for a protocol.
+TEST_F(MCDeMuxerBaseTest, RelativeNameWithColonIsALocalFile) {
+    Clip("x:clip.mp4", ShortClip());
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(Dir());
+    MCDeMuxerBase demuxer;
+    const int ret = demuxer.InitDeMuxer("x:clip.mp4", nullptr);
+    fs::current_path(oldCwd);
+    EXPECT_EQ(ret, 0) << demuxer.error.message;
+}
+
+}  // namespace
