@@ -1,6 +1,8 @@
 #include "MediaFixtures.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "ChildProgram.h"
@@ -14,6 +16,13 @@ std::string Number(double value) {
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+std::string SrtTime(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return text;
 }
 
 }  // namespace
@@ -62,6 +71,22 @@ bool MakeCoverClip(const fs::path& file, double seconds) {
                       "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:1", "png",
                       "-disposition:v:1", "attached_pic", file.string()}) &&
            fs::file_size(file, ec) > 0 && !ec;
+}
+
+bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues) {
+    fs::path srt = file;
+    srt += ".srt";
+    {
+        std::ofstream out(srt, std::ios::binary);
+        for (size_t i = 0; i < cues.size(); ++i) {
+            out << i + 1 << "\n"
+                << SrtTime(cues[i].startMs) << " --> " << SrtTime(cues[i].endMs) << "\n"
+                << cues[i].text << "\n\n";
+        }
+        if (!out) return false;
+    }
+    std::error_code ec;
+    return RunFfmpeg({"-i", srt.string(), file.string()}) && fs::file_size(file, ec) > 0 && !ec;
 }
 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file) {
