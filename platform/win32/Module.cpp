@@ -1,6 +1,10 @@
 #include "Module.h"
 
+#include <dlfcn.h>
+
 #include <cwctype>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +47,49 @@ std::wstring FoldedFileName(std::wstring_view name) {
 
 bool IsOrdinal(LPCSTR name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
 
+// Windows names of Debian libraries (lower case, as folded) and their sonames, with the loads
+// not yet freed per dlopen handle. dlopen counts its own references, so each load is paired
+// with one dlclose.
+struct SystemLibraries {
+    std::mutex mutex;
+    std::map<std::wstring, std::string> sonames{{L"mediainfo.dll", "libmediainfo.so.0"}};
+    std::map<std::wstring, std::string> overrides;
+    std::map<void*, int> loads;
+};
+
+SystemLibraries& Libraries() {
+    static SystemLibraries* const libraries = new SystemLibraries();
+    return *libraries;
+}
+
+HMODULE LoadSystemLibrary(const std::wstring& folded) {
+    SystemLibraries& libs = Libraries();
+    std::lock_guard lock(libs.mutex);
+    const auto overridden = libs.overrides.find(folded);
+    const auto mapped = libs.sonames.find(folded);
+    if (mapped == libs.sonames.end()) return nullptr;
+    const std::string& soname = overridden != libs.overrides.end() ? overridden->second : mapped->second;
+    void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) ++libs.loads[handle];
+    return handle;
+}
+
+bool IsSystemLibrary(HMODULE module) {
+    SystemLibraries& libs = Libraries();
+    std::lock_guard lock(libs.mutex);
+    return libs.loads.count(module) != 0;
+}
+
+bool FreeSystemLibrary(HMODULE module) {
+    SystemLibraries& libs = Libraries();
+    std::lock_guard lock(libs.mutex);
+    const auto it = libs.loads.find(module);
+    if (it == libs.loads.end()) return false;
+    if (--it->second == 0) libs.loads.erase(it);
+    dlclose(module);
+    return true;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
@@ -54,12 +101,19 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     for (const BuiltinModule& m : Builtins()) {
         if (m.fileName == wanted) return const_cast<BuiltinModule*>(&m);
     }
+    if (HMODULE library = LoadSystemLibrary(wanted)) return library;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     const BuiltinModule* m = FromHandle(module);
+    if (m == nullptr && IsSystemLibrary(module)) {
+        void* proc = IsOrdinal(procName) ? nullptr : dlsym(module, procName);
+        if (proc != nullptr) return reinterpret_cast<FARPROC>(proc);
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     if (m == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -75,7 +129,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    if (FromHandle(module) != nullptr) return TRUE;
+    if (FromHandle(module) != nullptr || FreeSystemLibrary(module)) return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+}
+
+void SetSystemLibraryForTesting(const std::wstring& fileName, const std::string& soname) {
+    SystemLibraries& libs = Libraries();
+    const std::wstring folded = FoldedFileName(fileName);
+    std::lock_guard lock(libs.mutex);
+    if (soname.empty()) libs.overrides.erase(folded);
+    else libs.overrides[folded] = soname;
 }

@@ -84,3 +84,46 @@ TEST(ModuleTest, EntryPointsAnswerFromTheScreen) {
     EXPECT_EQ(x, testing_support::kSideDpi);
     EXPECT_EQ(forWindow(GetDesktopWindow()), testing_support::kPrimaryDpi);
 }
+
+TEST(ModuleTest, MediaInfoLoadsFromTheSystemBySoname) {
+    for (const wchar_t* name : {L"MediaInfo.dll", L"mediainfo.DLL", L"MediaInfo"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        const HMODULE module = LoadLibraryW(name);
+        ASSERT_NE(module, nullptr);
+        EXPECT_NE(GetProcAddress(module, "MediaInfo_New"), nullptr);
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddress(module, "NoSuchEntry"), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+        EXPECT_EQ(GetProcAddress(module, reinterpret_cast<const char*>(uintptr_t{1})), nullptr);
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+    // The soname itself is not a Windows name.
+    EXPECT_EQ(LoadLibraryW(L"libmediainfo.so.0"), nullptr);
+}
+
+TEST(ModuleTest, EachLoadOfAMappedLibraryIsFreedOnce) {
+    const HMODULE first = LoadLibraryW(L"MediaInfo.dll");
+    const HMODULE second = LoadLibraryW(L"MediaInfo.dll");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(FreeLibrary(first));
+    // Still loaded once: its entry points answer.
+    EXPECT_NE(GetProcAddress(second, "MediaInfo_Get"), nullptr);
+    EXPECT_TRUE(FreeLibrary(second));
+    SetLastError(0);
+    EXPECT_FALSE(FreeLibrary(second));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(ModuleTest, TestHookPointsAMappedNameAtAMissingLibrary) {
+    SetSystemLibraryForTesting(L"MediaInfo.dll", "libpellora-missing-mediainfo.so.0");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(L"mediainfo"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    SetSystemLibraryForTesting(L"MediaInfo.dll", "");
+    const HMODULE module = LoadLibraryW(L"MediaInfo.dll");
+    EXPECT_NE(module, nullptr);
+    if (module != nullptr) {
+        EXPECT_TRUE(FreeLibrary(module));
+    }
+}
