@@ -184,14 +184,14 @@ TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
     const struct {
         const char* name;
         bool opens;
-        const char* message;  // expected message of a failure; null: any message
+        const char* message;  // expected message of a failure
     } kCases[] = {
         {"missing.mp4", false, "未找到对应文件或文件夹"},
         {"missing.ts", false, "未找到对应文件或文件夹"},
-        {"empty.mp4", false, nullptr},
-        {"truncated.mp4", false, nullptr},
-        {"text.mp4", false, nullptr},
-        {"folder.mp4", false, nullptr},
+        {"empty.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"truncated.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"text.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"folder.mp4", false, "是一个文件夹"},
         {"with space.mp4", true, nullptr},
         {"quote's \"x\".mp4", true, nullptr},
         {"100%d.mp4", true, nullptr},
@@ -217,9 +217,7 @@ TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
             EXPECT_EQ(demuxer.error.code, ret);
             EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::InitDeMuxer");
             EXPECT_TRUE(demuxer.error.HasError());
-            if (c.message) {
-                EXPECT_EQ(demuxer.error.message, c.message);
-            }
+            EXPECT_EQ(demuxer.error.message, c.message);
             EXPECT_EQ(demuxer.formatContext, nullptr);
         }
         EXPECT_EQ(fs::exists(file), existed);
