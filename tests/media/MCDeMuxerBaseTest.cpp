@@ -132,6 +132,27 @@ TEST_F(MCDeMuxerBaseTest, PacketsRunToEndOfFileWithoutAnErrorRecord) {
     EXPECT_EQ(demuxer.formatContext->streams[demuxer.bestAudio]->discard, AVDISCARD_ALL);
 }
 
+// Transport streams jump in time, so a seek "to the start" goes to the container's start time
+// whatever target it names.
+TEST_F(MCDeMuxerBaseTest, SeekToStartOfTransportStreamGoesToItsStartTime) {
+    ClipSpec spec = ShortClip();
+    spec.seconds = 2.0;
+    spec.audio = false;
+    const fs::path clip = Clip("clip.ts", spec);
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0);
+    ScopedPacket packet(av_packet_alloc());
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    const int64_t later = demuxer.formatContext->start_time + 1500000;
+    ASSERT_EQ(demuxer.SeekStream(-1, later, true), 0) << demuxer.error.message;
+    ASSERT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    const AVStream* video = demuxer.formatContext->streams[packet->stream_index];
+    // The first packet (its pts a frame or two behind the start for B-frame delay), not the
+    // target 1.5 s further on.
+    EXPECT_NEAR(av_rescale_q(packet->pts, video->time_base, AV_TIME_BASE_Q),
+                demuxer.formatContext->start_time, 100000);
+}
+
 TEST_F(MCDeMuxerBaseTest, UnopenedDemuxerHandsOutEmptyPackets) {
     MCDeMuxerBase demuxer;
     ScopedPacket packet(av_packet_alloc());
@@ -139,6 +160,8 @@ TEST_F(MCDeMuxerBaseTest, UnopenedDemuxerHandsOutEmptyPackets) {
     EXPECT_EQ(packet->size, 0);
     EXPECT_EQ(demuxer.GetAttachedPic(packet.get()), 0);
     EXPECT_EQ(packet->size, 0);
+    EXPECT_EQ(demuxer.SeekStream(-1, 0, true), AVERROR(EINVAL));
+    EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::SeekStream");
     EXPECT_EQ(demuxer.InitDeMuxer("", nullptr), AVERROR(EINVAL));
     EXPECT_EQ(demuxer.error.message, "无效参数");
 }
