@@ -1,0 +1,95 @@
+#include "MediaInfoQuery.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "MediaFixtures.h"
+#include "Module.h"
+
+using media_fixtures::MediaFixture;
+using media_fixtures::Wide;
+
+namespace {
+
+// Points "MediaInfo.dll" at a library that is not installed for the test's lifetime.
+class ScopedMissingMediaInfo {
+public:
+    ScopedMissingMediaInfo() {
+        SetSystemLibraryForTesting(L"MediaInfo.dll", "libpellora-no-mediainfo.so.0");
+        ResetMediaInfoLibraryForTesting();
+    }
+    ~ScopedMissingMediaInfo() {
+        SetSystemLibraryForTesting(L"MediaInfo.dll", "");
+        ResetMediaInfoLibraryForTesting();
+    }
+};
+
+class MediaInfoQueryTest : public MediaFixture {};
+
+}  // namespace
+
+TEST(ParseClockDurationTest, ReadsHoursMinutesAndSeconds) {
+    const struct {
+        const wchar_t* text;
+        double want;
+    } kCases[] = {
+        {L"00:01:30.5", 90.5},
+        {L"00:00:02.000", 2.0},
+        {L"01:00:00.000", 3600.0},
+        {L"10:20:30.25", 37230.25},
+        {L"", 0.0},
+        {L"42.5", 42.5},      // no ':': seconds
+        {L"1:30", 3630.0},    // one ':': hours, then seconds
+        {L"x:05:01", 301.0},  // no number: 0
+        {L"2:xx:3", 7203.0},
+        {L" 1:2:3", 3723.0},  // leading blanks are skipped like wcstod
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        EXPECT_DOUBLE_EQ(ParseClockDuration(c.text), c.want);
+    }
+}
+
+TEST_F(MediaInfoQueryTest, ReadsDurationAndBitRatesOfAClipWithAChineseName) {
+    media_fixtures::ClipSpec spec;
+    spec.videoCodec = "libx264";
+    spec.audioCodec = "aac";
+    spec.extraArgs = {"-b:a", "128k", "-b:v", "400k"};
+    const auto clip = Clip("两秒 片段.mp4", spec);
+    const std::wstring path = Wide(clip);
+    EXPECT_NEAR(QueryMediaInfoDuration(path), 2.0, 0.05);
+    EXPECT_GT(QueryMediaInfoAudioBitRate(path), 0.0);
+    EXPECT_GT(QueryMediaInfoVideoBitRate(path), 0);
+    // A second query opens the file anew and agrees.
+    EXPECT_NEAR(QueryMediaInfoDuration(path), 2.0, 0.05);
+}
+
+TEST_F(MediaInfoQueryTest, StreamsThatAreAbsentOrFilesThatAreNotMediaGiveZero) {
+    media_fixtures::ClipSpec audioOnly;
+    audioOnly.video = false;
+    const auto clip = Clip("tone.mp3", audioOnly);
+    EXPECT_EQ(QueryMediaInfoVideoBitRate(Wide(clip)), 0);
+    EXPECT_GT(QueryMediaInfoAudioBitRate(Wide(clip)), 0.0);
+
+    const auto text = PathIn("notes.mp4");
+    { std::ofstream(text) << "not a video"; }
+    for (const auto& path : {text, PathIn("missing.mp4"), Dir()}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(QueryMediaInfoDuration(Wide(path)), 0.0);
+        EXPECT_EQ(QueryMediaInfoAudioBitRate(Wide(path)), 0.0);
+        EXPECT_EQ(QueryMediaInfoVideoBitRate(Wide(path)), 0);
+    }
+}
+
+TEST_F(MediaInfoQueryTest, EveryQueryGivesZeroWithoutTheLibrary) {
+    const auto clip = Clip("clip.mp4");
+    {
+        ScopedMissingMediaInfo missing;
+        EXPECT_EQ(QueryMediaInfoDuration(Wide(clip)), 0.0);
+        EXPECT_EQ(QueryMediaInfoAudioBitRate(Wide(clip)), 0.0);
+        EXPECT_EQ(QueryMediaInfoVideoBitRate(Wide(clip)), 0);
+    }
+    // The real library answers again once it is found.
+    EXPECT_NEAR(QueryMediaInfoDuration(Wide(clip)), 2.0, 0.05);
+}
