@@ -22,44 +22,29 @@ const T* AEArgBag::Find(const char* name) const {
     return std::get_if<T>(&it->second);
 }
 
+template <class T>
+bool AEArgBag::Get(const char* name, T* out) const {
+    const T* v = Find<T>(name);
+    if (v == nullptr || out == nullptr) return false;
+    *out = *v;
+    return true;
+}
+
 void AEArgBag::SetInt(const char* name, int value) { Set(name, value); }
 void AEArgBag::SetFloat(const char* name, float value) { Set(name, value); }
 void AEArgBag::SetBool(const char* name, bool value) { Set(name, value); }
 void AEArgBag::SetString(const char* name, const char* value) { Set(name, std::string(value ? value : "")); }
 void AEArgBag::SetInt64(const char* name, int64_t value) { Set(name, value); }
 
-bool AEArgBag::GetInt(const char* name, int* out) const {
-    const int* v = Find<int>(name);
-    if (v == nullptr || out == nullptr) return false;
-    *out = *v;
-    return true;
-}
-
-bool AEArgBag::GetFloat(const char* name, float* out) const {
-    const float* v = Find<float>(name);
-    if (v == nullptr || out == nullptr) return false;
-    *out = *v;
-    return true;
-}
-
-bool AEArgBag::GetBool(const char* name, bool* out) const {
-    const bool* v = Find<bool>(name);
-    if (v == nullptr || out == nullptr) return false;
-    *out = *v;
-    return true;
-}
+bool AEArgBag::GetInt(const char* name, int* out) const { return Get(name, out); }
+bool AEArgBag::GetFloat(const char* name, float* out) const { return Get(name, out); }
+bool AEArgBag::GetBool(const char* name, bool* out) const { return Get(name, out); }
+bool AEArgBag::GetInt64(const char* name, int64_t* out) const { return Get(name, out); }
 
 bool AEArgBag::GetString(const char* name, const char** out) const {
     const std::string* v = Find<std::string>(name);
     if (v == nullptr || out == nullptr) return false;
     *out = v->c_str();
-    return true;
-}
-
-bool AEArgBag::GetInt64(const char* name, int64_t* out) const {
-    const int64_t* v = Find<int64_t>(name);
-    if (v == nullptr || out == nullptr) return false;
-    *out = *v;
     return true;
 }
 

@@ -33,6 +33,8 @@ private:
     void Set(const char* name, Value value);
     template <class T>
     const T* Find(const char* name) const;
+    template <class T>
+    bool Get(const char* name, T* out) const;
 
     std::map<std::string, Value> m_values;
 };
