@@ -394,9 +394,12 @@ TEST(MCEnCoderBaseTest, OpensWithTimeBaseAndLeavesUnusedOptions)
     MCEnCoderBase encoder;
     ParametersPtr parameters = VideoParameters(AV_CODEC_ID_H264, 64, 64, AV_PIX_FMT_YUV420P);
     Options options{{"preset", "ultrafast"}, {"crf", "23"}, {"no_such_option", "1"}};
-    ASSERT_EQ(encoder.InitEnCoder(parameters.get(), {1, 25}, &options.dict, nullptr), 0);
+    ContextPtr decoder(avcodec_alloc_context3(nullptr));
+    decoder->chroma_sample_location = AVCHROMA_LOC_TOPLEFT;
+    ASSERT_EQ(encoder.InitEnCoder(parameters.get(), {1, 25}, &options.dict, decoder.get()), 0);
     const AVCodecContext* context = encoder.GetCodecContext();
     ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->chroma_sample_location, AVCHROMA_LOC_TOPLEFT);
     EXPECT_STREQ(context->codec->name, "libx264");
     EXPECT_EQ(av_cmp_q(context->time_base, AVRational{1, 25}), 0);
     EXPECT_EQ(av_cmp_q(context->framerate, AVRational{25, 1}), 0);
@@ -405,6 +408,23 @@ TEST(MCEnCoderBaseTest, OpensWithTimeBaseAndLeavesUnusedOptions)
     EXPECT_FALSE(options.Has("crf")) << "libx264 took it";
     EXPECT_EQ(Get(encoder.GetOptionsCopy(), "crf"), "23");
     EXPECT_TRUE(encoder.GetError().message.empty());
+}
+
+TEST(MCEnCoderBaseTest, TextSubtitleEncoderGetsTheDecoderHeader)
+{
+    const std::string header = "[Script Info]\r\nScriptType: v4.00+\r\nPlayResX: 384\r\n";
+    ContextPtr decoder(avcodec_alloc_context3(nullptr));
+    decoder->subtitle_header = static_cast<uint8_t*>(av_malloc(header.size()));
+    std::memcpy(decoder->subtitle_header, header.data(), header.size()); // not terminated
+    decoder->subtitle_header_size = static_cast<int>(header.size());
+
+    MCEnCoderBase encoder;
+    ParametersPtr parameters = SubtitleParameters(AV_CODEC_ID_ASS, 0, 0);
+    ASSERT_EQ(encoder.InitEnCoder(parameters.get(), {1, 1000}, nullptr, decoder.get()), 0);
+    const AVCodecContext* context = encoder.GetCodecContext();
+    ASSERT_EQ(context->subtitle_header_size, static_cast<int>(header.size()));
+    EXPECT_NE(context->subtitle_header, decoder->subtitle_header) << "a copy of its own";
+    EXPECT_EQ(reinterpret_cast<const char*>(context->subtitle_header), header) << "terminated";
 }
 
 TEST(MCEnCoderBaseTest, Mpeg4UsesXvidAndOpensWithoutCallerOptions)
