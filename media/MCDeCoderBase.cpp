@@ -102,11 +102,11 @@ int MCDeCoderBase::ReceiveFrame(AVFrame* frame, AVSubtitle* subtitle) {
     if (m_context == nullptr) return AVERROR(EINVAL);
     switch (m_context->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
-        return ReceiveVideo(frame);
+        return frame != nullptr ? ReceiveVideo(frame) : AVERROR(EINVAL);
     case AVMEDIA_TYPE_AUDIO:
-        return ReceiveAudio(frame);
+        return frame != nullptr ? ReceiveAudio(frame) : AVERROR(EINVAL);
     case AVMEDIA_TYPE_SUBTITLE:
-        return ReceiveSubtitle(subtitle);
+        return subtitle != nullptr ? ReceiveSubtitle(subtitle) : AVERROR(EINVAL);
     default:
         return AVERROR(EAGAIN);
     }

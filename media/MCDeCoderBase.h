@@ -26,7 +26,8 @@ public:
     // one without data or of size 0, starts draining.
     virtual void SendPacket(AVPacket* packet);
     // 0 with a frame (video, audio) or a subtitle; AVERROR(EAGAIN) for more input; AVERROR_EOF
-    // at the end of output (the decoder is flushed and accepts packets again).
+    // at the end of output (the decoder is flushed and accepts packets again); AVERROR(EINVAL)
+    // before a successful open or without the record its stream fills.
     virtual int ReceiveFrame(AVFrame* frame, AVSubtitle* subtitle);
     virtual void Flush();
     virtual void Abort();

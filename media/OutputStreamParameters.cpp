@@ -8,6 +8,11 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "MCDeMuxerBase.h"
+#include "MCEnCoderBase.h"
+#include "MCMuxerBase.h"
+#include "MediaText.h"
+#include "MetadataMap.h"
 
 const int MpegAudioBitRateTable::kMp2Mpeg1[kEntries] = {32,  48,  56,  64,  80,  96,  112,
                                                         128, 160, 192, 224, 256, 320, 384};
@@ -48,15 +53,6 @@ int RowAtLeast(const int* row, int kbps) {
     for (int i = 0; i < MpegAudioBitRateTable::kEntries; ++i)
         if (row[i] >= kbps) return row[i];
     return row[MpegAudioBitRateTable::kEntries - 1];
-}
-
-int LowestEncoderSampleRate(const char* name) {
-    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
-    if (encoder == nullptr || encoder->supported_samplerates == nullptr) return 0;
-    int lowest = 0;
-    for (const int* rate = encoder->supported_samplerates; *rate != 0; ++rate)
-        if (lowest == 0 || *rate < lowest) lowest = *rate;
-    return lowest;
 }
 
 bool IsCrfCodec(int codecId) {
@@ -245,8 +241,8 @@ void FitAudioToBitRate(int codecId, int64_t* bitRate, int* sampleRate, int* chan
         return;
     case AV_CODEC_ID_AC3: {
         if (*bitRate <= *sampleRate) {
-            const int lowest = LowestEncoderSampleRate("ac3");
-            if (lowest > 0) *sampleRate = lowest;
+            const auto rates = GetEncoderSampleRates(avcodec_find_encoder_by_name("ac3"));
+            if (!rates.empty()) *sampleRate = rates.front();
         }
         if (*bitRate <= 32000) *channels = std::min(*channels, 4);
         return;
@@ -271,7 +267,8 @@ AVRational ClampFrameRate(const AVStream* stream, AVRational guessed) {
 
 AVRational FrameRateScaleFraction(double frameRateScale) {
     const AVRational scale = av_d2q(frameRateScale, 1000);
-    if (scale.num == 0 || scale.den == 0) return AVRational{1, 1};
+    // Zero, negative or NaN scales would give no time base or a backwards one.
+    if (scale.num <= 0 || scale.den <= 0) return AVRational{1, 1};
     return scale;
 }
 
@@ -306,4 +303,30 @@ void CopyContextToStream(AVStream* output, const AVCodecContext* context) {
         output->avg_frame_rate = av_inv_q(context->time_base);
         output->r_frame_rate = output->avg_frame_rate;
     }
+}
+
+int TransferMetadata(EngineOptions& options, const MCDeMuxerBase& demuxer, MCMuxerBase& muxer) {
+    const AVFormatContext* input = demuxer.formatContext;
+    AVFormatContext* output = muxer.formatContext;
+    const AVStream* inputAudio = nullptr;
+    if (demuxer.bestAudio >= 0 && demuxer.bestAudio < static_cast<int>(input->nb_streams))
+        inputAudio = input->streams[demuxer.bestAudio];
+    AVStream* outputAudio = nullptr;
+    for (unsigned i = 0; i < output->nb_streams && outputAudio == nullptr; ++i)
+        if (output->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            outputAudio = output->streams[i];
+
+    // Ogg keeps its comments on the audio stream, not on the container.
+    const bool ogg = input->iformat != nullptr && std::strcmp(input->iformat->name, "ogg") == 0;
+    const AVDictionary* source =
+        ogg && inputAudio != nullptr ? inputAudio->metadata : input->metadata;
+    DictToMetadataMap(options.metadata, source, false);
+    AVDictionary* tags = MetadataMapToDict(options.metadata, UsesUtf8Metadata(Utf8ToWide(muxer.path)));
+
+    int result = av_dict_copy(&output->metadata, tags, 0);
+    if (ogg && outputAudio != nullptr) result = av_dict_copy(&outputAudio->metadata, tags, 0);
+    if (inputAudio != nullptr && outputAudio != nullptr)
+        result = av_dict_copy(&outputAudio->metadata, inputAudio->metadata, AV_DICT_DONT_OVERWRITE);
+    av_dict_free(&tags);
+    return result;
 }

@@ -14,6 +14,9 @@ extern "C" {
 
 #include "EngineOptions.h"
 
+class MCDeMuxerBase;
+class MCMuxerBase;
+
 // Layer II and III bit rates in kbit/s (free format left out) per sample-rate family.
 struct MpegAudioBitRateTable {
     static constexpr int kEntries = 14;
@@ -39,8 +42,11 @@ void FitAudioToBitRate(int codecId, int64_t* bitRate, int* sampleRate, int* chan
 // duration, 25/1 when unknown, 30/1 above 240 frames per second.
 AVRational ClampFrameRate(const AVStream* stream, AVRational guessed);
 // The frame-rate scale as the fraction that frame dropping and the output time base share:
-// denominators up to 1000, 1/1 when it has no usable value.
+// denominators up to 1000, 1/1 when it is zero, negative or not a number.
 AVRational FrameRateScaleFraction(double frameRateScale);
 // Degrees in [0, 360) the picture is to be turned clockwise; 0 without a display matrix.
 double GetStreamRotation(const AVStream* stream);
 void CopyContextToStream(AVStream* output, const AVCodecContext* context);
+// Tags of the source (for Ogg input its audio stream's) merged under the options' own, written
+// to the output container and its audio stream. The result of the last dictionary copy.
+int TransferMetadata(EngineOptions& options, const MCDeMuxerBase& demuxer, MCMuxerBase& muxer);

@@ -62,17 +62,6 @@ bool MakeClip(const fs::path& file, const ClipSpec& spec) {
     return RunFfmpeg(args) && fs::file_size(file, ec) > 0 && !ec;
 }
 
-bool MakeCoverClip(const fs::path& file, double seconds) {
-    const std::string duration = Number(seconds);
-    std::error_code ec;
-    return RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + duration,
-                      "-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration,
-                      "-f", "lavfi", "-i", "color=c=red:size=64x64:duration=0.04",
-                      "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:1", "png",
-                      "-disposition:v:1", "attached_pic", file.string()}) &&
-           fs::file_size(file, ec) > 0 && !ec;
-}
-
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues) {
     fs::path srt = file;
     srt += ".srt";
@@ -87,6 +76,17 @@ bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues
     }
     std::error_code ec;
     return RunFfmpeg({"-i", srt.string(), file.string()}) && fs::file_size(file, ec) > 0 && !ec;
+}
+
+bool MakeCoverClip(const fs::path& file, double seconds) {
+    const std::string duration = Number(seconds);
+    std::error_code ec;
+    return RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + duration,
+                      "-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration,
+                      "-f", "lavfi", "-i", "color=c=red:size=64x64:duration=0.04",
+                      "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:1", "png",
+                      "-disposition:v:1", "attached_pic", file.string()}) &&
+           fs::file_size(file, ec) > 0 && !ec;
 }
 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file) {

@@ -6,11 +6,11 @@
 //                            container follows the file's extension unless spec.format is set;
 //                            spec.videoCodec/audioCodec pick encoders, spec.extraArgs go before
 //                            the output name (e.g. {"-metadata", "title=x"}). True on success.
-//   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
-//                            red PNG as a third stream marked as the cover picture.
 //   MakeSubtitleClip(file, cues)  the cues written as an SRT file beside `file`, then muxed
 //                            alone into `file` (container from its extension, its default
 //                            subtitle codec). True on success.
+//   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
+//                            red PNG as a third stream marked as the cover picture.
 //   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
 //   RunFfprobe(args, out)    /usr/bin/ffprobe -loglevel error <args>, stdout into `out`.
 //   ProbeStreamTypes(file)   ffprobe's codec_type per stream in order ("video", "audio", ...);
@@ -56,8 +56,8 @@ struct SubtitleCue {
 bool RunFfmpeg(const std::vector<std::string>& args);
 bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
 bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
-bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues);
+bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
 std::wstring Wide(const fs::path& path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,9 @@ extern "C" {
 }
 
 #include "AvPointers.h"
+#include "MCDeMuxerBase.h"
+#include "MCEnCoderBase.h"
+#include "MCMuxerBase.h"
 #include "MediaFixtures.h"
 
 namespace {
@@ -185,6 +189,7 @@ TEST(OutputStreamParametersTest, VideoTimeBase) {
         {"a third of 30", {30, 1}, false, 0, 1, 1.0 / 3, {1, 10}},
         {"forced rate wins over the scale", {25, 1}, false, 24, 1, 0.5, {1, 24}},
         {"a scale above 1 keeps the rate", {25, 1}, false, 0, 1, 2.0, {1, 25}},
+        {"a negative scale keeps the rate", {25, 1}, false, 0, 1, -0.5, {1, 25}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +211,8 @@ TEST(OutputStreamParametersTest, FrameRateScaleFraction) {
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(1.0), {1, 1}));
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(0.0), {1, 1}));
     EXPECT_TRUE(SameRational(FrameRateScaleFraction(0.3333), {1, 3}));
+    EXPECT_TRUE(SameRational(FrameRateScaleFraction(-0.5), {1, 1}));
+    EXPECT_TRUE(SameRational(FrameRateScaleFraction(std::nan("")), {1, 1}));
 }
 
 TEST(OutputStreamParametersTest, DerivedAudioBitRates) {
@@ -337,6 +344,85 @@ TEST(OutputStreamParametersTest, SubtitleKeepsSizeAndTimeBase) {
 
 namespace {
 
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+
+// The encoder's context as the engine prepares it before opening: the built parameters, the
+// built time base, then the encoder's own rules.
+std::unique_ptr<AVCodecContext, CodecContextDeleter> PreparedContext(Built& built) {
+    const AVCodec* codec = avcodec_find_encoder(built.parameters->codec_id);
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(context.get(), built.parameters.get());
+    context->time_base = built.timeBase;
+    context->framerate = av_inv_q(built.timeBase);
+    AVDictionary* options = built.options.release();
+    MCEnCoderBase encoder;
+    encoder.ConfigureCodecContext(context.get(), &options);
+    built.options.reset(options);
+    return context;
+}
+
+}  // namespace
+
+TEST(OutputStreamParametersTest, AudioParametersThroughTheEncoderRules) {
+    const struct {
+        const char* name;
+        AVCodecID codec;
+        AVSampleFormat inputFormat;
+        int inputRate, inputChannels;
+        double kbps;
+        int64_t wantBitRate;
+        int wantRate, wantChannels;
+    } kCases[] = {
+        {"AAC lifts 11025 Hz to its table", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 11025, 2, -1,
+         80000, 16000, 2},
+        {"PCM is capped at its raw rate", AV_CODEC_ID_PCM_S16LE, AV_SAMPLE_FMT_S16, 8000, 2, 512,
+         256000, 8000, 2},
+        {"Vorbis has no 32000 Hz", AV_CODEC_ID_VORBIS, AV_SAMPLE_FMT_FLTP, 32000, 2, -1, 85333,
+         44100, 2},
+        {"Opus takes 5 channels for 3", AV_CODEC_ID_OPUS, AV_SAMPLE_FMT_FLTP, 48000, 3, -1,
+         192000, 48000, 5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StreamHolder holder;
+        AVStream* input = holder.Audio(AV_CODEC_ID_PCM_S16LE, c.inputRate, c.inputChannels);
+        input->codecpar->format = c.inputFormat;
+        EngineOptions options;
+        options.audioKbps = c.kbps;
+        Built built = Build(options, c.codec, input);
+        ASSERT_EQ(built.result, 0);
+        auto context = PreparedContext(built);
+        EXPECT_EQ(context->bit_rate, c.wantBitRate);
+        EXPECT_EQ(context->sample_rate, c.wantRate);
+        EXPECT_EQ(context->ch_layout.nb_channels, c.wantChannels);
+        EXPECT_TRUE(SameRational(context->time_base, {1, c.wantRate}));
+    }
+}
+
+TEST(OutputStreamParametersTest, VideoParametersThroughTheEncoderRules) {
+    StreamHolder holder;
+    AVStream* input = holder.Video(AV_CODEC_ID_H264, 1920, 1080, {30, 1});
+    EngineOptions options;
+    options.frameRateScale = 0.5;
+    Built mpeg2 = Build(options, AV_CODEC_ID_MPEG2VIDEO, input);
+    ASSERT_EQ(mpeg2.result, 0);
+    auto context = PreparedContext(mpeg2);
+    // Half of 30 frames per second is below what MPEG-2 may carry.
+    EXPECT_TRUE(SameRational(context->time_base, {1, 24})) << Text(context->time_base);
+    EXPECT_EQ(context->gop_size, 250);
+    EXPECT_EQ(context->bit_rate, 1920 * 1080 * 12);
+
+    Built h264 = Build(EngineOptions{}, AV_CODEC_ID_H264, input);
+    ASSERT_EQ(h264.result, 0);
+    auto h264Context = PreparedContext(h264);
+    EXPECT_TRUE(SameRational(h264Context->time_base, {1, 30}));
+    EXPECT_EQ(h264.Option("crf"), "23") << "H.264 keeps crf for the encoder";
+}
+
+namespace {
+
 std::string g_logged;
 
 void CaptureLog(void*, int level, const char* format, va_list args) {
@@ -405,4 +491,68 @@ TEST(OutputStreamParametersTest, CopyContextToStreamSetsRatesAndSideData) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "abcd");
     avcodec_free_context(&context);
+}
+
+namespace {
+
+std::string Tag(const AVDictionary* dict, const char* key) {
+    const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
+    return e != nullptr ? e->value : "<none>";
+}
+
+class TransferMetadataTest : public media_fixtures::MediaFixture {
+protected:
+    // An output of `name` with one audio stream, not yet opened.
+    void OpenOutput(MCMuxerBase& muxer, const std::string& name) {
+        ASSERT_EQ(muxer.InitOutputFmt(PathIn(name).string(), nullptr), 0) << muxer.error.message;
+        AVStream* stream = avformat_new_stream(muxer.formatContext, nullptr);
+        ASSERT_NE(stream, nullptr);
+        stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    }
+};
+
+}  // namespace
+
+TEST_F(TransferMetadataTest, OggCommentsReachContainerAndAudioStream) {
+    media_fixtures::ClipSpec spec;
+    spec.video = false;
+    spec.seconds = 0.5;
+    spec.audioCodec = "libvorbis";
+    spec.extraArgs = {"-metadata:s:a:0", "TITLE=源标题", "-metadata:s:a:0", "ARTIST=someone"};
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(Clip("tagged.ogg", spec).string(), nullptr), 0);
+    ASSERT_GE(demuxer.bestAudio, 0);
+
+    for (const char* name : {"out.mka", "out.wav"}) {
+        SCOPED_TRACE(name);
+        MCMuxerBase muxer;
+        OpenOutput(muxer, name);
+        EngineOptions options;
+        options.metadata[L"TITLE"] = L"用户标题";
+        EXPECT_GE(TransferMetadata(options, demuxer, muxer), 0);
+        const AVDictionary* container = muxer.formatContext->metadata;
+        const AVDictionary* audio = muxer.formatContext->streams[0]->metadata;
+        // The user's tag wins; the OEM code page of "wav" outputs is UTF-8 here.
+        EXPECT_EQ(Tag(container, "TITLE"), "用户标题");
+        EXPECT_EQ(Tag(container, "ARTIST"), "someone");
+        EXPECT_EQ(Tag(audio, "TITLE"), "用户标题");
+        EXPECT_EQ(Tag(audio, "ARTIST"), "someone");
+        EXPECT_EQ(options.metadata[L"ARTIST"], L"someone") << "source tags join the options";
+    }
+}
+
+TEST_F(TransferMetadataTest, OtherInputsGiveContainerTagsToTheContainer) {
+    media_fixtures::ClipSpec spec;
+    spec.seconds = 0.5;
+    spec.extraArgs = {"-metadata", "title=片名", "-metadata:s:a:0", "language=eng"};
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(Clip("tagged.mkv", spec).string(), nullptr), 0);
+    MCMuxerBase muxer;
+    OpenOutput(muxer, "out.mp4");
+    EngineOptions options;
+    EXPECT_GE(TransferMetadata(options, demuxer, muxer), 0);
+    const AVDictionary* audio = muxer.formatContext->streams[0]->metadata;
+    EXPECT_EQ(Tag(muxer.formatContext->metadata, "title"), "片名");
+    EXPECT_EQ(Tag(audio, "title"), "<none>") << "container tags stay on the container";
+    EXPECT_EQ(Tag(audio, "language"), "eng");
 }
