@@ -10,6 +10,7 @@ extern "C" {
 
 #include "IFmtBugfixer.h"
 #include "MCaacFmtBugfixer.h"
+#include "MCswfFmtBugfixer.h"
 #include "LocalFileUrl.h"
 #include "MediaText.h"
 
@@ -28,6 +29,7 @@ struct FixerEntry {
 };
 constexpr FixerEntry kFixers[] = {
     {"aac", &MCaacFmtBugfixer::Create},
+    {"swf", &MCswfFmtBugfixer::Create},
 };
 
 // Transport-stream-like names are tried as MPEG-TS first: FFmpeg's probe misses some of them.

@@ -132,6 +132,27 @@ TEST_F(MCDeMuxerBaseTest, PacketsRunToEndOfFileWithoutAnErrorRecord) {
     EXPECT_EQ(demuxer.formatContext->streams[demuxer.bestAudio]->discard, AVDISCARD_ALL);
 }
 
+// Transport streams jump in time, so a seek "to the start" goes to the container's start time
+// whatever target it names.
+TEST_F(MCDeMuxerBaseTest, SeekToStartOfTransportStreamGoesToItsStartTime) {
+    ClipSpec spec = ShortClip();
+    spec.seconds = 2.0;
+    spec.audio = false;
+    const fs::path clip = Clip("clip.ts", spec);
+    MCDeMuxerBase demuxer;
+    ASSERT_EQ(demuxer.InitDeMuxer(clip.string(), nullptr), 0);
+    ScopedPacket packet(av_packet_alloc());
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    const int64_t later = demuxer.formatContext->start_time + 1500000;
+    ASSERT_EQ(demuxer.SeekStream(-1, later, true), 0) << demuxer.error.message;
+    ASSERT_EQ(demuxer.GetStreamPacket(packet.get()), 0);
+    const AVStream* video = demuxer.formatContext->streams[packet->stream_index];
+    // The first packet (its pts a frame or two behind the start for B-frame delay), not the
+    // target 1.5 s further on.
+    EXPECT_NEAR(av_rescale_q(packet->pts, video->time_base, AV_TIME_BASE_Q),
+                demuxer.formatContext->start_time, 100000);
+}
+
 TEST_F(MCDeMuxerBaseTest, UnopenedDemuxerHandsOutEmptyPackets) {
     MCDeMuxerBase demuxer;
     ScopedPacket packet(av_packet_alloc());
@@ -139,6 +160,8 @@ TEST_F(MCDeMuxerBaseTest, UnopenedDemuxerHandsOutEmptyPackets) {
     EXPECT_EQ(packet->size, 0);
     EXPECT_EQ(demuxer.GetAttachedPic(packet.get()), 0);
     EXPECT_EQ(packet->size, 0);
+    EXPECT_EQ(demuxer.SeekStream(-1, 0, true), AVERROR(EINVAL));
+    EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::SeekStream");
     EXPECT_EQ(demuxer.InitDeMuxer("", nullptr), AVERROR(EINVAL));
     EXPECT_EQ(demuxer.error.message, "无效参数");
 }
@@ -184,14 +207,14 @@ TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
     const struct {
         const char* name;
         bool opens;
-        const char* message;  // expected message of a failure; null: any message
+        const char* message;  // expected message of a failure
     } kCases[] = {
         {"missing.mp4", false, "未找到对应文件或文件夹"},
         {"missing.ts", false, "未找到对应文件或文件夹"},
-        {"empty.mp4", false, nullptr},
-        {"truncated.mp4", false, nullptr},
-        {"text.mp4", false, nullptr},
-        {"folder.mp4", false, nullptr},
+        {"empty.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"truncated.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"text.mp4", false, "检测到无效数据输入(检测输入文件)"},
+        {"folder.mp4", false, "是一个文件夹"},
         {"with space.mp4", true, nullptr},
         {"quote's \"x\".mp4", true, nullptr},
         {"100%d.mp4", true, nullptr},
@@ -217,9 +240,7 @@ TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
             EXPECT_EQ(demuxer.error.code, ret);
             EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::InitDeMuxer");
             EXPECT_TRUE(demuxer.error.HasError());
-            if (c.message) {
-                EXPECT_EQ(demuxer.error.message, c.message);
-            }
+            EXPECT_EQ(demuxer.error.message, c.message);
             EXPECT_EQ(demuxer.formatContext, nullptr);
         }
         EXPECT_EQ(fs::exists(file), existed);

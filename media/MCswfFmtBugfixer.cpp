@@ -1,0 +1,29 @@
+#include "MCswfFmtBugfixer.h"
+
+#include <cmath>
+#include <cstdint>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "MediaInfoQuery.h"
+#include "MediaText.h"
+
+std::shared_ptr<IFmtBugfixer> MCswfFmtBugfixer::Create() {
+    return std::make_shared<MCswfFmtBugfixer>();
+}
+
+bool MCswfFmtBugfixer::Fix(AVFormatContext* context) {
+    if (!context || !context->iformat || !context->url) return false;
+    const double seconds = QueryMediaInfoDuration(Utf8ToWide(context->url));
+    const int64_t duration = static_cast<int64_t>(std::trunc(seconds)) * 1000000;
+    // Unknown (no library, no answer) keeps FFmpeg's own duration instead of zeroing it.
+    if (duration <= 0) return false;
+    context->duration = duration;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        stream->duration = av_rescale_q(duration, AV_TIME_BASE_Q, stream->time_base);
+    }
+    return true;
+}
