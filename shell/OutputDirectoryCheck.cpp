@@ -1,0 +1,116 @@
+#include "OutputDirectoryCheck.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "FileApi.h"
+#include "FileOps.h"
+#include "IUIShareCustom.h"
+#include "OutputNaming.h"
+#include "PathSep.h"
+#include "Utf.h"
+#include "WinTypes.h"
+
+namespace {
+
+std::wstring LessTrailingSep(std::wstring path) {
+    if (path.size() > 1 && path.back() == kPathSep) path.pop_back();
+    return path;
+}
+
+bool IsFolder(const std::wstring& path) { return PathIsDirectoryW(path.c_str()) != FALSE; }
+
+// A file can be created in the folder: the probe is reserved exclusively under a free name and
+// deleted again, so no file of the user's is ever touched.
+bool CanCreateFileIn(const std::wstring& dir) {
+    const std::wstring probe = ReserveUniqueFile(dir + kPathSepStr + L"test");
+    if (probe.empty()) return false;
+    (void)DeleteFileW(probe.c_str());
+    return true;
+}
+
+// Writable: an absolute folder short enough for the names made in it, that exists or can be
+// made, and takes a new file. A relative one would depend on the working folder.
+bool IsWritableFolder(const std::wstring& dir) {
+    if (dir.empty() || dir[0] != kPathSep || dir.size() >= static_cast<size_t>(MAX_PATH)) return false;
+    return CreateDirectoryPath(dir) && CanCreateFileIn(dir);
+}
+
+// The product folder on `root` when it is, or can be made into, a folder that takes a file.
+// A folder made only for this test is removed again (only while empty).
+bool IsUsableCandidate(const std::wstring& candidate) {
+    if (PathFileExistsW(candidate.c_str())) return IsFolder(candidate) && CanCreateFileIn(candidate);
+    const bool usable = IsWritableFolder(candidate);
+    std::error_code ec;
+    std::filesystem::remove(win32::PathToNative(candidate), ec);
+    return usable;
+}
+
+// The product folder on the fixed drive with the most free space that can hold it; empty when
+// there is none.
+std::wstring FindReplacement(const std::wstring& folderName, const OutputDiskQueries& disks) {
+    std::vector<std::pair<uint64_t, std::wstring>> drives;
+    for (const std::wstring& root : disks.fixedDrives()) drives.emplace_back(disks.freeBytes(root), root);
+    std::stable_sort(drives.begin(), drives.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& drive : drives) {
+        std::wstring candidate = drive.second;
+        if (candidate.empty() || candidate.back() != kPathSep) candidate += kPathSep;
+        candidate += folderName;
+        if (IsUsableCandidate(candidate)) return candidate;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+const OutputDiskQueries& RealOutputDiskQueries() {
+    static const OutputDiskQueries real{
+        [] {
+            std::map<int, std::vector<std::wstring>> drives;
+            GetDrivesByType(drives);
+            return drives[kDriveFixed];
+        },
+        [](const std::wstring& path) { return GetDiskFreeBytes(path); },
+    };
+    return real;
+}
+
+std::wstring CheckOutputDirectory(const std::wstring& folder, uint64_t minFreeBytes, const std::wstring& folderName,
+                                  IUIShareCustom* ui, const OutputDiskQueries& disks) {
+    const std::wstring dir = LessTrailingSep(folder);
+    const bool writable = IsWritableFolder(dir);
+    if (writable && disks.freeBytes(dir) >= minFreeBytes) return folder;
+
+    const std::wstring replacement = FindReplacement(folderName, disks);
+    if (replacement.empty() || LessTrailingSep(replacement) == dir) {
+        // Nothing else to propose. A folder that takes no file cannot be used at all.
+        if (!writable) {
+            if (ui != nullptr) ui->TellCannotWrite(folder);
+            return std::wstring();
+        }
+        if (ui != nullptr && ui->AskLowSpace(std::wstring()) != 0) return std::wstring();
+        return folder;
+    }
+    if (ui == nullptr) return writable ? folder : std::wstring();
+    if (!writable) return ui->AskUseRecommendedDir(replacement) ? replacement : std::wstring();
+    switch (ui->AskLowSpace(replacement)) {
+        case 1: return replacement;
+        case 0: return folder;
+        default: return std::wstring();
+    }
+}
+
+bool CreateDirectoryPath(const std::wstring& folder) { return CreateDirTreeStd(folder); }
+
+std::wstring ReserveUniqueFile(const std::wstring& path) {
+    const size_t slash = path.rfind(kPathSep);
+    const std::wstring folderPart = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    return MakeUniqueFilePath(folderPart.c_str(), stem.c_str(), extension.c_str()).str();
+}
