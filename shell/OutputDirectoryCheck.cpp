@@ -16,6 +16,10 @@
 
 namespace {
 
+// The probe's first name; a folder too long for it is never made.
+constexpr const wchar_t* kProbeName = L"test";
+constexpr size_t kProbeNameRoom = 6;  // "/test."
+
 std::wstring LessTrailingSep(std::wstring path) {
     if (path.size() > 1 && path.back() == kPathSep) path.pop_back();
     return path;
@@ -26,7 +30,7 @@ bool IsFolder(const std::wstring& path) { return PathIsDirectoryW(path.c_str()) 
 // A file can be created in the folder: the probe is reserved exclusively under a free name and
 // deleted again, so no file of the user's is ever touched.
 bool CanCreateFileIn(const std::wstring& dir) {
-    const std::wstring probe = ReserveUniqueFile(dir + kPathSepStr + L"test");
+    const std::wstring probe = ReserveUniqueFile(dir + kPathSepStr + kProbeName);
     if (probe.empty()) return false;
     (void)DeleteFileW(probe.c_str());
     return true;
@@ -35,7 +39,7 @@ bool CanCreateFileIn(const std::wstring& dir) {
 // Writable: an absolute folder short enough for the names made in it, that exists or can be
 // made, and takes a new file. A relative one would depend on the working folder.
 bool IsWritableFolder(const std::wstring& dir) {
-    if (dir.empty() || dir[0] != kPathSep || dir.size() >= static_cast<size_t>(MAX_PATH)) return false;
+    if (dir.empty() || dir[0] != kPathSep || dir.size() + kProbeNameRoom >= static_cast<size_t>(MAX_PATH)) return false;
     return CreateDirectoryPath(dir) && CanCreateFileIn(dir);
 }
 

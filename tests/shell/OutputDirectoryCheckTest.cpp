@@ -101,11 +101,11 @@ public:
         return CheckOutputDirectory(folder, floor, kName, &SUIShareCustom::Instance(), disks);
     }
     std::wstring Under(const std::string& relative) const { return W(m_root.path() / relative); }
-    // 4,000 characters of short folder names below "long".
-    std::wstring LongPath() const {
+    // `length` characters of short folder names below "long".
+    std::wstring LongPath(size_t length) const {
         std::wstring path = Under("long");
-        while (path.size() < 4000) path += L"/abcdefghi";
-        return path.substr(0, 4000);
+        while (path.size() < length) path += L"/abcdefghi";
+        return path.substr(0, length);
     }
 
     testing_support::KitTestApp m_kit;
@@ -173,10 +173,12 @@ TEST_F(OutputDirectoryCheckTest, ChoosesTheFolderFromDrivesFreeSpaceAndTheUsersA
         {"the proposal is the folder itself, short of room: cancel",
          [](const auto& t) { return t.Under("mnt/e/PelloraRODiver"); }, {{"c", 10 * kMiB}, {"e", 50 * kMiB}}, 0,
          kPdfFloor, {2}, kNothing, nullptr, {kLowWithout}},
-        {"a path of 4000 characters: nothing made, E proposed", [](const auto& t) { return t.LongPath(); }, kTwoDrives,
+        {"a path of 4000 characters: nothing made, E proposed", [](const auto& t) { return t.LongPath(4000); }, kTwoDrives,
          200 * kMiB, kPdfFloor, {1}, kReplacement, "e", {kUnwritable}},
-        {"a path of 4000 characters, no drives: told, refused", [](const auto& t) { return t.LongPath(); }, {}, 200 * kMiB,
+        {"a path of 4000 characters, no drives: told, refused", [](const auto& t) { return t.LongPath(4000); }, {}, 200 * kMiB,
          kPdfFloor, {}, kNothing, nullptr, {kRefused}},
+        {"a path of 255 characters has no room for the probe: nothing made",
+         [](const auto& t) { return t.LongPath(255); }, {}, 200 * kMiB, kPdfFloor, {}, kNothing, nullptr, {kRefused}},
         {"a relative folder is not written", [](const auto&) { return std::wstring(L"out"); }, {}, 200 * kMiB,
          kPdfFloor, {}, kNothing, nullptr, {kRefused}},
     };
