@@ -161,8 +161,10 @@ TEST_F(SDlgErrorResultTest, EndCodesAndTheOkTextFollowTheMode) {
         SCOPED_TRACE(c.what);
         SDlgErrorResult dlg(c.mode, L"导出失败，失败原因如下", ThreeReasons(), L"", L"提示");
         std::wstring ok;
+        SStringW padding;
         const INT_PTR code = Run(dlg, [&](SDlgErrorResult& d) -> std::optional<INT_PTR> {
             ok = Text(d, L"btn_ok");
+            d.FindChildByName(L"btn_ok")->GetAttribute(L"padding", &padding);
             if (c.button != nullptr) {
                 ClickOn(d, c.button);
             } else {
@@ -172,6 +174,8 @@ TEST_F(SDlgErrorResultTest, EndCodesAndTheOkTextFollowTheMode) {
         });
         EXPECT_EQ(code, c.want);
         EXPECT_EQ(ok, c.okText);
+        // The longer export text gets the narrower padding.
+        EXPECT_EQ(std::wstring(padding.c_str()), c.mode == SDlgErrorResult::kExportPartly ? L"16,8,16,8" : L"24,8,24,8");
         EXPECT_EQ(dlg.GetAdapter().IsExportMode(), c.mode != SDlgErrorResult::kImportFailures);
     }
 }
@@ -200,4 +204,29 @@ TEST_F(SDlgErrorResultTest, AnEmptyFailureMapShowsTheHeadlineAndAnEmptyList) {
     });
     EXPECT_EQ(count, 0);
     EXPECT_EQ(message, L"0 个文件导入失败，请检查失败原因");
+}
+
+TEST_F(SDlgErrorResultTest, AHoveredFileRowTakesTheDarkerTextAndExportHeadingsTheExportBar) {
+    std::vector<std::wstring> classes;
+    std::wstring bar;
+    SDlgErrorResult dlg(SDlgErrorResult::kExportFailed, L"导出失败，失败原因如下", ThreeReasons(), L"", L"提示");
+    Run(dlg, [&](SDlgErrorResult& d) -> std::optional<INT_PTR> {
+        auto* list = d.FindChildByName2<SOUI::SListView>(L"lv_filter");
+        SOUI::SWindow* text = list->GetItemPanel(1)->FindChildByName(L"edit_txt");
+        SStringW value;
+        for (const bool hover : {true, false, true}) {
+            if (hover) {
+                text->ModifyState(SOUI::WndState_Hover, 0);
+            } else {
+                text->ModifyState(0, SOUI::WndState_Hover);
+            }
+            classes.push_back(text->GetAttribute(L"class", &value) ? value.c_str() : L"");
+        }
+        list->GetItemPanel(0)->FindChildByName(L"img_header")->GetAttribute(L"class", &value);
+        bar = value.c_str();
+        return 1;
+    });
+    EXPECT_EQ(classes, (std::vector<std::wstring>{L"dlg_error_list_itemedit2", L"dlg_error_list_itemedit1",
+                                                  L"dlg_error_list_itemedit2"}));
+    EXPECT_EQ(bar, L"dlg_error_list_itemtitle_img_export");
 }
