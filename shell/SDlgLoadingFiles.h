@@ -4,8 +4,9 @@
 // the taskbar button. The page's end message (1335) makes the main window close it; the close
 // button, Esc and WM_CLOSE stop it: the cancel flag is set, the page finishes the path it is
 // handling, the thread is joined (never left running) and the dialog ends with 8.
-// Usually a local of the code that runs it; UI thread only (the page's record is shared with
-// the worker as ILoadingFilePart describes).
+// The page's LoadFiles must only post to the UI thread (1335, 1336), never send: Stop waits
+// for it there. Usually a local of the code that runs it; UI thread only (the page's record
+// is shared with the worker as ILoadingFilePart describes).
 
 #include <memory>
 #include <string>
