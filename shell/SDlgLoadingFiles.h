@@ -1,0 +1,61 @@
+#pragma once
+// Shown while a page takes a list of paths: runs the page's LoadFiles on a thread of its own
+// and shows the current file, its number of the total, a progress bar and the same progress on
+// the taskbar button. The page's end message (1335) makes the main window close it; the close
+// button, Esc and WM_CLOSE stop it: the cancel flag is set, the page finishes the path it is
+// handling, the thread is joined (never left running) and the dialog ends with 8.
+// The page's LoadFiles must only post to the UI thread (1335, 1336), never send: Stop waits
+// for it there. Usually a local of the code that runs it; UI thread only (the page's record
+// is shared with the worker as ILoadingFilePart describes).
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ILoadingFilePart.h"
+#include "SDlgBase.h"
+
+namespace SOUI {
+
+class SProgress;
+
+class SDlgLoadingFiles : public SDlgBase {
+public:
+    static constexpr UINT_PTR kRefreshTimerId = 67;
+    static constexpr UINT kRefreshMs = 50;
+    static constexpr INT_PTR kStoppedCode = 8;
+
+    // `files` is never empty (the main window opens no dialog for an empty list).
+    SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> files);
+    // Stops and joins a worker still running (a modal loop that ended unexpectedly).
+    ~SDlgLoadingFiles() override;
+
+    // Ends loading and the dialog: asks the page to stop after its current path, waits for it,
+    // clears the taskbar progress and ends with 8.
+    void Stop();
+
+    bool IsRunning() const { return m_running != 0; }
+    bool HasWorker() const { return m_worker != nullptr; }
+
+    BOOL _HandleEvent(EventArgs* pEvt) override;
+    BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
+
+private:
+    void OnInitDialog();
+    void OnRefreshTimer();
+    void ShowIndex(int index, int total);
+
+    ILoadingFilePart* m_record;
+    std::unique_ptr<std::thread> m_worker;
+    std::vector<std::wstring> m_files;
+    int m_fileCount;
+    int m_progressValue = 0;
+    int m_running = 0;
+    SWindow* m_nameLabel = nullptr;
+    SWindow* m_indexLabel = nullptr;
+    SProgress* m_progressBar = nullptr;
+};
+
+}  // namespace SOUI
