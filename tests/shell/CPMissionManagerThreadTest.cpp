@@ -404,3 +404,22 @@ TEST_F(CPMissionManagerThreadTest, HandlerCancelsQueuesAndRemovesWhileTheWorkerR
     items.clear();
     for (const auto& w : watch) EXPECT_TRUE(w.expired());  // the manager kept nothing
 }
+
+// With two slots the second-to-last loop that ends must not announce the end: one run-finished
+// 1045, after every item's own.
+TEST_F(CPMissionManagerThreadTest, TwoSlotsEndTheRunWithExactlyOneFinalMessage) {
+    CPMissionManager<Item> twoSlots(&factory, 2);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const size_t first = recorder.entries.size();
+        const auto items = NewItems(12);
+        for (const auto& item : items) twoSlots.AddMission(item);
+        if (round % 3 == 0) twoSlots.CancelMission(items[5].get());
+        ASSERT_TRUE(recorder.PumpUntilRunEnds());
+        ASSERT_GT(recorder.entries.size(), first);
+        EXPECT_EQ(recorder.entries.back().lParam, 1);
+        for (size_t i = first; i + 1 < recorder.entries.size(); ++i) EXPECT_EQ(recorder.entries[i].lParam, 0);
+        EXPECT_EQ(twoSlots.runningWorkers, 0);
+    }
+    EXPECT_EQ(recorder.RunEndCount(), 20);
+}
