@@ -8,7 +8,8 @@
 // Item is the feature's list item, held by std::shared_ptr. Its member functions are the
 // feature's hooks: MarkQueued() when a mission is queued for it, ReadinessForWorker() ->
 // MissionReadiness when a worker looks at its queued mission, ResetQueued() when that mission
-// is cancelled before it ran, SetMissionResult(bool cancelled) after its mission ran.
+// is cancelled before it ran, SetMissionResult(bool cancelled, bool runFailed) after its mission
+// ran (runFailed: Run returned non-zero).
 //
 // Message 1045 to the main window (MainWindowHandle):
 // - wParam the Item* whose mission ended, lParam 0, sent; the worker holds the item until
@@ -40,10 +41,11 @@ public:
 
     static constexpr UINT kMsgMissionDone = 1045;
 
-    // One worker slot. busy, mission, item and cancel are guarded by the manager's mutex.
+    // One worker slot. busy, running, mission, item and cancel are guarded by the manager's mutex.
     struct CPWorkStatus {
         std::future<int> future;  // the slot's last WorkerLoop; empty before the first start
         bool busy = false;
+        bool running = false;  // the mission's Run has not returned yet
         std::unique_ptr<CPIMission> mission;  // the running mission, null between missions
         ItemPtr item;                         // its item, held until its 1045 was handled
         bool cancel = false;                  // the running mission was cancelled
@@ -73,13 +75,13 @@ public:
     CPMissionManager(const CPMissionManager&) = delete;
     CPMissionManager& operator=(const CPMissionManager&) = delete;
 
-    // Queues a mission for the item unless one is already queued for it (then nothing changes,
-    // not even the item), and starts idle slots. A mission of the item that a worker already
-    // runs is not seen: the item then runs again afterwards. Always true.
+    // Queues a mission for the item unless one is already queued or running for it (then
+    // nothing changes, not even the item), and starts idle slots. Once its Run has returned the
+    // item may be queued again, also from the handler of its 1045. Always true.
     bool AddMission(const ItemPtr& item) {
         if (!item) return true;
         std::lock_guard<std::mutex> lock(m_managerMutex);
-        if (m_missions.count(item.get()) != 0) return true;
+        if (m_missions.count(item.get()) != 0 || IsRunning(item.get())) return true;
         item->MarkQueued();
         std::unique_ptr<CPIMission> mission = m_factory->CreateMission(item);
         if (!mission) {
@@ -136,6 +138,14 @@ public:
     std::atomic<int> runningWorkers{0};
 
 private:
+    // m_managerMutex held.
+    bool IsRunning(const Item* item) const {
+        for (const auto& slot : m_workers) {
+            if (slot->busy && slot->running && slot->item.get() == item) return true;
+        }
+        return false;
+    }
+
     struct Pending {
         ItemPtr item;
         std::unique_ptr<CPIMission> mission;
@@ -173,6 +183,7 @@ private:
             slot.mission = std::move(it->mission);
             slot.item = std::move(it->item);
             slot.cancel = false;
+            slot.running = true;
             m_pending.erase(it);
             return true;
         }
@@ -201,9 +212,11 @@ private:
                 continue;
             }
 
-            mission->Run();
+            const int code = mission->Run();
             lock.lock();
-            item->SetMissionResult(slot.cancel);
+            slot.running = false;
+            // A non-zero result fails the item unless it was cancelled meanwhile.
+            item->SetMissionResult(slot.cancel, code != 0);
             lock.unlock();
 
             // Sent without a lock: the handler may cancel or queue.

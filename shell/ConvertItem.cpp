@@ -1,5 +1,6 @@
 #include "ConvertItem.h"
 
+#include "IFoundationUi.h"
 #include "ListText.h"
 #include "PathParts.h"
 #include "PathSep.h"
@@ -50,11 +51,18 @@ void ConvertItem::ResetQueued() {
     progress = 0.0;
 }
 
-void ConvertItem::SetMissionResult(bool cancelled) {
+void ConvertItem::SetMissionResult(bool cancelled, bool runFailed) {
     if (cancelled) {
         result = ResultCancelled;
         return;
     }
     std::lock_guard<std::mutex> lock(itemMutex);
+    if (runFailed && errorText.empty()) {
+        // The mission failed without saying why: the row must not read as converted.
+        if (errorCode == 0) errorCode = -1;
+        errorText = FoundationUi().Translate(L"处理失败", L"text");
+        missionState = MissionEnded;
+        stage = StageFailed;
+    }
     result = errorText.empty() ? ResultSucceeded : ResultFailed;
 }

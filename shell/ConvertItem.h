@@ -56,8 +56,9 @@ public:
     MissionReadiness ReadinessForWorker() const;
     // Its queued mission was cancelled: back to idle with no progress.
     virtual void ResetQueued();
-    // After Run: cancelled when the slot was cancelled, else succeeded when no error text.
-    void SetMissionResult(bool cancelled);
+    // After Run: cancelled when the slot was cancelled, else failed when Run failed or left an
+    // error text, else succeeded. A failed Run that gave no reason gets a general one.
+    void SetMissionResult(bool cancelled, bool runFailed);
 
     std::wstring title;       // file name without folder and extension
     std::wstring fileName;    // text after the last separator; empty when there is none

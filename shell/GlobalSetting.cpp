@@ -32,6 +32,16 @@ GlobalSetting::GlobalSetting() { SetFile(GetConfigIniStdPath()); }
 
 GlobalSetting::~GlobalSetting() = default;
 
+GlobalSetting& GlobalSetting::operator=(const GlobalSetting& other) {
+    CFileIni::operator=(other);
+    doubleClickFile = other.doubleClickFile.load();
+    doneOpenFile = other.doneOpenFile.load();
+    doneCreatDir = other.doneCreatDir.load();
+    haveFileRelation = other.haveFileRelation.load();
+    videoHw = other.videoHw.load();
+    return *this;
+}
+
 GlobalSetting& GlobalSetting::Instance() {
     static GlobalSetting instance;
     return instance;
@@ -44,12 +54,13 @@ void GlobalSetting::ResetForTesting() {
 
 void GlobalSetting::Load() {
     section = kSection;
-    doubleClickFile = GetInt(L"doubleclickfile", doubleClickFile);
+    int32_t doubleClick = GetInt(L"doubleclickfile", doubleClickFile);
     doneOpenFile = GetBool(L"doneOpenFile", true);
     doneCreatDir = GetBool(L"doneCreatDir", true);
     haveFileRelation = GetBool(L"haveFileRelation", false);
     // Taken as unsigned, so every negative value counts as above 1 too.
-    if (static_cast<uint32_t>(doubleClickFile) > 1) doubleClickFile = 1;
+    if (static_cast<uint32_t>(doubleClick) > 1) doubleClick = 1;
+    doubleClickFile = doubleClick;
     videoHw = GetBool(L"videoHw", videoHw);
 }
 

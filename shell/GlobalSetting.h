@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide settings of config.ini, section "PUBLIC", that no feature page owns.
-// One instance through Instance(). Load and Save run on the UI thread; any thread reads the
-// members, which are plain values without a lock.
+// One instance through Instance(). Load and Save run on the UI thread; worker threads read the
+// flags while the settings dialog may change them, so they are atomics.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,13 +28,13 @@ public:
     // Writes all five keys; write failures are ignored.
     void Save();
 
-    int32_t doubleClickFile = 1;
-    bool doneOpenFile = true;
-    bool doneCreatDir = false;  // true: output goes into a product-named sub-folder
-    bool haveFileRelation = false;
-    bool videoHw = true;  // true: video compression asks for hardware encoding
+    std::atomic<int32_t> doubleClickFile{1};
+    std::atomic<bool> doneOpenFile{true};
+    std::atomic<bool> doneCreatDir{false};  // true: output goes into a product-named sub-folder
+    std::atomic<bool> haveFileRelation{false};
+    std::atomic<bool> videoHw{true};  // true: video compression asks for hardware encoding
 
 private:
     GlobalSetting();
-    GlobalSetting& operator=(const GlobalSetting&) = default;
+    GlobalSetting& operator=(const GlobalSetting& other);
 };

@@ -88,17 +88,25 @@ TEST(ConvertItemTest, ManagerHooks) {
 
     const struct {
         bool cancelled;
+        bool runFailed;
         const wchar_t* errorText;
         ItemResult want;
+        const wchar_t* textAfter;
     } kCases[] = {
-        {false, L"", ResultSucceeded},
-        {false, L"业务失败", ResultFailed},
-        {true, L"", ResultCancelled},
-        {true, L"业务失败", ResultCancelled},
+        {false, false, L"", ResultSucceeded, L""},
+        {false, false, L"业务失败", ResultFailed, L"业务失败"},
+        {false, true, L"业务失败", ResultFailed, L"业务失败"},
+        {false, true, L"", ResultFailed, L"处理失败"},  // failed without a reason
+        {true, false, L"", ResultCancelled, L""},
+        {true, true, L"", ResultCancelled, L""},
+        {true, false, L"业务失败", ResultCancelled, L"业务失败"},
     };
     for (const auto& c : kCases) {
         item->errorText = c.errorText;
-        item->SetMissionResult(c.cancelled);
+        item->errorCode = 0;
+        item->SetMissionResult(c.cancelled, c.runFailed);
         EXPECT_EQ(item->result, c.want);
+        EXPECT_EQ(item->errorText, c.textAfter);
+        EXPECT_EQ(item->errorCode, c.textAfter == std::wstring(L"处理失败") ? -1 : 0);
     }
 }

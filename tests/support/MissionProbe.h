@@ -69,6 +69,8 @@ public:
 
     // Runs on the worker at the end of each Run, with no lock of the factory held.
     std::function<void(Item&)> onRunEnd;
+    // What Run returns, asked on the worker after onRunEnd; 0 when unset.
+    std::function<int(Item&)> runCode;
 
 private:
     class Probe : public CPIMission {
@@ -83,7 +85,7 @@ private:
                 m_factory.m_cond.wait(lock, [this] { return m_cancelled || !Get(m_factory.m_held, m_item.get()); });
             }
             if (m_factory.onRunEnd) m_factory.onRunEnd(*m_item);
-            return 0;
+            return m_factory.runCode ? m_factory.runCode(*m_item) : 0;
         }
         bool Cancel() override {
             {

@@ -7,6 +7,7 @@
 
 #include "IniBytes.h"
 #include "ProgramFolders.h"
+#include "RangeTableCheck.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -72,6 +73,18 @@ TEST_F(CPDFOutParamTest, LoadReadsAndRangeChecksTheKeys) {
         EXPECT_EQ(param.ratio, c.ratio);
         EXPECT_EQ(param.outputType, c.outputType);
     }
+}
+
+TEST_F(CPDFOutParamTest, RangeTableRowsClampEachField) {
+    CPDFOutParam param;
+    testing_support::ExpectIntRangeTable<CPDFOutParam>(CPDFOutParam::kRanges,
+                                                       {
+                                                           {L"model", &CPDFOutParam::model, 0, 0, 1},
+                                                           {L"level", &CPDFOutParam::level, 1, 0, 2},
+                                                           {L"ratio", &CPDFOutParam::ratio, 50, 1, 100},
+                                                           {L"outputType", &CPDFOutParam::outputType, 0, 0, 1},
+                                                       },
+                                                       param);
 }
 
 TEST_F(CPDFOutParamTest, OutputFolderKeepsTheDefaultWhenEmpty) {
