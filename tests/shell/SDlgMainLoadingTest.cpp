@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "CDropTarget.h"
 #include "MainWindowFixture.h"
@@ -49,6 +51,7 @@ public:
                 PostMessageW(mainWindow->GetHwnd(), SDlgMain::kMsgFileLoaded, 0, 0);
             }
             ++loadedCount;
+            if (afterPath) afterPath(static_cast<int>(&path - paths.data()));
         }
         PostMessageW(mainWindow->GetHwnd(), SDlgMain::kMsgLoadFilesDone, reinterpret_cast<WPARAM>(&failures),
                      accepted.empty() ? -1 : id);
@@ -59,6 +62,7 @@ public:
     std::vector<std::vector<std::wstring>> lists;  // under listMutex
     std::vector<std::wstring> accepted;
     int listUpdates = 0;
+    std::function<void(int index)> afterPath;  // on the loading thread
 };
 
 // What a failed-files dialog showed.
@@ -79,7 +83,10 @@ protected:
         // The loading dialog runs for real; other boxes are recorded and answered.
         SOUI::SHostDialog::SetModalHook([this](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) {
             boxes.push_back(layout.str());
-            if (layout == L"LAYOUT:XML_LOADINGFILES") return std::optional<INT_PTR>();
+            if (layout == L"LAYOUT:XML_LOADINGFILES") {
+                loadingDialog = dlg->GetHwnd();
+                return std::optional<INT_PTR>();
+            }
             if (auto* failed = dynamic_cast<SOUI::SDlgErrorResult*>(dlg); failed != nullptr) {
                 FailedDialog seen{failed->GetMode(), {}, {}};
                 if (SOUI::SWindow* text = failed->FindChildByName(L"text_message"); text != nullptr) {
@@ -114,6 +121,7 @@ protected:
     }
 
     std::vector<FailedDialog> failedDialogs;
+    std::atomic<HWND> loadingDialog{nullptr};
 };
 
 TEST_F(SDlgMainLoadingTest, MaskNestsAndHidesOnlyAtDepthZero) {
@@ -169,6 +177,27 @@ TEST_F(SDlgMainLoadingTest, FiveNamesLoadThreeReportTwoAndSwitchToTheModule) {
     // Reasons in map order ("不" sorts before "已").
     const std::vector<std::wstring> rows = {kUnsupported, L"1. /a/x.txt", kDuplicate, L"1. /a/1.pdf"};
     EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+    EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
+}
+
+TEST_F(SDlgMainLoadingTest, StopMidListEndsAfterTheCurrentPathAndStillReports) {
+    Main();
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    module->afterPath = [this, module](int index) {
+        if (index != 1) return;
+        // The user closes the dialog while the second path is handled.
+        while (loadingDialog.load() == nullptr) std::this_thread::yield();
+        PostMessageW(loadingDialog.load(), WM_CLOSE, 0, 0);
+        while (module->cancelRequested == 0) std::this_thread::yield();
+    };
+    PostLoad({L"/a/1.pdf", L"/a/x.txt", L"/a/2.pdf", L"/a/3.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    win32::PumpPending();
+    EXPECT_EQ(module->accepted, std::vector<std::wstring>{L"/a/1.pdf"});
+    EXPECT_EQ(module->cancelRequested, 0);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
     EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
 }
