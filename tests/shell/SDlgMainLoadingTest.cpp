@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CDropTarget.h"
+#include "LoadingModule.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "SDlgErrorResult.h"
@@ -25,45 +26,9 @@ namespace fs = std::filesystem;
 using shell_testing::MainWindowFixture;
 using shell_testing::RecordingModule;
 
-constexpr const wchar_t* kUnsupported = L"不支持该文件格式";
-constexpr const wchar_t* kDuplicate = L"已存在重复文件";
-
-// Takes names ending in ".pdf" once each, like a page's LoadFiles: 1336 per accepted name, then
-// 1335 with its failures; stops after the current name when asked.
-class LoadingModule : public RecordingModule {
-public:
-    using RecordingModule::RecordingModule;
-
-    void LoadFiles(std::vector<std::wstring> paths) override {
-        {
-            std::lock_guard<std::mutex> lock(listMutex);
-            lists.push_back(paths);
-        }
-        failures.clear();
-        for (const std::wstring& path : paths) {
-            if (cancelRequested != 0) break;
-            if (path.size() < 4 || path.compare(path.size() - 4, 4, L".pdf") != 0) {
-                AddFailedFile(kUnsupported, path);
-            } else if (std::find(accepted.begin(), accepted.end(), path) != accepted.end()) {
-                AddFailedFile(kDuplicate, path);
-            } else {
-                accepted.push_back(path);
-                PostMessageW(mainWindow->GetHwnd(), SDlgMain::kMsgFileLoaded, 0, 0);
-            }
-            ++loadedCount;
-            if (afterPath) afterPath(static_cast<int>(&path - paths.data()));
-        }
-        PostMessageW(mainWindow->GetHwnd(), SDlgMain::kMsgLoadFilesDone, reinterpret_cast<WPARAM>(&failures),
-                     accepted.empty() ? -1 : id);
-    }
-    void UpdateListUi() override { ++listUpdates; }
-
-    std::mutex listMutex;
-    std::vector<std::vector<std::wstring>> lists;  // under listMutex
-    std::vector<std::wstring> accepted;
-    int listUpdates = 0;
-    std::function<void(int index)> afterPath;  // on the loading thread
-};
+using shell_testing::LoadingModule;
+using shell_testing::kDuplicate;
+using shell_testing::kUnsupported;
 
 // What a failed-files dialog showed.
 struct FailedDialog {
@@ -75,11 +40,7 @@ struct FailedDialog {
 class SDlgMainLoadingTest : public MainWindowFixture {
 protected:
     SDlgMainLoadingTest() {
-        CModuleRegistry::SetFactoryForTesting([this](int id, SDlgMain* main, SOUI::SCtrlPart* part) {
-            auto* module = new LoadingModule(id, main, part);
-            modules[id] = module;
-            return module;
-        });
+        CModuleRegistry::SetFactoryForTesting(shell_testing::LoadingModuleFactory(modules));
         // The loading dialog runs for real; other boxes are recorded and answered.
         SOUI::SHostDialog::SetModalHook([this](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) {
             boxes.push_back(layout.str());
