@@ -1,5 +1,6 @@
 #include "DroppedPaths.h"
 
+#include "FileApi.h"
 #include "FileOps.h"
 
 void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
@@ -15,6 +16,11 @@ void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vect
         }
         wchar_t name[kMaxDroppedName] = {};
         if (DragQueryFileW(hDrop, i, name, kMaxDroppedName) != length) {
+            unreadable.emplace_back(name);
+            continue;
+        }
+        // A name gone before the drop was read must not vanish without a word.
+        if (!PathFileExistsW(name)) {
             unreadable.emplace_back(name);
             continue;
         }

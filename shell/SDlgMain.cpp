@@ -348,12 +348,17 @@ void SDlgMain::OnDrop(HDROP hDrop) {
         OnDragLeave();
         return;
     }
+    LoadDroppedFiles(hDrop, id);
+    OnDragLeave();
+}
+
+void SDlgMain::LoadDroppedFiles(HDROP hDrop, int id) {
+    if (hDrop == nullptr || !IsModuleId(id)) return;
     auto paths = std::make_unique<std::vector<std::wstring>>();
     std::vector<std::wstring> unreadable;
     ExpandDroppedPaths(hDrop, *paths, unreadable);
     if (!unreadable.empty()) m_unreadableByList[paths.get()] = std::move(unreadable);
     PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), id);
-    OnDragLeave();
 }
 
 LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {

@@ -85,6 +85,10 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
+    // The drop handlers of the home cards and of the pages: every file of the dropped list (folders
+    // expanded) goes to module `id` by 1334; names that cannot be read are reported with the
+    // page's own failures.
+    void LoadDroppedFiles(HDROP hDrop, int id);
     // Message 1334: loads `paths` into module `id` through the loading dialog; a request that
     // arrives while one loads waits for it. Takes ownership of `paths`.
     LRESULT OnLoadFiles(std::vector<std::wstring>* paths, int id);

@@ -73,8 +73,12 @@ protected:
         ASSERT_NE(card, nullptr);
         POINT pt{card->GetWindowRect().CenterPoint().x, card->GetWindowRect().CenterPoint().y};
         ::ClientToScreen(Main()->GetHwnd(), &pt);
+        Drop(Main(), pt, paths);
+    }
+    // A drop of `paths` handed to `handler` through the kit's drop target.
+    static void Drop(IFileDropHandler* handler, POINT pt, const SOUI::DropPathList& paths) {
         auto data = SOUI::SDropFilesDataObject::Create(paths);
-        auto* target = new CDropTarget(Main());
+        auto* target = new CDropTarget(handler);
         DWORD effect = DROPEFFECT_COPY;
         target->DragEnter(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
         target->Drop(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
@@ -220,6 +224,36 @@ TEST_F(SDlgMainLoadingTest, TooLongDroppedNameIsReportedWholeNeverCut) {
     EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
     const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + longName};
     EXPECT_EQ(failedDialogs[0].rows, rows);
+}
+
+// The drop handler of a page: what is dropped on it goes to its own module.
+class PageDropHandler : public IFileDropHandler {
+public:
+    PageDropHandler(SDlgMain* main, int id) : m_main(main), m_id(id) {}
+    void OnDrop(HDROP hDrop) override { m_main->LoadDroppedFiles(hDrop, m_id); }
+    void OnDragEnter() override {}
+    void OnDragLeave() override {}
+
+private:
+    SDlgMain* m_main;
+    int m_id;
+};
+
+TEST_F(SDlgMainLoadingTest, PageDropTakesTheSamePathAndReportsNamesThatAreGone) {
+    testing_support::TempDir dir;
+    const fs::path pdf = dir.path() / "ok.pdf";
+    std::ofstream(pdf) << "x";
+    const std::wstring gone = (dir.path() / "gone.pdf").wstring();
+    PageDropHandler page(Main(), CModuleRegistry::kPdfToImage);
+    Drop(&page, POINT{0, 0},
+         SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(gone.c_str()),
+                                                        SOUI::SStringW(pdf.wstring().c_str())}));
+    win32::PumpPending();
+    EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->accepted, std::vector<std::wstring>{pdf.wstring()});
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfToImage);
 }
 
 TEST_F(SDlgMainLoadingTest, DropWithoutFileListOnlyTellsTheUser) {
