@@ -480,7 +480,13 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         if (lParam != 0) KeepMaskInside(*reinterpret_cast<const RECT*>(lParam));
         return false;
     case kMsgShowMask:
-        if (++m_nMaskDepth == 1 && m_pMask != nullptr) m_pMask->ShowWindow(SW_SHOWNORMAL);
+        if (++m_nMaskDepth == 1 && m_pMask != nullptr) {
+            // Moves that sent no WM_MOVING (centring, restoring) are caught up here.
+            RECT rc{};
+            ::GetWindowRect(m_hWnd, &rc);
+            KeepMaskInside(rc);
+            m_pMask->ShowWindow(SW_SHOWNORMAL);
+        }
         lResult = 0;
         return true;
     case kMsgHideMask:

@@ -114,6 +114,16 @@ TEST_F(SDlgMainLoadingTest, MaskNestsAndHidesOnlyAtDepthZero) {
 TEST_F(SDlgMainLoadingTest, MaskFollowsTheWindowSevenPixelsInside) {
     SDlgMoDal* mask = Main()->GetBusyMask();
     ASSERT_NE(mask, nullptr);
+    // Centring the window after its initialisation sends no move: showing places the mask.
+    SendMessageW(Main()->GetHwnd(), SDlgMain::kMsgShowMask, 0, 0);
+    RECT main{};
+    RECT start{};
+    ::GetWindowRect(Main()->GetHwnd(), &main);
+    ::GetWindowRect(mask->GetHwnd(), &start);
+    EXPECT_EQ(start.left, main.left + 7);
+    EXPECT_EQ(start.top, main.top + 7);
+    EXPECT_EQ(start.right, main.right - 7);
+    EXPECT_EQ(start.bottom, main.bottom - 7);
     for (UINT msg : {WM_MOVING, WM_SIZING}) {
         RECT rc{100, 50, 900, 650};
         SendMessageW(Main()->GetHwnd(), msg, 0, reinterpret_cast<LPARAM>(&rc));
