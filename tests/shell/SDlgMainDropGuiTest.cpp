@@ -14,6 +14,7 @@
 #include "MessagePump.h"
 #include "SDisplaySetup.h"
 #include "SDlgErrorResult.h"
+#include "SDlgMoDal.h"
 #include "Screen.h"
 #include "TempDir.h"
 #include "TestOutput.h"
@@ -93,6 +94,23 @@ TEST_F(SDlgMainDropGuiTest, FilesDroppedOnAHomeCardReachItsPageThroughTheLoading
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), L"LAYOUT:XML_LOADINGFILES"), 1);
     EXPECT_EQ(module->accepted, std::vector<std::wstring>{pdf.wstring()});
     EXPECT_EQ(failedShown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SDlgMainDropGuiTest, BusyMaskCoversTheWindowWithItsAnimation) {
+    SDlgMain* main = Main();
+    ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(*main); }));
+    SendMessageW(main->GetHwnd(), SDlgMain::kMsgShowMask, 0, 0);
+    SDlgMoDal* mask = main->GetBusyMask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(*mask); }));
+    const fs::path png = testing_support::TestOutputPath("SDlgMainDropGuiTest_mask.png");
+    std::string error;
+    EXPECT_TRUE(mask->SaveToPng(SOUI::SStringW(png.wstring().c_str()), &error)) << error;
+    SendMessageW(main->GetHwnd(), SDlgMain::kMsgHideMask, 0, 0);
 }
 
 }  // namespace
