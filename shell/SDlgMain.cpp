@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "CDlgModalStack.h"
+#include "CDropTarget.h"
 #include "CModuleRegistry.h"
 #include "CTaskbarHelper.h"
+#include "DroppedPaths.h"
 #include "FileOps.h"
 #include "IModulePart.h"
 #include "MainWindowHandle.h"
@@ -13,6 +15,9 @@
 #include "SApplication.h"
 #include "SButton.h"
 #include "SCtrlPart.h"
+#include "SDlgErrorResult.h"
+#include "SDlgLoadingFiles.h"
+#include "SDlgMoDal.h"
 #include "SDlgTipChina.h"
 #include "SEventIds.h"
 #include "SEvents.h"
@@ -37,6 +42,10 @@ constexpr WPARAM kCmdSettings = 14;
 constexpr WPARAM kCmdHide = 41;
 constexpr WPARAM kCmdToggle = 42;
 constexpr WPARAM kCmdClose = 43;
+// The busy mask sits inside the main window's shadow frame.
+constexpr int kMaskInset = 7;
+
+bool IsModuleId(int id) { return id >= 1 && id <= 10; }
 
 std::unique_ptr<SDlgMain>& InstanceSlot() {
     static std::unique_ptr<SDlgMain> instance;
@@ -92,6 +101,8 @@ void SDlgMain::DeleteInstance() { InstanceSlot().reset(); }
 
 SDlgMain::~SDlgMain() {
     CTaskbarHelper::DestroyInstance();
+    if (m_pMask != nullptr && m_pMask->IsWindow()) m_pMask->DestroyWindow();
+    m_pMask.reset();
     if (m_pCaptionPartWnd != nullptr && SWindow::GetWindowFromSwnd(m_captionSwnd) == m_pCaptionPartWnd) {
         m_pCaptionPartWnd->SetPartHandler(nullptr);
     }
@@ -122,16 +133,43 @@ LRESULT SDlgMain::OnInitDialog() {
     m_pTabHome = FindChildByName2<STabCtrl>(L"tab_home");
     m_pTabModule = FindChildByName2<STabCtrl>(L"tab_moudle");
     m_bLayoutReady = true;
+    CreateBusyMask();
     HookEditControls(GetRoot());
-    // Every card's start button switches to its card's module.
+    RegisterCardDropTargets();
+    return 0;
+}
+
+void SDlgMain::CreateBusyMask() {
+    m_pMask = std::make_unique<SDlgMoDal>();
+    if (m_pMask->Create(m_hWnd, WS_POPUP, 0, 0, 0, 0, 0) == nullptr) {
+        m_pMask.reset();
+        return;
+    }
+    RECT rc{};
+    ::GetWindowRect(m_hWnd, &rc);
+    KeepMaskInside(rc);
+}
+
+void SDlgMain::KeepMaskInside(const RECT& rc) {
+    if (m_pMask == nullptr || !m_pMask->IsWindow()) return;
+    m_pMask->MoveWindow(rc.left + kMaskInset, rc.top + kMaskInset, rc.right - rc.left - 2 * kMaskInset,
+                        rc.bottom - rc.top - 2 * kMaskInset);
+    m_pMask->InvalidateAll();
+}
+
+// Every card takes drops for its module, and its start button switches to it.
+void SDlgMain::RegisterCardDropTargets() {
+    auto* target = new CDropTarget(this);
     for (int id = kFirstCardId; id <= kLastCardId; ++id) {
         SWindow* card = FindChildByID(id);
         if (card == nullptr) continue;
+        RegisterDropTargetTree(card, target);
         if (SWindow* start = card->FindChildByName(L"btn_mainpart_start"); start != nullptr) {
             start->SubscribeEvent(EVT_CMD, Subscriber(&SDlgMain::OnCardStartClick, this));
         }
     }
-    return 0;
+    // The registrations hold their own references.
+    target->Release();
 }
 
 void SDlgMain::SwitchModule(int id, LPARAM argument) {
@@ -268,10 +306,127 @@ std::vector<std::wstring> SDlgMain::GetPendingArgs() const {
     return m_pendingArgs;
 }
 
-// Drops reach the main window through its cards' targets, which come with the file loading.
-void SDlgMain::OnDrop(HDROP /*hDrop*/) {}
-void SDlgMain::OnDragEnter() {}
-void SDlgMain::OnDragLeave() {}
+SWindow* SDlgMain::WidgetAtDropPoint() const {
+    POINT pt{lastDropPoint.x, lastDropPoint.y};
+    ::ScreenToClient(m_hWnd, &pt);
+    if (GetRoot() == nullptr) return nullptr;
+    SWindow* hit = SWindow::GetWindowFromSwnd(GetRoot()->SwndFromPoint(CPoint(pt.x, pt.y), FALSE));
+    // The card itself stands for its pictures and texts, which carry no module.
+    for (SWindow* wnd = hit; wnd != nullptr; wnd = wnd->GetParent()) {
+        if (IsCardId(wnd->GetID())) return wnd;
+    }
+    return hit;
+}
+
+void SDlgMain::OnDragEnter() {
+    SWindow* wnd = WidgetAtDropPoint();
+    if (wnd == nullptr) return;
+    EventSwndMouseHover evt(wnd);
+    wnd->FireEvent(evt);
+    m_pHovered = wnd;
+}
+
+void SDlgMain::OnDragLeave() {
+    if (m_pHovered == nullptr) return;
+    SWindow* wnd = m_pHovered;
+    m_pHovered = nullptr;
+    EventSwndMouseLeave evt(wnd);
+    wnd->FireEvent(evt);
+}
+
+void SDlgMain::OnDrop(HDROP hDrop) {
+    if (hDrop == nullptr) {
+        OnDragLeave();
+        SDlgTipChina tip(Tr(L"提示"), Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"), L"", L"",
+                         Tr(L"确认"), L"");
+        tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
+        return;
+    }
+    SWindow* wnd = WidgetAtDropPoint();
+    const int id = wnd != nullptr ? static_cast<int>(wnd->GetUserData()) : 0;
+    if (!IsModuleId(id)) {
+        OnDragLeave();
+        return;
+    }
+    LoadDroppedFiles(hDrop, id);
+    OnDragLeave();
+}
+
+void SDlgMain::LoadDroppedFiles(HDROP hDrop, int id) {
+    if (hDrop == nullptr || !IsModuleId(id)) return;
+    auto paths = std::make_unique<std::vector<std::wstring>>();
+    std::vector<std::wstring> unreadable;
+    ExpandDroppedPaths(hDrop, *paths, unreadable);
+    if (!unreadable.empty()) m_unreadableByList[paths.get()] = std::move(unreadable);
+    PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), id);
+}
+
+LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
+    std::unique_ptr<std::vector<std::wstring>> paths(list);
+    if (m_pLoadingDlg != nullptr) {
+        // The list may be the only copy (a hand-off's list file is gone): it waits its turn.
+        m_loadQueue.push_back({std::move(paths), id});
+        return 1;
+    }
+    std::vector<std::wstring> unreadable;
+    if (auto it = m_unreadableByList.find(paths.get()); it != m_unreadableByList.end()) {
+        unreadable = std::move(it->second);
+        m_unreadableByList.erase(it);
+    }
+    LRESULT result = 0;
+    IModulePart* module = nullptr;
+    if (m_pRegistry != nullptr && IsModuleId(id)) {
+        if (auto it = m_pRegistry->parts.find(id); it != m_pRegistry->parts.end()) module = it->second;
+    }
+    if (paths == nullptr || paths->empty()) {
+        if (unreadable.empty()) {
+            SDlgTipChina tip(Tr(L"错误"), Tr(L"没有可识别的文件格式!"), L"", L"", Tr(L"确认"), L"");
+            tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
+        } else {
+            ShowImportFailures({{kReasonUnreadableName, unreadable}});
+        }
+        result = 1;
+    } else if (module != nullptr) {
+        // Reported with the page's own failures when its end message comes.
+        m_loadUnreadable = std::move(unreadable);
+        SDlgLoadingFiles dialog(module, *paths);
+        m_pLoadingDlg = &dialog;
+        dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
+        m_pLoadingDlg = nullptr;
+    }
+    PostNextLoad();
+    return result;
+}
+
+void SDlgMain::PostNextLoad() {
+    if (m_loadQueue.empty()) return;
+    LoadRequest next = std::move(m_loadQueue.front());
+    m_loadQueue.pop_front();
+    // Posted, so the end message of the load just stopped is handled first.
+    PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(next.paths.release()), next.id);
+}
+
+LRESULT SDlgMain::OnLoadFilesDone(const FailureMap* failures, int id) {
+    if (m_pLoadingDlg != nullptr && m_pLoadingDlg->IsRunning()) m_pLoadingDlg->SendMessage(WM_CLOSE, 0, 0);
+    FailureMap copy = failures != nullptr ? *failures : FailureMap();
+    if (!m_loadUnreadable.empty()) {
+        std::vector<std::wstring>& rows = copy[kReasonUnreadableName];
+        rows.insert(rows.end(), m_loadUnreadable.begin(), m_loadUnreadable.end());
+        m_loadUnreadable.clear();
+    }
+    if (!copy.empty()) ShowImportFailures(copy);
+    if (IsModuleId(id) && m_pRegistry != nullptr && id != m_pRegistry->currentId) SwitchModule(id, 0);
+    return 0;
+}
+
+void SDlgMain::ShowImportFailures(const FailureMap& failures) const {
+    size_t count = 0;
+    for (const auto& entry : failures) count += entry.second.size();
+    SStringW headline;
+    headline.Format(Tr(L"%d 个文件导入失败，请检查失败原因"), static_cast<int>(count));
+    SDlgErrorResult dialog(SDlgErrorResult::kImportFailures, headline, failures, L"", L"提示");
+    dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
+}
 
 bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) {
     switch (msg) {
@@ -320,6 +475,35 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
             break;
         }
         return false;
+    case WM_SIZING:
+    case WM_MOVING:
+        if (lParam != 0) KeepMaskInside(*reinterpret_cast<const RECT*>(lParam));
+        return false;
+    case kMsgShowMask:
+        if (++m_nMaskDepth == 1 && m_pMask != nullptr) {
+            // Moves that sent no WM_MOVING (centring, restoring) are caught up here.
+            RECT rc{};
+            ::GetWindowRect(m_hWnd, &rc);
+            KeepMaskInside(rc);
+            m_pMask->ShowWindow(SW_SHOWNORMAL);
+        }
+        lResult = 0;
+        return true;
+    case kMsgHideMask:
+        if (m_nMaskDepth > 0) --m_nMaskDepth;
+        if (m_nMaskDepth == 0 && m_pMask != nullptr) m_pMask->ShowWindow(SW_HIDE);
+        lResult = 1;
+        return true;
+    case kMsgLoadFiles:
+        lResult = OnLoadFiles(reinterpret_cast<std::vector<std::wstring>*>(wParam), static_cast<int>(lParam));
+        return true;
+    case kMsgLoadFilesDone:
+        lResult = OnLoadFilesDone(reinterpret_cast<const FailureMap*>(wParam), static_cast<int>(lParam));
+        return true;
+    case kMsgFileLoaded:
+        if (m_pRegistry != nullptr && m_pRegistry->current != nullptr) m_pRegistry->current->UpdateListUi();
+        lResult = 0;
+        return true;
     case kMsgSwitchModule:
         SwitchModule(static_cast<int>(wParam), lParam);
         lResult = 0;

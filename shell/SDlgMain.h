@@ -6,30 +6,46 @@
 // One per process (Instance); made and deleted by start-up. UI thread only, except the pending
 // arguments, which are guarded by their own lock.
 
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "IFileDropHandler.h"
+#include "ILoadingFilePart.h"
 #include "SDlgBaseWnd.h"
 
 class CModuleRegistry;
 class SPartCaption;
 class SPartBottom;
+class SDlgMoDal;
+class CDropTarget;
 
 namespace SOUI {
 class SCtrlPart;
 class STabCtrl;
+class SDlgLoadingFiles;
 }  // namespace SOUI
 
 class SDlgMain : public SOUI::SDlgBaseWnd, public IFileDropHandler {
 public:
     // Messages the main window answers itself.
+    static constexpr UINT kMsgShowMask = 1035;
+    static constexpr UINT kMsgHideMask = 1036;
     static constexpr UINT kMsgSwitchModule = 1037;
     static constexpr UINT kMsgStartupDone = 1165;
     static constexpr UINT kMsgShowNormal = 1246;
     static constexpr UINT kMsgModuleSwitched = 1337;
+    // Path list (new heap std::vector<std::wstring>, the receiver owns it), module id.
+    static constexpr UINT kMsgLoadFiles = 1334;
+    // Address of the page's failure map, module id or -1.
+    static constexpr UINT kMsgLoadFilesDone = 1335;
+    static constexpr UINT kMsgFileLoaded = 1336;
+    // Reason under which dropped names that cannot be read whole are reported.
+    static constexpr const wchar_t* kReasonUnreadableName = L"文件路径过长或无法读取";
     static constexpr UINT kMsgPendingArgs = 1345;
     // A module's stop has drained; the module answers it while current.
     static constexpr UINT kMsgCloseAfterStop = 1145;
@@ -69,6 +85,18 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
+    // The drop handlers of the home cards and of the pages: every file of the dropped list (folders
+    // expanded) goes to module `id` by 1334; names that cannot be read are reported with the
+    // page's own failures.
+    void LoadDroppedFiles(HDROP hDrop, int id);
+    // Message 1334: loads `paths` into module `id` through the loading dialog; a request that
+    // arrives while one loads waits for it. Takes ownership of `paths`.
+    LRESULT OnLoadFiles(std::vector<std::wstring>* paths, int id);
+    // Message 1335: closes the loading dialog, shows what failed, switches to module `id`.
+    LRESULT OnLoadFilesDone(const FailureMap* failures, int id);
+    // WM_SIZING and WM_MOVING: the busy mask stays 7 pixels inside the window's rectangle.
+    void KeepMaskInside(const RECT& rc);
+
     BOOL _HandleEvent(SOUI::EventArgs* pEvt) override;
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
@@ -82,6 +110,9 @@ public:
     bool IsReady() const { return m_bReady; }
     SOUI::STabCtrl* GetHomeTab() const { return m_pTabHome; }
     SOUI::STabCtrl* GetModuleTab() const { return m_pTabModule; }
+    SDlgMoDal* GetBusyMask() const { return m_pMask.get(); }
+    int GetMaskDepth() const { return m_nMaskDepth; }
+    SOUI::SDlgLoadingFiles* GetLoadingDialog() const { return m_pLoadingDlg; }
 
 private:
     SDlgMain();
@@ -94,6 +125,19 @@ private:
     // The confirmation box of the close request; true when confirmed.
     bool ConfirmClose() const;
     void DeleteWorkFolders() const;
+    void CreateBusyMask();
+    void RegisterCardDropTargets();
+    // The home card under the last drop point, or else the top-most widget there that takes
+    // mouse messages.
+    SOUI::SWindow* WidgetAtDropPoint() const;
+    void ShowImportFailures(const FailureMap& failures) const;
+    // Runs the next waiting load request, if any.
+    void PostNextLoad();
+
+    struct LoadRequest {
+        std::unique_ptr<std::vector<std::wstring>> paths;
+        int id;
+    };
 
     SOUI::SCtrlPart* m_pCaptionPartWnd = nullptr;
     SOUI::SWND m_captionSwnd = 0;  // to tell whether the caption window still lives
@@ -111,4 +155,10 @@ private:
     mutable std::mutex m_argsMutex;
     std::vector<std::wstring> m_pendingArgs;  // under m_argsMutex
     bool m_bReady = false;
+    std::unique_ptr<SDlgMoDal> m_pMask;
+    SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs
+    std::deque<LoadRequest> m_loadQueue;              // requests that came during a load
+    // Names that could not be read, by the list they were dropped with; then of the running load.
+    std::map<const std::vector<std::wstring>*, std::vector<std::wstring>> m_unreadableByList;
+    std::vector<std::wstring> m_loadUnreadable;
 };

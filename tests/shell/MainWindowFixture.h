@@ -116,6 +116,7 @@ protected:
         return m_main;
     }
     CModuleRegistry& Registry() { return *Main()->GetModuleRegistry(); }
+    SOUI::SApplication& App() { return *m_app; }
     // Removes the posted 1337s from the queue; how many there were.
     int TakeSwitchNotices() {
         int n = 0;

@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 
 #include "CPoint.h"
+#include "GtkUriSource.h"
+#include "MessagePump.h"
 #include "SGtkPresenter.h"
 #include "SHostWnd.h"
 
@@ -37,6 +39,24 @@ inline bool ClickAt(Display* display, SOUI::SHostWnd& host, const SOUI::CPoint& 
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+// The real pointer pressed on `source` (at 60,60 on the screen) and pulled past GTK's drag
+// threshold; true once the drag began. The button stays down.
+inline bool BeginDrag(Display* display, const UriSource& source) {
+    auto moveTo = [display](int x, int y) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XFlush(display);
+    };
+    moveTo(60, 60);
+    if (!testing_support::PumpUntil([&] { return source.pointerInside; })) return false;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    for (int step = 1; step <= 4 && !source.began; ++step) {
+        moveTo(60 + step * 10, 60);
+        testing_support::PumpUntil([&] { return source.began; }, 1);
+    }
+    return testing_support::PumpUntil([&] { return source.began; });
 }
 
 }  // namespace uikit_testing

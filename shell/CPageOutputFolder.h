@@ -1,0 +1,45 @@
+#pragma once
+// The output-folder choice the feature pages share: the combo box cbx_outdir with its three
+// items (0 the custom folder, 1 "与源文件目录相同", 2 "自定义目录", which opens the folder
+// picker) and the button btn_opendir beside it. The page owns one, keeps its own outputMode
+// (IModulePart) in step through it, and runs ChooseCustomOutputDir for message 1233.
+// UI thread only.
+
+#include <string>
+
+#include "SComboBoxEx.h"
+
+class CPageOutputFolder {
+public:
+    // Posted to the main window when "自定义目录" is picked; the current page answers it.
+    static constexpr UINT kMsgChooseOutputDir = 1233;
+    static constexpr int kItemCustom = 0;
+    static constexpr int kItemNextToSource = 1;
+    static constexpr int kItemChoose = 2;
+
+    // `outputMode`: the page's field, 0 custom folder, 1 next to the source.
+    explicit CPageOutputFolder(int& outputMode) : m_outputMode(outputMode) {}
+    CPageOutputFolder(const CPageOutputFolder&) = delete;
+    CPageOutputFolder& operator=(const CPageOutputFolder&) = delete;
+
+    // Binds the page's widgets (both may be null) and subscribes to the combo's selection.
+    void Attach(SOUI::SComboBoxEx* combo, SOUI::SWindow* openDirButton, HWND mainWindow);
+
+    // The combo's selection event.
+    bool OnOutputComboChanged(SOUI::EventArgs* pEvt);
+    // Item 0 shows the folder output goes to (shortened in the middle, whole in the tooltip);
+    // the button and useCustomFolder follow the selection.
+    void RefreshOutputDirCombo();
+    // The folder picker; a cancel returns the combo to what outputMode means.
+    void ChooseCustomOutputDir();
+
+    std::wstring outputFolder;  // with a trailing separator
+    int useCustomFolder = 1;    // 1: into outputFolder, 0: next to each source
+
+private:
+    int& m_outputMode;
+    SOUI::SComboBoxEx* m_combo = nullptr;
+    SOUI::SWindow* m_openDir = nullptr;
+    HWND m_mainWindow = nullptr;
+    bool m_bRefreshing = false;  // our own selection changes are not the user's
+};

@@ -1,0 +1,106 @@
+#include "CPageOutputFolder.h"
+
+#include <gtest/gtest.h>
+
+#include "MainWindowFixture.h"
+#include "MessagePump.h"
+#include "ScriptedFileDialog.h"
+#include "TempDir.h"
+
+namespace {
+
+using shell_testing::MainWindowFixture;
+using testing_support::ScopedScriptedFileDialog;
+
+// The page's combo and button, laid into the main window's tree.
+class CPageOutputFolderTest : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Main()->GetRoot()->CreateChildrenFromXml(
+            L"<comboboxEx name='cbx_outdir' pos='10,10' size='400,28'><listStyle itemHeight='28'/>"
+            L"<items><item text='软件路径'/><item text='与源文件目录相同'/><item text='自定义目录'/></items>"
+            L"</comboboxEx><imgbtn name='btn_opendir' pos='420,10' size='28,28'/>"));
+        combo = Main()->FindChildByName2<SOUI::SComboBoxEx>(L"cbx_outdir");
+        button = Main()->FindChildByName(L"btn_opendir");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(button, nullptr);
+        Main()->UpdateLayout();
+        combo->SetCurSel(0);
+        helper.outputFolder = L"/data/out/";
+        helper.Attach(combo, button, Main()->GetHwnd());
+        helper.RefreshOutputDirCombo();
+    }
+    SOUI::SStringW Tip() const {
+        SOUI::SStringW tip;
+        combo->GetAttribute(L"tip", &tip);
+        return tip;
+    }
+    bool ChoosePosted() {
+        MSG msg{};
+        return PeekMessageW(&msg, Main()->GetHwnd(), CPageOutputFolder::kMsgChooseOutputDir,
+                            CPageOutputFolder::kMsgChooseOutputDir, PM_REMOVE) != FALSE;
+    }
+
+    int outputMode = 0;
+    CPageOutputFolder helper{outputMode};
+    SOUI::SComboBoxEx* combo = nullptr;
+    SOUI::SWindow* button = nullptr;
+};
+
+TEST_F(CPageOutputFolderTest, SelectionDecidesWhereOutputGoes) {
+    EXPECT_EQ(combo->GetLBText(0), L"/data/out/");
+    EXPECT_EQ(Tip(), L"/data/out/");
+    combo->SetCurSel(1);
+    EXPECT_EQ(helper.useCustomFolder, 0);
+    EXPECT_EQ(outputMode, 1);
+    EXPECT_TRUE(button->IsDisabled());
+    EXPECT_EQ(Tip(), L"");
+    combo->SetCurSel(0);
+    EXPECT_EQ(helper.useCustomFolder, 1);
+    EXPECT_EQ(outputMode, 0);
+    EXPECT_FALSE(button->IsDisabled());
+    EXPECT_EQ(Tip(), L"/data/out/");
+    EXPECT_FALSE(ChoosePosted());
+    combo->SetCurSel(2);
+    EXPECT_TRUE(ChoosePosted());
+}
+
+TEST_F(CPageOutputFolderTest, CancelledPickerReturnsToWhatWasChosenBefore) {
+    const ScopedScriptedFileDialog dialog;
+    dialog.script().cancel = true;
+    for (int before : {0, 1}) {
+        SCOPED_TRACE(before);
+        combo->SetCurSel(before);
+        combo->SetCurSel(2);
+        helper.ChooseCustomOutputDir();
+        EXPECT_EQ(combo->GetCurSel(), before);
+        EXPECT_EQ(outputMode, before);
+        EXPECT_EQ(helper.outputFolder, L"/data/out/");
+    }
+}
+
+TEST_F(CPageOutputFolderTest, ChosenFolderBecomesTheCustomFolderWithTheProductSubFolderShown) {
+    testing_support::TempDir dir;
+    const ScopedScriptedFileDialog dialog;
+    dialog.script().paths = {dir.Wide()};
+    GlobalSetting::Instance().doneCreatDir = true;
+    combo->SetCurSel(1);
+    helper.ChooseCustomOutputDir();
+    EXPECT_EQ(helper.outputFolder, dir.Wide(true));
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_EQ(outputMode, 0);
+    EXPECT_EQ(helper.useCustomFolder, 1);
+    EXPECT_EQ(Tip(), SOUI::SStringW((dir.Wide(true) + L"PelloraRODiver/").c_str()));
+    EXPECT_TRUE(dialog.script().options & FOS_PICKFOLDERS);
+}
+
+TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTip) {
+    helper.outputFolder = L"/" + std::wstring(200, L'a') + L"/end/";
+    helper.RefreshOutputDirCombo();
+    const std::wstring shown = combo->GetLBText(0).str();
+    EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 4), L"end/");
+    EXPECT_EQ(Tip().str(), helper.outputFolder);
+}
+
+}  // namespace

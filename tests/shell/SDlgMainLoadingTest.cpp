@@ -1,0 +1,277 @@
+// The main window's busy mask, its drops on the home cards and the loading of path lists
+// (1334, 1335, 1336) through the loading and failed-files dialogs, with a fake page that takes
+// PDF names only.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "CDropTarget.h"
+#include "LoadingModule.h"
+#include "MainWindowFixture.h"
+#include "MessagePump.h"
+#include "SDlgErrorResult.h"
+#include "SDlgMoDal.h"
+#include "SDropFilesDataObject.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell_testing::MainWindowFixture;
+using shell_testing::RecordingModule;
+
+using shell_testing::LoadingModule;
+using shell_testing::kDuplicate;
+using shell_testing::kUnsupported;
+
+// What a failed-files dialog showed.
+struct FailedDialog {
+    int mode;
+    std::wstring headline;
+    std::vector<std::wstring> rows;
+};
+
+class SDlgMainLoadingTest : public MainWindowFixture {
+protected:
+    SDlgMainLoadingTest() {
+        CModuleRegistry::SetFactoryForTesting(shell_testing::LoadingModuleFactory(modules));
+        // The loading dialog runs for real; other boxes are recorded and answered.
+        SOUI::SHostDialog::SetModalHook([this](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) {
+            boxes.push_back(layout.str());
+            if (layout == L"LAYOUT:XML_LOADINGFILES") {
+                loadingDialog = dlg->GetHwnd();
+                return std::optional<INT_PTR>();
+            }
+            if (auto* failed = dynamic_cast<SOUI::SDlgErrorResult*>(dlg); failed != nullptr) {
+                FailedDialog seen{failed->GetMode(), {}, {}};
+                if (SOUI::SWindow* text = failed->FindChildByName(L"text_message"); text != nullptr) {
+                    seen.headline = text->GetWindowText().str();
+                }
+                for (const auto& row : failed->GetAdapter().GetRows()) seen.rows.push_back(row.text.str());
+                failedDialogs.push_back(seen);
+            }
+            return std::optional<INT_PTR>(boxAnswer);
+        });
+    }
+
+    LoadingModule* Module(int id) { return static_cast<LoadingModule*>(modules.at(id)); }
+    void PostLoad(std::vector<std::wstring> paths, int id) {
+        PostMessageW(Main()->GetHwnd(), SDlgMain::kMsgLoadFiles,
+                     reinterpret_cast<WPARAM>(new std::vector<std::wstring>(std::move(paths))), id);
+    }
+    int Count(const wchar_t* layout) const { return static_cast<int>(std::count(boxes.begin(), boxes.end(), layout)); }
+    // A drop of `paths` (none: data without a file list) at the middle of home card `cardId`.
+    void DropOnCard(int cardId, const SOUI::DropPathList& paths) {
+        Main()->UpdateLayout();
+        SOUI::SWindow* card = Main()->FindChildByID(cardId);
+        ASSERT_NE(card, nullptr);
+        POINT pt{card->GetWindowRect().CenterPoint().x, card->GetWindowRect().CenterPoint().y};
+        ::ClientToScreen(Main()->GetHwnd(), &pt);
+        Drop(Main(), pt, paths);
+    }
+    // A drop of `paths` handed to `handler` through the kit's drop target.
+    static void Drop(IFileDropHandler* handler, POINT pt, const SOUI::DropPathList& paths) {
+        auto data = SOUI::SDropFilesDataObject::Create(paths);
+        auto* target = new CDropTarget(handler);
+        DWORD effect = DROPEFFECT_COPY;
+        target->DragEnter(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
+        target->Drop(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
+        target->Release();
+    }
+
+    std::vector<FailedDialog> failedDialogs;
+    std::atomic<HWND> loadingDialog{nullptr};
+};
+
+TEST_F(SDlgMainLoadingTest, MaskNestsAndHidesOnlyAtDepthZero) {
+    const HWND main = Main()->GetHwnd();
+    SDlgMoDal* mask = Main()->GetBusyMask();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_FALSE(mask->IsWindowVisible());
+    const struct {
+        UINT msg;
+        LRESULT result;
+        int depth;
+        bool visible;
+    } kSteps[] = {{SDlgMain::kMsgShowMask, 0, 1, true},  {SDlgMain::kMsgShowMask, 0, 2, true},
+                  {SDlgMain::kMsgHideMask, 1, 1, true},  {SDlgMain::kMsgHideMask, 1, 0, false},
+                  {SDlgMain::kMsgHideMask, 1, 0, false}, {SDlgMain::kMsgShowMask, 0, 1, true}};
+    int step = 0;
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(step++);
+        EXPECT_EQ(SendMessageW(main, s.msg, 0, 0), s.result);
+        EXPECT_EQ(Main()->GetMaskDepth(), s.depth);
+        EXPECT_EQ(mask->IsWindowVisible() != FALSE, s.visible);
+    }
+}
+
+TEST_F(SDlgMainLoadingTest, MaskFollowsTheWindowSevenPixelsInside) {
+    SDlgMoDal* mask = Main()->GetBusyMask();
+    ASSERT_NE(mask, nullptr);
+    // Centring the window after its initialisation sends no move: showing places the mask.
+    SendMessageW(Main()->GetHwnd(), SDlgMain::kMsgShowMask, 0, 0);
+    RECT main{};
+    RECT start{};
+    ::GetWindowRect(Main()->GetHwnd(), &main);
+    ::GetWindowRect(mask->GetHwnd(), &start);
+    EXPECT_EQ(start.left, main.left + 7);
+    EXPECT_EQ(start.top, main.top + 7);
+    EXPECT_EQ(start.right, main.right - 7);
+    EXPECT_EQ(start.bottom, main.bottom - 7);
+    for (UINT msg : {WM_MOVING, WM_SIZING}) {
+        RECT rc{100, 50, 900, 650};
+        SendMessageW(Main()->GetHwnd(), msg, 0, reinterpret_cast<LPARAM>(&rc));
+        RECT got{};
+        ::GetWindowRect(mask->GetHwnd(), &got);
+        EXPECT_EQ(got.left, 107);
+        EXPECT_EQ(got.top, 57);
+        EXPECT_EQ(got.right, 893);
+        EXPECT_EQ(got.bottom, 643);
+    }
+}
+
+TEST_F(SDlgMainLoadingTest, FiveNamesLoadThreeReportTwoAndSwitchToTheModule) {
+    Main()->SwitchModule(CModuleRegistry::kPdfToImage, 0);
+    ASSERT_EQ(Registry().currentId, CModuleRegistry::kPdfToImage);
+    PostLoad({L"/a/1.pdf", L"/a/2.pdf", L"/a/1.pdf", L"/a/x.txt", L"/a/3.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 1);
+    EXPECT_EQ(Module(CModuleRegistry::kPdfCompress)->accepted.size(), 3u);
+    // 1336 refreshes the page that is current while loading.
+    EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->listUpdates, 3);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].mode, 0);
+    EXPECT_EQ(failedDialogs[0].headline, L"2 个文件导入失败，请检查失败原因");
+    // Reasons in map order ("不" sorts before "已").
+    const std::vector<std::wstring> rows = {kUnsupported, L"1. /a/x.txt", kDuplicate, L"1. /a/1.pdf"};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+    EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
+}
+
+TEST_F(SDlgMainLoadingTest, StopMidListEndsAfterTheCurrentPathAndStillReports) {
+    Main();
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    module->afterPath = [this, module](int index) {
+        if (index != 1) return;
+        // The user closes the dialog while the second path is handled.
+        while (loadingDialog.load() == nullptr) std::this_thread::yield();
+        PostMessageW(loadingDialog.load(), WM_CLOSE, 0, 0);
+        while (module->cancelRequested == 0) std::this_thread::yield();
+    };
+    PostLoad({L"/a/1.pdf", L"/a/x.txt", L"/a/2.pdf", L"/a/3.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    win32::PumpPending();
+    EXPECT_EQ(module->accepted, std::vector<std::wstring>{L"/a/1.pdf"});
+    EXPECT_EQ(module->cancelRequested, 0);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+    EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
+}
+
+TEST_F(SDlgMainLoadingTest, AllRejectedShowsFailuresWithoutSwitching) {
+    PostLoad({L"/a/x.txt", L"/a/y.doc"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"2 个文件导入失败，请检查失败原因");
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kHomeId);
+}
+
+TEST_F(SDlgMainLoadingTest, SecondRequestDuringLoadingRunsAfterTheFirst) {
+    PostLoad({L"/a/1.pdf"}, CModuleRegistry::kPdfCompress);
+    PostLoad({L"/b/2.pdf", L"/b/3.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    win32::PumpPending();
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    const std::vector<std::vector<std::wstring>> lists = {{L"/a/1.pdf"}, {L"/b/2.pdf", L"/b/3.pdf"}};
+    EXPECT_EQ(module->lists, lists);
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 2);
+    EXPECT_TRUE(failedDialogs.empty());
+}
+
+TEST_F(SDlgMainLoadingTest, EmptyListOrUnknownModuleLoadsNothing) {
+    PostLoad({}, CModuleRegistry::kPdfCompress);
+    PostLoad({L"/a/1.pdf"}, 3);
+    PostLoad({L"/a/1.pdf"}, 11);
+    win32::PumpPending();
+    EXPECT_EQ(Count(L"LAYOUT:XML_TIP"), 1);
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 0);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kHomeId);
+}
+
+TEST_F(SDlgMainLoadingTest, FolderDroppedOnACardLoadsEveryFileBelowIt) {
+    testing_support::TempDir dir;
+    const fs::path root = dir.path() / "in";
+    fs::create_directories(root / "sub");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "sub/d.pdf", "sub/e.pdf"}) std::ofstream(root / name) << "x";
+    DropOnCard(104, SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(root.wstring().c_str())}));
+    win32::PumpPending();
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    EXPECT_EQ(module->accepted.size(), 5u);
+    EXPECT_TRUE(failedDialogs.empty());
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
+TEST_F(SDlgMainLoadingTest, TooLongDroppedNameIsReportedWholeNeverCut) {
+    testing_support::TempDir dir;
+    const fs::path pdf = dir.path() / "ok.pdf";
+    std::ofstream(pdf) << "x";
+    // Cut at 259 characters it would name the existing folder.
+    const std::wstring longName = dir.path().wstring() + L"/" + std::wstring(300, L'n') + L".pdf";
+    DropOnCard(104, SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(longName.c_str()),
+                                                                   SOUI::SStringW(pdf.wstring().c_str())}));
+    win32::PumpPending();
+    EXPECT_EQ(Module(CModuleRegistry::kPdfCompress)->accepted, std::vector<std::wstring>{pdf.wstring()});
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + longName};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+}
+
+// The drop handler of a page: what is dropped on it goes to its own module.
+class PageDropHandler : public IFileDropHandler {
+public:
+    PageDropHandler(SDlgMain* main, int id) : m_main(main), m_id(id) {}
+    void OnDrop(HDROP hDrop) override { m_main->LoadDroppedFiles(hDrop, m_id); }
+    void OnDragEnter() override {}
+    void OnDragLeave() override {}
+
+private:
+    SDlgMain* m_main;
+    int m_id;
+};
+
+TEST_F(SDlgMainLoadingTest, PageDropTakesTheSamePathAndReportsNamesThatAreGone) {
+    testing_support::TempDir dir;
+    const fs::path pdf = dir.path() / "ok.pdf";
+    std::ofstream(pdf) << "x";
+    const std::wstring gone = (dir.path() / "gone.pdf").wstring();
+    PageDropHandler page(Main(), CModuleRegistry::kPdfToImage);
+    Drop(&page, POINT{0, 0},
+         SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(gone.c_str()),
+                                                        SOUI::SStringW(pdf.wstring().c_str())}));
+    win32::PumpPending();
+    EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->accepted, std::vector<std::wstring>{pdf.wstring()});
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfToImage);
+}
+
+TEST_F(SDlgMainLoadingTest, DropWithoutFileListOnlyTellsTheUser) {
+    DropOnCard(104, std::nullopt);
+    win32::PumpPending();
+    EXPECT_EQ(Count(L"LAYOUT:XML_TIP"), 1);
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 0);
+    EXPECT_TRUE(Module(CModuleRegistry::kPdfCompress)->lists.empty());
+}
+
+}  // namespace
