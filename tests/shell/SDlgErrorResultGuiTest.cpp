@@ -15,6 +15,7 @@
 #include "SItemPanel.h"
 #include "SListView.h"
 #include "Screen.h"
+#include "DialogGuiFixture.h"
 #include "TestOutput.h"
 #include "WindowTextFit.h"
 
@@ -26,24 +27,7 @@ using SOUI::SHostDialog;
 
 namespace {
 
-class SDlgErrorResultGuiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || !SOUI::SDisplaySetup::Install(m_kit.App())) {
-            GTEST_SKIP() << "no display";
-        }
-        SOUI::LoadGlobalUiResources(m_resources, nullptr, L"default");
-        m_loaded = true;
-    }
-    void TearDown() override {
-        SHostDialog::SetModalHook(nullptr);
-        if (m_loaded) SOUI::ReleaseGlobalUiResources(m_resources);
-        win32::SetScreen(nullptr);
-    }
-    uikit_testing::KitTestApp m_kit;
-    SOUI::GlobalUiResources m_resources;
-    bool m_loaded = false;
-};
+using SDlgErrorResultGuiTest = DialogGuiFixture;
 
 // A path far wider than a row: deep folders with long Chinese names.
 std::wstring LongPath(const std::wstring& file) {

@@ -16,6 +16,7 @@
 #include "MessagePump.h"
 #include "SDisplaySetup.h"
 #include "Screen.h"
+#include "DialogGuiFixture.h"
 #include "TestOutput.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -26,24 +27,7 @@ using SOUI::SHostDialog;
 
 namespace {
 
-class SDlgLoadingFilesGuiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || !SOUI::SDisplaySetup::Install(m_kit.App())) {
-            GTEST_SKIP() << "no display";
-        }
-        SOUI::LoadGlobalUiResources(m_resources, nullptr, L"default");
-        m_loaded = true;
-    }
-    void TearDown() override {
-        SHostDialog::SetModalHook(nullptr);
-        if (m_loaded) SOUI::ReleaseGlobalUiResources(m_resources);
-        win32::SetScreen(nullptr);
-    }
-    uikit_testing::KitTestApp m_kit;
-    SOUI::GlobalUiResources m_resources;
-    bool m_loaded = false;
-};
+using SDlgLoadingFilesGuiTest = DialogGuiFixture;
 
 }  // namespace
 
