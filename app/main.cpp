@@ -1,10 +1,12 @@
 #include <clocale>
 
+#include "CPDFCompressPart.h"
 #include "ProcessStartup.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    CPDFCompressPart::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }

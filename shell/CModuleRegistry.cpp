@@ -47,8 +47,15 @@ void TellUsageModule(const std::wstring& name) {
     if (UsageSink()) UsageSink()(name);
 }
 
-// Pages not written yet stand as placeholders with the page frame and their title.
+std::map<int, CModuleRegistry::PageMaker>& PageMakers() {
+    static std::map<int, CModuleRegistry::PageMaker> makers;
+    return makers;
+}
+
+// Pages not linked into the program stand as placeholders with the page frame and their title.
 IModulePart* MakeShippedModule(int id, SDlgMain* owner, SOUI::SCtrlPart* partWindow) {
+    const auto maker = PageMakers().find(id);
+    if (maker != PageMakers().end() && maker->second) return maker->second(owner, partWindow);
     return new CModulePlaceholderPart(id, owner, partWindow);
 }
 
@@ -110,5 +117,7 @@ std::wstring CModuleRegistry::PartWindowName(int id) {
 }
 
 void CModuleRegistry::SetUsageModuleSink(UsageModuleSink sink) { UsageSink() = std::move(sink); }
+
+void CModuleRegistry::SetModulePageMaker(int id, PageMaker maker) { PageMakers()[id] = std::move(maker); }
 
 void CModuleRegistry::SetFactoryForTesting(ModuleFactory factory) { TestFactory() = std::move(factory); }

@@ -45,6 +45,10 @@ public:
 
     // Where the usage name of the current module goes; the statistics install it.
     static void SetUsageModuleSink(UsageModuleSink sink);
+    // The real page of module `id`, made by the program's start-up for each page it links;
+    // modules without one get the placeholder page.
+    using PageMaker = std::function<IModulePart*(SDlgMain* owner, SOUI::SCtrlPart* partWindow)>;
+    static void SetModulePageMaker(int id, PageMaker maker);
     // Tests replace the pages the main window's registry makes; an empty one restores them.
     static void SetFactoryForTesting(ModuleFactory factory);
 

@@ -16,12 +16,12 @@ constexpr FILEOPENDIALOGOPTIONS kFolderPickerOptions =
 
 }  // namespace
 
-void CPageOutputFolder::Attach(SComboBoxEx* combo, SWindow* openDirButton, HWND mainWindow) {
+void CPageOutputFolder::Attach(SComboBoxEx* combo, SWindow* openDirButton, HWND mainWindow, int selectionEvent) {
     m_combo = combo;
     m_openDir = openDirButton;
     m_mainWindow = mainWindow;
     if (m_combo != nullptr) {
-        m_combo->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPageOutputFolder::OnOutputComboChanged, this));
+        m_combo->SubscribeEvent(selectionEvent, Subscriber(&CPageOutputFolder::OnOutputComboChanged, this));
     }
 }
 
@@ -45,6 +45,7 @@ bool CPageOutputFolder::OnOutputComboChanged(EventArgs* pEvt) {
         break;
     }
     RefreshOutputDirCombo();
+    if (m_changed) m_changed();
     return true;
 }
 
@@ -87,4 +88,5 @@ void CPageOutputFolder::ChooseCustomOutputDir() {
     }
     m_bRefreshing = false;
     RefreshOutputDirCombo();
+    if (m_changed) m_changed();
 }

@@ -5,6 +5,7 @@
 // (IModulePart) in step through it, and runs ChooseCustomOutputDir for message 1233.
 // UI thread only.
 
+#include <functional>
 #include <string>
 
 #include "SComboBoxEx.h"
@@ -22,8 +23,13 @@ public:
     CPageOutputFolder(const CPageOutputFolder&) = delete;
     CPageOutputFolder& operator=(const CPageOutputFolder&) = delete;
 
-    // Binds the page's widgets (both may be null) and subscribes to the combo's selection.
-    void Attach(SOUI::SComboBoxEx* combo, SOUI::SWindow* openDirButton, HWND mainWindow);
+    // Binds the page's widgets (both may be null) and subscribes to the combo's event
+    // `selectionEvent`: the selection change (any), or EVT_CB_SELCHANGING for the user's picks only.
+    void Attach(SOUI::SComboBoxEx* combo, SOUI::SWindow* openDirButton, HWND mainWindow,
+                int selectionEvent = SOUI::EVT_CB_SELCHANGE);
+    // Told after the user changed the output type or folder (pages that keep them in their
+    // settings copy them from here).
+    void SetChangeHook(std::function<void()> hook) { m_changed = std::move(hook); }
 
     // The combo's selection event.
     bool OnOutputComboChanged(SOUI::EventArgs* pEvt);
@@ -41,5 +47,6 @@ private:
     SOUI::SComboBoxEx* m_combo = nullptr;
     SOUI::SWindow* m_openDir = nullptr;
     HWND m_mainWindow = nullptr;
+    std::function<void()> m_changed;
     bool m_bRefreshing = false;  // our own selection changes are not the user's
 };

@@ -1,0 +1,115 @@
+#include "CPageBatchRun.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "FileOps.h"
+#include "MainWindowHandle.h"
+#include "PageHelpers.h"
+#include "PageUsageEvent.h"
+#include "SApplication.h"
+#include "SDlgErrorResult.h"
+#include "SDlgMain.h"
+#include "SDlgTipChina.h"
+#include "SDlgToastOwn.h"
+#include "TextConvert.h"
+#include "WindowOps.h"
+
+using namespace SOUI;
+
+namespace {
+
+SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
+
+}  // namespace
+
+void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
+    const int result = item.result.load();
+    int errorCode = 0;
+    std::wstring errorText;
+    {
+        std::lock_guard<std::mutex> lock(item.itemMutex);
+        errorCode = item.errorCode;
+        errorText = item.errorText;
+    }
+    if (result == ResultSucceeded) {
+        tally.AddSuccess(item.sourcePath);
+    } else if (result == ResultCancelled) {
+        tally.AddCancelled(item.sourcePath);
+    } else {
+        tally.AddFailure(item.sourcePath, errorText);
+    }
+    SendPageUsageEvent(FileResultUsageEvent(m_usage.functionModule, m_usage.exportFormat, m_usage.material,
+                                            result == ResultSucceeded, errorCode, errorText));
+}
+
+ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput) {
+    (void)ActivateWindow(mainWindow);
+    int succeeded = 0;
+    int failed = 0;
+    int cancelled = 0;
+    FailureMap failures;
+    {
+        std::lock_guard<std::mutex> lock(tally.mutex);
+        succeeded = tally.succeeded;
+        failed = tally.failed;
+        cancelled = tally.cancelled;
+        failures = tally.failures;
+    }
+    const ExportSummaryKind kind = DecideExportSummary(succeeded, failed, cancelled);
+    bool open = false;
+    if (kind == ExportSummaryKind::Succeeded) {
+        SDlgTipChina box(Tr(L"导出成功"), Tr(L"导出成功"), L"", L"", Tr(L"前往导出文件夹"), L"");
+        open = box.DoModal(mainWindow) == 1;
+    } else if (kind == ExportSummaryKind::Failed || kind == ExportSummaryKind::Partly) {
+        const int mode = kind == ExportSummaryKind::Failed ? SDlgErrorResult::kExportFailed : SDlgErrorResult::kExportPartly;
+        SDlgErrorResult dialog(mode, ExportSummaryHeadline(kind, succeeded, failed, cancelled).c_str(), failures, L"",
+                               Tr(L"提示"));
+        const int end = dialog.DoModal(mainWindow);
+        open = kind == ExportSummaryKind::Partly && end == 1;
+    }
+    if (open) OpenOutput(mainWindow, firstOutput ? firstOutput() : std::wstring());
+    tally.Reset();
+    batchRunning = false;
+    return kind;
+}
+
+void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
+    if (output.empty()) {
+        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
+        return;
+    }
+    ShowFileInExplorer(owner, output.c_str());
+}
+
+bool CPageBatchRun::OutputExists(const std::wstring& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(ToUtf8(path)), error);
+}
+
+void CPageBatchRun::MaskUntilWorkersStop(const std::atomic<int>* runningWorkers) {
+    PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
+    std::thread(WaitWorkersThenUnmask, runningWorkers).detach();
+}
+
+void CPageBatchRun::MaskForOneSecond() {
+    PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
+    std::thread(UnmaskAfterOneSecond).detach();
+}
+
+void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {
+    JoinExitWait();
+    m_exitWait = std::make_unique<std::thread>([runningWorkers] {
+        while (runningWorkers->load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const HWND main = MainWindowHandle();
+        PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
+        PostMessageW(main, SDlgMain::kMsgCloseAfterStop, 0, 0);
+    });
+}
+
+void CPageBatchRun::JoinExitWait() {
+    if (!m_exitWait) return;
+    if (m_exitWait->joinable()) m_exitWait->join();
+    m_exitWait.reset();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The run side that the feature pages with a mission manager share: the batch and exiting
+// flags, the tally of finished files with their usage events, the report at the end of a run,
+// the busy mask while a cancel drains, and the wait before the window may close.
+// A member of its page. UI thread, except the threads it starts: the cancel wait (detached, it
+// reads only the manager's counter, which lives as long as the page) and the exit wait (joined
+// on 1145).
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConvertItem.h"
+#include "ExportResultTally.h"
+#include "ExportSummary.h"
+#include "WinTypes.h"
+
+class CPageBatchRun {
+public:
+    // What the usage event of a finished file names ("PDF_compression", "pdf", "pdf").
+    struct UsageNames {
+        std::string functionModule;
+        std::string exportFormat;
+        std::string material;
+    };
+
+    explicit CPageBatchRun(UsageNames usage) : m_usage(std::move(usage)) { tally.Reset(); }
+    ~CPageBatchRun() { JoinExitWait(); }
+    CPageBatchRun(const CPageBatchRun&) = delete;
+    CPageBatchRun& operator=(const CPageBatchRun&) = delete;
+
+    // 1045 for one file: tallied by its result, then its usage event.
+    void OnFileFinished(const ConvertItem& item);
+    // 1045 for the end of the run: true when the report is due now (no worker left, not closing).
+    bool ReportDue(int runningWorkers) const { return runningWorkers == 0 && !exiting; }
+    // The report of the tally over `mainWindow` (brought to the front first); its button opens
+    // `firstOutput()` (the first row's existing output), or the toast says it is gone. The
+    // tally is reset and the batch flag cleared afterwards. Returns what was shown.
+    ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput);
+    // A cancel began: the busy mask shows until `runningWorkers` is 0.
+    static void MaskUntilWorkersStop(const std::atomic<int>* runningWorkers);
+    // A row's running mission was cancelled: the busy mask shows for a second.
+    static void MaskForOneSecond();
+
+    // The window closes while workers run: 1035 is posted, and a thread waits until
+    // `runningWorkers` is 0, then posts 1036 and 1145.
+    void BeginExitWait(const std::atomic<int>* runningWorkers);
+    void JoinExitWait();
+    bool IsWaitingForExit() const { return m_exitWait != nullptr; }
+
+    // The first of `items`, in order, whose output exists and that has no error; empty when none.
+    template <class Item>
+    static std::wstring FirstExistingOutput(const std::vector<std::shared_ptr<Item>>& items) {
+        for (const auto& item : items) {
+            std::wstring output;
+            {
+                std::lock_guard<std::mutex> lock(item->itemMutex);
+                if (item->errorCode != 0) continue;
+                output = item->outputPath;
+            }
+            if (!output.empty() && OutputExists(output)) return output;
+        }
+        return L"";
+    }
+
+    ExportResultTally tally;
+    bool batchRunning = false;
+    bool exiting = false;
+
+private:
+    static bool OutputExists(const std::wstring& path);
+    static void OpenOutput(HWND owner, const std::wstring& output);
+
+    UsageNames m_usage;
+    std::unique_ptr<std::thread> m_exitWait;
+};

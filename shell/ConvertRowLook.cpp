@@ -1,0 +1,116 @@
+#include "ConvertRowLook.h"
+
+#include "ConvertItem.h"
+#include "SApplication.h"
+#include "SProgress.h"
+#include "SWindow.h"
+#include "WideFormat.h"
+
+using namespace SOUI;
+
+namespace {
+
+std::wstring Tr(const wchar_t* text) {
+    return SApplication::getSingleton().tr(text, L"text").c_str();
+}
+
+const wchar_t* StartSkinFor(int missionState) {
+    switch (missionState) {
+    case MissionNone: return L"list_btn_start";
+    case MissionActive: return L"list_btn_cancel";
+    case MissionEnded: return L"list_btn_rerun";
+    default: return L"";
+    }
+}
+
+SWindow* Find(SWindow* panel, const wchar_t* name) { return panel->FindChildByName(name, -1); }
+
+}  // namespace
+
+ConvertRowLook RowLookFor(int stage, int missionState, double progress, int errorCode, const std::wstring& errorText) {
+    ConvertRowLook look;
+    look.startSkin = StartSkinFor(missionState);
+    look.progress = static_cast<int>(progress);
+    if (stage < StageIdle || stage > StageFailed) return look;
+    look.known = true;
+    look.statusCursor = L"arrow";
+    const bool idle = stage == StageIdle;
+    look.stateTop = idle ? L"14" : L"10";
+    look.progressTop = idle ? L"0" : L"4";
+    look.textLeft = (stage == StageIdle || stage == StageWorking) ? L"0" : L"4";
+    look.showProgress = !idle;
+    const std::wstring percent = win32::FormatW(L"%d %%", look.progress);
+    switch (stage) {
+    case StageIdle:
+        look.statusText = Tr(L"待处理");
+        look.textClass = L"ft-wryh-13--ct-1779E2";
+        look.removeEnabled = true;
+        break;
+    case StageWorking:
+        look.statusText = percent;
+        look.textClass = L"ft-wryh-13--ct-333333";
+        look.barSkin = L"list_progress_bar_pos1";
+        look.removeEnabled = false;
+        break;
+    case StageDone:
+        look.statusText = percent;
+        look.textClass = L"ft-wryh-13--ct-08AF62";
+        look.showIcon = true;
+        look.iconSkin = L"list_icon_success";
+        look.barSkin = L"list_progress_bar_pos1";
+        look.openEnabled = true;
+        look.removeEnabled = true;
+        break;
+    case StageFailed:
+        look.statusText = Tr(L"失败");
+        look.textClass = L"ft-wryh-13--ct-F73838";
+        look.showIcon = true;
+        look.iconSkin = L"list_icon_fail";
+        look.statusTip = win32::FormatW(Tr(L"错误代码：%d\r\n错误信息：%s"), errorCode, errorText);
+        look.statusCursor = L"hand";
+        look.barSkin = L"list_progress_bar_pos2";
+        look.removeEnabled = true;
+        break;
+    }
+    return look;
+}
+
+void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look) {
+    if (rowPanel == nullptr) return;
+    if (SWindow* start = Find(rowPanel, L"btnLvStart"); start != nullptr && !look.startSkin.empty()) {
+        start->SetAttribute(L"skin", look.startSkin.c_str());
+    }
+    if (auto* bar = dynamic_cast<SProgress*>(Find(rowPanel, L"proProgress")); bar != nullptr) {
+        bar->SetValue(look.progress);
+    }
+    if (!look.known) return;
+    if (SWindow* text = Find(rowPanel, L"itemTextStatus"); text != nullptr) {
+        text->SetWindowText(look.statusText.c_str());
+        text->SetAttribute(L"class", look.textClass.c_str());
+        text->SetAttribute(L"extend_left", look.textLeft.c_str());
+    }
+    if (SWindow* icon = Find(rowPanel, L"iconStatus"); icon != nullptr) {
+        if (look.showIcon) icon->SetAttribute(L"skin", look.iconSkin.c_str());
+        icon->SetVisible(look.showIcon, FALSE);
+    }
+    if (SWindow* status = Find(rowPanel, L"winStatus"); status != nullptr) {
+        status->SetToolTipText(look.statusTip.c_str());
+        status->SetAttribute(L"cursor", look.statusCursor.c_str());
+    }
+    if (SWindow* state = Find(rowPanel, L"winState"); state != nullptr) {
+        state->SetAttribute(L"extend_top", look.stateTop.c_str());
+    }
+    if (SWindow* progress = Find(rowPanel, L"winProgress"); progress != nullptr) {
+        progress->SetAttribute(L"extend_top", look.progressTop.c_str());
+        progress->SetVisible(look.showProgress, FALSE);
+        if (look.showProgress) {
+            if (SWindow* bar = Find(rowPanel, L"proProgress"); bar != nullptr) {
+                bar->SetAttribute(L"posSkin", look.barSkin.c_str());
+            }
+        }
+    }
+    if (SWindow* open = Find(rowPanel, L"btn_lvopenfiledir"); open != nullptr) open->EnableWindow(look.openEnabled, TRUE);
+    if (SWindow* remove = Find(rowPanel, L"btnLvRemove"); remove != nullptr) {
+        remove->EnableWindow(look.removeEnabled, TRUE);
+    }
+}

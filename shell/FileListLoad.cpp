@@ -1,0 +1,31 @@
+#include "FileListLoad.h"
+
+#include "MainWindowHandle.h"
+#include "PathParts.h"
+#include "SDlgMain.h"
+
+void RunFileListLoad(ILoadingFilePart& part, const std::vector<std::wstring>& paths, const LoadAccept& accept,
+                     bool notifyEachFile, const std::function<bool()>& listHasRows, int moduleId) {
+    part.failures.clear();
+    part.loadedCount = 0;
+    part.loading = 1;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        part.currentIndex = static_cast<int>(i);
+        {
+            std::lock_guard<std::mutex> lock(part.nameMutex);
+            part.currentName = GetFileTitleStd(paths[i]);
+        }
+        const std::wstring reason = accept(paths[i]);
+        if (reason.empty()) {
+            if (notifyEachFile) PostMessageW(MainWindowHandle(), SDlgMain::kMsgFileLoaded, 0, 0);
+        } else {
+            part.AddFailedFile(reason, paths[i]);
+        }
+        part.loadedCount = static_cast<int>(i + 1);
+        if (part.cancelRequested != 0) break;
+    }
+    const bool hasRows = listHasRows && listHasRows();
+    PostMessageW(MainWindowHandle(), SDlgMain::kMsgLoadFilesDone, reinterpret_cast<WPARAM>(&part.failures),
+                 hasRows ? moduleId : -1);
+    part.loading = 0;
+}
