@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "DebugOutput.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
 #include "PageHelpers.h"
@@ -14,6 +15,7 @@
 #include "SDlgTipChina.h"
 #include "SDlgToastOwn.h"
 #include "TextConvert.h"
+#include "WideFormat.h"
 #include "WindowOps.h"
 
 using namespace SOUI;
@@ -40,6 +42,9 @@ void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
     } else {
         tally.AddFailure(item.sourcePath, errorText);
     }
+    OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", result, errorCode,
+                                      errorText, item.sourcePath)
+                           .c_str());
     SendPageUsageEvent(FileResultUsageEvent(m_usage.functionModule, m_usage.exportFormat, m_usage.material,
                                             result == ResultSucceeded, errorCode, errorText));
 }
@@ -58,6 +63,10 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
         failures = tally.failures;
     }
     const ExportSummaryKind kind = DecideExportSummary(succeeded, failed, cancelled);
+    OutputDebugStringW(win32::FormatW(L"run ended: %d succeeded, %d failed, %d cancelled; report %d: %s\n", succeeded,
+                                      failed, cancelled, static_cast<int>(kind),
+                                      ExportSummaryHeadline(kind, succeeded, failed, cancelled))
+                           .c_str());
     bool open = false;
     if (kind == ExportSummaryKind::Succeeded) {
         SDlgTipChina box(Tr(L"导出成功"), Tr(L"导出成功"), L"", L"", Tr(L"前往导出文件夹"), L"");

@@ -4,40 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "IniBytes.h"
-#include "TempDir.h"
+#include "ProgramUnderTest.h"
 #include "TestOutput.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace program_testing;
 
-constexpr int kMainWidth = 1204;
-constexpr int kMainHeight = 688;
 constexpr int kShadow = 7;
 // Client points of the layout at 96 DPI: the PDF card's start button, the module tabs' row.
 constexpr int kPdfCardButtonX = kShadow + 40 + 2 * 226 + 103;
@@ -45,241 +18,14 @@ constexpr int kTabRowTop = kShadow + 41;
 constexpr int kFirstTabLeft = kShadow + 16 + 96 + 33;
 constexpr int kTabWidth = 112;
 
-struct Pixel {
-    int r, g, b;
-};
-
-// An X screenshot of one top-level window.
-class Shot {
-public:
-    Shot(Display* display, Window window) {
-        XWindowAttributes attrs{};
-        XGetWindowAttributes(display, window, &attrs);
-        m_image = XGetImage(display, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
-    }
-    ~Shot() {
-        if (m_image != nullptr) XDestroyImage(m_image);
-    }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-
-    bool Valid() const { return m_image != nullptr; }
-    int Width() const { return m_image->width; }
-    int Height() const { return m_image->height; }
-    Pixel At(int x, int y) const {
-        const unsigned long p = XGetPixel(m_image, x, y);
-        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-    }
-    bool SavePng(const fs::path& file) const {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(), Height());
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < Height(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            for (int x = 0; x < Width(); ++x) row[x] = static_cast<uint32_t>(XGetPixel(m_image, x, y)) & 0xFFFFFF;
-        }
-        cairo_surface_mark_dirty(surface);
-        const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
-        return ok;
-    }
-
-private:
-    XImage* m_image = nullptr;
-};
-
-bool IsAccent(const Pixel& p) { return std::abs(p.r - 0x17) < 24 && std::abs(p.g - 0x79) < 24 && std::abs(p.b - 0xE2) < 24; }
-
-std::string WindowTitle(Display* display, Window window) {
-    XTextProperty prop{};
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-        std::string title(reinterpret_cast<char*>(data), count);
-        XFree(data);
-        return title;
-    }
-    if (XGetWMName(display, window, &prop) != 0 && prop.value != nullptr) {
-        std::string title(reinterpret_cast<char*>(prop.value), prop.nitems);
-        XFree(prop.value);
-        return title;
-    }
-    return {};
-}
-
-// Mapped top-level windows (the root's children and their children, as GTK makes them).
-std::vector<Window> MappedTopLevels(Display* display) {
-    std::vector<Window> result;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return result;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attrs{};
-        if (XGetWindowAttributes(display, children[i], &attrs) != 0 && attrs.map_state == IsViewable) {
-            result.push_back(children[i]);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return result;
-}
-
-std::optional<Window> FindWindow(Display* display, const std::function<bool(Window, const XWindowAttributes&)>& test) {
-    for (Window w : MappedTopLevels(display)) {
-        XWindowAttributes attrs{};
-        XGetWindowAttributes(display, w, &attrs);
-        if (test(w, attrs)) return w;
-    }
-    return std::nullopt;
-}
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-void ClickAt(Display* display, Window window, int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    XFlush(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-}
-
-// The window manager's close request.
-void SendDelete(Display* display, Window window) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window;
-    ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &ev);
-    XFlush(display);
-}
-
-// Splash processes started with `runtimeDir` as their runtime folder (ours, whoever their
-// parent is now).
-std::vector<pid_t> SplashProcesses(const fs::path& runtimeDir) {
-    std::vector<pid_t> found;
-    const std::string marker = "XDG_RUNTIME_DIR=" + runtimeDir.string();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::getline(comm, command);
-        if (command.rfind("DeDavarUzirizo", 0) != 0) continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        std::string var;
-        while (std::getline(environ, var, '\0')) {
-            if (var == marker) found.push_back(std::stoi(name));
-        }
-    }
-    return found;
-}
-
-bool ProcessAlive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && line[close + 2] != 'Z';
-}
-
-class ProgramGuiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_display = XOpenDisplay(nullptr);
-        if (m_display == nullptr) GTEST_SKIP() << "no display";
-        fs::create_directories(m_data.path() / "ZoVIRAzovezidEr");
-        m_data.WriteFile("ZoVIRAzovezidEr/config.ini", testing_support::Utf16LeFile(L"[PUBLIC]\r\n"));
-        fs::create_directories(m_runtime.path() / "rt");
-        fs::permissions(m_runtime.path() / "rt", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    void TearDown() override {
-        if (m_pid > 0 && ProcessAlive(m_pid)) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_display != nullptr) XCloseDisplay(m_display);
-    }
-
-    void Start() {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string kv = *e;
-            if (kv.rfind("XDG_DATA_HOME=", 0) == 0 || kv.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-                kv.rfind("PELLORA_HEADLESS=", 0) == 0) {
-                continue;
-            }
-            env.push_back(kv);
-        }
-        env.push_back("XDG_DATA_HOME=" + m_data.path().string());
-        env.push_back("XDG_RUNTIME_DIR=" + (m_runtime.path() / "rt").string());
-        std::vector<char*> envp;
-        for (auto& kv : env) envp.push_back(kv.data());
-        envp.push_back(nullptr);
-        std::string program = PELLORA_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    }
-
-    std::optional<Window> MainWindow() {
-        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-            return a.width == kMainWidth && a.height == kMainHeight && WindowTitle(m_display, w) == "PelloraRODiver";
-        });
-    }
-
-    // Waits for the process to end; its exit code, or nullopt on time-out.
-    std::optional<int> WaitExit(int seconds) {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
-        if (!ended) return std::nullopt;
-        m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    Display* m_display = nullptr;
-    testing_support::TempDir m_data;
-    testing_support::TempDir m_runtime;
-    pid_t m_pid = 0;
-};
+using ProgramGuiTest = ProgramFixture;
 
 TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
     Start();
     std::optional<Window> main;
-    ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window";
-    // The home page is painted once the PDF card's start button shows the accent colour.
-    int foundY = -1;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Shot shot(m_display, *main);
-            if (!shot.Valid()) return false;
-            for (int y = kMainHeight / 2; y < kMainHeight - 60 && foundY < 0; ++y) {
-                if (IsAccent(shot.At(kPdfCardButtonX, y))) foundY = y;
-            }
-            return foundY >= 0;
-        },
-        15))
-        << "home page not painted";
-    // Splash gone, window settled.
-    WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10);
+    const int foundY = WaitForHomePage(main, kPdfCardButtonX);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_GE(foundY, 0) << "home page not painted";
     {
         Shot home(m_display, *main);
         ASSERT_TRUE(home.SavePng(testing_support::TestOutputPath("program_home.png")));

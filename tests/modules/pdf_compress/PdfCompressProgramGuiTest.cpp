@@ -1,0 +1,352 @@
+// The PDF compression page in the real program, driven as a user drives it: PDFs dragged from a
+// GTK window onto the page and one added through the file chooser, the strongest quick level
+// and a custom folder picked in the combos, the batch started and one row cancelled with real
+// clicks; then the report, the outputs, the untouched sources and a clean exit are checked.
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "GtkUriSource.h"
+#include "PdfFixtures.h"
+#include "ProgramUnderTest.h"
+#include "TestOutput.h"
+
+namespace {
+
+using namespace program_testing;
+
+// Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
+constexpr int kShadow = 7;
+constexpr int kPdfCardButtonX = kShadow + 40 + 2 * 226 + 103;
+constexpr int kAddX = 76, kAddY = 120;
+constexpr int kDropX = 440, kDropY = 370;
+constexpr int kLevelComboX = 1072, kLevelComboY = 175;
+constexpr int kOutputComboX = 1015, kOutputComboY = 273;
+constexpr int kStartX = 1037, kStartY = 605;
+constexpr int kFirstRowY = 195;  // the middle of the list's first row
+constexpr int kFirstRowStartX = 766;  // its start/cancel button
+
+void PumpGtk(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < until);
+}
+
+bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        PumpGtk(10);
+    }
+    return true;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PdfCompressProgramGuiTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (IsSkipped()) return;
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no GTK display";
+        // The program's windows come and go while we look at them.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Plain ASCII folders: the file chooser's path is typed key by key.
+        m_root = fs::path("/tmp") / ("pellora-pdfgui-" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "in");
+        fs::create_directories(m_root / "out");
+        m_stderr = m_root / "stderr.txt";
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        if (!m_root.empty()) fs::remove_all(m_root);
+    }
+
+    fs::path In(const std::string& name) const { return m_root / "in" / name; }
+    void Screenshot(Window window, const std::string& name) const {
+        Shot shot(m_display, window);
+        // A window that went meanwhile gives no picture.
+        if (shot.Valid()) EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name)));
+    }
+    // A top-level window of the program other than the main window (a dialog or a drop-down).
+    std::optional<Window> OtherWindow(Window main, const std::set<Window>& known = {}) {
+        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+            return w != main && known.count(w) == 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20;
+        });
+    }
+    // Mapped top-level windows that show something (drag-and-drop helpers are input-only).
+    std::set<Window> Windows() {
+        std::set<Window> shown;
+        for (Window w : MappedTopLevels(m_display)) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20) {
+                shown.insert(w);
+            }
+        }
+        return shown;
+    }
+    // Waits for a new window, returns it (and how it was laid out).
+    std::optional<Window> WaitNewWindow(Window main, int seconds, const std::set<Window>& before) {
+        std::optional<Window> found;
+        WaitFor([&] { return (found = OtherWindow(main, before)).has_value(); }, seconds);
+        return found;
+    }
+    // Waits until only the windows of `before` are mapped; otherwise the first other one is
+    // written to "<failName>.png" for a look.
+    bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "pdfpage_stuck") {
+        if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
+        for (Window w : Windows()) {
+            if (before.count(w) == 0) {
+                Screenshot(w, failName + ".png");
+                break;
+            }
+        }
+        return false;
+    }
+    std::string Log() const { return ReadAll(m_stderr); }
+
+    // Opens the combo at (x, y) of the main window and clicks item `item` of its `count` items in
+    // the drop-down, which is written to `shotName` when one is given; the drop-down's window.
+    std::optional<Window> PickInCombo(Window main, int x, int y, int item, int count, const std::set<Window>& before,
+                                      const std::string& shotName) {
+        ClickAt(m_display, main, x, y);
+        std::optional<Window> dropDown = WaitNewWindow(main, 5, before);
+        if (!dropDown) return dropDown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!shotName.empty()) Screenshot(*dropDown, shotName);
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, *dropDown, &a);
+        ClickAt(m_display, *dropDown, a.width / 2, a.height * (2 * item + 1) / (2 * count));
+        return dropDown;
+    }
+
+    // Types `path` into the GTK chooser's location entry and presses its default button
+    // ("Open" or "Select", bottom right).
+    void ChooseInChooser(Window chooser, const std::string& path) {
+        PressKey(m_display, XK_l, false, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TypeAscii(m_display, path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, chooser, &a);
+        ClickAt(m_display, chooser, a.width - 50, a.height - 24);
+    }
+
+    fs::path m_root;
+    fs::path m_stderr;
+};
+
+TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
+    using namespace pdf_fixtures;
+    // The sources: the long one first, so its row runs first and can be cancelled mid-run.
+    const std::string hostile = "a b %s 'q\" [x] (1) 名字.pdf";
+    ASSERT_TRUE(MakeLongPdf(In("long.pdf"), 60));
+    ASSERT_TRUE(MakeTextPdf(In("text.pdf"), 3));
+    ASSERT_TRUE(MakePhotoPdf(In("photo.pdf"), 2, 1200));
+    ASSERT_TRUE(MakeTextPdf(In("many.pdf"), 40));
+    ASSERT_TRUE(MakeEncryptedPdf(In("text.pdf"), In("encrypted.pdf")));
+    ASSERT_TRUE(WriteBytes(In("fake.pdf"), "This is a letter, not a PDF.\n"));
+    ASSERT_TRUE(MakeTextPdf(In(hostile), 2));
+    ASSERT_TRUE(MakeTextPdf(In("chosen.pdf"), 5));
+    std::map<std::string, std::string> sources;
+    for (const auto& entry : fs::directory_iterator(m_root / "in")) sources[entry.path().filename()] = ReadAll(entry.path());
+
+    // A home of its own with a desktop: the output folder starts there, and so does its chooser.
+    fs::create_directories(m_root / "home" / "Desktop");
+    Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
+    std::optional<Window> main;
+    const int cardY = WaitForHomePage(main, kPdfCardButtonX);
+    ASSERT_TRUE(main.has_value()) << "no main window";
+    ASSERT_GE(cardY, 0) << "home page not painted";
+    ClickAt(m_display, *main, kPdfCardButtonX, cardY + 12);
+    // The page: its add button in the accent colour.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Shot shot(m_display, *main);
+            return shot.Valid() && IsAccent(shot.At(kAddX - 40, kAddY));
+        },
+        10))
+        << "the PDF page did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Screenshot(*main, "pdfpage_before.png");
+
+    // A real drag from a GTK window onto the drop area.
+    const std::set<Window> baseWindows = Windows();
+    {
+        std::vector<std::string> uris;
+        for (const char* name : {"long.pdf", "text.pdf", "photo.pdf", "many.pdf", "encrypted.pdf", "fake.pdf"}) {
+            uris.push_back(uikit_testing::FileUri(In(name).string()));
+        }
+        uris.push_back(uikit_testing::FileUri(In(hostile).string()));
+        uikit_testing::UriSource source(uris);
+        ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
+        XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
+        XFlush(m_display);
+        ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XFlush(m_display);
+        for (int step = 1; step <= 4 && !source.began; ++step) {
+            XTestFakeMotionEvent(m_display, -1, 60 + step * 10, 60, CurrentTime);
+            XFlush(m_display);
+            PumpGtkUntil([&] { return source.began; }, 1);
+        }
+        ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, *main, DefaultRootWindow(m_display), kDropX, kDropY, &rootX, &rootY, &child);
+        for (int step = 1; step <= 6; ++step) {
+            XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6, CurrentTime);
+            XFlush(m_display);
+            PumpGtk(80);
+        }
+        ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+        ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
+    }
+    PumpGtk(300);
+    gdk_display_flush(gdk_display_get_default());
+    // The loading dialog comes and goes; the rows are then listed.
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot(*main, "pdfpage_dropped.png");
+
+    // The add button opens the file chooser; the path is typed into it.
+    ClickAt(m_display, *main, kAddX, kAddY);
+    std::optional<Window> chooser = WaitNewWindow(*main, 15, baseWindows);
+    ASSERT_TRUE(chooser.has_value()) << "no file chooser";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Screenshot(*chooser, "pdfpage_chooser.png");
+    ChooseInChooser(*chooser, In("chosen.pdf").string());
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "the chooser or the loading dialog stayed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot(*main, "pdfpage_listed.png");
+
+    // The strongest quick level: "高", the first of the level combo's three items.
+    std::optional<Window> dropDown = PickInCombo(*main, kLevelComboX, kLevelComboY, 0, 3, baseWindows,
+                                                 "pdfpage_level_dropdown.png");
+    ASSERT_TRUE(dropDown.has_value()) << "the level combo did not open";
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 5));
+
+    // A custom folder: "自定义目录", the third item of the output combo, then the folder chooser.
+    dropDown = PickInCombo(*main, kOutputComboX, kOutputComboY, 2, 3, baseWindows, "");
+    ASSERT_TRUE(dropDown.has_value()) << "the output combo did not open";
+    // The drop-down closes, then the chooser opens.
+    ASSERT_TRUE(WaitFor([&] { return Windows().count(*dropDown) == 0; }, 5));
+    chooser = WaitNewWindow(*main, 15, baseWindows);
+    ASSERT_TRUE(chooser.has_value()) << "no folder chooser";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Out of the recent files first (a folder cannot be selected there): Alt+Home.
+    {
+        const KeyCode alt = XKeysymToKeycode(m_display, XK_Alt_L);
+        XTestFakeKeyEvent(m_display, alt, True, CurrentTime);
+        PressKey(m_display, XK_Home, false, false, 0);
+        XTestFakeKeyEvent(m_display, alt, False, CurrentTime);
+        XFlush(m_display);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ChooseInChooser(*chooser, (m_root / "out").string());
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the folder chooser stayed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot(*main, "pdfpage_ready.png");
+
+    // Start, then cancel the first (long) row while it runs.
+    ClickAt(m_display, *main, kStartX, kStartY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Screenshot(*main, "pdfpage_during.png");
+    ASSERT_EQ(Log().find("file finished: result"), std::string::npos) << "the long file ended before it could be cancelled";
+    ClickAt(m_display, *main, kFirstRowStartX, kFirstRowY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Screenshot(*main, "pdfpage_cancelling.png");
+
+    // The report: the failed-files list with the successes (588 x 462 with its shadow).
+    std::optional<Window> report;
+    ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 240)) << Log();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                return w != *main && a.c_class == InputOutput && a.width == 588 && a.height == 462;
+            });
+            return report.has_value();
+        },
+        15))
+        << "no report";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Screenshot(*report, "pdfpage_report.png");
+    const std::string log = Log();
+    EXPECT_NE(log.find("run ended: 5 succeeded, 2 failed, 1 cancelled; report 3: "
+                       "导出完成！成功5个，失败2个，用户取消1个，失败原因如下"),
+              std::string::npos)
+        << log;
+    SendDelete(m_display, *report);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the progress timer
+    Screenshot(*main, "pdfpage_after.png");
+
+    // Each file's outcome, as the page tallied it.
+    const auto finished = [&](const std::string& name) {
+        const std::regex line("file finished: result (\\d), code (-?\\d+), reason \"([^\"]*)\": " +
+                              std::regex_replace((m_root / "in" / name).string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                                 R"(\$&)"));
+        std::smatch m;
+        return std::regex_search(log, m, line) ? m[1].str() + " " + m[2].str() + " " + m[3].str() : std::string("none");
+    };
+    for (const std::string name : {"text.pdf", "photo.pdf", "many.pdf", "chosen.pdf"}) {
+        EXPECT_EQ(finished(name), "0 0 ") << name;
+    }
+    EXPECT_EQ(finished(hostile), "0 0 ");
+    EXPECT_EQ(finished("long.pdf"), "2 0 ");
+    EXPECT_EQ(finished("fake.pdf").substr(0, 2), "1 ");
+    EXPECT_EQ(finished("encrypted.pdf").substr(0, 2), "1 ");
+
+    // The outputs: one per success, under the source's name, smaller or an exact copy; in the
+    // product sub-folder, which a new settings file switches on.
+    const fs::path outDir = m_root / "out" / "PelloraRODiver";
+    std::set<std::string> outputs;
+    for (const auto& entry : fs::directory_iterator(outDir)) outputs.insert(entry.path().filename());
+    EXPECT_EQ(outputs, (std::set<std::string>{"text.pdf", "photo.pdf", "many.pdf", "chosen.pdf", hostile}));
+    for (const std::string& name : outputs) {
+        const std::string out = ReadAll(outDir / name);
+        const std::string& in = sources[name];
+        EXPECT_TRUE(out.size() < in.size() || out == in) << name << ": " << out.size() << " from " << in.size();
+        EXPECT_EQ(out.compare(0, 5, "%PDF-"), 0) << name;
+    }
+    // The sources are untouched.
+    for (const auto& [name, bytes] : sources) EXPECT_EQ(ReadAll(In(name)), bytes) << name;
+
+    // Close: confirm, and the program ends with 0 leaving no worker behind.
+    SendDelete(m_display, *main);
+    std::optional<Window> box;
+    // The confirmation box (the mask a modal box lays over the main window is as large as it).
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                return w != *main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
+            });
+            return box.has_value();
+        },
+        10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XWindowAttributes boxAttrs{};
+    XGetWindowAttributes(m_display, *box, &boxAttrs);
+    Screenshot(*box, "pdfpage_close_confirm.png");
+    ClickAt(m_display, *box, boxAttrs.width - kShadow - 30 - 38, boxAttrs.height - kShadow - 20 - 15);
+    const std::optional<int> code = WaitExit(30);
+    if (!code.has_value()) Screenshot(*main, "pdfpage_not_closed.png");
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty()) << "a Ghostscript worker is left";
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#pragma once
+// Driving the real program on the test's display from outside: X screenshots of its windows
+// (also as PNG), finding its top-level windows, real clicks and keys (XTest), the window
+// manager's close request, and the program started with a data and runtime folder of its own.
+// For the GUI tests that start the program; test thread only.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IniBytes.h"
+#include "TempDir.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace program_testing {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline constexpr int kMainWidth = 1204;
+inline constexpr int kMainHeight = 688;
+
+struct Pixel {
+    int r, g, b;
+};
+
+// An X screenshot of one top-level window.
+class Shot {
+public:
+    Shot(Display* display, Window window) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display, window, &attrs);
+        m_image = XGetImage(display, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    }
+    ~Shot() {
+        if (m_image != nullptr) XDestroyImage(m_image);
+    }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    bool Valid() const { return m_image != nullptr; }
+    int Width() const { return m_image->width; }
+    int Height() const { return m_image->height; }
+    Pixel At(int x, int y) const {
+        const unsigned long p = XGetPixel(m_image, x, y);
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+    bool SavePng(const fs::path& file) const {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(), Height());
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < Height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            for (int x = 0; x < Width(); ++x) row[x] = static_cast<uint32_t>(XGetPixel(m_image, x, y)) & 0xFFFFFF;
+        }
+        cairo_surface_mark_dirty(surface);
+        const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
+
+private:
+    XImage* m_image = nullptr;
+};
+
+inline bool IsAccent(const Pixel& p) { return std::abs(p.r - 0x17) < 24 && std::abs(p.g - 0x79) < 24 && std::abs(p.b - 0xE2) < 24; }
+
+inline std::string WindowTitle(Display* display, Window window) {
+    XTextProperty prop{};
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        std::string title(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    if (XGetWMName(display, window, &prop) != 0 && prop.value != nullptr) {
+        std::string title(reinterpret_cast<char*>(prop.value), prop.nitems);
+        XFree(prop.value);
+        return title;
+    }
+    return {};
+}
+
+// Mapped top-level windows (the root's children and their children, as GTK makes them).
+inline std::vector<Window> MappedTopLevels(Display* display) {
+    std::vector<Window> result;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return result;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attrs{};
+        if (XGetWindowAttributes(display, children[i], &attrs) != 0 && attrs.map_state == IsViewable) {
+            result.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return result;
+}
+
+inline std::optional<Window> FindWindow(Display* display, const std::function<bool(Window, const XWindowAttributes&)>& test) {
+    for (Window w : MappedTopLevels(display)) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display, w, &attrs);
+        if (test(w, attrs)) return w;
+    }
+    return std::nullopt;
+}
+
+inline bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+inline void ClickAt(Display* display, Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+// Presses and releases the key of `keysym`, with Shift or Control held when asked; `pauseMs`
+// after it.
+inline void PressKey(Display* display, KeySym keysym, bool shift = false, bool control = false, int pauseMs = 15) {
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode controlCode = XKeysymToKeycode(display, XK_Control_L);
+    if (control) XTestFakeKeyEvent(display, controlCode, True, CurrentTime);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    if (control) XTestFakeKeyEvent(display, controlCode, False, CurrentTime);
+    XFlush(display);
+    if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+}
+
+// Types plain ASCII text (letters, digits, "/", ".", "-", "_", blanks) in one burst, so that a
+// receiver's completion does not step in between the keys.
+inline void TypeAscii(Display* display, const std::string& text) {
+    for (const char c : text) {
+        if (c == '/') PressKey(display, XK_slash, false, false, 0);
+        else if (c == '.') PressKey(display, XK_period, false, false, 0);
+        else if (c == '-') PressKey(display, XK_minus, false, false, 0);
+        else if (c == '_') PressKey(display, XK_underscore, true, false, 0);
+        else if (c == ' ') PressKey(display, XK_space, false, false, 0);
+        else if (c >= 'A' && c <= 'Z') PressKey(display, XK_a + (c - 'A'), true, false, 0);
+        else PressKey(display, static_cast<KeySym>(static_cast<unsigned char>(c)), false, false, 0);
+    }
+}
+
+// The window manager's close request.
+inline void SendDelete(Display* display, Window window) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &ev);
+    XFlush(display);
+}
+
+// Processes whose command name begins with `command` and that were started with `runtimeDir` as
+// their runtime folder (ours, whoever their parent is now).
+inline std::vector<pid_t> ProcessesOfRun(const std::string& command, const fs::path& runtimeDir) {
+    std::vector<pid_t> found;
+    const std::string marker = "XDG_RUNTIME_DIR=" + runtimeDir.string();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string commandName;
+        std::getline(comm, commandName);
+        if (commandName.rfind(command, 0) != 0) continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string var;
+        while (std::getline(environ, var, '\0')) {
+            if (var == marker) found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// The splash programs of the run.
+inline std::vector<pid_t> SplashProcesses(const fs::path& runtimeDir) {
+    return ProcessesOfRun("DeDavarUzirizo", runtimeDir);
+}
+
+inline bool ProcessAlive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line[close + 2] != 'Z';
+}
+
+// The program with a temporary data folder (its "config.ini" holding an empty "PUBLIC" section)
+// and runtime folder; killed at the end when it is still running.
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_display = XOpenDisplay(nullptr);
+        if (m_display == nullptr) GTEST_SKIP() << "no display";
+        fs::create_directories(m_data.path() / "ZoVIRAzovezidEr");
+        m_data.WriteFile("ZoVIRAzovezidEr/config.ini", testing_support::Utf16LeFile(L"[PUBLIC]\r\n"));
+        fs::create_directories(m_runtime.path() / "rt");
+        fs::permissions(m_runtime.path() / "rt", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override {
+        if (m_pid > 0 && ProcessAlive(m_pid)) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_display != nullptr) XCloseDisplay(m_display);
+    }
+
+    // `extraEnv`: "NAME=value" entries added to the test's environment; `stderrFile`: where the
+    // program's standard error goes (empty: the test's own).
+    void Start(const std::vector<std::string>& extraEnv = {}, const fs::path& stderrFile = {}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string kv = *e;
+            if (kv.rfind("XDG_DATA_HOME=", 0) == 0 || kv.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+                kv.rfind("PELLORA_HEADLESS=", 0) == 0) {
+                continue;
+            }
+            env.push_back(kv);
+        }
+        env.push_back("XDG_DATA_HOME=" + m_data.path().string());
+        env.push_back("XDG_RUNTIME_DIR=" + (m_runtime.path() / "rt").string());
+        for (const std::string& kv : extraEnv) env.push_back(kv);
+        std::vector<char*> envp;
+        for (auto& kv : env) envp.push_back(kv.data());
+        envp.push_back(nullptr);
+        std::string program = PELLORA_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!stderrFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+    }
+
+    std::optional<Window> MainWindow() {
+        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+            return a.width == kMainWidth && a.height == kMainHeight && WindowTitle(m_display, w) == "PelloraRODiver";
+        });
+    }
+
+    // Waits for the main window and its painted home page: the PDF card's start button (in the
+    // column `cardButtonX`) shows the accent colour. The button's top row, or -1.
+    int WaitForHomePage(std::optional<Window>& main, int cardButtonX) {
+        if (!WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) return -1;
+        int foundY = -1;
+        WaitFor(
+            [&] {
+                Shot shot(m_display, *main);
+                if (!shot.Valid()) return false;
+                for (int y = kMainHeight / 2; y < kMainHeight - 60 && foundY < 0; ++y) {
+                    if (IsAccent(shot.At(cardButtonX, y))) foundY = y;
+                }
+                return foundY >= 0;
+            },
+            15);
+        // Splash gone, window settled.
+        WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10);
+        return foundY;
+    }
+
+    // Waits for the process to end; its exit code, or nullopt on time-out.
+    std::optional<int> WaitExit(int seconds) {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
+        if (!ended) return std::nullopt;
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    Display* m_display = nullptr;
+    testing_support::TempDir m_data;
+    testing_support::TempDir m_runtime;
+    pid_t m_pid = 0;
+};
+
+}  // namespace program_testing
