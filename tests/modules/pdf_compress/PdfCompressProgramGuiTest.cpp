@@ -131,6 +131,84 @@ protected:
         return dropDown;
     }
 
+    // Drags `files` for real from a GTK window of the test onto the page's drop area.
+    void DragOntoPage(Window main, const std::vector<fs::path>& files) {
+        std::vector<std::string> uris;
+        for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
+        {
+            uikit_testing::UriSource source(uris);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
+            XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
+            XFlush(m_display);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XFlush(m_display);
+            for (int step = 1; step <= 4 && !source.began; ++step) {
+                XTestFakeMotionEvent(m_display, -1, 60 + step * 10, 60, CurrentTime);
+                XFlush(m_display);
+                PumpGtkUntil([&] { return source.began; }, 1);
+            }
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), kDropX, kDropY, &rootX, &rootY, &child);
+            for (int step = 1; step <= 6; ++step) {
+                XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6,
+                                     CurrentTime);
+                XFlush(m_display);
+                PumpGtk(80);
+            }
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+            XFlush(m_display);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
+        }
+        PumpGtk(300);
+        gdk_display_flush(gdk_display_get_default());
+    }
+
+    // Starts the program with a home of its own (its desktop is where the output folder and its
+    // chooser start) and the debug channel in m_stderr, and opens the PDF page from its home card.
+    void OpenPdfPage(std::optional<Window>& main) {
+        fs::create_directories(m_root / "home" / "Desktop");
+        Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
+        const int cardY = WaitForHomePage(main, kPdfCardButtonX);
+        ASSERT_TRUE(main.has_value()) << "no main window";
+        ASSERT_GE(cardY, 0) << "home page not painted";
+        ClickAt(m_display, *main, kPdfCardButtonX, cardY + 12);
+        // The page: its add button in the accent colour.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                Shot shot(m_display, *main);
+                return shot.Valid() && IsAccent(shot.At(kAddX - 40, kAddY));
+            },
+            10))
+            << "the PDF page did not open";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // The main window manager's close request, answered with the confirmation's OK; the exit code.
+    std::optional<int> CloseAndConfirm(Window main) {
+        SendDelete(m_display, main);
+        std::optional<Window> box;
+        // The confirmation box (the mask a modal box lays over the main window is as large as it).
+        const bool shown = WaitFor(
+            [&] {
+                box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                    return w != main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
+                });
+                return box.has_value();
+            },
+            10);
+        if (!shown) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XWindowAttributes boxAttrs{};
+        XGetWindowAttributes(m_display, *box, &boxAttrs);
+        Screenshot(*box, "pdfpage_close_confirm.png");
+        ClickAt(m_display, *box, boxAttrs.width - kShadow - 30 - 38, boxAttrs.height - kShadow - 20 - 15);
+        return WaitExit(60);
+    }
+
     // Types `path` into the GTK chooser's location entry and presses its default button
     // ("Open" or "Select", bottom right).
     void ChooseInChooser(Window chooser, const std::string& path) {
@@ -162,58 +240,19 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
     std::map<std::string, std::string> sources;
     for (const auto& entry : fs::directory_iterator(m_root / "in")) sources[entry.path().filename()] = ReadAll(entry.path());
 
-    // A home of its own with a desktop: the output folder starts there, and so does its chooser.
-    fs::create_directories(m_root / "home" / "Desktop");
-    Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
     std::optional<Window> main;
-    const int cardY = WaitForHomePage(main, kPdfCardButtonX);
-    ASSERT_TRUE(main.has_value()) << "no main window";
-    ASSERT_GE(cardY, 0) << "home page not painted";
-    ClickAt(m_display, *main, kPdfCardButtonX, cardY + 12);
-    // The page: its add button in the accent colour.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Shot shot(m_display, *main);
-            return shot.Valid() && IsAccent(shot.At(kAddX - 40, kAddY));
-        },
-        10))
-        << "the PDF page did not open";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
     Screenshot(*main, "pdfpage_before.png");
 
     // A real drag from a GTK window onto the drop area.
     const std::set<Window> baseWindows = Windows();
     {
-        std::vector<std::string> uris;
+        std::vector<fs::path> dropped;
         for (const char* name : {"long.pdf", "text.pdf", "photo.pdf", "many.pdf", "encrypted.pdf", "fake.pdf"}) {
-            uris.push_back(uikit_testing::FileUri(In(name).string()));
+            dropped.push_back(In(name));
         }
-        uris.push_back(uikit_testing::FileUri(In(hostile).string()));
-        uikit_testing::UriSource source(uris);
-        ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
-        XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
-        XFlush(m_display);
-        ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XFlush(m_display);
-        for (int step = 1; step <= 4 && !source.began; ++step) {
-            XTestFakeMotionEvent(m_display, -1, 60 + step * 10, 60, CurrentTime);
-            XFlush(m_display);
-            PumpGtkUntil([&] { return source.began; }, 1);
-        }
-        ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, *main, DefaultRootWindow(m_display), kDropX, kDropY, &rootX, &rootY, &child);
-        for (int step = 1; step <= 6; ++step) {
-            XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6, CurrentTime);
-            XFlush(m_display);
-            PumpGtk(80);
-        }
-        ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-        ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
+        dropped.push_back(In(hostile));
+        ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, dropped));
     }
     PumpGtk(300);
     gdk_display_flush(gdk_display_get_default());
@@ -326,27 +365,45 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
     for (const auto& [name, bytes] : sources) EXPECT_EQ(ReadAll(In(name)), bytes) << name;
 
     // Close: confirm, and the program ends with 0 leaving no worker behind.
-    SendDelete(m_display, *main);
-    std::optional<Window> box;
-    // The confirmation box (the mask a modal box lays over the main window is as large as it).
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
-            });
-            return box.has_value();
-        },
-        10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XWindowAttributes boxAttrs{};
-    XGetWindowAttributes(m_display, *box, &boxAttrs);
-    Screenshot(*box, "pdfpage_close_confirm.png");
-    ClickAt(m_display, *box, boxAttrs.width - kShadow - 30 - 38, boxAttrs.height - kShadow - 20 - 15);
-    const std::optional<int> code = WaitExit(30);
+    const std::optional<int> code = CloseAndConfirm(*main);
     if (!code.has_value()) Screenshot(*main, "pdfpage_not_closed.png");
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty()) << "a Ghostscript worker is left";
+}
+
+TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWithoutAReport) {
+    ASSERT_TRUE(pdf_fixtures::MakeLongPdf(In("long.pdf"), 200));
+    ASSERT_TRUE(pdf_fixtures::MakeTextPdf(In("text.pdf"), 3));
+    const std::string longBytes = ReadAll(In("long.pdf"));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+    const std::set<Window> baseWindows = Windows();
+    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.pdf"), In("text.pdf")}));
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    ClickAt(m_display, *main, kStartX, kStartY);
+    ASSERT_TRUE(WaitFor([&] { return !ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty(); }, 20))
+        << "no Ghostscript worker started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Screenshot(*main, "pdfpage_close_during_batch.png");
+
+    const std::optional<int> code = CloseAndConfirm(*main);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("file finished: result 2"), std::string::npos) << log;  // the running file, cancelled
+    EXPECT_EQ(log.find("run ended:"), std::string::npos) << "a report at close: " << log;
+    EXPECT_TRUE(ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty()) << "a Ghostscript worker is left";
+    EXPECT_EQ(ReadAll(In("long.pdf")), longBytes);
+    // Nothing partial is left where the outputs go (next to the sources, in the product folder).
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(m_root / "in" / "PelloraRODiver", error)) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace
