@@ -45,8 +45,8 @@ public:
     // A row's running mission was cancelled: the busy mask shows for a second.
     static void MaskForOneSecond();
 
-    // The window closes while workers run: 1035 is posted, and a thread waits until
-    // `runningWorkers` is 0, then posts 1036 and 1145.
+    // The window closes while workers run (the page has posted 1035): a thread waits until
+    // `runningWorkers` is 0, then posts 1036 and 1145. The page joins it on 1145.
     void BeginExitWait(const std::atomic<int>* runningWorkers);
     void JoinExitWait();
     bool IsWaitingForExit() const { return m_exitWait != nullptr; }

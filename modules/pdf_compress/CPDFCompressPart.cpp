@@ -31,6 +31,7 @@ using namespace SOUI;
 namespace {
 
 constexpr UINT kMsgMissionDone = 1045;
+constexpr UINT kMsgOutputSettingChanged = 1232;
 constexpr COMDLG_FILTERSPEC kPdfFilter[] = {{L"PDF File (*.pdf)", L"*.pdf"}};
 
 SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
@@ -364,6 +365,10 @@ LRESULT CPDFCompressPart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case SDlgMain::kMsgModuleSwitched:
         m_output.RefreshOutputDirCombo();
+        return 0;
+    case kMsgOutputSettingChanged:
+        // The main window hands 1232 on like any other message of its parts.
+        OnOutputSettingChanged(wParam != 0);
         return 0;
     default:
         // Not ours: the fan-out goes on.
