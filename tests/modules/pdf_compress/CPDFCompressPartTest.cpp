@@ -1,0 +1,147 @@
+#include "CPDFCompressPart.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MainWindowFixture.h"
+#include "MessagePump.h"
+#include "SProgress.h"
+#include "SWindow.h"
+
+namespace {
+
+using shell_testing::MainWindowFixture;
+using ItemPtr = std::shared_ptr<CPDFCompressItem>;
+
+constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIP";
+constexpr const wchar_t* kFailedList = L"LAYOUTGLOBAL:XML_DLG_ERROR_RESULT";
+
+// The real PDF page on the off-screen main window; the other modules record. Boxes are answered
+// by the fixture (boxAnswer) and listed in `boxes`.
+class CPDFCompressPartTest : public MainWindowFixture {
+protected:
+    CPDFCompressPartTest() {
+        CModuleRegistry::SetFactoryForTesting([this](int id, SDlgMain* main, SOUI::SCtrlPart* part) -> IModulePart* {
+            if (id == CModuleRegistry::kPdfCompress) return page = new CPDFCompressPart(main, part);
+            auto* module = new shell_testing::RecordingModule(id, main, part);
+            modules[id] = module;
+            return module;
+        });
+    }
+
+    CPDFCompressPart& Page() {
+        Main();
+        if (Registry().currentId != CModuleRegistry::kPdfCompress) {
+            EXPECT_TRUE(Registry().SwitchTo(CModuleRegistry::kPdfCompress));
+            win32::PumpPending();
+        }
+        return *page;
+    }
+    // A finished file as the worker reports it.
+    static ItemPtr Finished(const std::wstring& path, int result, int code = 0, const std::wstring& reason = L"") {
+        auto item = std::make_shared<CPDFCompressItem>(path);
+        item->result = result;
+        item->errorCode = code;
+        item->errorText = reason;
+        return item;
+    }
+    LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) { return Page().OnMessage(msg, wParam, lParam); }
+    std::wstring Text(const wchar_t* name) {
+        SOUI::SWindow* w = Page().FindChildByName(name);
+        return w != nullptr ? w->GetWindowText().str() : L"<missing>";
+    }
+
+    CPDFCompressPart* page = nullptr;
+};
+
+TEST_F(CPDFCompressPartTest, TheRunsReportFollowsItsCounts) {
+    const struct {
+        const char* name;
+        std::vector<int> results;
+        std::vector<std::wstring> boxes;
+    } kCases[] = {
+        {"all succeeded", {ResultSucceeded, ResultSucceeded}, {kTipBox}},
+        {"successes and cancels", {ResultSucceeded, ResultCancelled}, {kTipBox}},
+        {"failures only", {ResultFailed}, {kFailedList}},
+        {"failures and cancels, nothing succeeded", {ResultFailed, ResultCancelled}, {kFailedList}},
+        {"some of each", {ResultSucceeded, ResultFailed, ResultCancelled}, {kFailedList}},
+        {"cancels only", {ResultCancelled}, {}},
+        {"nothing reached a worker", {}, {}},
+    };
+    boxAnswer = 2;  // never "go to the output folder"
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        std::vector<ItemPtr> items;
+        for (int result : c.results) {
+            items.push_back(Finished(L"/in/" + std::to_wstring(items.size()) + L".pdf", result, result == 1 ? -100 : 0,
+                                     result == 1 ? L"业务失败" : L""));
+            EXPECT_EQ(Send(1045, reinterpret_cast<WPARAM>(items.back().get()), 0), 0);
+        }
+        EXPECT_EQ(Send(1045, 0, 1), 0);
+        EXPECT_EQ(boxes, c.boxes);
+        // The tally starts again and the button offers a new batch.
+        EXPECT_EQ(Page().GetBatch().tally.succeeded + Page().GetBatch().tally.failed + Page().GetBatch().tally.cancelled, 0);
+        EXPECT_FALSE(Page().GetBatch().batchRunning);
+        EXPECT_EQ(Text(L"btnPDFConvert"), L"批量压缩");
+    }
+}
+
+TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) {
+    CPDFCompressPart& part = Page();
+    EXPECT_FALSE(part.FindChildByName(L"divFileList")->IsVisible());
+    EXPECT_TRUE(part.FindChildByName(L"btnDropfile")->IsVisible());
+    part.LoadFiles({L"/in/a.pdf", L"/in/b.PDF", L"/in/a.pdf", L"/in/c.txt"});
+    EXPECT_EQ(part.failures[L"已存在重复文件"], std::vector<std::wstring>{L"/in/a.pdf"});
+    EXPECT_EQ(part.failures[L"不支持该文件格式"], std::vector<std::wstring>{L"/in/c.txt"});
+    EXPECT_EQ(part.GetAdapter()->getCount(), 2);
+    MSG msg{};
+    int fileLoaded = 0;
+    LPARAM doneModule = 0;
+    while (PeekMessageW(&msg, Main()->GetHwnd(), 0, 0, PM_REMOVE)) {
+        if (msg.message == SDlgMain::kMsgFileLoaded) ++fileLoaded;
+        if (msg.message == SDlgMain::kMsgLoadFilesDone) doneModule = msg.lParam;
+    }
+    EXPECT_EQ(fileLoaded, 2);
+    EXPECT_EQ(doneModule, 4);
+    part.UpdateListUi();
+    EXPECT_TRUE(part.FindChildByName(L"divFileList")->IsVisible());
+    EXPECT_FALSE(part.FindChildByName(L"btnDropfile")->IsVisible());
+
+    // The one-second timer: two queued rows show 0 % of 2; the list empties with "清空" and OK.
+    for (const auto& item : part.GetAdapter()->rows.Snapshot()) item->stage = StageWorking;
+    part.OnTimer(CPDFCompressPart::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"0% 0/2");
+    for (const auto& item : part.GetAdapter()->rows.Snapshot()) item->stage = StageIdle;
+    part.OnTimer(CPDFCompressPart::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
+}
+
+TEST_F(CPDFCompressPartTest, LeavingTheModuleAsksEmptiesTheListAndStopsTheTimer) {
+    CPDFCompressPart& part = Page();
+    part.LoadFiles({L"/in/a.pdf"});
+    boxAnswer = 2;  // "取消"
+    EXPECT_FALSE(part.ConfirmSwitch(L"图片压缩"));
+    EXPECT_EQ(part.GetAdapter()->getCount(), 1);
+    boxAnswer = 1;
+    EXPECT_TRUE(part.ConfirmSwitch(L"图片压缩"));
+    EXPECT_EQ(part.GetAdapter()->getCount(), 0);
+    // An empty list asks nothing.
+    boxes.clear();
+    EXPECT_TRUE(part.ConfirmSwitch(L"图片压缩"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) {
+    CPDFCompressPart& part = Page();
+    EXPECT_TRUE(part.StopBeforeExit());
+    EXPECT_TRUE(part.GetBatch().exiting);
+    boxes.clear();
+    EXPECT_EQ(Send(1045, 0, 1), 1);  // a late end of a run while closing: no report
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
