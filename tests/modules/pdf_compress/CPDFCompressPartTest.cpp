@@ -9,6 +9,8 @@
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "SProgress.h"
+#include "SItemPanel.h"
+#include "SMCListViewEx.h"
 #include "SWindow.h"
 
 namespace {
@@ -142,6 +144,68 @@ TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReport
     boxes.clear();
     EXPECT_EQ(Send(1045, 0, 1), 1);  // a late end of a run while closing: no report
     EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Each row's widgets as the list draws them from the item.
+TEST_F(CPDFCompressPartTest, RowsShowTheirItemsStageInTheirWidgets) {
+    CPDFCompressPart& part = Page();
+    part.LoadFiles({L"/in/idle.pdf", L"/in/working.pdf", L"/in/done.pdf", L"/in/failed.pdf"});
+    part.UpdateListUi();
+    const auto items = part.GetAdapter()->rows.Snapshot();
+    items[1]->stage = StageWorking;
+    items[1]->missionState = MissionActive;
+    items[1]->progress = 37.9;
+    items[2]->stage = StageDone;
+    items[2]->missionState = MissionEnded;
+    items[2]->progress = 100.0;
+    items[2]->resultText = L"1.5 KB";
+    items[3]->stage = StageFailed;
+    items[3]->missionState = MissionEnded;
+    items[3]->errorCode = -3;
+    items[3]->errorText = L"输出路径错误";
+    Main()->UpdateLayout();
+    auto* list = part.FindChildMCListViewEx(L"lvPDF");
+    ASSERT_NE(list, nullptr);
+    part.GetAdapter()->notifyDataSetChanged();
+    list->UpdateVisibleItems();
+    const struct {
+        const wchar_t* status;
+        const wchar_t* textClass;
+        const wchar_t* result;
+        bool icon;
+        bool bar;
+        bool open;
+        bool remove;
+        const wchar_t* tip;
+    } kRows[] = {
+        {L"待处理", L"ft-wryh-13--ct-1779E2", L"--", false, false, false, true, L""},
+        {L"37 %", L"ft-wryh-13--ct-333333", L"--", false, true, false, false, L""},
+        {L"100 %", L"ft-wryh-13--ct-08AF62", L"1.5 KB", true, true, true, true, L""},
+        {L"失败", L"ft-wryh-13--ct-F73838", L"--", true, true, false, true, L"错误代码：-3\r\n错误信息：输出路径错误"},
+    };
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        SOUI::SItemPanel* panel = list->GetItemPanel(row);
+        ASSERT_NE(panel, nullptr);
+        auto find = [panel](const wchar_t* name) { return panel->FindChildByName(name, -1); };
+        const auto& want = kRows[row];
+        EXPECT_EQ(find(L"itemFileName")->GetWindowText().str(), items[row]->fileName);
+        EXPECT_EQ(find(L"itemCompressSize")->GetWindowText().str(), want.result);
+        EXPECT_EQ(find(L"itemTextStatus")->GetWindowText().str(), want.status);
+        SOUI::SStringW textClass;
+        find(L"itemTextStatus")->GetAttribute(L"class", &textClass);
+        EXPECT_EQ(textClass.str(), want.textClass);
+        EXPECT_EQ(find(L"iconStatus")->IsVisible(), want.icon);
+        EXPECT_EQ(find(L"winProgress")->IsVisible(), want.bar);
+        EXPECT_EQ(!find(L"btn_lvopenfiledir")->IsDisabled(), want.open);
+        EXPECT_EQ(!find(L"btnLvRemove")->IsDisabled(), want.remove);
+        EXPECT_EQ(find(L"winStatus")->GetToolTipText().str(), want.tip);
+        EXPECT_EQ(static_cast<int>(panel->GetUserData()), row);
+    }
 }
 
 }  // namespace
