@@ -17,13 +17,15 @@ std::string Utf8Of(const std::wstring& text) {
 
 }  // namespace
 
-std::string CjJsonCpp::ToJson() {
+std::string CjJsonCpp::ToJson() { return WriteCompact(BuildValue()); }
+
+std::string CjJsonCpp::WriteCompact(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
     std::ostringstream stream;
     const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-    writer->write(BuildValue(), &stream);
+    writer->write(value, &stream);
     return stream.str();
 }
 

@@ -26,6 +26,9 @@ public:
     // a later kind replaces a member of the same key. Empty arrays add no member.
     Json::Value BuildValue() const;
 
+    // `value` written as ToJson writes the object.
+    static std::string WriteCompact(const Json::Value& value);
+
     std::map<std::wstring, CjJsonCpp> childObjects;
     std::map<std::wstring, std::wstring> stringValues;
     std::map<std::wstring, std::vector<std::wstring>> stringArrays;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CStatisticsQueue.h"
 #include "CTovuExport.h"
 #include "IFoundationUi.h"
 #include "StartupMessage.h"
@@ -159,6 +160,8 @@ void AccountManager::LoginWithSharedSession() {
 
 void AccountManager::Shutdown() {
     if (m_vip) {
+        // Events still on their way hold the statistics interface, which Release ends.
+        CStatisticsQueue::Instance().Drain();
         if (IAccountStatistics* statistics = GetStatistics()) statistics->Flush();
         if (IAccountExport* exported = GetExport()) exported->Release();
         m_vip.reset();

@@ -79,6 +79,14 @@ void CModuleRegistry::Build(const ModuleFactory& factory) {
 }
 
 bool CModuleRegistry::SwitchTo(int id) {
+    IModulePart* target = nullptr;
+    if (id != kHomeId) {
+        auto it = parts.find(id);
+        // No switch follows, so the current page keeps hearing the main window: a batch running
+        // on it still needs its tally and end messages.
+        if (it == parts.end() || it->second == nullptr) return false;
+        target = it->second;
+    }
     if (current != nullptr) {
         if (!current->ConfirmSwitch(ModuleTitle(id))) return false;
         if (owner != nullptr) owner->UnregisterPart(current->partWindow);
@@ -89,9 +97,7 @@ bool CModuleRegistry::SwitchTo(int id) {
         currentId = kHomeId;
         return true;
     }
-    auto it = parts.find(id);
-    if (it == parts.end() || it->second == nullptr) return false;
-    current = it->second;
+    current = target;
     // A page whose window is missing from the layout is current without a window: it hears
     // nothing through the fan-out and gets no initialisation message.
     if (SOUI::SCtrlPart* window = current->partWindow; window != nullptr) {

@@ -35,8 +35,9 @@ public:
     CModuleRegistry(const CModuleRegistry&) = delete;
     CModuleRegistry& operator=(const CModuleRegistry&) = delete;
 
-    // Makes module `id` current, or the home page for 0. False when the current page refuses
-    // to be left, or when `id` has no module (the previous page has then been left).
+    // Makes module `id` current, or the home page for 0. False, with nothing changed, when the
+    // current page refuses to be left or when `id` has no module. The current page stays
+    // registered for the main window's messages until the switch really happens.
     bool SwitchTo(int id);
     // "首页" for every id without a module.
     static std::wstring ModuleTitle(int id);

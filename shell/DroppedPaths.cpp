@@ -24,6 +24,10 @@ void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vect
             unreadable.emplace_back(name);
             continue;
         }
-        ListFilesRecursive(name, paths);
+        // A listed name that cannot be opened again (bytes that are not UTF-8 come back as
+        // U+FFFD) is reported, never handed on or dropped silently.
+        std::vector<std::wstring> listed;
+        ListFilesRecursive(name, listed);
+        for (std::wstring& path : listed) (PathFileExistsW(path.c_str()) ? paths : unreadable).push_back(std::move(path));
     }
 }

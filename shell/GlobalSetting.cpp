@@ -39,6 +39,7 @@ GlobalSetting& GlobalSetting::operator=(const GlobalSetting& other) {
     doneCreatDir = other.doneCreatDir.load();
     haveFileRelation = other.haveFileRelation.load();
     videoHw = other.videoHw.load();
+    loggedIn = other.loggedIn.load();
     return *this;
 }
 

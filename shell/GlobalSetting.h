@@ -33,6 +33,9 @@ public:
     std::atomic<bool> doneCreatDir{false};  // true: output goes into a product-named sub-folder
     std::atomic<bool> haveFileRelation{false};
     std::atomic<bool> videoHw{true};  // true: video compression asks for hardware encoding
+    // The account library's login state as the caption last saw it; read by the usage events,
+    // never saved.
+    std::atomic<bool> loggedIn{false};
 
 private:
     GlobalSetting();

@@ -8,6 +8,7 @@
 #include "AccountManager.h"
 #include "CDlgModalStack.h"
 #include "CheckForUpdate.h"
+#include "GlobalSetting.h"
 #include "SApplication.h"
 #include "SCtrlPart.h"
 #include "SDlgTipChina.h"
@@ -246,6 +247,7 @@ void SPartCaption::RefreshUserArea() {
     AccountManager* account = AccountManager::Instance();
     IAccountServerConfig* config = account->GetServerConfig();
     IAccountUser* user = account->GetUser();
+    GlobalSetting::Instance().loggedIn = user != nullptr && user->IsLoggedIn();
     const bool areaOn = config != nullptr && config->GetLoginSwitch();
     if (!areaOn) {
         if (m_pBtnSign != nullptr) m_pBtnSign->SetVisible(FALSE, TRUE);

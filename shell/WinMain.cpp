@@ -10,6 +10,7 @@
 #include "AccountManager.h"
 #include "CBLLDumpCatchUpload.h"
 #include "CrashDumpRegistration.h"
+#include "CModuleRegistry.h"
 #include "CWkeLoader.h"
 #include "DebugOutput.h"
 #include "GlobalSetting.h"
@@ -26,11 +27,13 @@
 #include "SKitFoundationUi.h"
 #include "SNativeChildLayer.h"
 #include "SplashPipe.h"
+#include "StatisticsContext.h"
 #include "SResProviderPE.h"
 #include "SWkeWebkit.h"
 #include "ScreenScalePercent.h"
 #include "ShellFolders.h"
 #include "SystemInfo.h"
+#include "UsageStatistics.h"
 #include "WidgetRegistration.h"
 
 using namespace SOUI;
@@ -183,6 +186,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
     const ProductIdentity identity = ProductIdentity::Load();
     AccountManager::Instance();
     InitAccountServiceOnce(identity);
+    SetUsageLoginReader([] { return GlobalSetting::Instance().loggedIn.load(); });
+    CModuleRegistry::SetUsageModuleSink(
+        [](const std::wstring& name) { StatisticsContext::Instance()[L"function_module"] = name; });
 
     Trace(L"crash.register");
     CBLLDumpCatchUpload crashObserver;

@@ -13,8 +13,26 @@
 
 namespace {
 
-// Ghostscript's word, lower-cased, for a page whose content was lost.
+// Ghostscript's words, lower-cased: a page whose content was lost, and the head of the list of
+// the errors it met in the file (on standard error, once, when the file closes).
 constexpr char kPageErrorText[] = "page drawing error";
+constexpr char kErrorListHead[] = "the following errors were encountered";
+// Listed errors of the file's structure that Ghostscript mends by finding the objects anew:
+// every page still comes out whole. Any other listed error touched the content.
+constexpr const char* kRepairOnlyErrors[] = {
+    "pdf file was repaired",
+    "error in xref table",
+    "too few entries in xref table",
+    "startxref offset invalid",
+    "no startxref token found",
+    "object lacks an endobj",
+    "obj token missing",
+    "invalid object number",
+    "couldn't read hybrid file's xrefstm",
+    "the /prev entry in an xrefstm dictionary did not point to an xrefstm",
+};
+// No message of interest is longer; a longer unfinished line keeps only its end.
+constexpr size_t kMaxMessageLine = 4096;
 
 bool IsExistingFile(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -50,6 +68,21 @@ std::optional<int> ReadNumber(const std::string& text, size_t pos, size_t end) {
     return static_cast<int>(value);
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string TrimBlanks(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsRepairOnlyError(const std::string& name) {
+    return std::any_of(std::begin(kRepairOnlyErrors), std::end(kRepairOnlyErrors),
+                       [&name](const char* repair) { return name == repair; });
+}
+
 const char* PresetSwitch(int level) {
     switch (level) {
         case 1: return "-dPDFSETTINGS=/screen";
@@ -72,6 +105,8 @@ std::vector<std::string> CPDFCompress::BuildArguments(const std::wstring& input,
         PresetSwitch(level),
         "-dCompressMode=3",
         "-dColorImageResolution=" + std::to_string(resolution),
+        // Grey scans follow the level too; bilevel ones keep the preset, so text stays legible.
+        "-dGrayImageResolution=" + std::to_string(resolution),
         "-dNOPAUSE",
         "-dPreserveAnnots=false",
         "-dCompressPages=true",
@@ -90,7 +125,8 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     m_announcedPages = 0;
     m_lastPage = 0;
     m_pageError = false;
-    m_outputTail.clear();
+    m_stdoutLines = MessageLines();
+    m_stderrLines = MessageLines();
     if (!IsExistingFile(m_inputPath)) {
         ReportError(-1, kWordInputError, m_inputPath);
         return;
@@ -111,6 +147,8 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     // As a rule the empty file that reserved the name; Ghostscript writes it anew.
     DeleteOutput();
     const int code = Run(argv);
+    ScanMessages(m_stdoutLines, std::string(), true);
+    ScanMessages(m_stderrLines, std::string(), true);
 
     if (cancel) {
         ReportFinish(-1, kWordUserExit, L"");
@@ -156,14 +194,41 @@ int CPDFCompress::OnStdout(const std::string& chunk) {
         }
     }
 
-    const std::string seen = m_outputTail + lower;
-    if (seen.find(kPageErrorText) != std::string::npos) m_pageError = true;
-    m_outputTail = seen.substr(seen.size() - std::min(seen.size(), sizeof(kPageErrorText) - 2));
-
+    ScanMessages(m_stdoutLines, chunk, false);
     return cancel ? 1 : static_cast<int>(chunk.size());
 }
 
-int CPDFCompress::OnStderr(const std::string& chunk) { return static_cast<int>(chunk.size()); }
+// Ghostscript lists the errors it met in the file here; the text is not kept.
+int CPDFCompress::OnStderr(const std::string& chunk) {
+    ScanMessages(m_stderrLines, chunk, false);
+    return static_cast<int>(chunk.size());
+}
+
+void CPDFCompress::ScanMessages(MessageLines& lines, const std::string& chunk, bool flush) {
+    lines.partial += chunk;
+    size_t start = 0;
+    for (size_t end = lines.partial.find('\n'); end != std::string::npos; end = lines.partial.find('\n', start)) {
+        ScanMessageLine(lines, lines.partial.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.partial.erase(0, start);
+    if (flush && !lines.partial.empty()) {
+        ScanMessageLine(lines, lines.partial);
+        lines.partial.clear();
+    }
+    if (lines.partial.size() > kMaxMessageLine) lines.partial.erase(0, lines.partial.size() - kMaxMessageLine);
+}
+
+void CPDFCompress::ScanMessageLine(MessageLines& lines, const std::string& line) {
+    const std::string lower = AsciiLower(line);
+    if (lower.find(kPageErrorText) != std::string::npos) m_pageError = true;
+    // The list's entries are indented by a tab; the first other line ends it.
+    if (lines.inErrorList && !lower.empty() && lower[0] == '\t') {
+        if (!IsRepairOnlyError(TrimBlanks(lower))) m_pageError = true;
+        return;
+    }
+    lines.inErrorList = TrimBlanks(lower).rfind(kErrorListHead, 0) == 0;
+}
 
 void CPDFCompress::ReportError(int code, std::wstring word, std::wstring path) {
     if (onError) {

@@ -26,18 +26,20 @@ public:
     static constexpr int kNoPagesCode = -1002;
     // The output path names the source file itself; nothing is run or deleted.
     static constexpr int kOutputIsSourceCode = -1003;
-    // Ghostscript returned 0 but did not reach the last announced page, or said a page could
-    // not be drawn (a truncated or damaged file): the output would silently lack content.
+    // Ghostscript returned 0 but did not reach the last announced page, said a page could not
+    // be drawn, or listed an error in the file's content (a truncated or damaged file): the
+    // output would silently lack content. A cross-reference table it repaired is no such error.
     static constexpr int kPageErrorCode = -1004;
 
     CPDFCompress() = default;
 
     // level 1..4 picks /screen, /ebook, /printer, /prepress, anything else /default; resolution
-    // is the colour-image resolution in dpi; downsample switches colour, grey and mono image
-    // downsampling together. The outcome goes to onError / onFinish.
+    // is the colour- and grey-image resolution in dpi (bilevel images keep the preset's);
+    // downsample switches colour, grey and mono image downsampling together. The outcome goes
+    // to onError / onFinish.
     void Compress(std::wstring input, std::wstring output, int level, int resolution, bool downsample);
 
-    // The 15-element argument vector Compress hands to Ghostscript.
+    // The 16-element argument vector Compress hands to Ghostscript.
     static std::vector<std::string> BuildArguments(const std::wstring& input, const std::wstring& output, int level,
                                                    int resolution, bool downsample);
 
@@ -57,16 +59,26 @@ protected:
     void ReportFinish(int code, std::wstring word, std::wstring path);
 
 private:
+    // Ghostscript's messages on one of its streams, read line by line across chunks.
+    struct MessageLines {
+        std::string partial;       // the unfinished last line
+        bool inErrorList = false;  // inside the list that follows "The following errors ..."
+    };
+    // Reads the complete lines of the chunk (all that is left with `flush`) for signs of lost
+    // content.
+    void ScanMessages(MessageLines& lines, const std::string& chunk, bool flush);
+    void ScanMessageLine(MessageLines& lines, const std::string& line);
+
     void DeleteOutput() const;
     bool ProducedOutput() const;
 
     std::wstring m_inputPath;
     std::wstring m_outputPath;
     // What this run's output said: the announced page total (0: none), the last page line,
-    // whether a page could not be drawn.
+    // whether a page could not be drawn or the content had errors.
     int m_announcedPages = 0;
     int m_lastPage = 0;
     bool m_pageError = false;
-    // The end of the previous chunk, so that a message split over two chunks is still seen.
-    std::string m_outputTail;
+    MessageLines m_stdoutLines;
+    MessageLines m_stderrLines;
 };

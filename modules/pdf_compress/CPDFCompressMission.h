@@ -32,14 +32,16 @@ public:
     // Ghostscript's settings for a quick level or a custom ratio.
     struct CompressSettings {
         int level;       // the preset: 1 "/screen", 0 "/default"
-        int resolution;  // colour-image dpi
+        int resolution;  // colour- and grey-image dpi
         bool downsample;
     };
     static CompressSettings SettingsFor(int model, int level, int ratio);
 
     static constexpr int kNoOutputFolder = -22;
     static constexpr int kOutputPathCode = -3;
-    static constexpr int kCopyFailedCode = -1;
+    // The source could not be copied over a result that was not smaller. Beside the compressor's
+    // codes (-1000 to -1004); -1 stays the code of a user's stop.
+    static constexpr int kCopyFailedCode = -1005;
 
 private:
     // The item fails with -3 "输出路径错误", unless a cancel came first.

@@ -1,9 +1,13 @@
 #include "CPDFOutParam.h"
 
-#include "OutputNaming.h"
-#include "PathSep.h"
-#include "Profile.h"
-#include "ProgramFolders.h"
+// Saved in this order.
+const SettingsKey<CPDFOutParam> CPDFOutParam::kKeys[] = {
+    {L"model", &CPDFOutParam::model},
+    {L"level", &CPDFOutParam::level},
+    {L"ratio", &CPDFOutParam::ratio},
+    {L"outputdir", &CPDFOutParam::outputdir},
+    {L"outputType", &CPDFOutParam::outputType},
+};
 
 const OutParamRange<CPDFOutParam> CPDFOutParam::kRanges[] = {
     {L"model", &CPDFOutParam::model, kRangeInt32, 0, 0, 1},
@@ -13,46 +17,14 @@ const OutParamRange<CPDFOutParam> CPDFOutParam::kRanges[] = {
     {nullptr, {}, kRangeEnd, 0, 0, 0},
 };
 
-CPDFOutParam::CPDFOutParam() {
-    // Without a desktop folder the default stays empty rather than naming the file-system root.
-    const std::wstring desktop = GetDesktopDir().str();
-    if (!desktop.empty()) outputdir = desktop + kPathSep;
-    EnsureModuleDir();
-    const std::wstring moduleDir = GetModuleDir();
-    if (!moduleDir.empty()) SetFile(moduleDir + kFileName);
+CPDFOutParam::CPDFOutParam() : outputdir(DefaultOutputFolder()) {
+    BindModuleSettingsFile(*this, kModuleFolder, kFileName);
 }
 
-void CPDFOutParam::Load() {
-    section = kSection;
-    if (!GetFilePath().empty()) {
-        outputdir = GetString(L"outputdir", outputdir);
-        model = GetInt(L"model", model);
-        level = GetInt(L"level", level);
-        ratio = GetInt(L"ratio", ratio);
-        outputType = GetInt(L"outputType", outputType);
-    }
-    ClampOutParamRanges(kRanges, *this);
-}
+void CPDFOutParam::Load() { LoadSettingsKeys(*this, kSection, kKeys, kRanges); }
 
-void CPDFOutParam::Save() {
-    section = kSection;
-    if (GetFilePath().empty()) return;
-    SetInt(L"model", model);
-    SetInt(L"level", level);
-    SetInt(L"ratio", ratio);
-    // CFileIni writes numbers only; the folder goes through the profile call as it stands.
-    WritePrivateProfileStringW(section.c_str(), L"outputdir", outputdir.c_str(), GetFilePath().c_str());
-    SetInt(L"outputType", outputType);
-}
+void CPDFOutParam::Save() { SaveSettingsKeys(*this, kSection, kKeys); }
 
-std::wstring CPDFOutParam::GetModuleDir() {
-    const std::wstring dataDir = GetDataDir().str();
-    if (dataDir.empty()) return std::wstring();
-    return dataDir + kModuleFolder + kPathSep;
-}
+std::wstring CPDFOutParam::GetModuleDir() { return ModuleSettingsDir(kModuleFolder); }
 
-void CPDFOutParam::EnsureModuleDir() {
-    const std::wstring moduleDir = GetModuleDir();
-    if (moduleDir.empty()) return;
-    (void)CreateDirTreeStd(moduleDir);
-}
+void CPDFOutParam::EnsureModuleDir() { EnsureModuleSettingsDir(kModuleFolder); }

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CFileIni.h"
-#include "OutParamRange.h"
+#include "ModuleSettingsFile.h"
 
 class CPDFOutParam : public CFileIni {
 public:
@@ -34,6 +33,7 @@ public:
     int32_t level = 1;       // quick level 0, 1 or 2
     int32_t ratio = 50;      // custom ratio; the page offers 10 to 100 in steps of 10
 
+    static const SettingsKey<CPDFOutParam> kKeys[];
     static const OutParamRange<CPDFOutParam> kRanges[];
 
     static constexpr const wchar_t* kSection = L"PDF";

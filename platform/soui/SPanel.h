@@ -50,6 +50,7 @@ public:
     BOOL HasScrollBar(BOOL bVertical) const;
 
     // --- geometry (pure) ---
+    const SStringW& GetSbSkinName() const { return m_sbSkin; }
     int GetSbWidth() const;
     // Pixels one wheel notch scrolls ("scrollSpeed" at the window's scale).
     int GetScrollSpeed() const;

@@ -62,13 +62,15 @@ TEST_F(CModuleRegistryTest, SwitchToFollowsTheCurrentPagesAnswerAndTheTarget) {
         int currentModule;  // -1: none
         int targetInits;    // OnInit calls of the target during the switch
         int notices;        // 1337 posted
+        bool asked;         // the page being left was asked
     } kRows[] = {
-        {"home to a module", 0, true, 4, true, 4, 4, 1, 1},
-        {"same id again", 4, true, 4, true, 4, 4, 1, 1},
-        {"unbuilt id", 4, true, 3, false, 4, -1, 0, 0},
-        {"refused confirm", 4, false, 1, false, 4, 4, 0, 0},
-        {"back home", 4, true, 0, true, 0, -1, 0, 0},
-        {"home to home", 0, true, 0, true, 0, -1, 0, 0},
+        {"home to a module", 0, true, 4, true, 4, 4, 1, 1, false},
+        {"same id again", 4, true, 4, true, 4, 4, 1, 1, true},
+        // Nothing to switch to: the page is neither asked nor taken out of the fan-out.
+        {"unbuilt id", 4, true, 3, false, 4, 4, 0, 0, false},
+        {"refused confirm", 4, false, 1, false, 4, 4, 0, 0, true},
+        {"back home", 4, true, 0, true, 0, -1, 0, 0, true},
+        {"home to home", 0, true, 0, true, 0, -1, 0, 0, false},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -78,6 +80,7 @@ TEST_F(CModuleRegistryTest, SwitchToFollowsTheCurrentPagesAnswerAndTheTarget) {
         usage.clear();
         for (auto& [id, module] : modules) module->confirmAnswer = row.confirm;
         const int initsBefore = modules.count(row.to) != 0 ? modules.at(row.to)->initCount : 0;
+        const size_t askedBefore = row.from != 0 ? modules.at(row.from)->confirmTitles.size() : 0;
 
         EXPECT_EQ(registry.SwitchTo(row.to), row.result);
 
@@ -92,8 +95,11 @@ TEST_F(CModuleRegistryTest, SwitchToFollowsTheCurrentPagesAnswerAndTheTarget) {
             EXPECT_EQ(Registered(id), registry.current == module) << "module " << id;
         }
         if (row.from != 0) {
-            ASSERT_FALSE(modules.at(row.from)->confirmTitles.empty());
-            EXPECT_EQ(modules.at(row.from)->confirmTitles.back(), CModuleRegistry::ModuleTitle(row.to));
+            const std::vector<std::wstring>& titles = modules.at(row.from)->confirmTitles;
+            ASSERT_EQ(titles.size() - askedBefore, row.asked ? 1u : 0u);
+            if (row.asked) {
+                EXPECT_EQ(titles.back(), CModuleRegistry::ModuleTitle(row.to));
+            }
         }
         if (row.result) {
             ASSERT_EQ(usage.size(), 1u);

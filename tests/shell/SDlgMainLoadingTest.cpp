@@ -220,6 +220,28 @@ TEST_F(SDlgMainLoadingTest, FolderDroppedOnACardLoadsEveryFileBelowIt) {
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
+// Thousands of files, a link back to the top and a name whose bytes are not UTF-8.
+TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
+    testing_support::TempDir dir;
+    const fs::path root = dir.path() / "many";
+    fs::create_directories(root / "sub");
+    constexpr int kFiles = 2500;
+    for (int i = 0; i < kFiles; ++i) std::ofstream(root / (i % 2 ? "sub" : ".") / (std::to_string(i) + ".pdf")) << "x";
+    fs::create_directory_symlink(root, root / "sub" / "loop");
+    std::ofstream(fs::path(root.string() + "/bad\xff\xfe.pdf")) << "x";
+    DropOnCard(104, SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(root.wstring().c_str())}));
+    win32::PumpPending();
+
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    EXPECT_EQ(module->accepted.size(), static_cast<size_t>(kFiles));
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
+    ASSERT_EQ(failedDialogs[0].rows.size(), 2u);
+    EXPECT_EQ(failedDialogs[0].rows[0], SDlgMain::kReasonUnreadableName);
+    EXPECT_NE(failedDialogs[0].rows[1].find(L"bad\uFFFD\uFFFD.pdf"), std::wstring::npos) << failedDialogs[0].rows[1];
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
 TEST_F(SDlgMainLoadingTest, TooLongDroppedNameIsReportedWholeNeverCut) {
     testing_support::TempDir dir;
     const fs::path pdf = dir.path() / "ok.pdf";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaptionFixture.h"
+#include "GlobalSetting.h"
 #include "TestOutput.h"
 
 namespace {
@@ -164,7 +165,9 @@ TEST_F(SPartCaptionTest, DeviceLimitErrorLogsOutAndOffersTheLogin) {
 }
 
 TEST_F(SPartCaptionTest, LoggedInUserFillsTheAccountArea) {
+    GlobalSetting::ResetForTesting();
     RunChain(L"[SERVER]\r\nLoginSwitch=1\r\n[USER]\r\nLoggedIn=1\r\nDisplayName=小明\r\nPictureUrl=\r\n");
+    EXPECT_TRUE(GlobalSetting::Instance().loggedIn);  // what the usage events report
     SOUI::SWindow* sign = Host().FindChildByName(L"btn_sign");
     EXPECT_TRUE(sign->IsVisible());
     EXPECT_EQ(sign->GetWindowText(), L"小明");
@@ -176,6 +179,7 @@ TEST_F(SPartCaptionTest, LoggedInUserFillsTheAccountArea) {
     win32::PumpPending();
     EXPECT_EQ(sign->GetWindowText(), L"登录");
     EXPECT_FALSE(Host().FindChildByName(L"img_head")->IsVisible());
+    EXPECT_FALSE(GlobalSetting::Instance().loggedIn);
 }
 
 TEST_F(SPartCaptionTest, AccountButtonLogsInWhenNobodyIs) {

@@ -59,7 +59,9 @@ void ExpectIntRangeTable(const OutParamRange<Settings>* table, const std::vector
             ClampOutParamRanges(table, settings);
             EXPECT_EQ(settings.*want.field, v.after);
             for (const auto& other : rows) {
-                if (other.field != want.field) EXPECT_EQ(settings.*other.field, other.max);
+                if (other.field != want.field) {
+                    EXPECT_EQ(settings.*other.field, other.max);
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../platform/PaintTestPixels.h"
+#include "../platform/ProgramUiDefaults.h"
 #include "../support/KitTestApp.h"
 #include "../support/SelChangeLog.h"
 #include "McRowsAdapter.h"
@@ -16,6 +17,7 @@
 #include "SEvents.h"
 #include "SHostWnd.h"
 #include "SListViewItemLocatorFix.h"
+#include "TestOutput.h"
 #include "WidgetRegistration.h"
 
 using namespace SOUI;
@@ -821,4 +823,41 @@ TEST_F(MCListViewExTest, PressesOnTheBarsScrollAndLeaveTheSelectionAlone) {
     EXPECT_EQ(lv->GetHeader()->GetWindowRect().left, -20);
     EXPECT_EQ(lv->GetRowRect(5).left, -20);
     EXPECT_EQ(host->GetCapture(), 0u);
+}
+
+TEST_F(MCListViewExTest, TheProgramsUiDefinitionGivesEveryListItsDividerFocusWheelStepAndBarSkin) {
+    // The layout names none of these; the kit alone gives no divider, 20-pixel wheel steps and
+    // drawn bars.
+    auto rowPitch = [this] {
+        CRect first, second;
+        lv->OnItemGetRect(lv->GetItemPanel(0), first);
+        lv->OnItemGetRect(lv->GetItemPanel(1), second);
+        return second.top - first.top;
+    };
+    Open();
+    EXPECT_EQ(rowPitch(), 20);
+    EXPECT_EQ(lv->GetScrollSpeed(), 20);
+    EXPECT_EQ(lv->GetSbSkinName(), L"");
+    TearDown();
+    adapter = nullptr;
+
+    paint_test::LoadProgramUiDefaults(kit.app());
+    Open();
+    EXPECT_TRUE(lv->IsFocusable());
+    EXPECT_EQ(rowPitch(), 21);
+    EXPECT_EQ(lv->GetScrollSpeed(), 100);
+    EXPECT_EQ(lv->GetSbSkinName(), L"gs_scrollbar");  // from "div", the list's base tag
+    ASSERT_NE(kit.app().GetUiDef().GetSkinPool().GetSkin(L"gs_scrollbar"), nullptr);
+    lv->SSendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(kRowX, 60));
+    EXPECT_EQ(lv->GetScrollPos(TRUE), 100);
+    // A layout's own value still wins over the definition's.
+    TearDown();
+    adapter = nullptr;
+    ListSpec spec;
+    spec.attrs = "dividerSize='3' scrollSpeed='40'";
+    spec.rows = 8;
+    Open(spec);
+    EXPECT_EQ(rowPitch(), 23);
+    EXPECT_EQ(lv->GetScrollSpeed(), 40);
+    ASSERT_TRUE(host->SaveToPng(SStringW(testing_support::TestOutputPath("SMCListViewEx_uidef_defaults.png").wstring())));
 }

@@ -121,6 +121,21 @@ TEST_F(CPDFCompressMissionTest, EachLevelAndRatioGivesAReadableFileAndStrongerLe
     EXPECT_EQ(pdf_fixtures::ReadBytes(source), before);
 }
 
+TEST_F(CPDFCompressMissionTest, GreyScansFollowTheLevel) {
+    const fs::path source = Fixture("grey-scan.pdf");
+    uintmax_t sizes[2] = {};
+    const int kLevels[] = {0, 2};  // the strongest and the weakest quick level
+    for (int i = 0; i < 2; ++i) {
+        settings.model = 0;
+        settings.level = kLevels[i];
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        ExpectDone(*item);
+        sizes[i] = fs::file_size(win32::PathToNative(item->outputPath));
+    }
+    EXPECT_LT(sizes[0] * 2, sizes[1]);
+}
+
 TEST_F(CPDFCompressMissionTest, AResultThatIsNotSmallerLeavesAnExactCopyOfTheSource) {
     const ItemPtr item = Item(Fixture("tiny.pdf"));
     EXPECT_EQ(Compress(item), 0);
@@ -130,27 +145,58 @@ TEST_F(CPDFCompressMissionTest, AResultThatIsNotSmallerLeavesAnExactCopyOfTheSou
     EXPECT_EQ(item->resultText, item->sizeText);
 }
 
-TEST_F(CPDFCompressMissionTest, AFailedCopyOfTheSourceFailsTheItemAndLeavesNothing) {
-    // A stand-in worker that reports one good page, writes an output larger than the source and
-    // removes the source, so the copy that should replace the output cannot be made.
-    TempDir worker;
-    std::string records;
-    gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Processing pages 1 through 1.\n");
-    gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Page 1\n");
-    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
-    const fs::path recordFile = worker.WriteFile("records.bin", records);
-    const fs::path script = worker.WriteFile(
-        "worker.sh", "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; "
-                     "src=\"$a\"; done\nhead -c 100000 /dev/zero > \"$out\"\nrm -f \"$src\"\ncat '" +
-                         recordFile.string() + "'\n");
-    fs::permissions(script, fs::perms::owner_all);
-    CGhostScriptOperation::SetWorkerPath(Wide(script));
+// A stand-in worker that reports one good page after running `body` (see gs_test::StandInWorker).
+class OnePageWorker : public gs_test::StandInWorker {
+public:
+    explicit OnePageWorker(const std::string& body) : StandInWorker(Records(), body) {}
 
+private:
+    static std::string Records() {
+        std::string records;
+        gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Processing pages 1 through 1.\n");
+        gsworker::AppendRecord(records, gsworker::kStdoutRecord, "Page 1\n");
+        gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
+        return records;
+    }
+};
+
+TEST_F(CPDFCompressMissionTest, OnlyAStrictlySmallerResultIsKept) {
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
+    const std::string sourceBytes = pdf_fixtures::ReadBytes(source);
+    const struct {
+        int sizeChange;  // of the stand-in's output against the source
+        bool kept;
+    } kCases[] = {{-1, true}, {0, false}, {1, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sizeChange);
+        TempDir out;
+        settings.outputdir = Wide(out.path());
+        const OnePageWorker worker("head -c $(($(stat -c %s \"$src\") + (" + std::to_string(c.sizeChange) +
+                                   "))) /dev/zero | tr '\\0' x > \"$out\"");
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        ExpectDone(*item);
+        const std::string bytes = pdf_fixtures::ReadBytes(out.path() / "a.pdf");
+        if (c.kept) {
+            EXPECT_EQ(bytes, std::string(sourceBytes.size() - 1, 'x'));
+        } else {
+            EXPECT_EQ(bytes, sourceBytes);
+        }
+        EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.pdf"}));
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, AFailedCopyOfTheSourceFailsTheItemAndLeavesNothing) {
+    // The output is larger than the source, which is then removed, so the copy that should
+    // replace the output cannot be made.
     const ItemPtr item = Item(CopyFixture("text.pdf", m_in.path() / "gone.pdf"));
-    EXPECT_EQ(Compress(item), 0);
-    gs_test::UseBuiltWorker();
+    {
+        const OnePageWorker worker("head -c 100000 /dev/zero > \"$out\"\nrm -f \"$src\"");
+        EXPECT_EQ(Compress(item), 0);
+    }
     EXPECT_EQ(item->stage, StageFailed);
     EXPECT_EQ(item->errorCode, CPDFCompressMission::kCopyFailedCode);
+    EXPECT_NE(item->errorCode, -1);  // the code of a user's stop
     EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"复制源文件失败"));
     EXPECT_EQ(item->outputPath, L"");
     EXPECT_EQ(item->resultText, L"--");
@@ -239,6 +285,7 @@ TEST_F(CPDFCompressMissionTest, UnusableSourcesFailWithAReasonAndLeaveNothing) {
         {"truncated.pdf", CPDFCompress::kPageErrorCode, L"PDF页面已损坏，无法完整压缩"},
         {"empty.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
         {"zero-pages.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
+        {"garbled-content.pdf", CPDFCompress::kPageErrorCode, L"PDF页面已损坏，无法完整压缩"},
         {"fake.pdf", 0, L"PDF文件无法处理"},
         {"missing.pdf", -1, CPDFCompress::kWordInputError},
     };

@@ -84,6 +84,7 @@ TEST_F(CPDFCompressTest, ArgumentVectorForEveryLevel) {
         "",  // the preset, per level
         "-dCompressMode=3",
         "-dColorImageResolution=40",
+        "-dGrayImageResolution=40",
         "-dNOPAUSE",
         "-dPreserveAnnots=false",
         "-dCompressPages=true",
@@ -102,13 +103,14 @@ TEST_F(CPDFCompressTest, ArgumentVectorForEveryLevel) {
         EXPECT_EQ(CPDFCompress::BuildArguments(L"/in/中文 (1).pdf", L"/out/r 100%.pdf", level, 40, true), expected);
     }
     const auto off = CPDFCompress::BuildArguments(L"/in/a.pdf", L"/out/b.pdf", 1, 150, false);
-    ASSERT_EQ(off.size(), 15u);
+    ASSERT_EQ(off.size(), 16u);
     EXPECT_EQ(off[5], "-dColorImageResolution=150");
-    EXPECT_EQ(off[10], "-dDownsampleColorImages=false");
-    EXPECT_EQ(off[11], "-dDownsampleGrayImages=false");
-    EXPECT_EQ(off[12], "-dDownsampleMonoImages=false");
-    EXPECT_EQ(off[13], "-sOutputFile=/out/b.pdf");
-    EXPECT_EQ(off[14], "/in/a.pdf");
+    EXPECT_EQ(off[6], "-dGrayImageResolution=150");  // bilevel images keep the preset's
+    EXPECT_EQ(off[11], "-dDownsampleColorImages=false");
+    EXPECT_EQ(off[12], "-dDownsampleGrayImages=false");
+    EXPECT_EQ(off[13], "-dDownsampleMonoImages=false");
+    EXPECT_EQ(off[14], "-sOutputFile=/out/b.pdf");
+    EXPECT_EQ(off[15], "/in/a.pdf");
 }
 
 TEST_F(CPDFCompressTest, ProgressFromScriptedOutput) {
@@ -308,36 +310,74 @@ TEST_F(CPDFCompressTest, OutputThatIsTheSourceIsRefused) {
     }
 }
 
-// A stand-in worker: a shell script that writes the given output file (when `output` is set)
-// and replays recorded worker records, so the outcome rules meet exact Ghostscript output.
-class ScriptedWorker {
-public:
-    ScriptedWorker(const std::vector<std::string>& chunks, std::optional<int> result, std::optional<std::string> output) {
-        std::string records;
-        for (const auto& chunk : chunks) gsworker::AppendRecord(records, gsworker::kStdoutRecord, chunk);
-        if (result) gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(*result));
-        EXPECT_TRUE(pdf_fixtures::WriteBytes(m_dir.path() / "records.bin", records));
-        std::string script = "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; esac; done\n";
-        if (output) script += "printf '%s' '" + *output + "' > \"$out\"\n";
-        script += "cat '" + (m_dir.path() / "records.bin").string() + "'\n";
-        const fs::path file = m_dir.path() / "worker.sh";
-        EXPECT_TRUE(pdf_fixtures::WriteBytes(file, script));
-        fs::permissions(file, fs::perms::owner_all);
-        CGhostScriptOperation::SetWorkerPath(gs_test::Wide(file));
+// One chunk of Ghostscript's output as the worker passes it on: standard output unless made
+// by Err.
+struct Chunk {
+    Chunk(const char* text) : text(text) {}  // NOLINT: a plain text is standard output
+    Chunk(std::string text) : text(std::move(text)) {}  // NOLINT
+    static Chunk Err(std::string text) {
+        Chunk chunk(std::move(text));
+        chunk.type = gsworker::kStderrRecord;
+        return chunk;
     }
-    ~ScriptedWorker() { gs_test::UseBuiltWorker(); }
-    ScriptedWorker(const ScriptedWorker&) = delete;
-    ScriptedWorker& operator=(const ScriptedWorker&) = delete;
+    std::string text;
+    char type = gsworker::kStdoutRecord;
+};
+
+TEST_F(CPDFCompressTest, DamagedPageContentFailsWhileARepairedTableDoesNot) {
+    // Ghostscript 10 returns 0 for all four and prints no "Page drawing error": the damage
+    // shows only in the list of errors it met.
+    const struct {
+        const char* name;
+        int code;  // 0: success
+    } kCases[] = {{"pages.pdf", 0},
+                  {"garbled-content.pdf", CPDFCompress::kPageErrorCode},
+                  {"cut-content.pdf", CPDFCompress::kPageErrorCode},
+                  {"broken-xref.pdf", 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = m_out.path() / c.name;
+        const Outcome outcome = CompressInto(Fixture(c.name), out, 1, 72, true);
+        if (c.code != 0) {
+            EXPECT_EQ(outcome.errors,
+                      (std::vector<Report>{{c.code, CPDFCompress::kWordFailure, gs_test::Wide(Fixture(c.name))}}));
+            EXPECT_TRUE(outcome.finishes.empty());
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_TRUE(outcome.errors.empty());
+        ASSERT_EQ(outcome.finishes.size(), 1u);
+        EXPECT_EQ(std::get<0>(outcome.finishes[0]), 0);
+        EXPECT_EQ(gs_test::PopplerPageCount(out), 2);
+        EXPECT_NE(gs_test::PopplerPageText(out, 1).find("Page 2 line 29"), std::string::npos);  // the whole last page
+    }
+}
+
+// A stand-in worker that writes the given output file (when `output` is set) and replays the
+// chunks and the result (when set) as the real worker would pass them on.
+class ScriptedWorker : public gs_test::StandInWorker {
+public:
+    ScriptedWorker(const std::vector<Chunk>& chunks, std::optional<int> result, std::optional<std::string> output)
+        : StandInWorker(Records(chunks, result), output ? "printf '%s' '" + *output + "' > \"$out\"" : "") {}
 
 private:
-    TempDir m_dir;
+    static std::string Records(const std::vector<Chunk>& chunks, std::optional<int> result) {
+        std::string records;
+        for (const auto& chunk : chunks) gsworker::AppendRecord(records, chunk.type, chunk.text);
+        if (result) gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(*result));
+        return records;
+    }
 };
 
 TEST_F(CPDFCompressTest, OutcomeFollowsWhatGhostscriptSaid) {
     const std::string announce2 = "Processing pages 1 through 2.\n";
+    // Ghostscript 10 lists the errors it met in the file once, on standard error, as the file
+    // closes; a garbled content stream shows only there.
+    const std::string errorsHead = "\nThe following errors were encountered at least once while processing this file:\n";
+    const std::string repairedTail = "\n   **** This file had errors that were repaired or ignored.\n";
     const struct {
         const char* what;
-        std::vector<std::string> chunks;
+        std::vector<Chunk> chunks;
         std::optional<int> result;
         std::optional<std::string> output;  // what the stand-in writes to the output file
         int code;                           // 0: success
@@ -353,6 +393,32 @@ TEST_F(CPDFCompressTest, OutcomeFollowsWhatGhostscriptSaid) {
         {"no output", {announce2, "Page 1\n", "Page 2\n"}, 0, std::nullopt, CPDFCompress::kNoPagesCode},
         {"Ghostscript error", {announce2, "Page 1\n"}, -100, "%PDF-", -100},
         {"no result record", {announce2, "Page 1\n", "Page 2\n"}, std::nullopt, "%PDF-", gsworker::kWorkerLost},
+        {"content errors listed on standard error",
+         {announce2, "Page 1\n", "Page 2\n",
+          Chunk::Err(errorsHead + "\tmissing white space after number\n\terror executing PDF token\n" + repairedTail)},
+         0, "%PDF-", CPDFCompress::kPageErrorCode},
+        {"a stream error listed among repairs, split over chunks",
+         {announce2, "Page 1\n", "Page 2\n", Chunk::Err("\nThe following errors were enc"),
+          Chunk::Err("ountered at least once while processing this file:\n\tPDF file was repaired\n\terror rea"),
+          Chunk::Err("ding a stream\n" + repairedTail)},
+         0, "%PDF-", CPDFCompress::kPageErrorCode},
+        {"content error listed on standard output, last line unfinished",
+         {announce2, "Page 1\n", "Page 2\n", errorsHead + "\terror reading a stream"}, 0, "%PDF-",
+         CPDFCompress::kPageErrorCode},
+        {"only a repaired cross-reference table",
+         {announce2, "Page 1\n", "Page 2\n",
+          Chunk::Err(errorsHead + "\tobject lacks an endobj\n\tPDF file was repaired\n" + repairedTail)},
+         0, "%PDF-", 0},
+        {"only warnings",
+         {announce2, "Page 1\n", "\tbadly escaped name\n", "Page 2\n",
+          Chunk::Err("\nThe following warnings were encountered at least once while processing this file:\n"
+                     "\tbadly escaped name\n" + repairedTail)},
+         0, "%PDF-", 0},
+        {"an error-like name after the list has ended",
+         {announce2, "Page 1\n", "Page 2\n",
+          Chunk::Err(errorsHead + "\tPDF file was repaired\n\n   **** The file was produced by: \n"
+                                  "   **** >>>> a producer\n\terror reading a stream <<<<\n")},
+         0, "%PDF-", 0},
     };
     const fs::path out = m_out.path() / "out.pdf";
     for (const auto& c : kCases) {
@@ -360,6 +426,7 @@ TEST_F(CPDFCompressTest, OutcomeFollowsWhatGhostscriptSaid) {
         ScriptedWorker worker(c.chunks, c.result, c.output);
         const Outcome outcome = CompressInto(Fixture("text.pdf"), out, 1, 72, false);
         if (c.code == 0) {
+            EXPECT_TRUE(outcome.errors.empty());
             EXPECT_EQ(outcome.order, "pppf");
             EXPECT_EQ(outcome.progress.back(), Progress(100.0, 2, 2));
             EXPECT_EQ(pdf_fixtures::ReadBytes(out), "%PDF-");

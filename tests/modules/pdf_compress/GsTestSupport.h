@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the Ghostscript driver's tests: the built worker, wide paths, a page count
-// read back with poppler, the running worker's process id, and a scoped environment variable.
+// and a page's text read back with poppler, the running worker's process id, a stand-in worker
+// and a scoped environment variable.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <poppler-document.h>
+#include <poppler-page.h>
 
 #include "CGhostScriptOperation.h"
 #include "PdfFixtures.h"
@@ -41,6 +43,16 @@ inline int PopplerPageCount(const std::filesystem::path& file) {
     return doc->pages();
 }
 
+// The text poppler reads on a page (counted from 0) of a PDF; empty when it cannot.
+inline std::string PopplerPageText(const std::filesystem::path& file, int page) {
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(file.string()));
+    if (!doc || doc->is_locked() || page >= doc->pages()) return {};
+    std::unique_ptr<poppler::page> p(doc->create_page(page));
+    if (!p) return {};
+    const auto bytes = p->text().to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // The process id of a running child of this process named "gsworker", if there is one.
 inline std::optional<pid_t> FindWorkerChild() {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
@@ -61,6 +73,27 @@ inline std::optional<pid_t> FindWorkerChild() {
     }
     return std::nullopt;
 }
+
+// A stand-in for the worker program while it lives: a shell script that runs `body`, where $out
+// is the -sOutputFile name and $src the last argument (the source), then writes `records`
+// (GsWorkerProtocol.h) as its output; so the outcome rules meet exact Ghostscript output.
+class StandInWorker {
+public:
+    StandInWorker(const std::string& records, const std::string& body) {
+        const std::filesystem::path recordFile = m_dir.WriteFile("records.bin", records);
+        const std::filesystem::path script = m_dir.WriteFile(
+            "worker.sh", "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; "
+                         "esac; src=\"$a\"; done\n" + body + "\ncat '" + recordFile.string() + "'\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        CGhostScriptOperation::SetWorkerPath(Wide(script));
+    }
+    ~StandInWorker() { UseBuiltWorker(); }
+    StandInWorker(const StandInWorker&) = delete;
+    StandInWorker& operator=(const StandInWorker&) = delete;
+
+private:
+    testing_support::TempDir m_dir;
+};
 
 // A suite over the fixture set of PdfFixtures.h, made once per suite, run by the built worker.
 class FixtureSetTest : public testing::Test {

@@ -31,8 +31,9 @@ namespace fs = std::filesystem;
 
 // Fixture PDFs by name, made on first request into one folder that lives as long as the
 // program: "text.pdf" (3 text pages), "photo.pdf" (2 large photo-like pages), "tiny.pdf"
-// (one 1x1 image: any rewrite is larger), "long.pdf" (a job of many seconds), and the unusable
-// "encrypted.pdf", "truncated.pdf", "empty.pdf", "zero-pages.pdf", "fake.pdf".
+// (one 1x1 image: any rewrite is larger), "long.pdf" (a job of many seconds), "grey-scan.pdf"
+// (a 150 dpi grey page scan), and the unusable "encrypted.pdf", "truncated.pdf", "empty.pdf",
+// "zero-pages.pdf", "fake.pdf", "garbled-content.pdf".
 inline fs::path Fixture(const std::string& name) {
     static std::mutex mutex;
     static const testing_support::TempDir folder;  // removed when the program exits
@@ -50,6 +51,8 @@ inline fs::path Fixture(const std::string& name) {
     if (name == "zero-pages.pdf") ok = WriteImagePdf(file, 1, 1, 0, {std::string("\x80\x40\x20", 3)}, "");
     if (name == "empty.pdf") ok = WriteBytes(file, "");
     if (name == "fake.pdf") ok = WriteBytes(file, "This is a letter, not a PDF.\n");
+    if (name == "garbled-content.pdf") ok = MakeTextPagesPdf(file, Damage::kGarbledContent);
+    if (name == "grey-scan.pdf") ok = MakeGreyScanPdf(file, 1275, 1650);
     if (name == "encrypted.pdf") {
         const fs::path plain = dir->path() / "plain-for-encryption.pdf";
         ok = MakeTextPdf(plain, 2) && MakeEncryptedPdf(plain, file);

@@ -53,11 +53,34 @@ inline bool MakeEncryptedPdf(const fs::path& source, const fs::path& file) {
     return RunProgram({"qpdf", "--encrypt", "user", "owner", "256", "--", source.string(), file.string()}) == 0;
 }
 
-// Writes a PDF of letter pages, each filled by one RGB image XObject. Image i of `images`
+// Writes a PDF of the given objects (numbered from 1, the first the catalog) with a
+// cross-reference table. With `xrefShift` every offset in the table is that many bytes off, so a
+// reader has to repair the table.
+inline bool WritePdf(const fs::path& file, const std::vector<std::string>& objects, size_t xrefShift = 0) {
+    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size() + xrefShift);
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return WriteBytes(file, pdf);
+}
+
+// Writes a PDF of letter pages, each filled by one image XObject. Image i of `images`
 // (its stream already encoded, `filter` its PDF filter name or empty) is shown on every page
-// whose number modulo images.size() is i.
+// whose number modulo images.size() is i. The images are RGB unless `colorSpace` names another
+// space (8 bits a component).
 inline bool WriteImagePdf(const fs::path& file, int width, int height, int pages,
-                          const std::vector<std::string>& images, const std::string& filter) {
+                          const std::vector<std::string>& images, const std::string& filter,
+                          const std::string& colorSpace = "DeviceRGB") {
     const int imageCount = static_cast<int>(images.size());
     // Objects: 1 catalog, 2 page tree, 3 content, 4.. images, then pages.
     const int firstImage = 4;
@@ -71,7 +94,7 @@ inline bool WriteImagePdf(const fs::path& file, int width, int height, int pages
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     for (const auto& data : images) {
         objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                          std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                          std::to_string(height) + " /ColorSpace /" + colorSpace + " /BitsPerComponent 8" +
                           (filter.empty() ? "" : " /Filter /" + filter) + " /Length " + std::to_string(data.size()) +
                           " >>\nstream\n" + data + "\nendstream");
     }
@@ -79,21 +102,7 @@ inline bool WriteImagePdf(const fs::path& file, int width, int height, int pages
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im " +
                           std::to_string(firstImage + p % imageCount) + " 0 R >> >> /Contents 3 0 R >>");
     }
-    std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return WriteBytes(file, pdf);
+    return WritePdf(file, objects);
 }
 
 // A photo-like picture: colour gradients with grain, stored raw, one per page (each differs).
@@ -133,13 +142,83 @@ inline bool MakeLongPdf(const fs::path& file, int pages, int side = 4000) {
     return WriteImagePdf(file, width, side, pages, {data}, "RunLengthDecode");
 }
 
+// A scanned grey page: paper with grain and dark lines of "text", stored raw as one 8-bit grey
+// image of width x height pixels on a letter page (width / 8.5 dpi).
+inline bool MakeGreyScanPdf(const fs::path& file, int width, int height) {
+    std::string pixels(static_cast<size_t>(width) * height, '\0');
+    uint32_t seed = 777;
+    const int lineHeight = std::max(height / 60, 4);
+    for (int y = 0; y < height; ++y) {
+        const bool inkRow = y % lineHeight < lineHeight / 2 && y > height / 12 && y < height * 11 / 12;
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>((seed >> 24) & 15) - 8;
+            // Words: runs of ink broken every so often, as a printed line looks from afar.
+            const bool ink = inkRow && x > width / 10 && x < width * 9 / 10 && ((x / 7 + y / lineHeight) % 9) > 1 &&
+                             ((seed >> 16) & 3) != 0;
+            pixels[static_cast<size_t>(y) * width + x] = static_cast<char>(std::clamp((ink ? 40 : 235) + grain, 0, 255));
+        }
+    }
+    return WriteImagePdf(file, width, height, 1, {pixels}, "", "DeviceGray");
+}
+
+// The content stream of a letter page of Helvetica text: 30 lines naming the page.
+inline std::string TextPageContent(int page) {
+    std::string content;
+    for (int line = 0; line < 30; ++line) {
+        content += "BT /F1 14 Tf 72 " + std::to_string(740 - line * 22) + " Td (Page " + std::to_string(page) +
+                   " line " + std::to_string(line) + " of plain text for the tests.) Tj ET\n";
+    }
+    return content;
+}
+
+// How MakeTextPagesPdf spoils its file: page 2's content stream garbled (its opening, then bytes
+// of noise), or cut in half while its /Length still counts the whole; or every page whole but
+// the cross-reference table off.
+enum class Damage { kNone, kGarbledContent, kCutContent, kBrokenXref };
+
+// Two letter pages of text with uncompressed content streams, damaged as `damage` says.
+inline bool MakeTextPagesPdf(const fs::path& file, Damage damage) {
+    std::string second = TextPageContent(2);
+    size_t declared = second.size();
+    if (damage == Damage::kGarbledContent) {
+        std::string noise;
+        uint32_t seed = 1;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.push_back(static_cast<char>(seed >> 24));
+        }
+        second = second.substr(0, 200) + noise;
+        declared = second.size();
+    }
+    if (damage == Damage::kCutContent) second.resize(second.size() / 2);
+    const std::string first = TextPageContent(1);
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents ";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [5 0 R 7 0 R] /Count 2 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Font << /F1 3 0 R >> >>",
+        page + "6 0 R >>",
+        "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
+        page + "8 0 R >>",
+        "<< /Length " + std::to_string(declared) + " >>\nstream\n" + second + "\nendstream",
+    };
+    return WritePdf(file, objects, damage == Damage::kBrokenXref ? 7 : 0);
+}
+
 // The driver tests' files: text.pdf (3 pages), twelve.pdf, many.pdf (33), photo.pdf (3 image
 // pages), encrypted.pdf (user password), truncated.pdf (photo.pdf cut inside its image data,
 // before its page objects), cut-early.pdf (text.pdf cut before its catalog), empty.pdf and
-// fake.pdf (text named .pdf).
+// fake.pdf (text named .pdf); the two-page text files of MakeTextPagesPdf: pages.pdf (whole),
+// garbled-content.pdf, cut-content.pdf and broken-xref.pdf.
 inline bool MakeFixtureSet(const fs::path& d) {
     if (!MakeTextPdf(d / "text.pdf", 3) || !MakeTextPdf(d / "twelve.pdf", 12) || !MakeTextPdf(d / "many.pdf", 33) ||
-        !MakePhotoPdf(d / "photo.pdf", 3, 800) || !MakeEncryptedPdf(d / "text.pdf", d / "encrypted.pdf")) {
+        !MakePhotoPdf(d / "photo.pdf", 3, 800) || !MakeEncryptedPdf(d / "text.pdf", d / "encrypted.pdf") ||
+        !MakeTextPagesPdf(d / "pages.pdf", Damage::kNone) ||
+        !MakeTextPagesPdf(d / "garbled-content.pdf", Damage::kGarbledContent) ||
+        !MakeTextPagesPdf(d / "cut-content.pdf", Damage::kCutContent) ||
+        !MakeTextPagesPdf(d / "broken-xref.pdf", Damage::kBrokenXref)) {
         return false;
     }
     const std::string photo = ReadBytes(d / "photo.pdf");
