@@ -8,13 +8,13 @@
 #include "FileOps.h"
 #include "MainWindowHandle.h"
 #include "PageHelpers.h"
-#include "PageUsageEvent.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
 #include "SDlgMain.h"
 #include "SDlgTipChina.h"
 #include "SDlgToastOwn.h"
 #include "TextConvert.h"
+#include "UsageStatistics.h"
 #include "WideFormat.h"
 #include "WindowOps.h"
 
@@ -45,8 +45,14 @@ void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
     OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", result, errorCode,
                                       errorText, item.sourcePath)
                            .c_str());
-    SendPageUsageEvent(FileResultUsageEvent(m_usage.functionModule, m_usage.exportFormat, m_usage.material,
-                                            result == ResultSucceeded, errorCode, errorText));
+    FinishedFileUsage usage;
+    usage.functionModule = m_usage.functionModule;
+    usage.exportFormat = m_usage.exportFormat;
+    usage.materialPhonology = m_usage.material;
+    usage.succeeded = result == ResultSucceeded;
+    usage.errorCode = errorCode;
+    usage.errorText = errorText;
+    SendFinishedFileUsage(usage);
 }
 
 ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput) {

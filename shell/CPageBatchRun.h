@@ -22,9 +22,9 @@ class CPageBatchRun {
 public:
     // What the usage event of a finished file names ("PDF_compression", "pdf", "pdf").
     struct UsageNames {
-        std::string functionModule;
-        std::string exportFormat;
-        std::string material;
+        std::wstring functionModule;
+        std::wstring exportFormat;
+        std::wstring material;
     };
 
     explicit CPageBatchRun(UsageNames usage) : m_usage(std::move(usage)) { tally.Reset(); }

@@ -48,7 +48,7 @@ int NewSelection(EventArgs* pEvt) {
 }  // namespace
 
 CPDFCompressPart::CPDFCompressPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
-    : IModulePart(mainWindow, partWindow), m_batch({"PDF_compression", "pdf", "pdf"}) {
+    : IModulePart(mainWindow, partWindow), m_batch({L"PDF_compression", L"pdf", L"pdf"}) {
     if (partWindow != nullptr) partWindow->SetAttribute(L"src", L"LAYOUT:part_pdf_compress");
     if (SCtrlHeaderCtrl* header = FindChildCtrlHeader(L"lvPDFHeader"); header != nullptr) {
         header->SetFirstItemText(Tr(L"   文件名称"));

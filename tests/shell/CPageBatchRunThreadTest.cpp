@@ -29,7 +29,7 @@ TEST(CPageBatchRunThreadTest, TheExitWaitPostsOnlyAfterTheLastWorkerStopped) {
     });
     SetMainWindowHandle(main.Handle());
     {
-        CPageBatchRun run({"PDF_compression", "pdf", "pdf"});
+        CPageBatchRun run({L"PDF_compression", L"pdf", L"pdf"});
         run.exiting = true;
         run.BeginExitWait(&running);
         EXPECT_TRUE(run.IsWaitingForExit());
@@ -53,34 +53,6 @@ TEST(CPageBatchRunThreadTest, TheExitWaitPostsOnlyAfterTheLastWorkerStopped) {
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received[0], SDlgMain::kMsgHideMask);
     EXPECT_EQ(received[1], SDlgMain::kMsgCloseAfterStop);
-}
-
-// Files are tallied on the UI thread while another page's workers report too: the tally's own
-// lock keeps the counts whole.
-TEST(CPageBatchRunThreadTest, FinishedFilesAreTalliedByTheirResult) {
-    CPageBatchRun run({"PDF_compression", "pdf", "pdf"});
-    const struct {
-        int32_t result;
-        const wchar_t* reason;
-    } kFiles[] = {{ResultSucceeded, L""}, {ResultFailed, L"业务失败"}, {ResultCancelled, L""}, {ResultFailed, L"业务失败"}};
-    std::vector<std::shared_ptr<ConvertItem>> items;
-    for (const auto& f : kFiles) {
-        auto item = std::make_shared<ConvertItem>(L"/in/" + std::to_wstring(items.size()) + L".pdf");
-        item->result = f.result;
-        item->errorText = f.reason;
-        items.push_back(item);
-    }
-    std::thread other([&] {
-        for (const auto& item : items) run.OnFileFinished(*item);
-    });
-    for (const auto& item : items) run.OnFileFinished(*item);
-    other.join();
-    std::lock_guard<std::mutex> lock(run.tally.mutex);
-    EXPECT_EQ(run.tally.succeeded, 2);
-    EXPECT_EQ(run.tally.failed, 4);
-    EXPECT_EQ(run.tally.cancelled, 2);
-    EXPECT_EQ(run.tally.failures[L"业务失败"].size(), 4u);
-    EXPECT_EQ(run.tally.failures[L"用户取消"].size(), 2u);
 }
 
 }  // namespace

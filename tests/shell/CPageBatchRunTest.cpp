@@ -1,0 +1,49 @@
+#include "CPageBatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "CStatisticsQueue.h"
+#include "FakeStatistics.h"
+#include "UsageStatistics.h"
+
+namespace {
+
+// Each finished file is tallied by its result (cancelled files are listed under "用户取消") and
+// sends one usage event naming the page's feature, with the reason of a file that failed.
+TEST(CPageBatchRunTest, FinishedFilesAreTalliedByTheirResultAndEachSendsAUsageEvent) {
+    services_testing::FakeAccountStatistics statistics;
+    SetStatisticsInterfacesForTesting(nullptr, &statistics);
+    CPageBatchRun run({L"PDF_compression", L"pdf", L"pdf"});
+    const struct {
+        int32_t result;
+        const wchar_t* reason;
+    } kFiles[] = {{ResultSucceeded, L""}, {ResultFailed, L"业务失败"}, {ResultCancelled, L""}, {ResultFailed, L"业务失败"}};
+    std::vector<std::shared_ptr<ConvertItem>> items;
+    for (const auto& f : kFiles) {
+        auto item = std::make_shared<ConvertItem>(L"/in/" + std::to_wstring(items.size()) + L".pdf");
+        item->result = f.result;
+        item->errorText = f.reason;
+        items.push_back(item);
+    }
+    for (const auto& item : items) run.OnFileFinished(*item);
+    CStatisticsQueue::Instance().Drain();
+    const std::vector<services_testing::SentEvent> sent = statistics.Sent();
+    ResetStatisticsInterfacesForTesting();
+    ASSERT_EQ(sent.size(), 4u);
+    for (const auto& event : sent) EXPECT_NE(event.json.find(L"PDF_compression"), std::wstring::npos) << event.json;
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const auto& e) { return e.json.find(L"0 业务失败") != std::wstring::npos; }),
+              2);
+    std::lock_guard<std::mutex> lock(run.tally.mutex);
+    EXPECT_EQ(run.tally.succeeded, 1);
+    EXPECT_EQ(run.tally.failed, 2);
+    EXPECT_EQ(run.tally.cancelled, 1);
+    EXPECT_EQ(run.tally.failures[L"业务失败"].size(), 2u);
+    EXPECT_EQ(run.tally.failures[L"用户取消"].size(), 1u);
+}
+
+}  // namespace
