@@ -79,9 +79,16 @@ public:
     // nothing changes, not even the item), and starts idle slots. Once its Run has returned the
     // item may be queued again, also from the handler of its 1045. Always true.
     bool AddMission(const ItemPtr& item) {
+        return ResetAndAddMission(item, [](Item&) {});
+    }
+    // The same, calling `reset` on the item, under the manager's mutex, only when a mission is
+    // really queued: a row still queued or running keeps what it shows.
+    template <class Reset>
+    bool ResetAndAddMission(const ItemPtr& item, Reset&& reset) {
         if (!item) return true;
         std::lock_guard<std::mutex> lock(m_managerMutex);
         if (m_missions.count(item.get()) != 0 || IsRunning(item.get())) return true;
+        reset(*item);
         item->MarkQueued();
         std::unique_ptr<CPIMission> mission = m_factory->CreateMission(item);
         if (!mission) {

@@ -30,18 +30,15 @@ bool CPDFCompressController::StartOrCancelItem(const ItemPtr& item, int state) {
         return false;
     }
     if (!PrepareStartOutputFolder(settings.outputdir, settings.outputType, m_check)) return false;
-    ResetItem(*item);
-    manager.AddMission(item);
+    manager.ResetAndAddMission(item, ResetItem);
     return false;
 }
 
 bool CPDFCompressController::StartAll(const std::vector<ItemPtr>& items) {
     if (items.empty()) return false;
     if (!PrepareStartOutputFolder(settings.outputdir, settings.outputType, m_check)) return false;
-    for (const ItemPtr& item : items) {
-        if (!item || item->missionState.load() == MissionActive) continue;
-        ResetItem(*item);
-        manager.AddMission(item);
-    }
+    // A row whose mission is still queued or running (also one cancelled whose worker has not
+    // ended yet) is left as it is: resetting it without queueing would show it waiting forever.
+    for (const ItemPtr& item : items) manager.ResetAndAddMission(item, ResetItem);
     return true;
 }

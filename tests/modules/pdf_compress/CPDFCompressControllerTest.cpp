@@ -94,6 +94,10 @@ TEST_F(CPDFCompressControllerTest, FinishedRowsRunAgainButQueuedOrRunningRowsAre
     EXPECT_EQ(done->resultText, L"--");
     EXPECT_EQ(running->stage, StageWorking);
     EXPECT_GT(running->progress.load(), 0.0);
+    // Started again while its worker still runs (a row read as idle): it keeps what it shows.
+    controller->StartOrCancelItem(running, MissionNone);
+    EXPECT_EQ(running->stage, StageWorking);
+    EXPECT_GT(running->progress.load(), 0.0);
     controller->StartOrCancelItem(running, MissionActive);
     ASSERT_TRUE(recorder.PumpUntilRunEnds());
     EXPECT_EQ(Finished(), (Items{running.get(), done.get()}));
