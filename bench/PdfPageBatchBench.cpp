@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
             level->SetCurSel(0);
         }
         page->outputMode = CPageOutputFolder::kItemCustom;
+        if (auto* outdir = page->FindChildComboBoxEx(L"cbx_outdir"); outdir != nullptr) {
+            outdir->SetCurSel(CPageOutputFolder::kItemCustom);
+        }
         page->OnOutputSettingChanged(false);
         testing_support::PumpUntil([] { return false; }, 1);
 
