@@ -15,12 +15,14 @@
 
 
 #include <glib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,13 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The calling thread's CPU time: a gap that used little of it was waiting or not scheduled.
+Clock::duration ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 struct Kind {
     const char* name;
@@ -73,6 +82,7 @@ public:
         g_source_set_priority(m_source, G_PRIORITY_HIGH);
         g_source_set_callback(m_source, &StallProbe::Tick, this, nullptr);
         m_start = m_last = Clock::now();
+        m_lastCpu = ThreadCpu();
         g_source_attach(m_source, context);
     }
     ~StallProbe() { Stop(); }
@@ -84,6 +94,7 @@ public:
     void Stop() {
         if (m_source == nullptr) return;
         lastGap = Clock::now() - m_last;
+        lastGapCpu = ThreadCpu() - m_lastCpu;
         g_source_destroy(m_source);
         g_source_unref(m_source);
         m_source = nullptr;
@@ -93,7 +104,11 @@ public:
     long gapsOverFrame = 0;  // gaps longer than 16 ms
     Clock::duration longest{};
     Clock::duration longestEndsAt{};  // from the start
+    Clock::duration longestCpu{};     // the UI thread's CPU time in it
     Clock::duration lastGap{};        // from the last call to Stop
+    Clock::duration lastGapCpu{};
+    // Told of each gap over 16 ms (its length, the UI thread's CPU time in it, its end from the start).
+    std::function<void(Clock::duration, Clock::duration, Clock::duration)> onLongGap;
 
 private:
     static gboolean Tick(gpointer self) {
@@ -104,9 +119,16 @@ private:
     }
     void Record(Clock::time_point now) {
         const Clock::duration gap = now - m_last;
-        if (gap > std::chrono::milliseconds(16)) ++gapsOverFrame;
+        const Clock::duration cpu = ThreadCpu();
+        const Clock::duration gapCpu = cpu - m_lastCpu;
+        m_lastCpu = cpu;
+        if (gap > std::chrono::milliseconds(16)) {
+            ++gapsOverFrame;
+            if (onLongGap) onLongGap(gap, gapCpu, now - m_start);
+        }
         if (gap > longest) {
             longest = gap;
+            longestCpu = gapCpu;
             longestEndsAt = now - m_start;
         }
         m_last = now;
@@ -114,6 +136,7 @@ private:
 
     GSource* m_source;
     Clock::time_point m_start, m_last;
+    Clock::duration m_lastCpu{};
 };
 
 // The shell tests' main window, its program resources, temporary data folder and modal hook,
@@ -262,6 +285,14 @@ int main(int argc, char** argv) {
         // point and clicks the button. (An XTest press here reached the kit only seconds late.)
         probeOwner = std::make_unique<StallProbe>(g_main_context_default());
         probe = probeOwner.get();
+        // Where in the batch each long gap fell: the rows that have ended by then.
+        probe->onLongGap = [page](Clock::duration gap, Clock::duration cpu, Clock::duration at) {
+            int ended = 0;
+            for (const auto& item : page->GetAdapter()->rows.Snapshot()) ended += item->stage >= StageDone ? 1 : 0;
+            std::printf("  gap of %.1f ms (UI thread CPU %.1f ms) ending %.3f s after the click, %d rows ended\n",
+                        std::chrono::duration<double, std::milli>(gap).count(),
+                        std::chrono::duration<double, std::milli>(cpu).count(), Seconds(at), ended);
+        };
         clickedAt = Clock::now();
         PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, point);
         PostMessageW(main->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, point);
@@ -291,12 +322,14 @@ int main(int argc, char** argv) {
     const uintmax_t pageBytes = FolderBytes(pageOut, pageFiles);
     std::printf("page: %d of %d rows succeeded, %d outputs, %ju bytes; summary %ls after %.3f s\n", succeeded, rows,
                 pageFiles, pageBytes, summaryLayout.c_str(), pageSeconds);
-    std::printf("UI thread during the batch: %ld probe calls; longest gap %.1f ms (ended %.3f s after the click); "
-                "%ld gaps over 16 ms\n",
+    std::printf("UI thread during the batch: %ld probe calls; longest gap %.1f ms (UI thread CPU %.1f ms, ended %.3f s "
+                "after the click); %ld gaps over 16 ms\n",
                 probeOwner->ticks, std::chrono::duration<double, std::milli>(probeOwner->longest).count(),
+                std::chrono::duration<double, std::milli>(probeOwner->longestCpu).count(),
                 Seconds(probeOwner->longestEndsAt), probeOwner->gapsOverFrame);
-    std::printf("  the handler that ends the run had spent %.1f ms when the report dialog opened\n",
-                std::chrono::duration<double, std::milli>(probeOwner->lastGap).count());
+    std::printf("  the handler that ends the run had spent %.1f ms (CPU %.1f ms) when the report dialog opened\n",
+                std::chrono::duration<double, std::milli>(probeOwner->lastGap).count(),
+                std::chrono::duration<double, std::milli>(probeOwner->lastGapCpu).count());
     std::printf("  (a 1 ms GLib timeout of high priority on the UI thread's context runs only between two "
                 "dispatches: the longest gap bounds the longest message handler or timer tick from above)\n");
 
