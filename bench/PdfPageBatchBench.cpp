@@ -3,7 +3,7 @@
 // Builds the main window with the real PDF compression page on the display, in a temporary data
 // folder, loads 50 generated PDFs (text, image-heavy and many-page files) through message 1334
 // and the real loading dialog, picks the strongest quick level and a custom output folder, and
-// presses "批量压缩" with a real click. Until the summary dialog opens it records how long the UI
+// presses "批量压缩" with the mouse messages the presenter makes of a click. Until the summary dialog opens it records how long the UI
 // thread's loop went without coming back to GLib: a high-priority 1 ms GLib timeout on the UI
 // thread's context can only run between two dispatches, so the longest gap between its calls
 // bounds from above the longest message handler or timer tick of the batch. Then the same files
@@ -282,7 +282,8 @@ int main(int argc, char** argv) {
         const LPARAM point = MAKELPARAM(button.CenterPoint().x, button.CenterPoint().y);
 
         // The press as the presenter turns GDK's pointer events into it: the kit hit-tests the
-        // point and clicks the button. (An XTest press here reached the kit only seconds late.)
+        // point and clicks the button. (An XTest press at the same point did not start the batch
+        // within 10 s here, and once started it seconds late; not found yet.)
         probeOwner = std::make_unique<StallProbe>(g_main_context_default());
         probe = probeOwner.get();
         // Where in the batch each long gap fell: the rows that have ended by then.
