@@ -1,0 +1,354 @@
+// WHOLE-BATCH BENCHMARK THROUGH THE REAL PAGE (not a test; ctest does not run it).
+//
+// Builds the main window with the real PDF compression page on the display, in a temporary data
+// folder, loads 50 generated PDFs (text, image-heavy and many-page files) through message 1334
+// and the real loading dialog, picks the strongest quick level and a custom output folder, and
+// presses "批量压缩" with the mouse messages the presenter makes of a click. Until the summary dialog opens it records how long the UI
+// thread's loop went without coming back to GLib: a high-priority 1 ms GLib timeout on the UI
+// thread's context can only run between two dispatches, so the longest gap between its calls
+// bounds from above the longest message handler or timer tick of the batch. Then the same files
+// go through the `gs` command with the same arguments, one after another, and both batch times
+// and their ratio are printed.
+//
+//   cmake --build build --target pdf_page_batch_bench
+//   xvfb-run -a build/bench/pdf_page_batch_bench [files, default 50]
+
+
+#include <glib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CGhostScriptOperation.h"
+#include "CPDFCompress.h"
+#include "CPDFCompressMission.h"
+#include "CPDFCompressPart.h"
+#include "MainWindowFixture.h"
+#include "PdfFixtures.h"
+#include "SDisplaySetup.h"
+#include "SDlgLoadingFiles.h"
+#include "Utf.h"
+
+// Last: it brings Xlib's macros.
+#include "RealInput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The calling thread's CPU time: a gap that used little of it was waiting or not scheduled.
+Clock::duration ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+struct Kind {
+    const char* name;
+    bool (*make)(const fs::path&);
+};
+
+// Ten kinds, each made five times for the default 50 files.
+const Kind kKinds[] = {
+    {"text-3p", [](const fs::path& f) { return pdf_fixtures::MakeTextPdf(f, 3); }},
+    {"text-12p", [](const fs::path& f) { return pdf_fixtures::MakeTextPdf(f, 12); }},
+    {"text-60p", [](const fs::path& f) { return pdf_fixtures::MakeTextPdf(f, 60); }},
+    {"photo-3p-800px", [](const fs::path& f) { return pdf_fixtures::MakePhotoPdf(f, 3, 800); }},
+    {"photo-6p-1200px", [](const fs::path& f) { return pdf_fixtures::MakePhotoPdf(f, 6, 1200); }},
+    {"photo-12p-600px", [](const fs::path& f) { return pdf_fixtures::MakePhotoPdf(f, 12, 600); }},
+    {"bigimage-2p-3000px", [](const fs::path& f) { return pdf_fixtures::MakeLongPdf(f, 2, 3000); }},
+    {"text-30p", [](const fs::path& f) { return pdf_fixtures::MakeTextPdf(f, 30); }},
+    {"photo-1p-2000px", [](const fs::path& f) { return pdf_fixtures::MakePhotoPdf(f, 1, 2000); }},
+    {"bigimage-4p-2000px", [](const fs::path& f) { return pdf_fixtures::MakeLongPdf(f, 4, 2000); }},
+};
+
+// The UI thread's longest time away from its GLib context, sampled by a 1 ms timeout of high
+// priority (it runs before the queue's own source whenever both are ready).
+class StallProbe {
+public:
+    explicit StallProbe(GMainContext* context) : m_source(g_timeout_source_new(1)) {
+        g_source_set_priority(m_source, G_PRIORITY_HIGH);
+        g_source_set_callback(m_source, &StallProbe::Tick, this, nullptr);
+        m_start = m_last = Clock::now();
+        m_lastCpu = ThreadCpu();
+        g_source_attach(m_source, context);
+    }
+    ~StallProbe() { Stop(); }
+    StallProbe(const StallProbe&) = delete;
+    StallProbe& operator=(const StallProbe&) = delete;
+
+    // Ends the sampling; the time since the last call is kept apart (the handler that called
+    // Stop is still running).
+    void Stop() {
+        if (m_source == nullptr) return;
+        lastGap = Clock::now() - m_last;
+        lastGapCpu = ThreadCpu() - m_lastCpu;
+        g_source_destroy(m_source);
+        g_source_unref(m_source);
+        m_source = nullptr;
+    }
+
+    long ticks = 0;
+    long gapsOverFrame = 0;  // gaps longer than 16 ms
+    Clock::duration longest{};
+    Clock::duration longestEndsAt{};  // from the start
+    Clock::duration longestCpu{};     // the UI thread's CPU time in it
+    Clock::duration lastGap{};        // from the last call to Stop
+    Clock::duration lastGapCpu{};
+    // Told of each gap over 16 ms (its length, the UI thread's CPU time in it, its end from the start).
+    std::function<void(Clock::duration, Clock::duration, Clock::duration)> onLongGap;
+
+private:
+    static gboolean Tick(gpointer self) {
+        auto* probe = static_cast<StallProbe*>(self);
+        ++probe->ticks;
+        probe->Record(Clock::now());
+        return G_SOURCE_CONTINUE;
+    }
+    void Record(Clock::time_point now) {
+        const Clock::duration gap = now - m_last;
+        const Clock::duration cpu = ThreadCpu();
+        const Clock::duration gapCpu = cpu - m_lastCpu;
+        m_lastCpu = cpu;
+        if (gap > std::chrono::milliseconds(16)) {
+            ++gapsOverFrame;
+            if (onLongGap) onLongGap(gap, gapCpu, now - m_start);
+        }
+        if (gap > longest) {
+            longest = gap;
+            longestCpu = gapCpu;
+            longestEndsAt = now - m_start;
+        }
+        m_last = now;
+    }
+
+    GSource* m_source;
+    Clock::time_point m_start, m_last;
+    Clock::duration m_lastCpu{};
+};
+
+// The shell tests' main window, its program resources, temporary data folder and modal hook,
+// here with the program's real pages on the display.
+class PageBench : public shell_testing::MainWindowFixture {
+public:
+    void TestBody() override {}
+    using MainWindowFixture::App;
+    using MainWindowFixture::boxes;
+    using MainWindowFixture::Main;
+    using MainWindowFixture::Registry;
+};
+
+uintmax_t SizeOf(const fs::path& file) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+uintmax_t FolderBytes(const fs::path& folder, int& files) {
+    uintmax_t total = 0;
+    files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        total += entry.file_size();
+    }
+    return total;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "pdf_page_batch_bench: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    CGhostScriptOperation::SetWorkerPath(win32::DecodeUtf8(PELLORA_GSWORKER_PATH));
+
+    testing_support::TempDir work;
+    const fs::path in = work.path() / "in";
+    const fs::path pageOut = work.path() / "page-out";
+    const fs::path gsOut = work.path() / "gs-out";
+    fs::create_directories(in);
+    fs::create_directories(pageOut);
+    fs::create_directories(gsOut);
+
+    std::printf("PDF page batch benchmark: %d generated PDFs, strongest quick level, files in %s\n", fileCount,
+                work.path().c_str());
+    std::vector<fs::path> sources;
+    uintmax_t sourceBytes = 0;
+    for (int i = 0; i < fileCount; ++i) {
+        const Kind& kind = kKinds[i % std::size(kKinds)];
+        const fs::path file = in / (std::string(kind.name) + "-" + std::to_string(i + 1) + ".pdf");
+        if (!kind.make(file)) return Fail(("could not make " + file.string()).c_str());
+        sources.push_back(file);
+        sourceBytes += SizeOf(file);
+    }
+    std::printf("sources: %zu files, %ju bytes (%zu kinds:", sources.size(), sourceBytes, std::size(kKinds));
+    for (const Kind& kind : kKinds) std::printf(" %s", kind.name);
+    std::printf(")\n");
+
+    const CPDFCompressMission::CompressSettings strongest = CPDFCompressMission::SettingsFor(0, 0, 0);
+
+    // --- the batch through the real page ---
+    double pageSeconds = -1;
+    StallProbe* probe = nullptr;
+    std::unique_ptr<StallProbe> probeOwner;
+    int succeeded = 0, rows = 0;
+    std::wstring summaryLayout;
+    {
+        PageBench bench;
+        if (!SOUI::SDisplaySetup::Install(bench.App())) return Fail("the display could not be set up");
+        CModuleRegistry::SetFactoryForTesting(nullptr);
+        CPDFCompressPart::RegisterWithShell();
+
+        Clock::time_point clickedAt{};
+        std::optional<Clock::time_point> summaryAt;
+        SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
+            bench.boxes.push_back(layout.str());
+            // The loading dialog runs for real; the first box after the click is the report.
+            if (layout == L"LAYOUT:XML_LOADINGFILES" || clickedAt == Clock::time_point{} || summaryAt) {
+                return layout == L"LAYOUT:XML_LOADINGFILES" ? std::optional<INT_PTR>() : std::optional<INT_PTR>(2);
+            }
+            summaryAt = Clock::now();
+            if (probe != nullptr) probe->Stop();
+            summaryLayout = layout.str();
+            return std::optional<INT_PTR>(2);  // not "前往导出文件夹"
+        });
+
+        SDlgMain* main = bench.Main();
+        if (!testing_support::PumpUntil([&] { return uikit_testing::IsLaidOut(*main); }, 30)) {
+            return Fail("the main window was not shown");
+        }
+        main->SwitchModule(CModuleRegistry::kPdfCompress, 0);
+        testing_support::PumpUntil([] { return false; }, 1);
+        auto* page = dynamic_cast<CPDFCompressPart*>(bench.Registry().parts[CModuleRegistry::kPdfCompress]);
+        if (page == nullptr || bench.Registry().currentId != CModuleRegistry::kPdfCompress) {
+            return Fail("the PDF page is not current");
+        }
+
+        auto paths = std::make_unique<std::vector<std::wstring>>();
+        for (const fs::path& file : sources) paths->push_back(win32::DecodeUtf8(file.string()));
+        const auto loadStart = Clock::now();
+        PostMessageW(main->GetHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()),
+                     CModuleRegistry::kPdfCompress);
+        if (!testing_support::PumpUntil(
+                [&] {
+                    return page->GetAdapter()->getCount() == fileCount && main->GetLoadingDialog() == nullptr &&
+                           std::count(bench.boxes.begin(), bench.boxes.end(), L"LAYOUT:XML_LOADINGFILES") == 1;
+                },
+                120)) {
+            return Fail("the files were not loaded");
+        }
+        std::printf("loaded %d rows through 1334 and the loading dialog in %.3f s\n", page->GetAdapter()->getCount(),
+                    Seconds(Clock::now() - loadStart));
+
+        // The strongest quick level ("高") and the custom folder, as the combos would set them.
+        CPDFOutParam& settings = page->GetController().settings;
+        settings.model = 0;
+        settings.level = 0;
+        settings.outputdir = win32::DecodeUtf8(pageOut.string()) + L"/";
+        settings.outputType = 1;
+        if (auto* level = page->FindChildComboBoxEx(L"cbxPDFCompressLevel"); level != nullptr) {
+            level->SetCurSel(0);
+        }
+        page->outputMode = CPageOutputFolder::kItemCustom;
+        if (auto* outdir = page->FindChildComboBoxEx(L"cbx_outdir"); outdir != nullptr) {
+            outdir->SetCurSel(CPageOutputFolder::kItemCustom);
+        }
+        page->OnOutputSettingChanged(false);
+        testing_support::PumpUntil([] { return false; }, 1);
+
+        SOUI::SWindow* start = page->FindChildByName(L"btnPDFConvert");
+        if (start == nullptr) return Fail("no start button");
+        main->UpdateLayout();
+        const SOUI::CRect button = start->GetWindowRect();
+        const LPARAM point = MAKELPARAM(button.CenterPoint().x, button.CenterPoint().y);
+
+        // The press as the presenter turns GDK's pointer events into it: the kit hit-tests the
+        // point and clicks the button. (An XTest press at the same point did not start the batch
+        // within 10 s here, and once started it seconds late; not found yet.)
+        probeOwner = std::make_unique<StallProbe>(g_main_context_default());
+        probe = probeOwner.get();
+        // Where in the batch each long gap fell: the rows that have ended by then.
+        probe->onLongGap = [page](Clock::duration gap, Clock::duration cpu, Clock::duration at) {
+            int ended = 0;
+            for (const auto& item : page->GetAdapter()->rows.Snapshot()) ended += item->stage >= StageDone ? 1 : 0;
+            std::printf("  gap of %.1f ms (UI thread CPU %.1f ms) ending %.3f s after the click, %d rows ended\n",
+                        std::chrono::duration<double, std::milli>(gap).count(),
+                        std::chrono::duration<double, std::milli>(cpu).count(), Seconds(at), ended);
+        };
+        clickedAt = Clock::now();
+        PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, point);
+        PostMessageW(main->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, point);
+        PostMessageW(main->GetHwnd(), WM_LBUTTONUP, 0, point);
+        if (!testing_support::PumpUntil([&] { return page->GetBatch().batchRunning || summaryAt.has_value(); }, 10)) {
+            return Fail("pressing \"批量压缩\" did not start the batch");
+        }
+        const bool ended = testing_support::PumpUntil([&] { return summaryAt.has_value(); }, std::getenv("BENCH_WAIT") ? std::atoi(std::getenv("BENCH_WAIT")) : 1800);  // seconds * 10^6 stays in an int
+        probe->Stop();
+        if (!ended) {
+            for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
+                std::fprintf(stderr, "row stage %d mission %d result %d\n", item->stage.load(), item->missionState.load(),
+                             item->result.load());
+            }
+        }
+        if (!ended) return Fail("no summary within half an hour");
+        pageSeconds = Seconds(*summaryAt - clickedAt);
+        for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
+            ++rows;
+            if (item->result == ResultSucceeded) ++succeeded;
+            if (rows == 1) std::printf("first output: %ls\n", item->outputPath.c_str());
+        }
+        testing_support::PumpUntil([] { return false; }, 1);
+    }
+
+    int pageFiles = 0;
+    const uintmax_t pageBytes = FolderBytes(pageOut, pageFiles);
+    std::printf("page: %d of %d rows succeeded, %d outputs, %ju bytes; summary %ls after %.3f s\n", succeeded, rows,
+                pageFiles, pageBytes, summaryLayout.c_str(), pageSeconds);
+    std::printf("UI thread during the batch: %ld probe calls; longest gap %.1f ms (UI thread CPU %.1f ms, ended %.3f s "
+                "after the click); %ld gaps over 16 ms\n",
+                probeOwner->ticks, std::chrono::duration<double, std::milli>(probeOwner->longest).count(),
+                std::chrono::duration<double, std::milli>(probeOwner->longestCpu).count(),
+                Seconds(probeOwner->longestEndsAt), probeOwner->gapsOverFrame);
+    std::printf("  the handler that ends the run had spent %.1f ms (CPU %.1f ms) when the report dialog opened\n",
+                std::chrono::duration<double, std::milli>(probeOwner->lastGap).count(),
+                std::chrono::duration<double, std::milli>(probeOwner->lastGapCpu).count());
+    std::printf("  (a 1 ms GLib timeout of high priority on the UI thread's context runs only between two "
+                "dispatches: the longest gap bounds the longest message handler or timer tick from above)\n");
+
+    // --- the same files through gs, one after another ---
+    const auto gsStart = Clock::now();
+    int gsFailed = 0;
+    for (const fs::path& file : sources) {
+        std::vector<std::string> args = CPDFCompress::BuildArguments(
+            win32::DecodeUtf8(file.string()), win32::DecodeUtf8((gsOut / file.filename()).string()), strongest.level,
+            strongest.resolution, strongest.downsample);
+        args[0] = "gs";
+        if (pdf_fixtures::RunProgram(args) != 0) ++gsFailed;
+    }
+    const double gsSeconds = Seconds(Clock::now() - gsStart);
+    int gsFiles = 0;
+    const uintmax_t gsBytes = FolderBytes(gsOut, gsFiles);
+    std::printf("gs:   %d of %zu runs failed, %d outputs, %ju bytes\n", gsFailed, sources.size(), gsFiles, gsBytes);
+    std::printf("%-28s %10s %10s %7s\n", "whole batch", "page s", "gs s", "ratio");
+    std::printf("%-28s %10.3f %10.3f %7.3f\n", "", pageSeconds, gsSeconds, gsSeconds > 0 ? pageSeconds / gsSeconds : 0.0);
+    return succeeded == fileCount && gsFailed == 0 ? 0 : 2;
+}
