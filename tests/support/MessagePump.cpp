@@ -21,7 +21,7 @@ void DiscardPendingMessages() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(seconds) * G_USEC_PER_SEC;
     while (!done()) {
         if (g_get_monotonic_time() > deadline) return false;
         MSG msg;
