@@ -141,6 +141,8 @@ TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReport
     CPDFCompressPart& part = Page();
     EXPECT_TRUE(part.StopBeforeExit());
     EXPECT_TRUE(part.GetBatch().exiting);
+    win32::PumpPending();
+    EXPECT_EQ(Main()->GetMaskDepth(), 1);  // the busy mask covers the window while it closes
     boxes.clear();
     EXPECT_EQ(Send(1045, 0, 1), 1);  // a late end of a run while closing: no report
     EXPECT_TRUE(boxes.empty());
