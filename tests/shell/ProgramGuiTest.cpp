@@ -220,7 +220,10 @@ protected:
         if (m_display != nullptr) XCloseDisplay(m_display);
     }
 
-    void Start() {
+    void Start() { m_pid = Spawn({}); }
+
+    // The program with `args`, in the test's data and runtime folders; its process id.
+    pid_t Spawn(const std::vector<std::string>& args) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string kv = *e;
@@ -236,8 +239,30 @@ protected:
         for (auto& kv : env) envp.push_back(kv.data());
         envp.push_back(nullptr);
         std::string program = PELLORA_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        std::vector<std::string> words = args;
+        std::vector<char*> argv = {program.data()};
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        return pid;
+    }
+
+    // Waits until the home page is painted (the PDF card's start button shows the accent
+    // colour); the button's top row, or -1.
+    int WaitHomePainted(Window main) {
+        int foundY = -1;
+        WaitFor(
+            [&] {
+                Shot shot(m_display, main);
+                if (!shot.Valid()) return false;
+                for (int y = kMainHeight / 2; y < kMainHeight - 60 && foundY < 0; ++y) {
+                    if (IsAccent(shot.At(kPdfCardButtonX, y))) foundY = y;
+                }
+                return foundY >= 0;
+            },
+            15);
+        return foundY;
     }
 
     std::optional<Window> MainWindow() {
@@ -247,11 +272,13 @@ protected:
     }
 
     // Waits for the process to end; its exit code, or nullopt on time-out.
-    std::optional<int> WaitExit(int seconds) {
+    std::optional<int> WaitExit(int seconds) { return WaitExit(m_pid, seconds); }
+    // The same for `pid`, which becomes 0 once it has ended.
+    static std::optional<int> WaitExit(pid_t& pid, int seconds) {
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
         if (!ended) return std::nullopt;
-        m_pid = 0;
+        pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -265,19 +292,8 @@ TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
     Start();
     std::optional<Window> main;
     ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window";
-    // The home page is painted once the PDF card's start button shows the accent colour.
-    int foundY = -1;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            Shot shot(m_display, *main);
-            if (!shot.Valid()) return false;
-            for (int y = kMainHeight / 2; y < kMainHeight - 60 && foundY < 0; ++y) {
-                if (IsAccent(shot.At(kPdfCardButtonX, y))) foundY = y;
-            }
-            return foundY >= 0;
-        },
-        15))
-        << "home page not painted";
+    const int foundY = WaitHomePainted(*main);
+    ASSERT_GE(foundY, 0) << "home page not painted";
     // Splash gone, window settled.
     WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10);
     {
@@ -355,6 +371,129 @@ TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
         if (entry.is_socket()) leftovers.push_back(entry.path().filename());
     }
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+}
+
+// A one-page PDF with a correct cross-reference table.
+std::string TinyPdf() {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// One list-file line as a launcher writes it: base64 of the path's UTF-16LE units and a NUL.
+std::string ListLine(const std::string& path) {
+    std::string units;
+    for (char c : path + '\0') {
+        units.push_back(c);
+        units.push_back('\0');
+    }
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < units.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(units[i]) << 16) |
+                           (i + 1 < units.size() ? static_cast<unsigned char>(units[i + 1]) << 8 : 0) |
+                           (i + 2 < units.size() ? static_cast<unsigned char>(units[i + 2]) : 0);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < units.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < units.size() ? kAlphabet[v & 63] : '=';
+    }
+    return out + "\r\n";
+}
+
+// Bottom-to-top position of `window` among the root's children; -1 when absent.
+int StackIndex(Display* display, Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == window) index = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    return index;
+}
+
+TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
+    Start();
+    std::optional<Window> main;
+    ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window";
+    ASSERT_GE(WaitHomePainted(*main), 0) << "home page not painted";
+
+    // Another window covers the program's, so raising it shows in the stacking order.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    const Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1400, 900, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(m_display, cover);
+    XSync(m_display, False);
+    ASSERT_GT(StackIndex(m_display, cover), StackIndex(m_display, *main));
+
+    const fs::path temp = m_data.path() / "ZoVIRAzovezidEr" / "temp";
+    fs::create_directories(temp);
+    std::string list;
+    std::vector<fs::path> pdfs;
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
+        pdfs.push_back(m_data.WriteFile(std::string("in/") + name, TinyPdf()));
+        list += ListLine(pdfs.back().string());
+    }
+    m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst", list);
+
+    pid_t second = Spawn({"compresspdf", "launch.lst"});
+    const std::optional<int> code = WaitExit(second, 30);
+    ASSERT_TRUE(code.has_value()) << "the second start did not end";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(ProcessAlive(m_pid));
+
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(temp / "launch.lst"); }, 10)) << "the list file is still there";
+    EXPECT_TRUE(WaitFor([&] { return StackIndex(m_display, *main) > StackIndex(m_display, cover); }, 10))
+        << "the first instance's window was not raised";
+    XDestroyWindow(m_display, cover);
+    XSync(m_display, False);
+
+    // The files reach the PDF page's loading: a page that takes them becomes current with the
+    // PDF tab checked; one that rejects them shows the failed-files dialog.
+    const int underlineY = kTabRowTop + 46;
+    const int pdfTabX = kFirstTabLeft + kTabWidth / 2;
+    std::optional<Window> dialog;
+    bool pdfPage = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            dialog = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                return w != *main && a.width < kMainWidth && a.height > 200;
+            });
+            Shot shot(m_display, *main);
+            pdfPage = shot.Valid() && IsAccent(shot.At(pdfTabX, underlineY));
+            return dialog.has_value() || pdfPage;
+        },
+        20))
+        << "the files did not reach the PDF page";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (dialog.has_value()) {
+        Shot shot(m_display, *dialog);
+        ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_failed_files.png")));
+    }
+    Shot shot(m_display, *main);
+    ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_main.png")));
 }
 
 }  // namespace
