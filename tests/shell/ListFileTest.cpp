@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CBase64Ex.h"
+#include "ListFileLine.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 
 // One line as a launcher writes it: base64 of the UTF-16LE path and its NUL.
-std::string Line(const std::wstring& path) {
-    const std::string bytes = win32::EncodeUtf16Le(path) + std::string(2, '\0');
-    return CBase64Ex::Encode(bytes.data(), bytes.size());
-}
+std::string Line(const std::wstring& path) { return shell_testing::ListFileLine(path); }
 
 std::string NoTerminatorLine(const std::wstring& path) {
     const std::string bytes = win32::EncodeUtf16Le(path);

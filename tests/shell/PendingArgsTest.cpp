@@ -9,6 +9,7 @@
 #include "CBase64Ex.h"
 #include "CModuleRegistry.h"
 #include "ListFile.h"
+#include "ListFileLine.h"
 #include "MainWindowFixture.h"
 #include "TempDir.h"
 #include "Utf.h"
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using shell_testing::RecordingModule;
 
-std::string Line(const std::wstring& path) {
-    const std::string bytes = win32::EncodeUtf16Le(path) + std::string(2, '\0');
-    return CBase64Ex::Encode(bytes.data(), bytes.size()) + "\n";
-}
+std::string Line(const std::wstring& path) { return shell_testing::ListFileLine(path) + "\n"; }
 
 // A registry of recording pages without a main window, and the actions the processing took.
 class PendingArgsTest : public ::testing::Test {

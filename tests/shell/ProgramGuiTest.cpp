@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "IniBytes.h"
+#include "ListFileLine.h"
 #include "TempDir.h"
 #include "TestOutput.h"
 
@@ -398,27 +399,6 @@ std::string TinyPdf() {
     return pdf;
 }
 
-// One list-file line as a launcher writes it: base64 of the path's UTF-16LE units and a NUL.
-std::string ListLine(const std::string& path) {
-    std::string units;
-    for (char c : path + '\0') {
-        units.push_back(c);
-        units.push_back('\0');
-    }
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < units.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(units[i]) << 16) |
-                           (i + 1 < units.size() ? static_cast<unsigned char>(units[i + 1]) << 8 : 0) |
-                           (i + 2 < units.size() ? static_cast<unsigned char>(units[i + 2]) : 0);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += i + 1 < units.size() ? kAlphabet[(v >> 6) & 63] : '=';
-        out += i + 2 < units.size() ? kAlphabet[v & 63] : '=';
-    }
-    return out + "\r\n";
-}
-
 // Bottom-to-top position of `window` among the root's children; -1 when absent.
 int StackIndex(Display* display, Window window) {
     Window root = 0, parent = 0;
@@ -454,7 +434,7 @@ TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     std::vector<fs::path> pdfs;
     for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
         pdfs.push_back(m_data.WriteFile(std::string("in/") + name, TinyPdf()));
-        list += ListLine(pdfs.back().string());
+        list += shell_testing::ListFileLine(win32::DecodeUtf8(pdfs.back().string())) + "\r\n";
     }
     m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst", list);
 
