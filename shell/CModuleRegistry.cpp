@@ -79,6 +79,8 @@ void CModuleRegistry::Build(const ModuleFactory& factory) {
 }
 
 bool CModuleRegistry::SwitchTo(int id) {
+    const bool confirmed = confirmedSwitchId == id;
+    confirmedSwitchId = -1;
     IModulePart* target = nullptr;
     if (id != kHomeId) {
         auto it = parts.find(id);
@@ -88,7 +90,7 @@ bool CModuleRegistry::SwitchTo(int id) {
         target = it->second;
     }
     if (current != nullptr) {
-        if (!current->ConfirmSwitch(ModuleTitle(id))) return false;
+        if (!confirmed && !current->ConfirmSwitch(ModuleTitle(id))) return false;
         if (owner != nullptr) owner->UnregisterPart(current->partWindow);
     }
     current = nullptr;

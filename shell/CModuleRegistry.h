@@ -39,6 +39,8 @@ public:
     // current page refuses to be left or when `id` has no module. The current page stays
     // registered for the main window's messages until the switch really happens.
     bool SwitchTo(int id);
+    // Forgets an agreement of the current page that no switch used.
+    void ClearConfirmedSwitch() { confirmedSwitchId = -1; }
     // "首页" for every id without a module.
     static std::wstring ModuleTitle(int id);
     // The part window's name in the main layout ("" for ids without a module).
@@ -58,6 +60,9 @@ public:
     IModulePart* current = nullptr;
     SDlgMain* owner;
     int currentId = kHomeId;
+    // The current page already agreed to be left for this id (before files were loaded for
+    // it); the next SwitchTo consumes it, -1 when none.
+    int confirmedSwitchId = -1;
 
 private:
     void Build(const ModuleFactory& factory);

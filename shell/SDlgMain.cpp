@@ -9,6 +9,7 @@
 #include "CTaskbarHelper.h"
 #include "DroppedPaths.h"
 #include "FileOps.h"
+#include "HandOffServer.h"
 #include "IModulePart.h"
 #include "MainWindowHandle.h"
 #include "ProgramFolders.h"
@@ -100,6 +101,8 @@ SDlgMain* SDlgMain::GetInstance() { return InstanceSlot().get(); }
 void SDlgMain::DeleteInstance() { InstanceSlot().reset(); }
 
 SDlgMain::~SDlgMain() {
+    // First, so the accept thread no longer touches the window.
+    m_pHandOff.reset();
     CTaskbarHelper::DestroyInstance();
     if (m_pMask != nullptr && m_pMask->IsWindow()) m_pMask->DestroyWindow();
     m_pMask.reset();
@@ -136,6 +139,7 @@ LRESULT SDlgMain::OnInitDialog() {
     CreateBusyMask();
     HookEditControls(GetRoot());
     RegisterCardDropTargets();
+    StartHandOffServer();
     return 0;
 }
 
@@ -298,7 +302,11 @@ void SDlgMain::OnSize(UINT sizeType) {
 
 void SDlgMain::SetPendingArgs(const std::vector<std::wstring>& arguments) {
     std::lock_guard<std::mutex> lock(m_argsMutex);
-    m_pendingArgs = arguments;
+    if (arguments.size() >= 2) {
+        m_pendingArgs = arguments;
+    } else {
+        m_pendingArgs.clear();
+    }
 }
 
 std::vector<std::wstring> SDlgMain::GetPendingArgs() const {
@@ -394,6 +402,8 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
         m_pLoadingDlg = nullptr;
     }
+    // An agreement to leave the current page holds only for the switch this load brings.
+    if (m_pRegistry != nullptr) m_pRegistry->ClearConfirmedSwitch();
     PostNextLoad();
     return result;
 }
@@ -511,6 +521,10 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
     case kMsgStartupDone:
         m_bReady = true;
         PostMessage(kMsgPendingArgs, 0, 0);
+        lResult = 0;
+        return true;
+    case kMsgPendingArgs:
+        ProcessPendingArgs(wParam == kPendingArgsRaise);
         lResult = 0;
         return true;
     case kMsgShowNormal:

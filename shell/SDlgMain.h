@@ -6,6 +6,7 @@
 // One per process (Instance); made and deleted by start-up. UI thread only, except the pending
 // arguments, which are guarded by their own lock.
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ILoadingFilePart.h"
 #include "SDlgBaseWnd.h"
 
+class CHandOffServer;
 class CModuleRegistry;
 class SPartCaption;
 class SPartBottom;
@@ -46,7 +48,9 @@ public:
     static constexpr UINT kMsgFileLoaded = 1336;
     // Reason under which dropped names that cannot be read whole are reported.
     static constexpr const wchar_t* kReasonUnreadableName = L"文件路径过长或无法读取";
+    // wParam kPendingArgsRaise: a later instance started, raise the window even without files.
     static constexpr UINT kMsgPendingArgs = 1345;
+    static constexpr WPARAM kPendingArgsRaise = 1;
     // A module's stop has drained; the module answers it while current.
     static constexpr UINT kMsgCloseAfterStop = 1145;
     // WM_COPYDATA from a later instance.
@@ -76,9 +80,16 @@ public:
     // The window-message map; true when handled.
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
-    // Arguments of a launch, waiting for the window to be ready.
+    // Arguments of a launch, waiting for the window to be ready; kept only with at least two
+    // items (command word, list-file name), else cleared.
     void SetPendingArgs(const std::vector<std::wstring>& arguments);
     std::vector<std::wstring> GetPendingArgs() const;
+    // Message 1345: takes the pending arguments (they are cleared), loads their list file's paths
+    // into the named page and raises the window.
+    void ProcessPendingArgs(bool raiseAlways = false);
+    // The accept thread: a later instance's arguments replace the pending ones; an unread list
+    // file of the replaced ones is deleted.
+    void OnHandOffFrame(std::vector<std::wstring> arguments);
 
     // IFileDropHandler: the main window takes drops only through its cards.
     void OnDrop(HDROP hDrop) override;
@@ -133,6 +144,9 @@ private:
     void ShowImportFailures(const FailureMap& failures) const;
     // Runs the next waiting load request, if any.
     void PostNextLoad();
+    // The hand-off socket, when this process holds the single-instance lock.
+    void StartHandOffServer();
+    void RaiseWindow();
 
     struct LoadRequest {
         std::unique_ptr<std::vector<std::wstring>> paths;
@@ -154,7 +168,8 @@ private:
     CModuleRegistry* m_pRegistry = nullptr;  // made at initialisation, lives with the process
     mutable std::mutex m_argsMutex;
     std::vector<std::wstring> m_pendingArgs;  // under m_argsMutex
-    bool m_bReady = false;
+    std::atomic<bool> m_bReady{false};  // read by the accept thread
+    std::unique_ptr<CHandOffServer> m_pHandOff;
     std::unique_ptr<SDlgMoDal> m_pMask;
     SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs
     std::deque<LoadRequest> m_loadQueue;              // requests that came during a load

@@ -1,9 +1,11 @@
 #include "WinMain.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,10 +13,13 @@
 #include "CBLLDumpCatchUpload.h"
 #include "CrashDumpRegistration.h"
 #include "CModuleRegistry.h"
+#include "CSingleExe.h"
 #include "CWkeLoader.h"
 #include "DebugOutput.h"
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
+#include "HandOffServer.h"
+#include "ListFile.h"
 #include "ProcessStartup.h"
 #include "ProductIdentity.h"
 #include "ProgramFolders.h"
@@ -164,6 +169,21 @@ int RunFirstInstance(const std::vector<std::wstring>& arguments, const ProductId
     return code;
 }
 
+// A later instance: the running one takes the arguments, or only comes to the front.
+void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int waitMs) {
+    const std::string socket = CHandOffServer::DefaultSocketPath();
+    // The running one may still be starting: its socket comes with its main window.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!HandOffToFirstInstance(arguments, socket)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // No instance will read the list file.
+            if (arguments.size() >= 2) DeleteListFile(ListFileFolder(), arguments[1]);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 bool CheckInstallation() {
@@ -248,7 +268,19 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
         WSADATA wsa{};
         wsaStarted = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
         if (wsaStarted && LOBYTE(wsa.wVersion) == 2 && HIBYTE(wsa.wVersion) == 2) {
-            exitCode = RunFirstInstance(arguments, identity);
+            CSingleExe& guard = CSingleExe::Instance();
+            guard.mutexName = L"MUTEX_ZoVIRAzovezidEr";
+            guard.windowClass = kHostClassName;
+            SetSingleInstanceTitle(kProductTitle);
+            guard.findTimeoutMs = 3000;
+            guard.activate = false;
+            Trace(L"instance.check");
+            if (guard.Check()) {
+                exitCode = RunFirstInstance(arguments, identity);
+            } else {
+                Trace(L"instance.handoff");
+                HandOffToRunningInstance(arguments, guard.findTimeoutMs);
+            }
         }
     }
 

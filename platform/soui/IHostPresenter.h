@@ -35,6 +35,9 @@ public:
     virtual void OnHostIme(BOOL bOn, const CRect& rcCaret) = 0;
     // The window's title (SetWindowTextW or the layout's "title").
     virtual void OnHostTitle(const SStringW& title) = 0;
+    // The window should come to the user (raised, focused); presenters without a window
+    // system ignore it.
+    virtual void OnHostPresent() {}
     // A popup menu's hold (TRUE) on the pointer and keyboard while the window is shown: every
     // press and key comes to it, presses outside in its client coordinates. Released with
     // FALSE or when the window goes; a hold the window system breaks posts UM_HOST_HOLDLOST.

@@ -160,6 +160,10 @@ void SGtkPresenter::OnHostTitle(const SStringW& title) {
     gtk_window_set_title(GTK_WINDOW(m_window), utf8.c_str());
 }
 
+void SGtkPresenter::OnHostPresent() {
+    if (m_window != nullptr) gtk_window_present(GTK_WINDOW(m_window));
+}
+
 void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
     if (m_window == nullptr || rcWnd == m_rcKnown) return;
     // The window system owns the geometry of a maximised or iconified window.

@@ -74,6 +74,7 @@ public:
     void OnHostIme(BOOL bOn, const CRect& rcCaret) override;
     bool TakePreedit(SStringW* text, int* cursor) override;
     void OnHostTitle(const SStringW& title) override;
+    void OnHostPresent() override;
     void OnHostHoldInput(BOOL bHold) override;
 
     GtkWindow* GetGtkWindow() const { return m_window != nullptr ? GTK_WINDOW(m_window) : nullptr; }

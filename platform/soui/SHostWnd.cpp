@@ -291,6 +291,10 @@ void SHostWnd::OnNativeTitle(LPCWSTR title) {
     if (m_presenter != nullptr) m_presenter->OnHostTitle(m_title);
 }
 
+void SHostWnd::OnNativeActivate() {
+    if (m_presenter != nullptr) m_presenter->OnHostPresent();
+}
+
 void SHostWnd::OnNativeRectReported() {
     CRect reported;
     if (m_presenter == nullptr || !m_presenter->TakeNativeRect(&reported)) return;

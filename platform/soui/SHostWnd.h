@@ -183,6 +183,7 @@ private:
     void OnNativeAlpha(BYTE alpha) override;
     void OnNativeMoveDrag() override;
     void OnNativeTitle(LPCWSTR title) override;
+    void OnNativeActivate() override;
 
     IToolTip* m_pTipCtrl = nullptr;
     IToolTip* m_pDefaultTip = nullptr;

@@ -24,6 +24,8 @@ public:
     virtual void OnNativeMoveDrag() = 0;
     // SetWindowTextW changed the title. Sinks that show no title need not listen.
     virtual void OnNativeTitle(LPCWSTR /*title*/) {}
+    // SetForegroundWindow on the owner thread: the window asks to be brought to the user.
+    virtual void OnNativeActivate() {}
 };
 
 // Attaches `sink` to `hwnd` (null detaches). Owner thread only; false for a dead handle or a

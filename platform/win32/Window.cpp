@@ -669,9 +669,14 @@ BOOL SetForegroundWindow(HWND hwnd) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    Activation& state = ActivationState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.foreground = hwnd;
+    {
+        Activation& state = ActivationState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.foreground = hwnd;
+    }
+    DWORD threadId = 0;
+    WindowTable::Instance().Read(hwnd, [&](const WindowRecord& r) { threadId = r.threadId; });
+    if (threadId == GetCurrentThreadId()) NotifySink(hwnd, [](INativeSink& s) { s.OnNativeActivate(); });
     return TRUE;
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ListFileLine.h"
 #include "ProgramUnderTest.h"
+#include "Utf.h"
 #include "TestOutput.h"
 
 namespace {
@@ -101,6 +103,100 @@ TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
         if (entry.is_socket()) leftovers.push_back(entry.path().filename());
     }
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+}
+
+// A one-page PDF with a correct cross-reference table.
+std::string TinyPdf() {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Bottom-to-top position of `window` among the root's children; -1 when absent.
+int StackIndex(Display* display, Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int index = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == window) index = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    return index;
+}
+
+TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
+    const fs::path log = m_runtime.path() / "stderr.txt";
+    Start({"PELLORA_DEBUG=1"}, log);
+    std::optional<Window> main;
+    ASSERT_GE(WaitForHomePage(main, kPdfCardButtonX), 0) << "home page not painted";
+
+    // Another window covers the program's, so raising it shows in the stacking order.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    const Window cover = XCreateWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1400, 900, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attrs);
+    XMapRaised(m_display, cover);
+    XSync(m_display, False);
+    ASSERT_GT(StackIndex(m_display, cover), StackIndex(m_display, *main));
+
+    const fs::path temp = m_data.path() / "ZoVIRAzovezidEr" / "temp";
+    fs::create_directories(temp);
+    std::string list;
+    std::vector<fs::path> pdfs;
+    for (const char* name : {"one.pdf", "two.pdf", "three.pdf"}) {
+        pdfs.push_back(m_data.WriteFile(std::string("in/") + name, TinyPdf()));
+        list += shell_testing::ListFileLine(win32::DecodeUtf8(pdfs.back().string())) + "\r\n";
+    }
+    m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst", list);
+
+    pid_t second = Spawn({"compresspdf", "launch.lst"});
+    const std::optional<int> code = WaitExit(second, 30);
+    ASSERT_TRUE(code.has_value()) << "the second start did not end";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(ProcessAlive(m_pid));
+
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(temp / "launch.lst"); }, 10)) << "the list file is still there";
+    EXPECT_TRUE(WaitFor([&] { return StackIndex(m_display, *main) > StackIndex(m_display, cover); }, 10))
+        << "the first instance's window was not raised";
+    XDestroyWindow(m_display, cover);
+    XSync(m_display, False);
+
+    // The three files are in the PDF page's list, and its tab is the current one.
+    const int underlineY = kTabRowTop + 46;
+    const int pdfTabX = kFirstTabLeft + kTabWidth / 2;
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(log).find("files loaded: module 4, 3 taken of 3") != std::string::npos; },
+                        20))
+        << ReadAll(log);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Shot shot(m_display, *main);
+            return shot.Valid() && IsAccent(shot.At(pdfTabX, underlineY));
+        },
+        20))
+        << "the PDF page did not become current";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot shot(m_display, *main);
+    ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_main.png")));
 }
 
 }  // namespace

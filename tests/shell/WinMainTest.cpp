@@ -19,6 +19,7 @@
 #include "GlobalSetting.h"
 #include "SystemInfo.h"
 #include "IniBytes.h"
+#include "CSingleExe.h"
 #include "SDlgMain.h"
 #include "SHostDialog.h"
 #include "SComLoader.h"
@@ -67,6 +68,7 @@ protected:
         SOUI::SHostDialog::SetModalHook(nullptr);
         SOUI::SComLoader::SetTraceForTesting(nullptr);
         SetStartupHooksForTesting({});
+        CSingleExe::Instance().Release();
         SplashPipe::ResetInstanceForTest();
         AccountManager::ResetForTesting();
         CDlgModalStack::ResetForTesting();
@@ -100,6 +102,9 @@ protected:
     }
 
     testing_support::ScopedDataHome m_home;
+    // The single-instance lock and the hand-off socket of this test only.
+    testing_support::TempDir m_runtimeDir;
+    testing_support::ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_runtimeDir.path().string()};
     fs::path m_trace;
     fs::path m_cwd = fs::current_path();
     std::vector<std::wstring> boxes;

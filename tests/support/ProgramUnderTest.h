@@ -235,6 +235,12 @@ inline bool ProcessAlive(pid_t pid) {
     return close != std::string::npos && line[close + 2] != 'Z';
 }
 
+// The whole file, e.g. the program's captured standard error; empty when it cannot be read.
+inline std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The program with a temporary data folder (its "config.ini" holding an empty "PUBLIC" section)
 // and runtime folder; killed at the end when it is still running.
 class ProgramFixture : public ::testing::Test {
@@ -258,6 +264,14 @@ protected:
     // `extraEnv`: "NAME=value" entries added to the test's environment; `stderrFile`: where the
     // program's standard error goes (empty: the test's own).
     void Start(const std::vector<std::string>& extraEnv = {}, const fs::path& stderrFile = {}) {
+        m_pid = Spawn({}, extraEnv, stderrFile);
+        ASSERT_GT(m_pid, 0);
+    }
+
+    // Another start of the program with `args`, in the same folders; its process id (0 when it
+    // could not be started).
+    pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                const fs::path& stderrFile = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string kv = *e;
@@ -274,15 +288,19 @@ protected:
         for (auto& kv : env) envp.push_back(kv.data());
         envp.push_back(nullptr);
         std::string program = PELLORA_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<std::string> words = args;
+        std::vector<char*> argv = {program.data()};
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!stderrFile.empty()) {
             posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        const int spawned = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
+        return spawned == 0 ? pid : 0;
     }
 
     std::optional<Window> MainWindow() {
@@ -312,11 +330,13 @@ protected:
     }
 
     // Waits for the process to end; its exit code, or nullopt on time-out.
-    std::optional<int> WaitExit(int seconds) {
+    std::optional<int> WaitExit(int seconds) { return WaitExit(m_pid, seconds); }
+    // The same for another process of the test; `pid` becomes 0 once it has ended.
+    static std::optional<int> WaitExit(pid_t& pid, int seconds) {
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
         if (!ended) return std::nullopt;
-        m_pid = 0;
+        pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 

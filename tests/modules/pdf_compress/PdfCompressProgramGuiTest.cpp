@@ -48,11 +48,6 @@ bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class PdfCompressProgramGuiTest : public ProgramFixture {
 protected:
     void SetUp() override {

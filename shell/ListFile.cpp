@@ -1,0 +1,116 @@
+#include "ListFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "CBase64Ex.h"
+#include "ProgramFolders.h"
+#include "Utf.h"
+
+namespace {
+
+// A list file names a few hundred paths; anything larger is not one.
+constexpr off_t kMaxListFileBytes = 64 * 1024 * 1024;
+
+std::string NativePath(const std::wstring& folder, const std::wstring& name) {
+    return win32::PathToNative(folder + name);
+}
+
+bool ReadRegularFile(const std::string& path, std::string& out) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // No following of links and no waiting on a FIFO swapped in after the check.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxListFileBytes;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > static_cast<size_t>(kMaxListFileBytes)) ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// One line: the path up to its NUL; an undecodable line gives an empty text.
+std::wstring DecodeLine(std::string_view line) {
+    std::string bytes;
+    if (!CBase64Ex::Decode(line, bytes)) return {};
+    bytes.resize(bytes.size() & ~static_cast<size_t>(1));
+    std::wstring text = win32::DecodeUtf16Le(bytes);
+    // A line without its NUL keeps its last character.
+    if (const size_t nul = text.find(L'\0'); nul != std::wstring::npos) text.resize(nul);
+    return text;
+}
+
+// The length of the path's long form; 0 for a path that does not exist.
+size_t LongPathLength(const std::wstring& path) {
+    if (path.empty()) return 0;
+    struct stat st {};
+    return ::stat(win32::PathToNative(path).c_str(), &st) == 0 ? path.size() : 0;
+}
+
+}  // namespace
+
+int ModuleIdForCommandWord(const std::wstring& word) {
+    static const std::pair<const wchar_t*, int> kWords[] = {
+        {L"compressimage", 1}, {L"compressvideo", 2}, {L"compresspdf", 4}, {L"pdf2image", 9}, {L"image2pdf", 10},
+    };
+    for (const auto& [text, id] : kWords) {
+        if (word == text) return id;
+    }
+    return kNoModuleForCommand;
+}
+
+bool IsPlainListFileName(const std::wstring& name) {
+    return !name.empty() && name.find_first_of(L"/\\:") == std::wstring::npos &&
+           name.find(L"..") == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
+}
+
+ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& name) {
+    ListFileContents contents;
+    if (folder.empty() || !IsPlainListFileName(name)) return contents;
+    std::string data;
+    if (ReadRegularFile(NativePath(folder, name), data)) {
+        size_t start = 0;
+        while (start < data.size()) {
+            size_t end = data.find('\n', start);
+            if (end == std::string::npos) end = data.size();
+            const std::wstring path = DecodeLine(std::string_view(data).substr(start, end - start));
+            start = end + 1;
+            if (LongPathLength(path) > kMaxListedPathLength) {
+                contents.tooLong.push_back(path);
+            } else if (std::find(contents.paths.begin(), contents.paths.end(), path) != contents.paths.end()) {
+                contents.duplicates.push_back(path);
+            } else {
+                contents.paths.push_back(path);
+            }
+        }
+    }
+    DeleteListFile(folder, name);
+    return contents;
+}
+
+void DeleteListFile(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty() || !IsPlainListFileName(name)) return;
+    const std::string path = NativePath(folder, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    ::unlink(path.c_str());
+}
+
+std::wstring ListFileFolder() {
+    const SStringW dir = GetTempDir();
+    return std::wstring(dir.c_str(), dir.GetLength());
+}

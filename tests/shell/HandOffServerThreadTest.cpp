@@ -1,0 +1,159 @@
+#include "HandOffServer.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HandOffFrames.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Frames = std::vector<std::vector<std::wstring>>;
+
+int Connect(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A server on a socket in a fresh folder, collecting the frames it is handed.
+class HandOffServerThreadTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CHandOffServer> MakeServer(int timeoutMs) {
+        return std::make_unique<CHandOffServer>(SocketPath(), [this](std::vector<std::wstring> args) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.push_back(std::move(args));
+            m_changed.notify_all();
+        }, timeoutMs);
+    }
+    std::string SocketPath() const { return (m_dir.path() / "s.sock").string(); }
+    // Waits for the `count`-th frame (no clock: the test's own time-out ends a hang).
+    Frames WaitFrames(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_frames.size() >= count; });
+        return m_frames;
+    }
+
+    testing_support::TempDir m_dir;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Frames m_frames;
+};
+
+TEST_F(HandOffServerThreadTest, FramesOfLaterInstancesArriveInOrder) {
+    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    ASSERT_TRUE(server->Start());
+    EXPECT_EQ(fs::status(SocketPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::wstring big(3u * 1024u * 1024u, L'q');
+    EXPECT_TRUE(HandOffToFirstInstance({L"compresspdf", L"a.txt"}, SocketPath()));
+    EXPECT_TRUE(HandOffToFirstInstance({}, SocketPath()));
+    // Larger than any socket buffer: the writer loops until all is sent.
+    EXPECT_TRUE(HandOffToFirstInstance({L"pdf2image", big}, SocketPath()));
+    const Frames frames = WaitFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0], (std::vector<std::wstring>{L"compresspdf", L"a.txt"}));
+    EXPECT_EQ(frames[1], std::vector<std::wstring>{L""});
+    ASSERT_EQ(frames[2].size(), 2u);
+    EXPECT_EQ(frames[2][1].size(), big.size());
+    server->Stop();
+    EXPECT_FALSE(fs::exists(SocketPath()));
+    EXPECT_FALSE(HandOffToFirstInstance({L"compresspdf", L"a.txt"}, SocketPath()));
+}
+
+TEST_F(HandOffServerThreadTest, AConnectionThatDiesMidFrameDoesNotSpoilTheNext) {
+    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    ASSERT_TRUE(server->Start());
+    const int fd = Connect(SocketPath());
+    ASSERT_GE(fd, 0);
+    const std::string half = EncodeHandOffFrame({L"compressimage", L"x"}).substr(0, 13);
+    ASSERT_EQ(::send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+    ::close(fd);
+    ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"b.txt"}, SocketPath()));
+    EXPECT_EQ(WaitFrames(1), (Frames{{L"compresspdf", L"b.txt"}}));
+}
+
+TEST_F(HandOffServerThreadTest, ASilentPeerIsClosedAfterTheReceiveTimeOut) {
+    auto server = MakeServer(200);
+    ASSERT_TRUE(server->Start());
+    const int silent = Connect(SocketPath());
+    ASSERT_GE(silent, 0);
+    // Blocks until the server gives up on the connection.
+    char byte = 0;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0);
+    ::close(silent);
+    ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"c.txt"}, SocketPath()));
+    EXPECT_EQ(WaitFrames(1).size(), 1u);
+}
+
+TEST_F(HandOffServerThreadTest, StoppingDoesNotWaitForASilentPeer) {
+    // A receive time-out far beyond the test's own: only closing the connection ends it.
+    auto server = MakeServer(24 * 3600 * 1000);
+    ASSERT_TRUE(server->Start());
+    const int peer = Connect(SocketPath());
+    ASSERT_GE(peer, 0);
+    // A frame first, so the server is known to serve this connection when it stops.
+    const std::string frame = EncodeHandOffFrame({L"compressvideo", L"d.txt"});
+    ASSERT_EQ(::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    WaitFrames(1);
+    server->Stop();
+    char byte = 0;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);
+    ::close(peer);
+}
+
+TEST_F(HandOffServerThreadTest, APeerOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    ASSERT_TRUE(server->Start());
+    // Opened on purpose, so that only the peer check stands in the way.
+    fs::permissions(m_dir.path(), fs::perms::all);
+    fs::permissions(SocketPath(), fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        const int fd = Connect(SocketPath());
+        if (fd < 0) ::_exit(3);
+        const std::string f = EncodeHandOffFrame({L"compresspdf", L"evil.txt"});
+        ::send(fd, f.data(), f.size(), MSG_NOSIGNAL);
+        char byte = 0;
+        // The server hangs up at once.
+        ::_exit(::recv(fd, &byte, 1, 0) == 0 || errno == ECONNRESET ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // Connections are served in order: once this one arrives, the refused one is behind us.
+    ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"mine.txt"}, SocketPath()));
+    EXPECT_EQ(WaitFrames(1), (Frames{{L"compresspdf", L"mine.txt"}}));
+}
+
+TEST_F(HandOffServerThreadTest, ASocketPathTooLongFailsToStart) {
+    CHandOffServer server(std::string(200, 'x'), nullptr);
+    EXPECT_FALSE(server.Start());
+    EXPECT_FALSE(server.IsRunning());
+}
+
+}  // namespace
