@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +146,47 @@ TEST_F(CPDFCompressControllerTest, ARecommendedFolderIsWrittenBackAndSavedWithTh
     saved.Load();
     EXPECT_EQ(saved.outputdir, Wide(other.path()) + L"/");
     EXPECT_EQ(saved.level, 2);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// While the first file of a run converts, the sources and the output folder of the rows after it
+// change under them. Every row still ends with its reason, the run touches no source, and
+// nothing is left half-made.
+TEST_F(CPDFCompressControllerTest, ChangesWhileQueuedEndEveryRowWithAReason) {
+    // The second's source is deleted, the third's replaced by text.
+    const ItemPtr running = Item("long.pdf", "long.pdf"), gone = Item("text.pdf", "gone.pdf"),
+                  replaced = Item("text.pdf", "replaced.pdf");
+    EXPECT_TRUE(controller->StartAll({running, gone, replaced}));
+    ASSERT_TRUE(mission_test::WaitFor([&] { return running->progress > 0.0; }));
+    fs::remove(m_in.path() / "gone.pdf");
+    m_in.WriteFile("replaced.pdf", "not a PDF at all");
+    controller->StartOrCancelItem(running, MissionActive);  // the long file need not finish
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
+    EXPECT_EQ(running->result, ResultCancelled);
+    EXPECT_EQ(gone->stage, StageFailed);
+    EXPECT_EQ(gone->errorText, L"输入文件错误");
+    EXPECT_EQ(replaced->stage, StageFailed);
+    EXPECT_EQ(replaced->errorText, mission_test::MissionEnvironment::Tr(L"PDF文件无法处理"));
+    EXPECT_EQ(testing_support::TempDir::ReadFile(m_in.path() / "replaced.pdf"), "not a PDF at all");
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+
+    // The output folder is replaced by a file while the first file converts.
+    const ItemPtr again = Item("long.pdf", "again.pdf"), late = Item("tiny.pdf", "late.pdf");
+    EXPECT_TRUE(controller->StartAll({again, late}));
+    ASSERT_TRUE(mission_test::WaitFor([&] { return again->progress > 0.0; }));
+    fs::remove_all(m_out.path());
+    std::ofstream(m_out.path()) << "mine";
+    controller->StartOrCancelItem(again, MissionActive);
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
+    EXPECT_EQ(again->result, ResultCancelled);
+    EXPECT_EQ(late->stage, StageFailed);
+    EXPECT_EQ(late->errorText, mission_test::MissionEnvironment::Tr(L"输出路径错误"));
+    EXPECT_EQ(testing_support::TempDir::ReadFile(m_out.path()), "mine");
 }
 
 }  // namespace
