@@ -122,6 +122,22 @@ TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) 
     EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
 }
 
+TEST_F(CPDFCompressPartTest, TwoThousandFilesAtOnceAreAllListedOnce) {
+    CPDFCompressPart& part = Page();
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 2000; ++i) paths.push_back(L"/in/many/" + std::to_wstring(i) + L".pdf");
+    paths.push_back(paths.front());  // and one of them again
+    part.LoadFiles(paths);
+    win32::PumpPending();
+    EXPECT_EQ(part.GetAdapter()->getCount(), 2000);
+    EXPECT_EQ(part.failures[L"已存在重复文件"], std::vector<std::wstring>{paths.front()});
+    part.UpdateListUi();
+    for (const auto& item : part.GetAdapter()->rows.Snapshot()) item->stage = StageWorking;
+    part.OnTimer(CPDFCompressPart::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"0% 0/2000");
+    for (const auto& item : part.GetAdapter()->rows.Snapshot()) item->stage = StageIdle;
+}
+
 TEST_F(CPDFCompressPartTest, LeavingTheModuleAsksEmptiesTheListAndStopsTheTimer) {
     CPDFCompressPart& part = Page();
     part.LoadFiles({L"/in/a.pdf"});
