@@ -40,7 +40,7 @@ struct ModuleSettingsSpec {
 };
 
 // One load: the lines stored in the class's section and the integers expected after Load, in
-// the order of the spec's ints.
+// the order of the ints' columns.
 struct SettingsLoadCase {
     const wchar_t* what;
     const wchar_t* lines;
