@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <unordered_set>
 
 #include "CBase64Ex.h"
 #include "ProgramFolders.h"
@@ -83,6 +83,7 @@ ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& na
     if (folder.empty() || !IsPlainListFileName(name)) return contents;
     std::string data;
     if (ReadRegularFile(NativePath(folder, name), data)) {
+        std::unordered_set<std::wstring> seen;  // a large list stays linear
         size_t start = 0;
         while (start < data.size()) {
             size_t end = data.find('\n', start);
@@ -91,7 +92,7 @@ ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& na
             start = end + 1;
             if (LongPathLength(path) > kMaxListedPathLength) {
                 contents.tooLong.push_back(path);
-            } else if (std::find(contents.paths.begin(), contents.paths.end(), path) != contents.paths.end()) {
+            } else if (!seen.insert(path).second) {
                 contents.duplicates.push_back(path);
             } else {
                 contents.paths.push_back(path);
