@@ -1,10 +1,7 @@
 #include "CPageBatchRun.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
-
 #include "DebugOutput.h"
+#include "FileApi.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
 #include "PageHelpers.h"
@@ -13,7 +10,6 @@
 #include "SDlgMain.h"
 #include "SDlgTipChina.h"
 #include "SDlgToastOwn.h"
-#include "TextConvert.h"
 #include "UsageStatistics.h"
 #include "WideFormat.h"
 #include "WindowOps.h"
@@ -98,10 +94,7 @@ void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
     ShowFileInExplorer(owner, output.c_str());
 }
 
-bool CPageBatchRun::OutputExists(const std::wstring& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(ToUtf8(path)), error);
-}
+bool CPageBatchRun::OutputExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
 void CPageBatchRun::MaskUntilWorkersStop(const std::atomic<int>* runningWorkers) {
     PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
@@ -116,10 +109,8 @@ void CPageBatchRun::MaskForOneSecond() {
 void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {
     JoinExitWait();
     m_exitWait = std::make_unique<std::thread>([runningWorkers] {
-        while (runningWorkers->load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const HWND main = MainWindowHandle();
-        PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
-        PostMessageW(main, SDlgMain::kMsgCloseAfterStop, 0, 0);
+        WaitWorkersThenUnmask(runningWorkers);
+        PostMessageW(MainWindowHandle(), SDlgMain::kMsgCloseAfterStop, 0, 0);
     });
 }
 
