@@ -3,19 +3,33 @@
 // Builds the main window with the real PDF compression page on the display, in a temporary data
 // folder, loads 50 generated PDFs (text, image-heavy and many-page files) through message 1334
 // and the real loading dialog, picks the strongest quick level and a custom output folder, and
-// presses "批量压缩" with the mouse messages the presenter makes of a click. Until the summary dialog opens it records how long the UI
-// thread's loop went without coming back to GLib: a high-priority 1 ms GLib timeout on the UI
-// thread's context can only run between two dispatches, so the longest gap between its calls
-// bounds from above the longest message handler or timer tick of the batch. Then the same files
-// go through the `gs` command with the same arguments, one after another, and both batch times
-// and their ratio are printed.
+// presses "批量压缩" with the mouse messages the presenter makes of a click. Until the summary
+// dialog opens, the program's own loop (GetMessage, DispatchMessage) runs the batch and times
+// every handler: those over 10 ms are printed with the UI thread's user and system time, its
+// waits and its preemptions, so a handler that computes is told from one that was only not
+// scheduled. A 1 ms GLib timeout of high priority also records the longest time the thread
+// stayed away from GLib (GTK's own dispatches included), and a sampler thread reports what the
+// kernel says the thread did during such stalls. Then the same files go through the `gs` command
+// with the same arguments, one after another, and both batch times and their ratio are printed.
 //
 //   cmake --build build --target pdf_page_batch_bench
 //   xvfb-run -a build/bench/pdf_page_batch_bench [files, default 50]
 
 
+#include <execinfo.h>
 #include <glib.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -109,11 +123,13 @@ public:
     Clock::duration lastGapCpu{};
     // Told of each gap over 16 ms (its length, the UI thread's CPU time in it, its end from the start).
     std::function<void(Clock::duration, Clock::duration, Clock::duration)> onLongGap;
+    std::function<void()> onBeat;
 
 private:
     static gboolean Tick(gpointer self) {
         auto* probe = static_cast<StallProbe*>(self);
         ++probe->ticks;
+        if (probe->onBeat) probe->onBeat();
         probe->Record(Clock::now());
         return G_SOURCE_CONTINUE;
     }
@@ -137,6 +153,87 @@ private:
     GSource* m_source;
     Clock::time_point m_start, m_last;
     Clock::duration m_lastCpu{};
+};
+
+// While the UI thread stays away from GLib for more than 8 ms, samples what the kernel says it is
+// doing every 0.5 ms: its scheduler state (R running or runnable, S sleeping, D in I/O) and, when
+// blocked, the system call it waits in. A stall spent runnable is CPU contention; one in futex is
+// a lock; one in poll or recvmsg is a round trip (the X server).
+class StallSampler {
+public:
+    explicit StallSampler(pid_t uiThread)
+        : m_tid(uiThread), m_dir("/proc/self/task/" + std::to_string(uiThread) + "/") {
+        void* warm[4];
+        backtrace(warm, 4);  // loads the unwinder before a signal handler needs it
+        struct sigaction action {};
+        action.sa_handler = &StallSampler::DumpStack;
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGUSR2, &action, nullptr);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StallSampler() {
+        m_stop = true;
+        m_thread.join();
+    }
+    void Beat() { m_lastBeat = NowNs(); }
+    void Pause() { m_lastBeat = 0; }
+    // What was seen during stalls, "state syscall" -> samples.
+    std::map<std::string, long> Seen() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    static long long NowNs() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+    std::string Sample() const {
+        std::ifstream stat(m_dir + "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+        std::ifstream sys(m_dir + "syscall");
+        std::string nr;
+        sys >> nr;
+        std::string what(1, state);
+        if (state != 'R') {
+            static const std::map<std::string, const char*> kNames = {
+                {"7", "poll"}, {"202", "futex"}, {"0", "read"}, {"1", "write"}, {"47", "recvmsg"},
+                {"46", "sendmsg"}, {"271", "ppoll"}, {"232", "epoll_wait"}, {"35", "nanosleep"}, {"230", "clock_nanosleep"}};
+            const auto name = kNames.find(nr);
+            what += " " + (name != kNames.end() ? std::string(name->second) : "syscall " + nr);
+        }
+        return what;
+    }
+    void Run() {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (m_lastBeat == 0 || NowNs() - m_lastBeat < 8'000'000) continue;
+            const std::string what = Sample();
+            // A few stacks of each blocked kind, from the UI thread itself.
+            if (what[0] == 'S' && m_stacks[what]++ < 3) syscall(SYS_tgkill, getpid(), m_tid, SIGUSR2);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_seen[what];
+        }
+    }
+
+    static void DumpStack(int) {
+        void* frames[40];
+        const int n = backtrace(frames, 40);
+        static const char kLine[] = "---- UI thread stack during a stall\n";
+        (void)!write(2, kLine, sizeof kLine - 1);
+        backtrace_symbols_fd(frames, n, 2);
+    }
+
+    pid_t m_tid;
+    std::map<std::string, int> m_stacks;
+    std::string m_dir;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_lastBeat{0};
+    std::mutex m_mutex;
+    std::map<std::string, long> m_seen;
+    std::thread m_thread;
 };
 
 // The shell tests' main window, its program resources, temporary data folder and modal hook,
@@ -210,6 +307,10 @@ int main(int argc, char** argv) {
     double pageSeconds = -1;
     StallProbe* probe = nullptr;
     std::unique_ptr<StallProbe> probeOwner;
+    std::unique_ptr<StallSampler> samplerOwner;
+    Clock::duration longestDispatch{}, longestDispatchCpu{};
+    UINT longestDispatchMessage = 0;
+    std::string longestDispatchUsage;
     int succeeded = 0, rows = 0;
     std::wstring summaryLayout;
     {
@@ -228,7 +329,9 @@ int main(int argc, char** argv) {
             }
             summaryAt = Clock::now();
             if (probe != nullptr) probe->Stop();
+            if (samplerOwner) samplerOwner->Pause();
             summaryLayout = layout.str();
+            PostQuitMessage(0);
             return std::optional<INT_PTR>(2);  // not "前往导出文件夹"
         });
 
@@ -282,11 +385,12 @@ int main(int argc, char** argv) {
         const LPARAM point = MAKELPARAM(button.CenterPoint().x, button.CenterPoint().y);
 
         // The press as the presenter turns GDK's pointer events into it: the kit hit-tests the
-        // point and clicks the button. (An XTest press at the same point did not start the batch
-        // within 10 s here, and once started it seconds late; not found yet.)
+        // point and clicks the button.
         probeOwner = std::make_unique<StallProbe>(g_main_context_default());
         probe = probeOwner.get();
         // Where in the batch each long gap fell: the rows that have ended by then.
+        samplerOwner = std::make_unique<StallSampler>(static_cast<pid_t>(syscall(SYS_gettid)));
+        probe->onBeat = [sampler = samplerOwner.get()] { sampler->Beat(); };
         probe->onLongGap = [page](Clock::duration gap, Clock::duration cpu, Clock::duration at) {
             int ended = 0;
             for (const auto& item : page->GetAdapter()->rows.Snapshot()) ended += item->stage >= StageDone ? 1 : 0;
@@ -298,11 +402,53 @@ int main(int argc, char** argv) {
         PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, point);
         PostMessageW(main->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, point);
         PostMessageW(main->GetHwnd(), WM_LBUTTONUP, 0, point);
-        if (!testing_support::PumpUntil([&] { return page->GetBatch().batchRunning || summaryAt.has_value(); }, 10)) {
-            return Fail("pressing \"批量压缩\" did not start the batch");
+        // The program's own loop, timing each dispatched message: its handler's time is what a user
+        // waits for. The report dialog's hook ends the loop.
+        bool ended = false;
+        {
+            testing_support::LoopWatchdog watchdog(1800);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0)) {
+                const auto begin = Clock::now();
+                const auto beginCpu = ThreadCpu();
+                rusage before{}, after{};
+                getrusage(RUSAGE_THREAD, &before);
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                const auto spent = Clock::now() - begin;
+                if (spent > std::chrono::milliseconds(10)) {
+                    getrusage(RUSAGE_THREAD, &after);
+                    auto us = [](const timeval& a, const timeval& b) {
+                        return (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_usec - a.tv_usec);
+                    };
+                    std::printf("  handler of message 0x%x (wParam %lx, lParam %lx) took %.1f ms at %.3f s: user %ld us, "
+                                "system %ld us, %ld waits, %ld preemptions\n",
+                                msg.message, static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam),
+                                std::chrono::duration<double, std::milli>(spent).count(), Seconds(begin - clickedAt),
+                                us(before.ru_utime, after.ru_utime), us(before.ru_stime, after.ru_stime),
+                                after.ru_nvcsw - before.ru_nvcsw, after.ru_nivcsw - before.ru_nivcsw);
+                }
+                // The handler that opens the report is timed apart: the batch has ended in it.
+                if (spent > longestDispatch && !summaryAt.has_value()) {
+                    getrusage(RUSAGE_THREAD, &after);
+                    longestDispatch = spent;
+                    longestDispatchCpu = ThreadCpu() - beginCpu;
+                    longestDispatchMessage = msg.message;
+                    auto us = [](const timeval& a, const timeval& b) {
+                        return (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_usec - a.tv_usec);
+                    };
+                    char line[200];
+                    std::snprintf(line, sizeof line, "user %ld us, system %ld us, %ld minor faults, %ld waits, %ld preemptions",
+                                  us(before.ru_utime, after.ru_utime), us(before.ru_stime, after.ru_stime),
+                                  after.ru_minflt - before.ru_minflt, after.ru_nvcsw - before.ru_nvcsw,
+                                  after.ru_nivcsw - before.ru_nivcsw);
+                    longestDispatchUsage = line;
+                }
+            }
+            ended = summaryAt.has_value() && !watchdog.Fired();
         }
-        const bool ended = testing_support::PumpUntil([&] { return summaryAt.has_value(); }, std::getenv("BENCH_WAIT") ? std::atoi(std::getenv("BENCH_WAIT")) : 1800);  // seconds * 10^6 stays in an int
         probe->Stop();
+        samplerOwner->Pause();
         if (!ended) {
             for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
                 std::fprintf(stderr, "row stage %d mission %d result %d\n", item->stage.load(), item->missionState.load(),
@@ -328,6 +474,15 @@ int main(int argc, char** argv) {
                 probeOwner->ticks, std::chrono::duration<double, std::milli>(probeOwner->longest).count(),
                 std::chrono::duration<double, std::milli>(probeOwner->longestCpu).count(),
                 Seconds(probeOwner->longestEndsAt), probeOwner->gapsOverFrame);
+    std::printf("  longest single message handler during the batch: %.1f ms (UI thread CPU %.1f ms), message 0x%x\n",
+                std::chrono::duration<double, std::milli>(longestDispatch).count(),
+                std::chrono::duration<double, std::milli>(longestDispatchCpu).count(), longestDispatchMessage);
+    std::printf("    in it: %s\n", longestDispatchUsage.c_str());
+    if (samplerOwner) {
+        std::printf("  the UI thread during stalls over 8 ms, in 0.5 ms samples:");
+        for (const auto& [what, count] : samplerOwner->Seen()) std::printf(" [%s] %ld", what.c_str(), count);
+        std::printf("\n");
+    }
     std::printf("  the handler that ends the run had spent %.1f ms (CPU %.1f ms) when the report dialog opened\n",
                 std::chrono::duration<double, std::milli>(probeOwner->lastGap).count(),
                 std::chrono::duration<double, std::milli>(probeOwner->lastGapCpu).count());

@@ -90,7 +90,7 @@ BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode) {
     } else {
         m_root->CreateChildren(xmlNode);
     }
-    m_bLayoutDirty = true;
+    RequestFullRelayout();
     return TRUE;
 }
 
@@ -143,7 +143,7 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
     text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
     OnNativeTitle(text.c_str());
     if (m_bAppMain) app->SetMainWnd(m_hWnd);
-    m_bLayoutDirty = true;
+    RequestFullRelayout();
     UpdateLayout();
     return 0;
 }
@@ -659,6 +659,11 @@ bool SHostWnd::SaveToPng(const SStringW& path, std::string* error) {
         return false;
     }
     return SBitmap::SaveToPng(s, path, error);
+}
+
+void SHostWnd::RequestFullRelayout() {
+    m_root->MarkLayoutDirtyDeep();
+    OnRelayoutRequested();
 }
 
 void SHostWnd::OnRelayoutRequested() {

@@ -131,6 +131,8 @@ public:
     // What the next render repaints (client pixels); empty when nothing.
     CRect GetPendingPaintRect() const { return m_rcPaintDirty; }
     void OnRelayoutRequested() override;
+    // Lays the whole tree out before the next paint: what changed may be anywhere.
+    void RequestFullRelayout();
     // The application's main loop; dialogs answer their own modal loop.
     SMessageLoop* GetMsgLoop() override;
     BOOL RegisterDragDrop(SWND swnd, IDropTarget* pDropTarget) override;

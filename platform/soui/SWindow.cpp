@@ -414,6 +414,9 @@ void SWindow::SetVisible(BOOL bVisible, BOOL bUpdate) {
     EventSwndVisibleChanged evt(this);
     evt.bVisible = bVisible;
     FireEvent(evt);
+    // A branch shown again is laid out whole: what it holds may have changed while hidden, and
+    // widgets such as animations start again from their layout.
+    if (visible) MarkLayoutDirtyDeep();
     RequestRelayout();
     if (visible || bUpdate) Invalidate();
 }
@@ -753,7 +756,10 @@ void SWindow::Move(const CRect& rc) {
         Invalidate();
         m_rcWindow = rc;
         Invalidate();
+    } else if (!m_bLayoutDirty) {
+        return;
     }
+    m_bLayoutDirty = false;
     OnRelayout(rc);
 }
 
@@ -762,7 +768,14 @@ void SWindow::OnRelayout(const CRect& /*rcWnd*/) { m_layout.LayoutChildren(this,
 void SWindow::UpdateChildrenPosition() { OnRelayout(m_rcWindow); }
 
 void SWindow::RequestRelayout() {
+    // Every ancestor lays its children out again: this window's size may change its siblings'.
+    for (SWindow* w = this; w != nullptr; w = w->GetParent()) w->m_bLayoutDirty = true;
     if (ISwndContainer* c = GetContainer()) c->OnRelayoutRequested();
+}
+
+void SWindow::MarkLayoutDirtyDeep() {
+    m_bLayoutDirty = true;
+    for (SWindow* child : m_children) child->MarkLayoutDirtyDeep();
 }
 
 int SWindow::GetFontPx() const { return m_fontSize.toPixelSize(m_nScale); }

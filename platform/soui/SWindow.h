@@ -197,7 +197,9 @@ public:
     // The window rectangle less margin and padding (and whatever a subclass keeps for itself,
     // such as scroll bars).
     virtual CRect GetClientRect() const;
-    // Moves the window (host pixels) and lays its children out.
+    // Moves the window (host pixels) and lays its children out. A window that keeps its
+    // rectangle and was not marked for layout keeps its children where they are: one changed
+    // text then lays out its own branch, not the whole tree.
     void Move(const CRect& rc);
     // Lays the children out in the current client rectangle.
     void UpdateChildrenPosition();
@@ -205,8 +207,10 @@ public:
     const SLayoutParam* GetLayoutParam() const { return &m_layoutParam; }
     SLayout* GetLayout() { return &m_layout; }
     const SLayout* GetLayout() const { return &m_layout; }
-    // Asks the host for a new layout of the whole tree before the next paint.
+    // Asks the host for a new layout before the next paint, for this window and its ancestors.
     void RequestRelayout();
+    // Marks this window and every descendant for the next layout (a new tree or size policy).
+    void MarkLayoutDirtyDeep();
     // The size this window wants when its width or height is -1 (content); `wid`/`hei` are
     // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
     // padding and margin.
@@ -355,6 +359,7 @@ protected:
     SLayoutSize m_fontSize{12.0f, SLayoutSize::dp};
     CRect m_rcWindow;
     int m_nScale = 100;
+    bool m_bLayoutDirty = true;  // its children must be laid out at the next Move
 };
 
 }  // namespace SOUI

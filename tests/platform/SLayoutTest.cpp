@@ -106,6 +106,18 @@ const LayoutCase kCases[] = {
      {0, 900, 10, 910}},
 };
 
+// Counts how often it lays its children out.
+class CountingWindow : public SWindow {
+public:
+    int layouts = 0;
+
+protected:
+    void OnRelayout(const CRect& rc) override {
+        ++layouts;
+        SWindow::OnRelayout(rc);
+    }
+};
+
 }  // namespace
 
 TEST(SLayoutTest, PositionsAndSizesGiveTheseRectangles) {
@@ -115,6 +127,45 @@ TEST(SLayoutTest, PositionsAndSizesGiveTheseRectangles) {
         const CRect got = LayOut(c.parent, c.children, c.scale);
         EXPECT_EQ(got, c.want) << "got " << got.left << "," << got.top << "," << got.right << "," << got.bottom;
     }
+}
+
+TEST(SLayoutTest, AChangedTextLaysOutItsOwnBranchOnlyAndStillMovesItsSiblings) {
+    KitTestApp kit;
+    SWindow outer;
+    ASSERT_TRUE(outer.CreateChildrenFromXml(
+        L"<window pos='0,0' size='-2,20' layout='hbox'><text name='t' text='ab'/><window name='after' size='10,10'/>"
+        L"</window>"));
+    auto* other = new CountingWindow;
+    auto* inner = new CountingWindow;
+    other->SetAttribute(L"pos", L"0,40,100,80", FALSE);
+    inner->SetAttribute(L"pos", L"0,0,-0,-0", FALSE);
+    outer.InsertChild(other);
+    other->InsertChild(inner);
+    const CRect all(0, 0, 400, 300);
+    outer.Move(all);
+    ASSERT_EQ(outer.FindChildByName(L"after")->GetWindowRect().left, 12);
+    ASSERT_EQ(other->layouts, 1);
+
+    // A longer text moves the next window; the branch that keeps its place is left alone.
+    outer.FindChildByName(L"t")->SetWindowText(L"abcdef");
+    outer.Move(all);
+    EXPECT_EQ(outer.FindChildByName(L"after")->GetWindowRect().left, 36);
+    EXPECT_EQ(other->layouts, 1);
+    EXPECT_EQ(inner->layouts, 1);
+
+    // A branch shown again is laid out whole.
+    other->SetVisible(FALSE);
+    other->SetVisible(TRUE);
+    outer.Move(all);
+    EXPECT_EQ(other->layouts, 2);
+    EXPECT_EQ(inner->layouts, 2);
+
+    // A new rectangle lays out again, whatever was marked.
+    outer.Move(CRect(0, 0, 300, 200));
+    EXPECT_EQ(other->layouts, 2);  // anchored top-left with a fixed size: it keeps its place
+    inner->SetAttribute(L"padding", L"1", FALSE);
+    outer.Move(CRect(0, 0, 300, 200));
+    EXPECT_EQ(inner->layouts, 3);
 }
 
 TEST(SLayoutTest, DpBecomePixelsRoundedHalfAway) {
