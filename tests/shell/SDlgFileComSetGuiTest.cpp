@@ -159,3 +159,27 @@ TEST_F(SDlgFileComSetGuiTest, AFileInTheWayOfConfigIniIsToldInsteadOfTheSuccessT
     // The new value holds for this run.
     EXPECT_FALSE(GlobalSetting::Instance().videoHw);
 }
+
+TEST_F(SDlgFileComSetGuiTest, AWindowSmallerThanTheMinimumGrowsToItAndALargerOneKeepsItsSize) {
+    LoadSettings(L"");
+    SDlgFileComSet dlg(Main().GetHwnd());
+    SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
+        if (!PumpUntil([&] { return uikit_testing::IsLaidOut(dlg); })) return 0;
+        const struct {
+            int width, height, wantWidth, wantHeight;
+        } kCases[] = {{200, 100, 334, 162}, {300, 400, 334, 400}, {500, 300, 500, 300}};
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.width);
+            dlg.SetWindowPos(nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+            dlg.FitToContent();
+            const RECT rc = Rect(dlg);
+            const RECT main = Rect(Main());
+            // 320 x 148 at 100 % plus the 7-pixel shadow padding on each side.
+            EXPECT_EQ(rc.right - rc.left, c.wantWidth);
+            EXPECT_EQ(rc.bottom - rc.top, c.wantHeight);
+            EXPECT_EQ((rc.left + rc.right) / 2, (main.left + main.right) / 2);
+        }
+        return 8;
+    });
+    EXPECT_EQ(dlg.DoModal(Main().GetHwnd()), 8);
+}
