@@ -20,6 +20,8 @@ struct ProductIdentity {
     std::wstring appServiceBase;
     std::wstring accountServiceBase;
     std::wstring webSiteBase;
+    // The maker's advertisement service, whose page the bottom bar shows.
+    std::wstring adServiceBase;
 
     // The fixed codes plus the build settings of the current data folder.
     static ProductIdentity Load();

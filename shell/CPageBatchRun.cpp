@@ -8,7 +8,7 @@
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
 #include "SDlgMain.h"
-#include "SDlgTipChina.h"
+#include "SDlgTipH.h"
 #include "SDlgToastOwn.h"
 #include "UsageStatistics.h"
 #include "WideFormat.h"
@@ -71,7 +71,8 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
                            .c_str());
     bool open = false;
     if (kind == ExportSummaryKind::Succeeded) {
-        SDlgTipChina box(Tr(L"导出成功"), Tr(L"导出成功"), L"", L"", Tr(L"前往导出文件夹"), L"");
+        // The layout's own button caption ("前往导出文件夹") stays.
+        SDlgTipH box(SDlgTipH::kTypeExportDone, L"", L"", Tr(L"导出成功"), L"确认", L"取消");
         open = box.DoModal(mainWindow) == 1;
     } else if (kind == ExportSummaryKind::Failed || kind == ExportSummaryKind::Partly) {
         const int mode = kind == ExportSummaryKind::Failed ? SDlgErrorResult::kExportFailed : SDlgErrorResult::kExportPartly;

@@ -65,11 +65,13 @@ void GlobalSetting::Load() {
     videoHw = GetBool(L"videoHw", videoHw);
 }
 
-void GlobalSetting::Save() {
+bool GlobalSetting::Save() {
     section = kSection;
-    SetBool(L"doneOpenFile", doneOpenFile);
-    SetBool(L"doneCreatDir", doneCreatDir);
-    SetInt(L"doubleclickfile", doubleClickFile);
-    SetBool(L"haveFileRelation", haveFileRelation);
-    SetBool(L"videoHw", videoHw);
+    // Every key is tried, also after a failed one.
+    bool saved = SetBool(L"doneOpenFile", doneOpenFile);
+    saved = SetBool(L"doneCreatDir", doneCreatDir) && saved;
+    saved = SetInt(L"doubleclickfile", doubleClickFile) && saved;
+    saved = SetBool(L"haveFileRelation", haveFileRelation) && saved;
+    saved = SetBool(L"videoHw", videoHw) && saved;
+    return saved;
 }

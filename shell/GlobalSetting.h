@@ -25,8 +25,8 @@ public:
     static void ResetForTesting();
 
     void Load();
-    // Writes all five keys; write failures are ignored.
-    void Save();
+    // Writes all five keys; false when any of them could not be written (the others still are).
+    bool Save();
 
     std::atomic<int32_t> doubleClickFile{1};
     std::atomic<bool> doneOpenFile{true};

@@ -17,12 +17,14 @@
 #include "SButton.h"
 #include "SCtrlPart.h"
 #include "SDlgErrorResult.h"
+#include "SDlgFileComSet.h"
 #include "SDlgLoadingFiles.h"
 #include "SDlgMoDal.h"
 #include "SDlgTipChina.h"
 #include "SEventIds.h"
 #include "SEvents.h"
 #include "SHostMsgIds.h"
+#include "SPartBottom.h"
 #include "SPartCaption.h"
 #include "STabCtrl.h"
 #include "SystemInfo.h"
@@ -111,6 +113,11 @@ SDlgMain::~SDlgMain() {
     }
     delete m_pCaption;
     m_pCaption = nullptr;
+    if (m_pBottomPartWnd != nullptr && SWindow::GetWindowFromSwnd(m_bottomSwnd) == m_pBottomPartWnd) {
+        m_pBottomPartWnd->SetPartHandler(nullptr);
+    }
+    delete m_pBottom;
+    m_pBottom = nullptr;
     if (MainWindowHandle() == m_hWnd) SetMainWindowHandle(nullptr);
     if (UiDispatcher::Instance().GetTargetWindow() == m_hWnd) UiDispatcher::Instance().SetTargetWindow(nullptr);
     std::lock_guard<std::mutex> lock(m_argsMutex);
@@ -124,14 +131,24 @@ LRESULT SDlgMain::OnInitDialog() {
     if (m_pCaptionPartWnd != nullptr) m_captionSwnd = m_pCaptionPartWnd->GetSwnd();
     RegisterPart(m_pCaptionPartWnd);
     RegisterPart(m_pBottomPartWnd);
+    if (m_pCaptionPartWnd != nullptr) m_pCaption = new SPartCaption(this, m_pCaptionPartWnd);
+    // Loads the advertisement library: the program ends here without it.
+    if (m_pBottomPartWnd != nullptr) {
+        m_pBottom = new SPartBottom(this, m_pBottomPartWnd);
+        m_bottomSwnd = m_pBottomPartWnd->GetSwnd();
+    }
+    if (m_pCaptionPartWnd != nullptr) m_pCaptionPartWnd->SetAttribute(L"src", L"LAYOUT:part_main_caption_own");
+    if (m_pBottomPartWnd != nullptr) m_pBottomPartWnd->SetAttribute(L"src", L"LAYOUTGLOBAL:part_main_bottom");
+    if (m_pBottom != nullptr) m_pBottom->SetButtonSkins(L"own_btn_web", L"own_btn_customer", L"own_btn_update");
     if (m_pCaptionPartWnd != nullptr) {
-        m_pCaption = new SPartCaption(this, m_pCaptionPartWnd);
-        m_pCaptionPartWnd->SetAttribute(L"src", L"LAYOUT:part_main_caption_own");
         m_pCaptionPartWnd->SetPartHandler(m_pCaption);
         // The caption's initialisation runs the start-up chain.
         m_pCaptionPartWnd->SSendMessage(WM_INITDIALOG, 0, 0);
     }
-    // The bottom part's handler and layout come with its own work; its strip stays empty.
+    if (m_pBottomPartWnd != nullptr) {
+        m_pBottomPartWnd->SetPartHandler(m_pBottom);
+        m_pBottomPartWnd->SSendMessage(WM_INITDIALOG, 0, 0);
+    }
     m_pRegistry = new CModuleRegistry(this);
     m_pTabHome = FindChildByName2<STabCtrl>(L"tab_home");
     m_pTabModule = FindChildByName2<STabCtrl>(L"tab_moudle");
@@ -465,9 +482,11 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
     case WM_COMMAND:
         if (HIWORD(wParam) != 0) return false;
         switch (LOWORD(wParam)) {
-        case kCmdSettings:
-            // The settings dialog comes with its own work; the parts still see the command.
+        case kCmdSettings: {
+            SDlgFileComSet dialog(m_hWnd);
+            dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
             break;
+        }
         case kCmdHide:
             ShowWindow(SW_HIDE);
             break;

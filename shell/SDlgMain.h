@@ -116,6 +116,7 @@ public:
     SOUI::SCtrlPart* GetCaptionPartWnd() const { return m_pCaptionPartWnd; }
     SOUI::SCtrlPart* GetBottomPartWnd() const { return m_pBottomPartWnd; }
     SPartCaption* GetCaption() const { return m_pCaption; }
+    SPartBottom* GetBottom() const { return m_pBottom; }
     int GetCurrentModuleId() const { return m_nCurrentModuleId; }
     bool IsClosing() const { return m_bClosing; }
     bool IsReady() const { return m_bReady; }
@@ -158,6 +159,7 @@ private:
     SOUI::SCtrlPart* m_pBottomPartWnd = nullptr;
     SPartCaption* m_pCaption = nullptr;  // owned
     SPartBottom* m_pBottom = nullptr;    // owned
+    SOUI::SWND m_bottomSwnd = 0;         // to tell whether the bottom window still lives
     int32_t m_nMaskDepth = 0;
     bool m_bLayoutReady = false;
     SOUI::SWindow* m_pHovered = nullptr;

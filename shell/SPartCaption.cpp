@@ -9,6 +9,7 @@
 #include "CDlgModalStack.h"
 #include "CheckForUpdate.h"
 #include "GlobalSetting.h"
+#include "OpenProductWebSite.h"
 #include "SApplication.h"
 #include "SCtrlPart.h"
 #include "SDlgTipChina.h"
@@ -48,15 +49,6 @@ const std::map<int, std::wstring>& UserInfoErrorTable() {
 SStringW Tr(const wchar_t* text) {
     SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
     return app != nullptr ? app->tr(text, L"text") : SStringW(text);
-}
-
-// Only an absolute http or https address goes to the opener.
-bool IsWebAddress(const std::wstring& address) {
-    for (const wchar_t* scheme : {L"http://", L"https://"}) {
-        const size_t n = std::wcslen(scheme);
-        if (address.size() > n && ::wcsncasecmp(address.c_str(), scheme, n) == 0) return true;
-    }
-    return false;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "GlobalUiResources.h"
 #include "HandOffServer.h"
 #include "ListFile.h"
+#include "OpenProductWebSite.h"
 #include "ProcessStartup.h"
 #include "ProductIdentity.h"
 #include "ProgramFolders.h"
@@ -83,7 +84,8 @@ T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
 // The origins of the service addresses: the only pages that may call the bound functions.
 std::vector<std::wstring> ServiceOrigins(const ProductIdentity& identity) {
     std::vector<std::wstring> origins;
-    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase}) {
+    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase,
+                                     &identity.adServiceBase}) {
         if (!base->empty()) origins.push_back(*base);
     }
     return origins;
@@ -125,23 +127,23 @@ void StopWebEngine(CWkeLoader& loader) {
     loader.Table().wkeShutdown();
 }
 
-// OK opens the product web site (an http or https address from the build settings; none set:
-// nothing opens).
-void ShowInstallCheckBox(const ProductIdentity& identity) {
+// OK opens the product web site (an http or https address from the server or the build
+// settings; none set: nothing opens).
+void ShowInstallCheckBox() {
     SApplication& app = SApplication::getSingleton();
     SDlgTipChina tip(kProductTitle, app.tr(L"检测到程序不完整，请重新下载安装！", L"text"), L"", L"",
                      app.tr(L"前往官网", L"text"), app.tr(L"取消", L"text"));
-    if (tip.DoModal(nullptr) != 1 || identity.webSiteBase.empty()) return;
-    ShellExecuteW(GetDesktopWindow(), L"open", identity.webSiteBase.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (tip.DoModal(nullptr) != 1) return;
+    (void)OpenProductWebSite(GetDesktopWindow());
 }
 
 // The first instance: install check, toast window, main window and the message loop.
-int RunFirstInstance(const std::vector<std::wstring>& arguments, const ProductIdentity& identity) {
+int RunFirstInstance(const std::vector<std::wstring>& arguments) {
     Trace(L"splash.launch");
     SplashPipe::Instance().Launch();
     Trace(L"install.check");
     if (!CheckInstallation()) {
-        ShowInstallCheckBox(identity);
+        ShowInstallCheckBox();
         return 0;
     }
     EnsureDataFolders();
@@ -276,7 +278,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
             guard.activate = false;
             Trace(L"instance.check");
             if (guard.Check()) {
-                exitCode = RunFirstInstance(arguments, identity);
+                exitCode = RunFirstInstance(arguments);
             } else {
                 Trace(L"instance.handoff");
                 HandOffToRunningInstance(arguments, guard.findTimeoutMs);

@@ -110,13 +110,14 @@ TEST_F(AccountManagerTest, BuildSettingsDefaultEmptyAndComeFromTheSettingsFile) 
     EXPECT_EQ(identity.accountServiceBase, L"");
     EXPECT_EQ(identity.webSiteBase, L"");
     WriteSettings(L"[BUILD]\r\nAppKey=k\r\nRsaKey=r\r\nAppServiceBase=https://a/\r\nAccountServiceBase=https://b/\r\n"
-                  L"WebSiteBase=https://c\r\n");
+                  L"WebSiteBase=https://c\r\nAdServiceBase=https://d/\r\n");
     identity = ProductIdentity::Load();
     EXPECT_EQ(identity.appKey, L"k");
     EXPECT_EQ(identity.rsaKey, L"r");
     EXPECT_EQ(identity.appServiceBase, L"https://a/");
     EXPECT_EQ(identity.accountServiceBase, L"https://b/");
     EXPECT_EQ(identity.webSiteBase, L"https://c");
+    EXPECT_EQ(identity.adServiceBase, L"https://d/");
 }
 
 TEST_F(AccountManagerTest, LibrariesWithoutTheirExportsAreNeverCalled) {

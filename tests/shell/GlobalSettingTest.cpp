@@ -123,7 +123,7 @@ TEST_F(GlobalSettingTest, SaveNormalisesHandEditedValuesInPlace) {
 TEST_F(GlobalSettingTest, SaveOfEmptyFileWritesAllKeysInOrder) {
     GlobalSetting& s = Bind(std::nullopt);
     s.Load();
-    s.Save();
+    EXPECT_TRUE(s.Save());
     EXPECT_EQ(ConfigBytes(), Utf16LeFile(L"[PUBLIC]\r\n"
                                          L"doneOpenFile=1\r\n"
                                          L"doneCreatDir=1\r\n"
@@ -139,7 +139,8 @@ TEST_F(GlobalSettingTest, MissingDataFolderGivesDefaultsAndSilentSaves) {
     EXPECT_TRUE(s.doneCreatDir);
     EXPECT_TRUE(s.videoHw);
     EXPECT_EQ(s.doubleClickFile, 1);
-    s.Save();
+    // Nothing is written, and the caller learns it.
+    EXPECT_FALSE(s.Save());
     EXPECT_FALSE(std::filesystem::exists(DataFolder()));
 }
 
@@ -150,6 +151,6 @@ TEST_F(GlobalSettingTest, BlockedDataFolderGivesDefaultsAndLeavesFileAlone) {
     s.Load();
     EXPECT_TRUE(s.doneCreatDir);
     s.doneCreatDir = false;
-    s.Save();
+    EXPECT_FALSE(s.Save());
     EXPECT_EQ(TempDir::ReadFile(DataFolder()), "not a folder");
 }

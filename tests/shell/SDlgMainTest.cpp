@@ -11,7 +11,10 @@
 #include "MessagePump.h"
 #include "ProgramFolders.h"
 #include "SButton.h"
+#include "SPartBottom.h"
+#include "SSkinObjBase.h"
 #include "STabCtrl.h"
+#include "TestOutput.h"
 
 namespace {
 
@@ -201,3 +204,20 @@ TEST_F(SDlgMainTest, WindowButtonsFollowTheMaximisedState) {
 }
 
 }  // namespace
+
+TEST_F(SDlgMainTest, BottomPartCarriesTheProgramsButtonsAndCommandFourteenOpensTheSettings) {
+    ASSERT_NE(Main()->GetBottom(), nullptr);
+    EXPECT_TRUE(Main()->GetBottom()->IsInitialised());
+    SOUI::SWindow* web = Main()->FindChildByName(L"btn_web");
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->GetSkin(), nullptr);
+    EXPECT_EQ(web->GetSkin()->GetName(), L"own_btn_web");
+    EXPECT_EQ(Main()->FindChildByName(L"version")->GetWindowText(), L"版本号：v3.0.5");
+    Main()->UpdateLayout();
+    std::string error;
+    EXPECT_TRUE(Main()->SaveToPng(testing_support::TestOutputPath("SDlgMainWithBottom.png").wstring(), &error))
+        << error;
+
+    SendMessageW(Main()->GetHwnd(), WM_COMMAND, 14, 0);
+    EXPECT_EQ(boxes, std::vector<std::wstring>({L"LAYOUT:dlg_file_com_set"}));
+}

@@ -1,5 +1,7 @@
-// The advertisement library, offline: a manager keeps the UI object and the user id it is
-// given and ignores clicks. Showing advertisements is not done yet.
+// The advertisement library, offline: no advertisement can be fetched, so a click is only
+// answered. The manager keeps the UI object and the user id it is given, and reports each click
+// with a non-empty first argument back to the UI object as its status, so the page learns that
+// the click arrived.
 #include <string>
 
 #include "COfflineSettings.h"
@@ -9,15 +11,21 @@ namespace {
 
 class CAdvertiseMgr final : public IBLLAdvertiseMgr {
 public:
-    void OnClick(const wchar_t*, const wchar_t*, const wchar_t*) override {}
-    void RegisterUI(IBLLAdvertiseUIObject* ui) override {
-        offline_services::Trace("adv", "RegisterUI");
+    void OnClick(const wchar_t* a, const wchar_t* /*b*/, const wchar_t* /*c*/) override {
+        offline_services::Trace("adv", "OnClick");
+        if (m_ui != nullptr && a != nullptr && *a != L'\0') m_ui->OnAdStatus(a);
+    }
+    void RegisterUI(IBLLAdvertiseMgrInterface* ui) override {
+        offline_services::Trace("adv", ui != nullptr ? "RegisterUI" : "RegisterUI null");
         m_ui = ui;
     }
-    void SetUserId(const wchar_t* userId) override { m_userId = userId != nullptr ? userId : L""; }
+    void SetUserId(const wchar_t* userId) override {
+        offline_services::Trace("adv", "SetUserId");
+        m_userId = userId != nullptr ? userId : L"";
+    }
 
 private:
-    IBLLAdvertiseUIObject* m_ui = nullptr;
+    IBLLAdvertiseMgrInterface* m_ui = nullptr;
     std::wstring m_userId;
 };
 

@@ -4,13 +4,20 @@
 
 #include <string>
 
-// The program's advertisement UI object, registered with the manager; opaque to the library.
-class IBLLAdvertiseUIObject;
+// The program's advertisement UI object, registered with the manager: the library reports its
+// status texts to it, on the UI thread.
+class IBLLAdvertiseMgrInterface {
+public:
+    virtual void OnAdStatus(const wchar_t* text) = 0;  // 0
+protected:
+    ~IBLLAdvertiseMgrInterface() = default;
+};
 
 class IBLLAdvertiseMgr {
 public:
     virtual void OnClick(const wchar_t* a, const wchar_t* b, const wchar_t* c) = 0;  // 1
-    virtual void RegisterUI(IBLLAdvertiseUIObject* ui) = 0;                          // 2
+    // Null unregisters; the manager never calls a UI object after it was replaced.
+    virtual void RegisterUI(IBLLAdvertiseMgrInterface* ui) = 0;                      // 2
     virtual void SetUserId(const wchar_t* userId) = 0;                               // 3
 protected:
     ~IBLLAdvertiseMgr() = default;

@@ -18,7 +18,7 @@ namespace {
 using shell_testing::MainWindowFixture;
 using ItemPtr = std::shared_ptr<CPDFCompressItem>;
 
-constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIP";
+constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIPBOXH";
 constexpr const wchar_t* kFailedList = L"LAYOUTGLOBAL:XML_DLG_ERROR_RESULT";
 
 // The real PDF page on the off-screen main window; the other modules record. Boxes are answered

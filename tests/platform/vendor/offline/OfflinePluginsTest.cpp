@@ -1,6 +1,9 @@
 // The promotion, crash-dump and advertisement plug-ins: their exports and offline answers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "OfflinePlugin.h"
 #include "adv.h"
 #include "catchhelper.h"
@@ -73,10 +76,33 @@ TEST(OfflinePluginsTest, AdvertisementLibraryHasItsFourExports) {
         IBLLAdvertiseMgr* manager = get();
         ASSERT_NE(manager, nullptr);
         manager->RegisterUI(nullptr);
-        manager->OnClick(L"a", L"b", L"c");  // ignored offline
+        manager->OnClick(L"a", L"b", L"c");  // no UI object: nobody to answer
         manager->SetUserId(L"u");
         release(manager);
     }
+}
+
+// Records the status texts the advertisement manager reports.
+class RecordingAdUI : public IBLLAdvertiseMgrInterface {
+public:
+    void OnAdStatus(const wchar_t* text) override { statuses.emplace_back(text); }
+    std::vector<std::wstring> statuses;
+};
+
+TEST(OfflinePluginsTest, AdvertisementClickIsAnsweredWithItsFirstArgumentWhileAUIObjectIsRegistered) {
+    OfflinePlugin adv(PELLORA_ADV_SO);
+    ASSERT_TRUE(adv.IsOpen());
+    IBLLAdvertiseMgr* manager = adv.Function<GetAdvertiseMgrFn>(kGetAdvertiseMgrName)();
+    ASSERT_NE(manager, nullptr);
+    RecordingAdUI ui;
+    manager->RegisterUI(&ui);
+    manager->OnClick(L"it's \"x\"\n</script>", L"b", L"c");
+    manager->OnClick(L"", L"b", L"c");  // an empty first argument is no click to answer
+    manager->OnClick(nullptr, nullptr, nullptr);
+    manager->RegisterUI(nullptr);
+    manager->OnClick(L"late", L"b", L"c");
+    EXPECT_EQ(ui.statuses, std::vector<std::wstring>({L"it's \"x\"\n</script>"}));
+    adv.Function<ReleaseAdvertiseMgrFn>(kReleaseAdvertiseMgrName)(manager);
 }
 
 }  // namespace
