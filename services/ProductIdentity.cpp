@@ -11,6 +11,7 @@ ProductIdentity ProductIdentity::Load() {
     identity.appServiceBase = offline_services::GetString(L"BUILD", L"AppServiceBase", L"");
     identity.accountServiceBase = offline_services::GetString(L"BUILD", L"AccountServiceBase", L"");
     identity.webSiteBase = offline_services::GetString(L"BUILD", L"WebSiteBase", L"");
+    identity.logServiceBase = offline_services::GetString(L"BUILD", L"LogServiceBase", L"");
     return identity;
 }
 

@@ -20,6 +20,8 @@ struct ProductIdentity {
     std::wstring appServiceBase;
     std::wstring accountServiceBase;
     std::wstring webSiteBase;
+    // Where crash reports go ("<base>/DoLoadLog.php"); empty: crashes are not reported.
+    std::wstring logServiceBase;
 
     // The fixed codes plus the build settings of the current data folder.
     static ProductIdentity Load();

@@ -212,6 +212,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
 
     Trace(L"crash.register");
     CBLLDumpCatchUpload crashObserver;
+    crashObserver.Prepare(identity.logServiceBase);
     RegisterCrashObserver(&crashObserver);
 
     Trace(L"ole.init");
