@@ -12,6 +12,8 @@ ProductIdentity ProductIdentity::Load() {
     identity.accountServiceBase = offline_services::GetString(L"BUILD", L"AccountServiceBase", L"");
     identity.webSiteBase = offline_services::GetString(L"BUILD", L"WebSiteBase", L"");
     identity.logServiceBase = offline_services::GetString(L"BUILD", L"LogServiceBase", L"");
+    identity.feedbackServiceBase = offline_services::GetString(L"BUILD", L"FeedbackServiceBase", L"");
+    identity.feedbackKey = offline_services::GetString(L"BUILD", L"FeedbackKey", L"");
     return identity;
 }
 

@@ -83,7 +83,8 @@ T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
 // The origins of the service addresses: the only pages that may call the bound functions.
 std::vector<std::wstring> ServiceOrigins(const ProductIdentity& identity) {
     std::vector<std::wstring> origins;
-    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase}) {
+    for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase,
+                                     &identity.feedbackServiceBase}) {
         if (!base->empty()) origins.push_back(*base);
     }
     return origins;
