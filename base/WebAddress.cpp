@@ -15,7 +15,7 @@ size_t WebSchemeLength(const std::wstring& address) {
 
 }  // namespace
 
-bool IsWebAddress(const std::wstring& address) {
+bool IsOpenableWebAddress(const std::wstring& address) {
     if (address.size() > kMaxWebAddressLength) return false;
     const size_t prefix = WebSchemeLength(address);
     if (prefix == 0) return false;

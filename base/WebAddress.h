@@ -9,4 +9,4 @@ inline constexpr size_t kMaxWebAddressLength = 2048;
 
 // True for "http://host..." or "https://host..." (scheme in any case) of at most
 // kMaxWebAddressLength characters without spaces or control characters.
-bool IsWebAddress(const std::wstring& address);
+bool IsOpenableWebAddress(const std::wstring& address);

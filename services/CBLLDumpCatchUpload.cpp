@@ -79,7 +79,7 @@ void CBLLDumpCatchUpload::RefreshReportFields() {
 void CBLLDumpCatchUpload::Prepare(const std::wstring& logServiceBase) {
     RefreshReportFields();
     CopyField(m_sysName, sizeof(m_sysName), win32::EncodeUtf8(GetOsName()));
-    if (!IsWebAddress(logServiceBase)) return;
+    if (!IsOpenableWebAddress(logServiceBase)) return;
     const std::string pending = win32::PathToNative(PendingReportPath());
     if (pending.empty() || pending.size() >= sizeof(m_pendingPath)) return;
     CopyField(m_pendingPath, sizeof(m_pendingPath), pending);

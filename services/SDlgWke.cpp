@@ -68,7 +68,7 @@ std::wstring ArgText(jsExecState es, int index, bool persistent) {
 
 // Only an absolute http or https address reaches the desktop's opener, as one argument.
 void OpenWebAddress(HWND owner, const std::wstring& address) {
-    if (!IsWebAddress(address)) return;
+    if (!IsOpenableWebAddress(address)) return;
     ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     RecordArguments(args);
     const std::wstring page = win32::DecodeUtf8(SwitchValue(args, kPageSwitch));
-    if (!IsWebAddress(page)) {
+    if (!IsOpenableWebAddress(page)) {
         std::fprintf(stderr, "updater: no http or https download page given\n");
         return 1;
     }
