@@ -54,8 +54,8 @@ protected:
     }
     // Runs the probe; returns once it and the uploader it started have both ended (they share
     // its output). `output` gets their lines.
-    int RunProbe(const char* mode, std::string* output) {
-        return testing_support::RunProgramCapture({PELLORA_CRASH_PROBE, mode}, *output);
+    int RunProbe(const char* mode, std::string* output, const std::string& programFolder = PELLORA_PROGRAM_DIR) {
+        return testing_support::RunProgramCapture({PELLORA_CRASH_PROBE, mode, programFolder}, *output);
     }
     fs::path Pending() const { return testing_support::ServicesDataFolder(m_home) / "crash-report.pending"; }
 
@@ -137,6 +137,30 @@ TEST_F(CBLLDumpCatchUploadTest, AReportLeftByACrashIsSentOnceAtTheNextStart) {
     output.clear();
     EXPECT_EQ(RunProbe("exit", &output), 0);
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(CBLLDumpCatchUploadTest, WithoutTheUploaderTheReportWaitsPrivatelyForTheNextStart) {
+    // A program folder with the plug-ins but no uploader.
+    const fs::path folder = m_home.dir().path() / "program";
+    fs::create_directories(folder);
+    for (const char* plugin : {"vip.so", "tovu.so", "catchhelper.so"}) {
+        fs::create_symlink(fs::path(PELLORA_PROGRAM_DIR) / plugin, folder / plugin);
+    }
+    LoopbackHttpServer server;
+    WriteSettings(server.BaseUrl());
+    std::string output;
+    EXPECT_EQ(RunProbe("segv", &output, folder.string()), -1);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    ASSERT_TRUE(fs::exists(Pending()));
+    EXPECT_EQ(fs::status(Pending()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    output.clear();
+    EXPECT_EQ(RunProbe("exit", &output), 0);
+    ASSERT_EQ(server.RequestCount(), 1u) << output;
+    EXPECT_NE(server.Requests()[0].body.find("exception=signal%2011%20%28SIGSEGV%29ExceptionCode%3A0x0000000b"),
+              std::string::npos)
+        << server.Requests()[0].body;
+    EXPECT_FALSE(fs::exists(Pending()));
 }
 
 TEST(CrashReportRecordTest, OnlyACompleteReportDecodes) {

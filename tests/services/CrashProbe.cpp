@@ -1,7 +1,8 @@
 // A program for the crash-report tests: prepares and registers the crash observer as start-up
 // does, then ends as its argument says: "segv" (a write through a null pointer), "threads"
-// (two threads doing so at once), "abort", or "exit" (a normal end). Its stderr goes to its
-// stdout, so the uploader's message lines reach whoever reads that.
+// (two threads doing so at once), "abort", or "exit" (a normal end). A second argument names
+// the program folder to use instead of the build's (one without the uploader, say). Its stderr
+// goes to its stdout, so the uploader's message lines reach whoever reads that.
 #include <unistd.h>
 
 #include <atomic>
@@ -29,7 +30,7 @@ void WriteThroughNull() {
 int main(int argc, char** argv) {
     ::dup2(STDOUT_FILENO, STDERR_FILENO);
     const char* mode = argc > 1 ? argv[1] : "exit";
-    CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
+    CPluginLibrary::SetFolderForTesting(argc > 2 ? argv[2] : PELLORA_PROGRAM_DIR);
     const ProductIdentity identity = ProductIdentity::Load();
     InitAccountServiceOnce(identity);
     static CBLLDumpCatchUpload observer;
