@@ -25,6 +25,9 @@ namespace {
 constexpr const char* kUploaderName = "crashupload";
 constexpr const char* kPendingName = "crash-report.pending";
 
+// The observer start-up prepared; UI thread only.
+CBLLDumpCatchUpload* g_prepared = nullptr;
+
 void CopyField(char* out, size_t size, const std::string& value) {
     const size_t n = std::min(value.size(), size - 1);
     std::memcpy(out, value.data(), n);
@@ -46,7 +49,12 @@ bool WriteFully(int fd, const char* data, size_t size, bool socket) {
 }  // namespace
 
 CBLLDumpCatchUpload::~CBLLDumpCatchUpload() {
+    if (g_prepared == this) g_prepared = nullptr;
     if (m_channel >= 0) ::close(m_channel);
+}
+
+void CBLLDumpCatchUpload::RefreshPreparedReportFields() {
+    if (g_prepared != nullptr) g_prepared->RefreshReportFields();
 }
 
 std::wstring CBLLDumpCatchUpload::PendingReportPath() {
@@ -77,6 +85,7 @@ void CBLLDumpCatchUpload::RefreshReportFields() {
 }
 
 void CBLLDumpCatchUpload::Prepare(const std::wstring& logServiceBase) {
+    g_prepared = this;
     RefreshReportFields();
     CopyField(m_sysName, sizeof(m_sysName), win32::EncodeUtf8(GetOsName()));
     if (!IsOpenableWebAddress(logServiceBase)) return;

@@ -36,6 +36,8 @@ public:
     void Prepare(const std::wstring& logServiceBase);
     // UI thread: the account library's fields again (after the user logged in or out).
     void RefreshReportFields();
+    // RefreshReportFields of the observer Prepare ran on last, while it lives; else nothing.
+    static void RefreshPreparedReportFields();
 
     // Where a report waits for the next start: the data folder's "crash-report.pending".
     static std::wstring PendingReportPath();

@@ -147,8 +147,7 @@ BOOL SDlgWke::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lP
         return TRUE;
     case WM_DPICHANGED: {
         const BOOL handled = SDlgBase::ProcessWindowMessage(hWnd, msg, wParam, lParam, lResult, 0);
-        // The page-state handling lays the dialog out again at the new scale.
-        if (m_initialised) SendMessage(SWkeWebkit::kMsgLoadState, static_cast<WPARAM>(static_cast<LONG_PTR>(m_loadStatus)));
+        if (m_initialised) RelayoutAtNewScale();
         return handled;
     }
     default:
@@ -315,6 +314,24 @@ void SDlgWke::OnPageState(int state) {
         CollapseCaption();
         ShowError(true);
         ReportWebPageLoadFail(m_pageUrl.str());
+    }
+}
+
+void SDlgWke::RelayoutAtNewScale() {
+    // A loaded page is laid out again by the page-state handling. A page still loading, or one
+    // that failed, keeps its square: passing the not-loaded status on would show the error
+    // panel and report a failure that never happened.
+    if (m_loadStatus == 0) {
+        OnPageState(SWkeWebkit::kLoaded);
+        return;
+    }
+    if (IsErrorShown()) {
+        ShowError(true);
+        return;
+    }
+    if (m_loadingShown) {
+        ShowLoading(true);
+        CenterWindow();
     }
 }
 

@@ -75,6 +75,8 @@ private:
     void OnEndCode(int code);
     // The first end request decides the end code.
     void RequestEnd(int code);
+    // After a DPI change: the dialog's current state at the new scale.
+    void RelayoutAtNewScale();
     void Reload(int type);
     void Refresh();
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "AccountManager.h"
+#include "CBLLDumpCatchUpload.h"
 #include "CDlgModalStack.h"
 #include "CheckForUpdate.h"
 #include "GlobalSetting.h"
@@ -247,6 +248,8 @@ void SPartCaption::OpenTutorial() {
 
 void SPartCaption::OnAccountStateChanged(WPARAM state, LPARAM errorCode) {
     RefreshUserArea();
+    // A crash report names the user of the moment.
+    CBLLDumpCatchUpload::RefreshPreparedReportFields();
     if (m_pPartWnd != nullptr) m_pPartWnd->Invalidate();
     if (state == 1) {
         SOUI::SDlgTovuInviteComment::ShowIfInvited(MainHwnd());

@@ -208,6 +208,32 @@ TEST_F(SDlgWkeTest, FailureAndTimeOutShowTheErrorPanelAndReportOnceWhenStatistic
     }
 }
 
+TEST_F(SDlgWkeTest, ADpiChangeLaysTheCurrentStateOutAgainWithoutAFailure) {
+    Run(SDlgWke::kLogin, [&](SDlgWke& dlg) -> std::optional<INT_PTR> {
+        RECT suggested{0, 0, 300, 300};
+        // While loading: the loading square at 150 %, no error, no event.
+        dlg.SendMessage(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        win32::PumpPending();
+        EXPECT_EQ(dlg.GetScale(), 150);
+        EXPECT_TRUE(dlg.IsLoadingShown());
+        EXPECT_FALSE(dlg.IsErrorShown());
+        const int pad = Pad(dlg);
+        EXPECT_EQ(Size(dlg), SOUI::CSize(210 + 2 * pad, 210 + 2 * pad));
+        // Loaded: the page's size again after the next change.
+        m_engine.SetContentsSize(View(dlg), 500, 300);
+        m_engine.FinishLoad(View(dlg), true);
+        win32::PumpPending();
+        dlg.SendMessage(WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+        win32::PumpPending();
+        EXPECT_EQ(dlg.GetScale(), 100);
+        EXPECT_EQ(dlg.GetLoadStatus(), 0);
+        EXPECT_FALSE(dlg.IsErrorShown());
+        EXPECT_EQ(Size(dlg).cx, Web(dlg)->GetContentSize().cx + 2 * Pad(dlg));
+        return 1;
+    });
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(SDlgWkeTest, ATypeWithoutAPageOpensInTheErrorStateWithoutAnEvent) {
     for (const int type : {0, 2, 11, -1}) {
         SCOPED_TRACE(type);
