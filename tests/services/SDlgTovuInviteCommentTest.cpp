@@ -10,6 +10,7 @@
 #include "ProgramUiFixture.h"
 #include "SStarsRating.h"
 #include "TestWindow.h"
+#include "WindowTextFit.h"
 
 using SOUI::CRect;
 using SOUI::SDlgTovuInviteComment;
@@ -117,6 +118,24 @@ TEST_F(SDlgTovuInviteCommentTest, ClosingSubmitsNothingAndNoPromptFollows) {
     EXPECT_FALSE(SDlgTovuInviteComment::ShowIfInvited(m_main.Handle()));
     // Moving the main window after the prompt is gone is harmless.
     SetWindowPos(m_main.Handle(), nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+TEST_F(SDlgTovuInviteCommentTest, AWideTitleWidensThePromptToTheLeft) {
+    ASSERT_TRUE(SDlgTovuInviteComment::ShowIfInvited(m_main.Handle()));
+    SDlgTovuInviteComment* prompt = SDlgTovuInviteComment::Instance();
+    const CRect before = PromptRect();
+    const SOUI::SStringW wide = L"PelloraRODiver 专业版批量转换工具套件";
+    const int width = SOUI::MeasureWindowText(prompt->FindChildByName(L"txt_tip1"), wide).cx;
+    ASSERT_GT(width, 194) << "the title must be wider than its room";
+    prompt->SetProductTitle(wide);
+    prompt->SendMessage(WM_INITDIALOG);
+    const CRect after = PromptRect();
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.left, before.left - (width - 195));
+    EXPECT_EQ(prompt->FindChildByName(L"txt_tip1")->GetWindowText(), wide);
+    // Docked again, the right edge keeps its place inside the main window.
+    prompt->DockToOwner(m_main.Handle());
+    EXPECT_EQ(PromptRect(), Docked(after));
 }
 
 TEST_F(SDlgTovuInviteCommentTest, NoInvitationNoPrompt) {
