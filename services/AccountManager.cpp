@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "CStatisticsQueue.h"
+#include "CjJsonCpp.h"
+#include "ProductIdentity.h"
 #include "CTovuExport.h"
 #include "IFoundationUi.h"
 #include "StartupMessage.h"
@@ -125,6 +127,53 @@ bool AccountManager::Init(const std::wstring& internalName, const std::wstring& 
         promotion->SetUiKit(L"soui");
     }
     return true;
+}
+
+std::wstring AccountManager::PageJson(const std::wstring& userId,
+                                      const std::map<std::wstring, std::wstring>& extra) const {
+    CjJsonCpp json;
+    json.stringValues = extra;
+    json.stringValues[L"u_id"] = userId;
+    json.stringValues[L"theme"] = kPageTheme;
+    json.stringValues[L"dev"] = L"soui";
+    return json.ToJsonW();
+}
+
+std::wstring AccountManager::CurrentUserId() {
+    IAccountUser* user = GetUser();
+    return user != nullptr ? user->GetUserId() : L"";
+}
+
+std::wstring AccountManager::BuildAccountPageUrl(const std::wstring& userId, const wchar_t* pagePath) {
+    IAccountUrlBuilder* urls = GetUrlBuilder();
+    if (urls == nullptr) return L"";
+    return urls->BuildUrl(PageJson(userId).c_str(), pagePath, m_accountServiceBase.c_str());
+}
+
+std::wstring AccountManager::BuildLoginUrl() {
+    return BuildAccountPageUrl(CurrentUserId(), L"Index/UserLogin/DoMergeLogin?");
+}
+
+std::wstring AccountManager::BuildUserCenterUrl() {
+    return BuildAccountPageUrl(CurrentUserId(), L"Index/UserLogin/UserCenterNew?");
+}
+
+std::wstring AccountManager::BuildAboutUrl() { return BuildAccountPageUrl(CurrentUserId(), L"Index/UserLogin/About?"); }
+
+std::wstring AccountManager::BuildRegisterUrl(const std::wstring& pagePath) {
+    return BuildAccountPageUrl(L"", pagePath.c_str());
+}
+
+std::wstring AccountManager::BuildFeedbackUrl() {
+    IAccountUrlBuilder* urls = GetUrlBuilder();
+    if (urls == nullptr) return L"";
+    IAccountStatistics* statistics = GetStatistics();
+    std::wstring session = statistics != nullptr ? statistics->GetSessionId() : L"";
+    if (session.empty()) session = L"isNothing";
+    const ProductIdentity identity = ProductIdentity::Load();
+    return urls->BuildSignedUrl(PageJson(CurrentUserId(), {{L"session_id", session}}).c_str(),
+                                L"QuestionAdvice/questionAdvice?", identity.feedbackServiceBase.c_str(),
+                                identity.feedbackKey.c_str());
 }
 
 void AccountManager::InitUserState() {

@@ -4,6 +4,7 @@
 // interfaces, runs the two start-up steps of the login state and unloads both at shut-down.
 // Made on first use; UI thread only (the crash upload reads through the getters).
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,22 @@ public:
     // Null while "tovu.so" is not loaded.
     ITovuExport* GetTovuExport();
 
+    // The account service base Init was given.
+    const std::wstring& GetAccountServiceBase() const { return m_accountServiceBase; }
+
+    // Page addresses of the web dialogs, empty when the library builds none (offline). The
+    // page's JSON is built with jsoncpp, so a user id holding quotes stays one text.
+    std::wstring BuildLoginUrl();
+    std::wstring BuildUserCenterUrl();
+    std::wstring BuildAboutUrl();
+    // The registration page at `pagePath` (a register path ending in "?"), for nobody logged in.
+    std::wstring BuildRegisterUrl(const std::wstring& pagePath);
+    // Signed with the feedback key; the key and the feedback service base are build settings
+    // (ProductIdentity), empty by default.
+    std::wstring BuildFeedbackUrl();
+    // The shell's UI theme the pages are told ("default").
+    static constexpr const wchar_t* kPageTheme = L"default";
+
     // Start-up step after splash progress 60.
     void InitUserState();
     // The caption's login action.
@@ -59,6 +76,11 @@ public:
 
 private:
     AccountManager();
+
+    // {"dev":"soui","theme":...,"u_id":...} plus `extra` members.
+    std::wstring PageJson(const std::wstring& userId, const std::map<std::wstring, std::wstring>& extra = {}) const;
+    std::wstring CurrentUserId();
+    std::wstring BuildAccountPageUrl(const std::wstring& userId, const wchar_t* pagePath);
 
     struct VipLibrary {
         CPluginLibrary library;

@@ -12,6 +12,9 @@ ProductIdentity ProductIdentity::Load() {
     identity.accountServiceBase = offline_services::GetString(L"BUILD", L"AccountServiceBase", L"");
     identity.webSiteBase = offline_services::GetString(L"BUILD", L"WebSiteBase", L"");
     identity.adServiceBase = offline_services::GetString(L"BUILD", L"AdServiceBase", L"");
+    identity.logServiceBase = offline_services::GetString(L"BUILD", L"LogServiceBase", L"");
+    identity.feedbackServiceBase = offline_services::GetString(L"BUILD", L"FeedbackServiceBase", L"");
+    identity.feedbackKey = offline_services::GetString(L"BUILD", L"FeedbackKey", L"");
     return identity;
 }
 

@@ -22,6 +22,11 @@ struct ProductIdentity {
     std::wstring webSiteBase;
     // The maker's advertisement service, whose page the bottom bar shows.
     std::wstring adServiceBase;
+    // Where crash reports go ("<base>/DoLoadLog.php"); empty: crashes are not reported.
+    std::wstring logServiceBase;
+    // The feedback page's service (HTTPS, ending in "/") and the key that signs its address.
+    std::wstring feedbackServiceBase;
+    std::wstring feedbackKey;
 
     // The fixed codes plus the build settings of the current data folder.
     static ProductIdentity Load();

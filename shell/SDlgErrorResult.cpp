@@ -3,6 +3,7 @@
 #include "AccountManager.h"
 #include "CtrlNames.h"
 #include "ProductIdentity.h"
+#include "SDlgWke.h"
 #include "SListView.h"
 
 namespace SOUI {
@@ -99,6 +100,13 @@ BOOL SDlgErrorResult::_HandleEvent(EventArgs* pEvt) {
             } else if (m_buttonHandler) {
                 m_buttonHandler(m_mode == kExportPartly ? 2 : 1);
             }
+            return TRUE;
+        }
+        if (pEvt->nameFrom == CtrlName(CN_btn_cancel)) {
+            // The feedback page over this dialog, which stays open.
+            SDlgWke feedback;
+            feedback.SetType(SDlgWke::kFeedback);
+            feedback.DoModal(m_hWnd);
             return TRUE;
         }
         if (pEvt->nameFrom == CtrlName(CN_btn_customer)) {

@@ -6,6 +6,7 @@
 #include "CtrlNames.h"
 #include "EventWkeNotify.h"
 #include "OpenProductWebSite.h"
+#include "WebAddress.h"
 #include "SApplication.h"
 #include "SButton.h"
 #include "SCtrlPart.h"
@@ -65,7 +66,7 @@ void SPartBottom::SetupAdView() {
         IAccountServerConfig* config = AccountManager::Instance()->GetServerConfig();
         const std::wstring address = config != nullptr && config->IsAdEnabled() ? AdPageAddress() : L"";
         // Only a web address is loaded; without one the strip stays empty.
-        if (IsWebAddress(address)) {
+        if (IsOpenableWebAddress(address)) {
             m_pAdView->SetAttribute(L"url", address.c_str());
         } else {
             m_pAdView->SetVisible(FALSE, TRUE);

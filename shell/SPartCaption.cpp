@@ -6,13 +6,17 @@
 #include <mutex>
 
 #include "AccountManager.h"
+#include "CBLLDumpCatchUpload.h"
 #include "CDlgModalStack.h"
 #include "CheckForUpdate.h"
 #include "GlobalSetting.h"
 #include "OpenProductWebSite.h"
+#include "WebAddress.h"
 #include "SApplication.h"
 #include "SCtrlPart.h"
 #include "SDlgTipChina.h"
+#include "SDlgTovuInviteComment.h"
+#include "SDlgWke.h"
 #include "SEventIds.h"
 #include "SEventSlot.h"
 #include "SHostWnd.h"
@@ -31,7 +35,9 @@ namespace {
 constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
 constexpr int kCmdTutorial = 1;
 constexpr int kCmdCustomerService = 2;
+constexpr int kCmdFeedback = 3;
 constexpr int kCmdCheckUpdate = 4;
+constexpr int kCmdAbout = 6;
 constexpr int kDeviceLimitError = -10004;
 
 const std::map<int, std::wstring>& UserInfoErrorTable() {
@@ -208,6 +214,12 @@ void SPartCaption::OnCommand(WORD notifyCode, WORD id, LPARAM /*lParam*/) {
             PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
         }
         break;
+    case kCmdFeedback:
+        RunWebDialog(SOUI::SDlgWke::kFeedback, MainHwnd());
+        break;
+    case kCmdAbout:
+        RunWebDialog(SOUI::SDlgWke::kAbout, CDlgModalStack::Instance().GetTopOwner());
+        break;
     default:
         break;
     }
@@ -223,14 +235,19 @@ void SPartCaption::OpenTutorial() {
     IAccountServerConfig* config = AccountManager::Instance()->GetServerConfig();
     std::wstring address = config != nullptr ? config->GetValue(L"jcurl") : L"";
     if (address.empty() && !m_identity.webSiteBase.empty()) address = m_identity.webSiteBase + L"/jiaocheng";
-    if (!IsWebAddress(address)) return;
+    if (!IsOpenableWebAddress(address)) return;
     ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void SPartCaption::OnAccountStateChanged(WPARAM state, LPARAM errorCode) {
     RefreshUserArea();
+    // A crash report names the user of the moment.
+    CBLLDumpCatchUpload::RefreshPreparedReportFields();
     if (m_pPartWnd != nullptr) m_pPartWnd->Invalidate();
-    if (state == 1) return;  // the rating prompt is not built yet
+    if (state == 1) {
+        SOUI::SDlgTovuInviteComment::ShowIfInvited(MainHwnd());
+        return;
+    }
     if (HandleUserInfoError(static_cast<int>(errorCode))) Login();
 }
 
@@ -280,10 +297,23 @@ bool SPartCaption::OnAccountButton(EventArgs* /*evt*/) {
         Login();
         return true;
     }
-    if (user->IsDeviceLimitReached() && HandleUserInfoError(kDeviceLimitError)) Login();
-    // The user centre's web dialog is not built yet: a logged-in click without a device limit
-    // does nothing.
+    if (!user->IsDeviceLimitReached()) {
+        ShowUserCenter();
+        return true;
+    }
+    if (HandleUserInfoError(kDeviceLimitError)) Login();
     return true;
+}
+
+void SPartCaption::ShowUserCenter() {
+    // The user logged out on the page.
+    if (RunWebDialog(SOUI::SDlgWke::kUserCenter, CDlgModalStack::Instance().GetTopOwner()) == -2) OnLoggedOut();
+}
+
+INT_PTR SPartCaption::RunWebDialog(int type, HWND owner) {
+    SOUI::SDlgWke dialog;
+    dialog.SetType(type);
+    return dialog.DoModal(owner);
 }
 
 void SPartCaption::OnLoggedOut() {

@@ -61,6 +61,8 @@ public:
     // Message 31024.
     void OnAccountStateChanged(WPARAM state, LPARAM errorCode);
     void OnLoggedOut();
+    // The user centre's web dialog; the page's -2 logs the user out.
+    void ShowUserCenter();
     // True when `code` has a message and the user chose "重新登录".
     bool HandleUserInfoError(int code);
 
@@ -76,6 +78,8 @@ private:
     // and the "tovuno" close request.
     void SetUpServices(HWND main);
     void OpenTutorial();
+    // A modal web dialog of `type` over `owner`; its end code.
+    static INT_PTR RunWebDialog(int type, HWND owner);
     // The account service's contact page for the source tag ("pc_login", "pc_menu").
     void OpenCustomerService(const wchar_t* tag) const;
 

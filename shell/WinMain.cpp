@@ -85,7 +85,7 @@ T* CreateComponent(SComLoader& slot, const SStringW& fileName) {
 std::vector<std::wstring> ServiceOrigins(const ProductIdentity& identity) {
     std::vector<std::wstring> origins;
     for (const std::wstring* base : {&identity.appServiceBase, &identity.accountServiceBase, &identity.webSiteBase,
-                                     &identity.adServiceBase}) {
+                                     &identity.adServiceBase, &identity.feedbackServiceBase}) {
         if (!base->empty()) origins.push_back(*base);
     }
     return origins;
@@ -214,6 +214,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
 
     Trace(L"crash.register");
     CBLLDumpCatchUpload crashObserver;
+    crashObserver.Prepare(identity.logServiceBase);
     RegisterCrashObserver(&crashObserver);
 
     Trace(L"ole.init");

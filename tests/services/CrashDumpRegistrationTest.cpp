@@ -19,7 +19,7 @@ TEST(CrashDumpRegistrationTest, MissingLibraryThenRegisteredObserver) {
     const testing_support::ScopedEnv headless("PELLORA_HEADLESS", std::string("1"));  // a line, no dialog
     const std::filesystem::path trace = home.dir().path() / "trace.txt";
     testing_support::WriteServicesIniWithTrace(home, trace, L"");
-    CBLLDumpCatchUpload observer;
+    static CBLLDumpCatchUpload observer;  // registered for the rest of the process
 
     testing_support::TempDir empty;
     CPluginLibrary::SetFolderForTesting(empty.path().string());

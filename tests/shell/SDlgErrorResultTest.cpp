@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "AccountManager.h"
+#include "CPluginLibrary.h"
 #include "GlobalUiResources.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SItemPanel.h"
 #include "SListView.h"
+#include "SDlgWke.h"
+#include "TempDir.h"
 #include "TestWindow.h"
 
 using SOUI::LVAdapterErrorResultData;
@@ -191,6 +195,36 @@ TEST_F(SDlgErrorResultTest, WithoutEndingOnButtonsTheHandlerHearsThemAndTheDialo
     });
     EXPECT_EQ(code, 42);
     EXPECT_EQ(heard, (std::vector<int>{2, 0}));
+}
+
+TEST_F(SDlgErrorResultTest, FeedbackOpensTheFeedbackPageOverTheDialogWhichStaysOpen) {
+    testing_support::ScopedDataHome home;
+    CPluginLibrary::SetFolderForTesting(PELLORA_PROGRAM_DIR);
+    AccountManager::ResetForTesting();
+    SDlgErrorResult dlg(SDlgErrorResult::kExportFailed, L"导出失败，失败原因如下", ThreeReasons(), L"", L"提示");
+    std::vector<int> webTypes;
+    HWND webOwner = nullptr;
+    HWND errorHwnd = nullptr;
+    SHostDialog::SetModalHook([&](SHostDialog* shown, const SStringW& layout) -> std::optional<INT_PTR> {
+        if (auto* web = dynamic_cast<SOUI::SDlgWke*>(shown)) {
+            EXPECT_EQ(layout, L"LAYOUTGLOBAL:XML_WKEDLG");
+            webTypes.push_back(web->GetType());
+            webOwner = web->GetMaskOwner();  // the window it runs over
+            return 1;
+        }
+        dlg.UpdateLayout();
+        errorHwnd = dlg.GetHwnd();
+        EXPECT_EQ(Text(dlg, L"btn_cancel"), L"问题反馈");
+        dlg.FindChildByName(L"btn_cancel")->FireCommand();
+        return dlg.IsWindow() ? std::optional<INT_PTR>(42) : std::nullopt;
+    });
+    testing_support::LoopWatchdog watchdog;
+    EXPECT_EQ(dlg.DoModal(m_owner.Handle()), 42);
+    EXPECT_EQ(webTypes, std::vector<int>{10});
+    EXPECT_EQ(webOwner, errorHwnd);
+    AccountManager::Instance()->Shutdown();
+    AccountManager::ResetForTesting();
+    CPluginLibrary::SetFolderForTesting("");
 }
 
 TEST_F(SDlgErrorResultTest, AnEmptyFailureMapShowsTheHeadlineAndAnEmptyList) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "CaptionFixture.h"
+#include "SDlgTovuInviteComment.h"
+#include "SDlgWke.h"
 #include "GlobalSetting.h"
 #include "TestOutput.h"
 
@@ -191,6 +193,43 @@ TEST_F(SPartCaptionTest, AccountButtonLogsInWhenNobodyIs) {
     // caption hands to the account service's contact page.
     EXPECT_TRUE(Traced("vip LoginWithSession"));
     EXPECT_TRUE(Traced("vip OpenCustomerService pc_login"));
+}
+
+TEST_F(SPartCaptionTest, MenuAndAccountButtonOpenTheirWebDialogs) {
+    RunChain(L"[SERVER]\r\nLoginSwitch=1\r\n[USER]\r\nLoggedIn=1\r\n");
+    std::vector<int> types;
+    INT_PTR answer = 1;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) {
+        EXPECT_EQ(layout, L"LAYOUTGLOBAL:XML_WKEDLG");
+        if (auto* web = dynamic_cast<SOUI::SDlgWke*>(dlg)) types.push_back(web->GetType());
+        return std::optional<INT_PTR>(answer);
+    });
+    SendMessageW(Host().GetHwnd(), WM_COMMAND, MAKEWPARAM(3, 0), 0);
+    SendMessageW(Host().GetHwnd(), WM_COMMAND, MAKEWPARAM(6, 0), 0);
+    Host().FindChildByName(L"btn_sign")->FireCommand();  // logged in: the user centre
+    win32::PumpPending();
+    EXPECT_EQ(types, (std::vector<int>{10, 5, 4}));
+    EXPECT_FALSE(Traced("vip Logout"));
+    // The user centre's -2: the user logged out on the page.
+    answer = -2;
+    Host().FindChildByName(L"btn_sign")->FireCommand();
+    win32::PumpPending();
+    EXPECT_TRUE(Traced("vip Logout"));
+    SOUI::SHostDialog::SetModalHook(nullptr);
+}
+
+TEST_F(SPartCaptionTest, LoggingInShowsTheRatingPromptWhenThePromotionLibraryAsks) {
+    for (const bool invite : {false, true}) {
+        SCOPED_TRACE(invite);
+        SOUI::SDlgTovuInviteComment::ResetForTesting();
+        RunChain(std::wstring(L"[USER]\r\nLoggedIn=1\r\n[RATING]\r\nInvite=") + (invite ? L"1" : L"0") + L"\r\n");
+        SendMessageW(Host().GetHwnd(), kVipMsgAccountState, 1, 0);
+        win32::PumpPending();
+        SOUI::SDlgTovuInviteComment* prompt = SOUI::SDlgTovuInviteComment::Instance();
+        ASSERT_EQ(prompt != nullptr, invite);
+        if (prompt != nullptr) EXPECT_EQ(prompt->GetOwnerHwnd(), Host().GetHwnd());
+    }
+    SOUI::SDlgTovuInviteComment::ResetForTesting();
 }
 
 }  // namespace

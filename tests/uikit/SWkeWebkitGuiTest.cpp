@@ -26,6 +26,7 @@
 #include "SNativeChildLayer.h"
 #include "Screen.h"
 #include "TempDir.h"
+#include "WebPageShot.h"
 
 // Last: it brings Xlib's macros.
 #include "RealInput.h"
@@ -71,16 +72,7 @@ public:
     std::vector<int> states;
 };
 
-// Pumps the kit's messages and WebKit's replies (the GLib context) until `done` or 20 s.
-bool Pump(const std::function<bool()>& done) {
-    return testing_support::PumpUntil(
-        [&] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            return done();
-        },
-        20);
-}
+bool Pump(const std::function<bool()>& done) { return uikit_testing::PumpWithGLib(done); }
 
 std::vector<GtkWidget*> NativeChildren(HWND hwnd) {
     std::vector<GtkWidget*> children;
@@ -91,11 +83,6 @@ std::vector<GtkWidget*> NativeChildren(HWND hwnd) {
     g_list_free(list);
     return children;
 }
-
-struct SurfaceDestroy {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using ScopedSurface = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
 
 class SWkeWebkitGuiTest : public ::testing::Test {
 protected:
@@ -166,21 +153,10 @@ TEST_F(SWkeWebkitGuiTest, PageLoadsInTheHostCallsBackAndReportsItsLoad) {
 
     // The host's picture with the page's own painted over the widget.
     ASSERT_TRUE(Pump([&] { return m_wke->wkeGetViewDC(web->GetWebView()) != nullptr; }));
-    auto* page = static_cast<cairo_surface_t*>(m_wke->wkeGetViewDC(web->GetWebView()));
-    testing_support::TempDir scratch;
-    const std::filesystem::path hostPng = scratch.path() / "host.png";
     std::string error;
-    ASSERT_TRUE(m_host.SaveToPng(SStringW(hostPng.wstring()), &error)) << error;
-    ScopedSurface shot(cairo_image_surface_create_from_png(hostPng.c_str()));
-    ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS);
+    const uikit_testing::ScopedSurface shot = uikit_testing::HostShotWithPage(m_host, *web, *m_wke, &error);
+    ASSERT_NE(shot, nullptr) << error;
     const SOUI::CRect rc = web->GetWindowRect();
-    cairo_t* cr = cairo_create(shot.get());
-    cairo_rectangle(cr, rc.left, rc.top, rc.Width(), rc.Height());
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, page, rc.left, rc.top);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(shot.get());
     const auto* row = cairo_image_surface_get_data(shot.get()) + (rc.top + 50) * cairo_image_surface_get_stride(shot.get());
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(row)[rc.left + 50] & 0xFFFFFF, 0x2A9D4Bu);
     const std::filesystem::path png = testing_support::TestOutputPath("SWkeWebkitGuiTest.png");

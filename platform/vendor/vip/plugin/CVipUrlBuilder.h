@@ -1,6 +1,8 @@
 #pragma once
-// The offline URL builder: no online pages exist, so every page address is empty and the
-// customer-service contact opens nothing. Owned by CVipExport.
+// The offline URL builder: a page address is the base, the page path and the page's JSON as the
+// percent-encoded query "json=..."; without a base (the default) there is no page and the address
+// is empty. A signed address adds "&sign=" with the MD5 of the JSON and the key, never the key
+// itself. The customer-service contact opens nothing. Owned by CVipExport.
 
 #include "vip.h"
 

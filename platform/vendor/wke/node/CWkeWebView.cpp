@@ -215,19 +215,30 @@ void CWkeWebView::OnSnapshot(GObject* source, GAsyncResult* result, gpointer sel
     GError* error = nullptr;
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (surface == nullptr) {
-        // Cancelled means `self` is gone.
+        // Cancelled means `self` is gone; any other failure still ends the load.
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         g_error_free(error);
+        if (!cancelled) static_cast<CWkeWebView*>(self)->ReportPendingFinish();
         return;
     }
     auto* view = static_cast<CWkeWebView*>(self);
     view->m_picture.reset(surface);
     const auto& cb = view->onPaintUpdated;
     if (cb.fn != nullptr) cb.fn(view->Handle(), cb.param, 0, 0, view->ContentsWidth(), view->ContentsHeight());
+    view->ReportPendingFinish();
+}
+
+void CWkeWebView::ReportPendingFinish() {
+    if (!m_finishPending) return;
+    m_finishPending = false;
+    const auto& cb = onLoadingFinish;
+    if (cb.fn != nullptr) cb.fn(Handle(), cb.param, m_finishedUrl.c_str(), WKE_LOADING_SUCCEEDED, L"");
 }
 
 void CWkeWebView::OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self) {
     auto* view = static_cast<CWkeWebView*>(self);
     if (event == WEBKIT_LOAD_STARTED) {
+        view->m_finishPending = false;
         view->m_failed = false;
         view->m_succeeded = false;
         view->m_replaced = false;
@@ -239,8 +250,14 @@ void CWkeWebView::OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, g
         return;
     }
     view->m_succeeded = !view->m_failed;
-    if (view->m_succeeded) view->TakePicture();
     const std::wstring url = wke::Utf8ToWide(webkit_web_view_get_uri(webView));
+    if (view->m_succeeded) {
+        // A loaded page is reported once its picture is taken, so its content size is known.
+        view->m_finishPending = true;
+        view->m_finishedUrl = url;
+        view->TakePicture();
+        return;
+    }
     const auto& cb = view->onLoadingFinish;
     if (cb.fn == nullptr) return;
     const wkeLoadingResult result = view->m_succeeded ? WKE_LOADING_SUCCEEDED

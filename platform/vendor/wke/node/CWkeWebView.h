@@ -70,6 +70,8 @@ private:
     // Takes the view out of its container (it stays alive, ready for another).
     void Detach();
     void TakePicture();
+    // Reports the successful load that waited for its picture.
+    void ReportPendingFinish();
 
     static void OnParentDestroyed(GtkWidget* parent, gpointer self);
     static void OnLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self);
@@ -87,6 +89,9 @@ private:
     CWkeEngine& m_engine;
     WebKitWebView* m_view = nullptr;  // a reference of ours (sunk at creation)
     GCancellable* m_cancellable = nullptr;
+    // A successful load waits for its picture before it is reported.
+    bool m_finishPending = false;
+    std::wstring m_finishedUrl;
     std::unique_ptr<cairo_surface_t, SurfaceDestroy> m_picture;
     std::string m_cookieFile;
     std::string m_storageFile;

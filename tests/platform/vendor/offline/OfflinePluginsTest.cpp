@@ -44,8 +44,8 @@ TEST(OfflinePluginsTest, PromotionSessionAnswersFromTheSettings) {
 
 class RecordingObserver : public CDumpCatchObserverBase {
 public:
-    void OnDumpCatch(const std::wstring&) override {}
-    void SetReportFields(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    int UploadReport(const CrashExceptionRecord*, const char*) override { return 1; }
+    void SetReportFields(const char*, const char*, const char*) override {}
 };
 
 TEST(OfflinePluginsTest, CrashDumpManagerRegistersTheObserver) {
@@ -55,7 +55,8 @@ TEST(OfflinePluginsTest, CrashDumpManagerRegistersTheObserver) {
     ASSERT_NE(get, nullptr);
     IBLLDumpCatchMgr* manager = get()->GetManager();
     ASSERT_NE(manager, nullptr);
-    RecordingObserver observer;
+    // Registered for the rest of the process, as start-up does.
+    static RecordingObserver observer;
     EXPECT_TRUE(manager->RegisterObserver(&observer));
     EXPECT_FALSE(manager->RegisterObserver(nullptr));
 }

@@ -67,7 +67,17 @@ TEST_F(VipPluginTest, WithoutSettingsTheOfflineDefaultsAnswer) {
     EXPECT_FALSE(user->IsLoggedIn());
     EXPECT_EQ(user->GetUserId(), L"");
     EXPECT_FALSE(user->IsDeviceLimitReached());
-    EXPECT_EQ(vip->GetUrlBuilder()->BuildUrl(L"{}", L"Index/UserLogin/About?", L"https://x/"), L"");
+    // Without a base there is no page; with one the JSON travels percent-encoded, and a signed
+    // address carries a signature of the key, never the key.
+    IAccountUrlBuilder* urls = vip->GetUrlBuilder();
+    EXPECT_EQ(urls->BuildUrl(L"{}", L"Index/UserLogin/About?", L""), L"");
+    EXPECT_EQ(urls->BuildUrl(L"{\"u_id\":\"a&b 页\"}", L"Index/UserLogin/About?", L"https://x/"),
+              L"https://x/Index/UserLogin/About?json=%7B%22u_id%22%3A%22a%26b%20%E9%A1%B5%22%7D");
+    const std::wstring signedUrl = urls->BuildSignedUrl(L"{}", L"Q?", L"https://f/", L"secretkey");
+    EXPECT_EQ(signedUrl.rfind(L"https://f/Q?json=%7B%7D&sign=", 0), 0u);
+    EXPECT_EQ(signedUrl.size(), std::wstring(L"https://f/Q?json=%7B%7D&sign=").size() + 32);
+    EXPECT_EQ(signedUrl.find(L"secretkey"), std::wstring::npos);
+    EXPECT_EQ(urls->BuildSignedUrl(L"{}", L"Q?", L"", L"secretkey"), L"");
 }
 
 TEST_F(VipPluginTest, SettingsOverrideTheAnswers) {
