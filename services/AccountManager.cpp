@@ -46,7 +46,20 @@ AccountManager::AccountManager() : m_vip(std::make_unique<VipLibrary>()) {
     }
 }
 
-AccountManager::~AccountManager() = default;
+AccountManager::~AccountManager() { ReleaseVipLibrary(); }
+
+void AccountManager::ReleaseVipLibrary() {
+    if (!m_vip) return;
+    // Only a resolved export can have made objects or threads in the library's code; they end
+    // before dlclose unmaps that code.
+    if (m_vip->resolved) {
+        // Events still on their way hold the statistics interface, which Release ends.
+        CStatisticsQueue::Instance().Drain();
+        if (IAccountStatistics* statistics = GetStatistics()) statistics->Flush();
+        if (IAccountExport* exported = GetExport()) exported->Release();
+    }
+    m_vip.reset();
+}
 
 IAccountExport* AccountManager::GetExport() {
     if (!m_vip) return nullptr;
@@ -208,13 +221,7 @@ void AccountManager::LoginWithSharedSession() {
 }
 
 void AccountManager::Shutdown() {
-    if (m_vip) {
-        // Events still on their way hold the statistics interface, which Release ends.
-        CStatisticsQueue::Instance().Drain();
-        if (IAccountStatistics* statistics = GetStatistics()) statistics->Flush();
-        if (IAccountExport* exported = GetExport()) exported->Release();
-        m_vip.reset();
-    }
+    ReleaseVipLibrary();
     for (std::wstring* text : {&m_internalName, &m_versionCode, &m_channelCode, &m_productCode, &m_appKey,
                                &m_accountServiceBase, &m_identityA, &m_identityB, &m_rsaKey, &m_auxServiceBase,
                                &m_productWebPage, &m_statisticsAppId, &m_statisticsKey, &m_spare}) {

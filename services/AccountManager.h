@@ -75,6 +75,8 @@ public:
     void LoginWithSharedSession();
 
 private:
+    // Drains, flushes and releases what the account library made, then closes it.
+    void ReleaseVipLibrary();
     AccountManager();
 
     // {"dev":"soui","theme":...,"u_id":...} plus `extra` members.

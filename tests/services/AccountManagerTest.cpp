@@ -70,6 +70,25 @@ TEST_F(AccountManagerTest, UserStateAndShutdownReachTheLibraries) {
     AccountManager::ResetForTesting();
 }
 
+// The statistics writer runs in the library's code: deleting the manager without a shut-down
+// must still end it before the library is unmapped, or the process crashes when it wakes.
+TEST_F(AccountManagerTest, DeletingTheManagerEndsTheLibrarysThreadsBeforeClosingIt) {
+    WriteSettings();
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    };
+    const auto before = threads();
+    InitAccountServiceOnce(ProductIdentity::Load());
+    IAccountStatistics* statistics = AccountManager::Instance()->GetStatistics();
+    ASSERT_NE(statistics, nullptr);
+    statistics->Start();
+    statistics->Send(L"code", L"{}");
+    ASSERT_GT(threads(), before);
+    AccountManager::ResetForTesting();
+    EXPECT_EQ(threads(), before);
+    EXPECT_NE(Trace().find("vip Statistics.Flush\nvip Release\n"), std::string::npos) << Trace();
+}
+
 TEST_F(AccountManagerTest, SharedSessionLogin) {
     const struct {
         const wchar_t* session;
