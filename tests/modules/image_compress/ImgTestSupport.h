@@ -13,9 +13,12 @@
 #include "CImgTaskResult.h"
 #include "ImgConvert.h"
 #include "ImgConverterSource.h"
+#include "MessagePump.h"
 #include "TestWindow.h"
 
 namespace image_testing {
+
+
 
 // What one fake converter was asked, in order ("Read", "Resize 500 300", ...).
 struct ConverterScript {
@@ -116,6 +119,21 @@ public:
           }) {}
 
     HWND Handle() const { return m_window.Handle(); }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return results.size();
+    }
+    // Serves this thread's messages until `count` results arrived; false when the deadlock
+    // guard ended the wait. The pool's idle messages to this window end each wait.
+    bool PumpUntil(size_t count) {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (Count() < count) {
+            if (!GetMessageW(&msg, nullptr, 0, 0)) return false;
+            DispatchMessageW(&msg);
+        }
+        return true;
+    }
 
     std::mutex mutex;
     std::vector<std::unique_ptr<CImgTaskResult>> results;
