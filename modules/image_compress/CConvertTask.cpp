@@ -22,7 +22,9 @@ SStringW CConvertTask::PlannedOutputPath() const {
     const std::wstring extension = format.find(L"PNG") != std::wstring::npos ? L"png" : AsciiLower(format);
     std::wstring folder;
     if (param.outputDirType == 2) {
-        folder = param.GetOutputDir().str() + kPathSepStr;
+        // The chosen folder is kept with its trailing separator; no second one.
+        folder = param.GetOutputDir().str();
+        if (folder.empty() || folder.back() != kPathSep) folder += kPathSepStr;
     } else {
         const std::wstring& source = sourcePath.str();
         const size_t sep = source.rfind(kPathSep);
@@ -81,8 +83,10 @@ void CConvertTask::CancelFromPool() {
 }
 
 void CConvertTask::SendResult(CImgTaskResult* result) const {
-    // A handler that takes the record answers non-zero and frees it; otherwise it is freed here.
-    const bool taken = notifyWindow != nullptr && IsWindow(notifyWindow) &&
-                       SendMessageW(notifyWindow, kMsgResult, reinterpret_cast<WPARAM>(result), 0) != 0;
-    if (!taken) delete result;
+    // The window that gets the record frees it; without one it is freed here.
+    if (notifyWindow == nullptr || !IsWindow(notifyWindow)) {
+        delete result;
+        return;
+    }
+    SendMessageW(notifyWindow, kMsgResult, reinterpret_cast<WPARAM>(result), 0);
 }

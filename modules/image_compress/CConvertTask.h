@@ -1,7 +1,7 @@
 #pragma once
 // One image conversion as a named task of the image pool: builds and reserves the output
 // path, converts, and hands the outcome to the notify window with message 1227 (sent, so the
-// worker waits until the page has taken it; a handler that takes the record answers non-zero).
+// worker waits until the page has taken it; the window's handler frees the record).
 // Every queued task sends exactly one result.
 // Held by std::shared_ptr; Run on a pool worker, the pool's cancel on the cancelling thread.
 

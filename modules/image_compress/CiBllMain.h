@@ -7,8 +7,10 @@
 #include <string>
 
 #include "CImgTaskManager.h"
+#include "CImgTaskResult.h"
 #include "CSingleton.h"
 #include "CStateUtil.h"
+#include "CPageBatchRun.h"
 #include "CiFileArgCmps.h"
 #include "ExportResultTally.h"
 #include "IImgCompressPage.h"
@@ -41,13 +43,29 @@ public:
     // still live: they are cancelled and the close follows once the pool is idle.
     int ClearCache();
 
+    // The start button: cancels a running batch, else starts one over the whole list.
+    void OnStart();
+    // Queues one task per row (after the target-size and folder checks).
+    void StartConversion();
+    // A row's start, cancel or re-run button; the row's new run state.
+    int StartItem(int row, const SStringW& path, int runState);
+    // Message 1227: the row and the tally take the result, and its usage event goes out. Needs
+    // the page (the list it updates); the caller keeps and frees the result.
+    void OnItemResult(const CImgTaskResult* result);
+    // Message 1956: finishes a pending close, or ends a batch with its summary.
+    void OnAllTasksDone();
+    // What the last summary was (for the page's log and tests).
+    ExportSummaryKind lastSummary = ExportSummaryKind::None;
+
     void SetPage(IImgCompressPage* value) {
         page = value;
         taskMgr.page = value;
     }
 
     IImgCompressPage* page = nullptr;
-    ExportResultTally tally;
+    // The summary at the end of a batch is the PDF page's; its tally is this module's.
+    CPageBatchRun batch{{L"Image_compression", L"", L""}};
+    ExportResultTally& tally = batch.tally;
     CiFileArgCmps fileArgs;
     CImgTaskManager taskMgr;
 
@@ -57,4 +75,12 @@ private:
     HWND MainHwnd() const;
     // The yes of a two-button question; everything but OK counts as no.
     static bool Ask(const wchar_t* line1, const SStringW& line2 = SStringW());
+    static void Tell(const wchar_t* line1, const SStringW& line2 = SStringW());
+    // The custom output folder checked (and maybe replaced) before a start; false: refused.
+    bool CheckStartFolder();
+    // A custom output folder that is missing is created; false (after a box) when it cannot be.
+    bool EnsureOutputFolder();
+    // A row about to be queued: no progress, output or stale failure from an earlier run.
+    void ResetRowForRun(int index, const SStringW& path);
+    std::wstring FirstExistingOutput() const;
 };

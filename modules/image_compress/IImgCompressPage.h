@@ -16,4 +16,6 @@ public:
     // The start button's caption.
     virtual void SetStartCaption(const SStringW& caption) = 0;
     virtual HWND GetMainHwnd() const = 0;
+    // The main window may close without asking the page again.
+    virtual void ApproveClose() = 0;
 };

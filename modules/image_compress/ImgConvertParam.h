@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "MissionOutputFolder.h"
 #include "SString.h"
 
 struct ImgConvertParam {
@@ -27,6 +28,3 @@ struct ImgConvertParam {
     bool createSubFolder = true;
     bool switchOffOption = true;   // the converter's SetOption(false) after reading
 };
-
-// The sub-folder outputs go into when the global setting asks for one.
-inline constexpr const wchar_t* kProductSubFolder = L"PelloraRODiver";

@@ -58,9 +58,10 @@ TEST(CConvertTaskTest, AChosenFolderIsCreatedFirstAndTwoSourcesNeverShareAName) 
     ScopedFakeConverters fakes;
     ResultWindow window;
     std::vector<std::wstring> outputs;
-    for (const wchar_t* source : {L"/in/a.png", L"/in/a.bmp"}) {
+    // The folder with and without its trailing separator.
+    for (const auto& [source, folder] : {std::pair{L"/in/a.png", L"/new/deeper/"}, std::pair{L"/in/a.bmp", L"/new/deeper"}}) {
         CConvertTask task(source, SStringW());
-        task.param.outputDir = SStringW(dir.Wide() + L"/new/deeper");
+        task.param.outputDir = SStringW(dir.Wide() + folder);
         task.param.outputDirType = 2;
         task.param.createSubFolder = false;
         task.notifyWindow = window.Handle();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "CStatisticsQueue.h"
+#include "FakeStatistics.h"
 #include "ImageFixtures.h"
 #include "ImgTestSupport.h"
 #include "MainWindowFixture.h"
@@ -15,6 +17,8 @@
 #include "Shell.h"
 #include "TaskProbe.h"
 #include "TextConvert.h"
+#include "UsageStatistics.h"
+#include "WinUser.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ public:
     void RefreshAndSelectRow(int row) override { calls.push_back(L"select " + std::to_wstring(row)); }
     void SetStartCaption(const SStringW& caption) override { calls.push_back(L"caption " + caption.str()); }
     HWND GetMainHwnd() const override { return main; }
+    void ApproveClose() override { calls.push_back(L"approve close"); }
 
     HWND main = nullptr;
     std::vector<std::wstring> calls;
@@ -220,11 +225,7 @@ TEST_F(CiBllMainTest, ClearCacheWithLiveWorkersWaitsThenSavesCleansAndEmpties) {
     image_testing::ScopedFakeConverters fakes;
     testing_support::Latch release;
     std::atomic<int> reading{0};
-    fakes.script->during = [&](const std::string& call) {
-        if (call != "Read") return;
-        ++reading;
-        release.Wait();
-    };
+    fakes.HoldEachRead(release, reading);
     CiBllMain& bll = Bll();
     testing_support::TempDir out;
     const SStringW cache = GetImgCompressCacheDir();
@@ -255,6 +256,219 @@ TEST_F(CiBllMainTest, ClearCacheWithLiveWorkersWaitsThenSavesCleansAndEmpties) {
     const std::string ini = testing_support::FileBytes(ToUtf8(GetImgCompressIniPath().str()));
     EXPECT_NE(ini.find(win32::EncodeUtf16Le(L"pixel_height=123")), std::string::npos);
     EXPECT_TRUE(fs::is_empty(out.path()));  // both conversions were cancelled
+}
+
+// Module 1 as the page will be: results and idle reports go to the back end; the tally is
+// looked at just before each idle report.
+class BackEndModule : public shell_testing::RecordingModule {
+public:
+    using RecordingModule::RecordingModule;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == 1227) {
+            std::unique_ptr<CImgTaskResult> result(reinterpret_cast<CImgTaskResult*>(wParam));
+            CiBllMain::Instance().OnItemResult(result.get());
+            return 1;
+        }
+        if (msg == 1956) {
+            ExportResultTally& tally = CiBllMain::Instance().tally;
+            {
+                std::lock_guard<std::mutex> lock(tally.mutex);
+                tallies.push_back({tally.succeeded, tally.failed, tally.cancelled});
+                failures = tally.failures;
+            }
+            CiBllMain::Instance().OnAllTasksDone();
+            ++idleReports;
+            return 0;
+        }
+        return RecordingModule::OnMessage(msg, wParam, lParam);
+    }
+    std::vector<std::vector<int>> tallies;
+    FailureMap failures;
+    int idleReports = 0;
+};
+
+// Usage events go to a stand-in of the account library's statistics.
+class CiBllMainBatchTest : public CiBllMainTest {
+protected:
+    ~CiBllMainBatchTest() override {
+        CStatisticsQueue::Instance().Drain();
+        ResetStatisticsInterfacesForTesting();
+    }
+    std::vector<services_testing::SentEvent> SentEvents() {
+        CStatisticsQueue::Instance().Drain();
+        return statistics.Sent();
+    }
+    CiBllMainBatchTest() {
+        SetStatisticsInterfacesForTesting(&config, &statistics);
+        CModuleRegistry::SetFactoryForTesting([this](int id, SDlgMain* main, SOUI::SCtrlPart* part) -> IModulePart* {
+            if (id == CModuleRegistry::kImageCompress) return module = new BackEndModule(id, main, part);
+            return new shell_testing::RecordingModule(id, main, part);
+        });
+    }
+    CiBllMain& Ready() {
+        CiBllMain& bll = Bll();
+        if (Registry().currentId != CModuleRegistry::kImageCompress) {
+            EXPECT_TRUE(Registry().SwitchTo(CModuleRegistry::kImageCompress));
+            win32::PumpPending();
+        }
+        return bll;
+    }
+    void AddFiles(const std::vector<fs::path>& files) {
+        for (const fs::path& file : files) {
+            CiImageItem item;
+            ASSERT_EQ(Bll().taskMgr.AnalyzeFile(SStringW(FromUtf8(file.string())), Main()->GetHwnd(), item), 0) << file;
+            Bll().taskMgr.items.Put(item);
+        }
+    }
+    void PumpUntilIdleReports(int n) {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (module->idleReports < n && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+        win32::PumpPending();
+    }
+
+    BackEndModule* module = nullptr;
+    services_testing::FakeServerConfig config;
+    services_testing::FakeAccountStatistics statistics;
+};
+
+TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensTheFirstOutput) {
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    using testing_support::MakeImage;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back(dir.path() / ("good" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(MakeImage({"-size", "160x120", "plasma:"}, files.back()));
+    }
+    const fs::path whole = dir.path() / "whole.jpg";
+    ASSERT_TRUE(MakeImage({"-size", "400x300", "plasma:"}, whole));
+    files.push_back(dir.path() / "cut.jpg");
+    testing_support::WriteTruncated(whole, files.back(), fs::file_size(whole) / 2);
+    files.push_back(dir.path() / "huge.png");
+    ASSERT_TRUE(testing_support::MakeImageWithPillow("Image.new('1', (14000, 14000)).save(out)", files.back()));
+    AddFiles(files);
+    bll.fileArgs.working.outputType = 1;
+    bll.fileArgs.working.dir = SStringW(dir.Wide() + L"/out/");
+    bll.fileArgs.working.mode = 2;
+    bll.fileArgs.working.pixelWidth = 32;
+    bll.fileArgs.working.pixelHeight = 24;
+    ParseOutputFormat(bll.fileArgs.working, L"png");
+    boxAnswer = 1;  // the folder prompts and the report's "前往导出文件夹"
+    boxes.clear();
+
+    bll.OnStart();
+    EXPECT_TRUE(bll.HasState(CiBllMain::BLL_CONVERTING | CiBllMain::BLL_BATCH));
+    EXPECT_EQ(page.calls.front(), L"caption 取消压缩");
+    PumpUntilIdleReports(1);
+
+    EXPECT_EQ(module->tallies.back(), (std::vector<int>{4, 2, 0}));
+    EXPECT_EQ(module->failures[L"文件压缩失败"].size(), 2u);
+    EXPECT_EQ(bll.lastSummary, ExportSummaryKind::Partly);
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    EXPECT_EQ(page.calls.back(), L"caption 批量压缩");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], dir.Wide() + L"/out/");
+    for (int i = 0; i < 6; ++i) {
+        const CiImageItem row = bll.taskMgr.items.GetAt(i);
+        SCOPED_TRACE(testing::PrintToString(row.path.str()));
+        const bool good = i < 4;
+        EXPECT_EQ(row.result, good ? 1 : 0);
+        EXPECT_EQ(row.runState, -1);
+        EXPECT_EQ(row.errorCode, good ? 0 : 3);
+        EXPECT_EQ(row.errorText.empty(), good);
+        EXPECT_EQ(row.errorText.find(L'/'), std::wstring::npos);
+        if (good) {
+            EXPECT_EQ(testing_support::Identify(ToUtf8(row.outputPath), "%w %h"), "32 24");
+        } else {
+            EXPECT_FALSE(fs::exists(ToUtf8(row.outputPath)));
+        }
+    }
+
+    // One usage event per file; a failure's cause is its state and the engine's reason.
+    const auto events = SentEvents();
+    ASSERT_EQ(events.size(), 6u);
+    int failedEvents = 0;
+    for (const auto& event : events) {
+        EXPECT_NE(event.json.find(L"\"function_module\":\"Image_compression\""), std::wstring::npos) << event.json;
+        EXPECT_NE(event.json.find(L"\"export_format\":\"png\""), std::wstring::npos) << event.json;
+        EXPECT_NE(event.json.find(L"\"material_phonology\":\""), std::wstring::npos) << event.json;
+        if (event.json.find(L"\"cause\":\"3 ") != std::wstring::npos) ++failedEvents;
+    }
+    EXPECT_EQ(failedEvents, 2);
+
+    // A second run: stale failures are cleared when rows are queued again.
+    bll.fileArgs.working.mode = 0;
+    bll.OnStart();
+    EXPECT_EQ(bll.taskMgr.items.GetAt(5).errorCode, 0);
+    PumpUntilIdleReports(2);
+    EXPECT_EQ(module->tallies.back(), (std::vector<int>{4, 2, 0}));
+}
+
+TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMaskDown) {
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+    fakes.HoldEachRead(release, reading);
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    for (const wchar_t* name : {L"/a.png", L"/b.png", L"/c.png"}) {
+        CiImageItem item;
+        item.path = SStringW(dir.Wide() + name);
+        bll.taskMgr.items.Put(item);
+    }
+    bll.taskMgr.SetMaxWorkers(1);
+    bll.fileArgs.working.outputType = 0;
+    bll.OnStart();
+    while (reading.load() < 1) std::this_thread::yield();
+    bll.OnStart();  // the second click cancels: the two queued rows report at once, nested
+    EXPECT_EQ(bll.tally.cancelled, 2);
+    release.Set();
+    PumpUntilIdleReports(1);
+
+    EXPECT_EQ(module->tallies.back(), (std::vector<int>{0, 0, 3}));
+    EXPECT_EQ(module->failures[L"用户取消"].size(), 3u);
+    EXPECT_EQ(bll.lastSummary, ExportSummaryKind::None);
+    EXPECT_EQ(Main()->GetMaskDepth(), 0);
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    EXPECT_EQ(page.calls.back(), L"caption 批量压缩");
+    for (int i = 0; i < 3; ++i) {
+        const CiImageItem row = bll.taskMgr.items.GetAt(i);
+        EXPECT_EQ(row.runState, 1);
+        EXPECT_EQ(row.result, -2);
+        EXPECT_EQ(row.progress->load(), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(CiBllMainBatchTest, StartChecksRefuseAZeroTargetAndAFileWhereTheFolderShouldBe) {
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    const auto blocker = dir.WriteFile("out", "x");
+    const SStringW source(dir.Wide() + L"/a.png");
+    bll.taskMgr.items.Put(CiImageItem{source});
+    bll.fileArgs.working.mode = 3;
+    bll.fileArgs.working.fileSize = 0;
+    boxes.clear();
+    bll.OnStart();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    bll.fileArgs.working.mode = 0;
+    bll.fileArgs.working.outputType = 1;
+    bll.fileArgs.working.dir = SStringW(blocker.wstring() + L"/");
+    boxAnswer = 2;  // the folder prompts: no other folder
+    EXPECT_EQ(bll.StartItem(0, source, 1), 1);
+    boxAnswer = 1;
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    EXPECT_TRUE(bll.taskMgr.GetTaskNames().empty());
+    EXPECT_EQ(testing_support::FileBytes(blocker), "x");
+    // A stale custom folder does not block a start beside the sources.
+    bll.fileArgs.working.outputType = 0;
+    image_testing::ScopedFakeConverters fakes;
+    EXPECT_EQ(bll.StartItem(0, source, 1), 0);
+    EXPECT_TRUE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_BATCH));
+    PumpUntilIdleReports(1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ImgConvert.h"
 #include "ImgConverterSource.h"
 #include "MessagePump.h"
+#include "TaskProbe.h"
 #include "TestWindow.h"
 
 namespace image_testing {
@@ -98,6 +99,15 @@ public:
     ~ScopedFakeConverters() { SetImgConverterSourceForTesting({}); }
     ScopedFakeConverters(const ScopedFakeConverters&) = delete;
     ScopedFakeConverters& operator=(const ScopedFakeConverters&) = delete;
+
+    // Every Read counts itself in `reading` and waits until `release` is set, as a long read would.
+    void HoldEachRead(testing_support::Latch& release, std::atomic<int>& reading) {
+        script->during = [&release, &reading](const std::string& call) {
+            if (call != "Read") return;
+            ++reading;
+            release.Wait();
+        };
+    }
 
     std::vector<std::string> Calls() const {
         std::lock_guard<std::mutex> lock(script->mutex);
