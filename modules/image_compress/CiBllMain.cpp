@@ -6,6 +6,7 @@
 #include "AsciiCase.h"
 #include "CDlgModalStack.h"
 #include "FileApi.h"
+#include "FileListLoad.h"
 #include "FileOps.h"
 #include "GlobalSetting.h"
 #include "OutputNaming.h"
@@ -306,4 +307,30 @@ void CiBllMain::OnAllTasksDone() {
         if (tally.succeeded == 0 && tally.failed == 0 && tally.cancelled == 0) return;
     }
     lastSummary = batch.ShowExportSummary(main, [this] { return FirstExistingOutput(); });
+}
+
+// --- loading ---
+
+std::wstring CiBllMain::AcceptLoadedFile(const std::wstring& path, HWND main) {
+    if (!taskMgr.IsReadableExtension(SStringW(path))) return L"不支持该文件格式";
+    if (taskMgr.items.IndexOf(SStringW(path)) >= 0) return L"已存在重复文件";
+    CiImageItem item;
+    switch (taskMgr.AnalyzeFile(SStringW(path), main, item)) {
+    case 0:
+        taskMgr.items.Put(item);
+        return L"";
+    case 1:
+        return L"解析失败";
+    case 3:
+        return L"获取信息失败";
+    default:
+        return L"不支持该文件格式";
+    }
+}
+
+void CiBllMain::LoadFiles(ILoadingFilePart& part, const std::vector<std::wstring>& paths, bool notifyEachFile,
+                          HWND main) {
+    RunFileListLoad(
+        part, paths, [this, main](const std::wstring& path) { return AcceptLoadedFile(path, main); }, notifyEachFile,
+        [this] { return taskMgr.items.Count() > 0; }, kModuleId);
 }

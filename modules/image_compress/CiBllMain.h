@@ -5,6 +5,7 @@
 // report through message 1227.
 
 #include <string>
+#include <vector>
 
 #include "CImgTaskManager.h"
 #include "CImgTaskResult.h"
@@ -13,6 +14,7 @@
 #include "CPageBatchRun.h"
 #include "CiFileArgCmps.h"
 #include "ExportResultTally.h"
+#include "ILoadingFilePart.h"
 #include "IImgCompressPage.h"
 
 class CiBllMain : public CSingleton<CiBllMain>, public CStateUtil {
@@ -54,6 +56,13 @@ public:
     void OnItemResult(const CImgTaskResult* result);
     // Message 1956: finishes a pending close, or ends a batch with its summary.
     void OnAllTasksDone();
+    // The loading dialog's thread: offers every path to the list in order (readable extension,
+    // not listed yet, analysed) and files refusals by reason; 1336 per listed file when
+    // `notifyEachFile`, 1335 at the end (module 1, or -1 with an empty list).
+    void LoadFiles(ILoadingFilePart& part, const std::vector<std::wstring>& paths, bool notifyEachFile, HWND main);
+    // One path: an empty text when it was listed, else the reason it was refused.
+    std::wstring AcceptLoadedFile(const std::wstring& path, HWND main);
+
     // What the last summary was (for the page's log and tests).
     ExportSummaryKind lastSummary = ExportSummaryKind::None;
 
