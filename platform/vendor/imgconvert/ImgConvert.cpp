@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MagickText.h"
 
@@ -280,9 +281,10 @@ private:
     // is not recognised. Only the first frame is read.
     bool Decode(Magick::Image& image, const std::string& bytes, const std::string& hint, bool ping) {
         const Magick::Blob blob(bytes.data(), bytes.size());
-        std::string failure;
-        for (const std::string& format : {std::string(), hint}) {
-            if (!failure.empty() && format.empty()) break;
+        std::vector<std::string> formats{std::string()};
+        if (!hint.empty()) formats.push_back(hint);
+        std::string failure = "unknown image format";
+        for (const std::string& format : formats) {
             image = Magick::Image();
             image.quiet(false);
             image.subRange(1);
@@ -298,15 +300,15 @@ private:
                 return true;
             } catch (const Magick::Warning& w) {
                 if (m_cancelled) return Fail("cancelled");
+                // A warning leaves the image loaded; only missing pixels make it a failure.
                 if (!IsDamagingReadWarning(w.what()) && image.isValid()) return true;
                 return Fail(w.what());
             } catch (const Magick::Exception& e) {
                 if (m_cancelled) return Fail("cancelled");
                 failure = e.what();
             }
-            if (hint.empty()) break;
         }
-        return Fail(failure.empty() ? "unknown image format" : failure);
+        return Fail(failure);
     }
 
     // Keeps the colour profile, so CMYK and wide-gamut images keep their colours.

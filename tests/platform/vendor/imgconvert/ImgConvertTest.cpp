@@ -120,6 +120,11 @@ TEST_F(ImgConvertTest, PingReportsUprightSizeAndFileSizeOrTheFailureFlag) {
         EXPECT_EQ(info.height, c.height);
         if (c.failed == 0) EXPECT_EQ(info.fileSize, fs::file_size(c.file));
     }
+    // A read turns the pixels upright too.
+    Converter conv = NewConverter();
+    ASSERT_TRUE(conv->Read(turned.c_str()));
+    EXPECT_EQ(conv->GetInfo()->width, 20u);
+    EXPECT_EQ(conv->GetInfo()->height, 40u);
 }
 
 TEST_F(ImgConvertTest, ResizeIsExactAndTheOutputHasThatSize) {
