@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "AsciiCase.h"
+#include "IFoundationUi.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ CImgPresets& CImgPresets::Instance() {
     return instance;
 }
 
-CImgPresets::CImgPresets() {
+CImgPresets::CImgPresets()
+    : levelTitles{{0, SStringW(FoundationUi().Translate(L"普通压缩", L"text"))}, {1, L"极限压缩"}, {2, L"保证画质"}},
+      modeTitles{{0, L"快速压缩"}, {1, L"按比例压缩"}, {2, L"指定像素(报考专用)"}, {3, L"指定大小(报考专用)"}} {
     m_formatTable.reserve(std::size(kFormats));
     for (const auto& f : kFormats) m_formatTable.push_back(MakeImageFormatEntry(f.id, f.ext, f.readable, f.writable));
 }

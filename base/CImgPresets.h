@@ -1,5 +1,6 @@
 #pragma once
-// The image-compression presets shared by the image pages: the image format table.
+// The image-compression presets shared by the image pages: the titles of the compression modes
+// and quick levels, and the image format table.
 // One per process, made on first use by Instance(); constant once made, so any thread may read it.
 
 #include <map>
@@ -38,6 +39,11 @@ public:
     std::vector<ImageFormatEntry> GetWritableFormats() const;
     // Every readable extension mapped to itself: the set of accepted input extensions.
     void GetReadableFormatMap(std::map<SStringW, SStringW>& out) const;
+
+    // Quick level -> title: 0 translated "普通压缩", 1 "极限压缩", 2 "保证画质".
+    const std::map<int, SStringW> levelTitles;
+    // Mode -> title: 0 quick, 1 ratio, 2 pixel size, 3 target size.
+    const std::map<int, SStringW> modeTitles;
 
 private:
     CImgPresets();

@@ -1,0 +1,85 @@
+#include "CImgConvertTask.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CCMNProgress.h"
+#include "ImgConverterSource.h"
+#include "TextConvert.h"
+
+namespace {
+
+struct PhaseSlice {
+    int stage;
+    const char* tag;
+    int base;
+    int span;
+};
+// The converter's phases and their parts of the overall bar.
+constexpr PhaseSlice kPhases[] = {
+    {0, "Load/", 0, 20}, {2, "Resiz", 20, 20}, {3, "Dithe", 40, 25}, {4, "Dithe", 65, 20}, {1, "Save/", 85, 15},
+};
+
+}  // namespace
+
+CImgConvertTask::CImgConvertTask() = default;
+
+bool CImgConvertTask::Cancel() {
+    m_cancel->store(true);
+    if (progress) progress->store(100);
+    return true;
+}
+
+bool CImgConvertTask::Run(CImgTaskResult* result) {
+    if (result == nullptr) return false;
+    const std::string input = ToUtf8(result->inputPath.str());
+    const std::string output = ToUtf8(result->outputPath.str());
+    const std::string format = ToUtf8(param.formatName.str());
+
+    ImgConverterPtr converter = MakeImgConverter();
+    std::vector<std::unique_ptr<CCMNProgress>> monitors;
+    for (const PhaseSlice& phase : kPhases) {
+        auto monitor = std::make_unique<CCMNProgress>(progress, m_cancel, phase.stage);
+        monitor->base = phase.base;
+        monitor->span = phase.span;
+        monitor->SetTagFilter(phase.tag);
+        if (converter) converter->SetMonitor(phase.stage, monitor.get());
+        monitors.push_back(std::move(monitor));
+    }
+
+    // Each step runs only while the ones before succeeded and no cancel came; a cancel after a
+    // successful step ends the run with that step as the last one.
+    bool ok = converter != nullptr && !m_cancel->load() && !input.empty();
+    if (ok) ok = converter->Read(input.c_str());
+    auto next = [&] { return ok && !m_cancel->load(); };
+    if (next()) {
+        if (param.switchOffOption) converter->SetOption(false);
+        const ImageInfo* info = converter->GetInfo();
+        const uint32_t imageWidth = info != nullptr ? info->width : 0;
+        const uint32_t imageHeight = info != nullptr ? info->height : 0;
+        ok = converter->SetFormat(format.c_str());
+        if (next()) {
+            if (param.width != -1 && param.height != -1) {
+                ok = converter->Resize(static_cast<uint32_t>(param.width), static_cast<uint32_t>(param.height));
+            } else if (param.percent != 100) {
+                const uint32_t percent = static_cast<uint32_t>(param.percent);
+                ok = converter->Resize(imageWidth * percent / 100, imageHeight * percent / 100);
+            }
+        }
+        if (next()) ok = converter->SetQuality(param.quality, format.c_str(), param.targetSize);
+        if (next() && param.dpi != -1) ok = converter->SetDensity(static_cast<double>(param.dpi), 1);
+        if (next()) ok = converter->Write(output.c_str());
+    }
+    if (!ok && converter) result->errorText = SStringW(FromUtf8(converter->GetLastError()));
+    converter.reset();
+
+    const bool cancelled = m_cancel->load();
+    if ((cancelled || !ok) && !output.empty()) ::unlink(output.c_str());
+    result->cancelled = cancelled ? 1 : 0;
+    result->state = ok ? CImgTaskResult::kConverted : CImgTaskResult::kConvertFailed;
+    if (progress) progress->store(100);
+    return true;
+}

@@ -1,0 +1,81 @@
+#include "ImgRowLook.h"
+
+#include "IFoundationUi.h"
+#include "WideFormat.h"
+
+namespace {
+
+std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, L"text"); }
+
+ItemStage StageOf(int result) {
+    switch (result) {
+    case CiImageItem::kPending:
+        return StageWorking;
+    case CiImageItem::kSucceeded:
+        return StageDone;
+    case CiImageItem::kFailed:
+        return StageFailed;
+    default:
+        return StageIdle;
+    }
+}
+
+}  // namespace
+
+ConvertRowLook ImgRowLookFor(const CiImageItem& item) {
+    ConvertRowLook look;
+    look.known = true;
+    look.progress = item.progress ? item.progress->load() : 0;
+    look.startSkin = item.runState == CiImageItem::kFinished ? L"list_btn_rerun"
+                     : item.runState == CiImageItem::kQueued ? L"list_btn_cancel"
+                                                             : L"list_btn_start";
+    look.statusCursor = L"arrow";
+    look.barSkin = L"list_progress_bar_pos1";
+    look.stateTop = L"10";
+    look.progressTop = L"4";
+    look.textLeft = L"4";
+    look.showProgress = true;
+    const std::wstring percent = win32::FormatW(L"%d %%", look.progress);
+    switch (item.result) {
+    case CiImageItem::kPending:
+        look.statusText = percent;
+        look.textClass = L"ft-wryh-13--ct-333333";
+        look.textLeft = L"0";
+        look.removeEnabled = false;
+        break;
+    case CiImageItem::kSucceeded:
+        look.statusText = percent;
+        look.textClass = L"ft-wryh-13--ct-08AF62";
+        look.showIcon = true;
+        look.iconSkin = L"list_icon_success";
+        look.openEnabled = true;
+        break;
+    case CiImageItem::kFailed:
+        look.statusText = Tr(L"失败");
+        look.textClass = L"ft-wryh-13--ct-F73838";
+        look.showIcon = true;
+        look.iconSkin = L"list_icon_fail";
+        look.statusTip = win32::FormatW(Tr(L"错误代码：%d\r\n错误信息：%s"), item.errorCode, item.errorText);
+        look.statusCursor = L"hand";
+        look.barSkin = L"list_progress_bar_pos2";
+        break;
+    default:
+        look.statusText = Tr(L"待处理");
+        look.textClass = L"ft-wryh-13--ct-1779E2";
+        look.showProgress = false;
+        look.stateTop = L"14";
+        look.progressTop = L"0";
+        look.textLeft = L"0";
+        break;
+    }
+    return look;
+}
+
+BatchProgress ImgBatchProgress(const std::vector<CiImageItem>& items) {
+    std::vector<RowProgress> rows;
+    rows.reserve(items.size());
+    for (const CiImageItem& item : items) {
+        rows.push_back({StageOf(item.result), item.progress ? static_cast<double>(item.progress->load()) : 0.0});
+    }
+    return ComputeBatchProgress(rows);
+}

@@ -1,0 +1,410 @@
+#include "ImgConvert.h"
+
+#include <Magick++.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MagickText.h"
+
+namespace {
+
+// The policy allows 50000 px per side; the pixel mode asks for at most 49999.
+constexpr uint32_t kMaxSide = 50000;
+constexpr const char* kClientName = "ImgConvert";
+
+// ImageMagick reads MAGICK_CONFIGURE_PATH once, when it starts. setenv races with any getenv on
+// another thread, so it runs while the program loads, before main() and before any thread.
+bool PolicyFolderHolds(const std::string& folder) {
+    struct stat st {};
+    return !folder.empty() && ::stat((folder + "/policy.xml").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramFolderPolicy() {
+    std::array<char, PATH_MAX> exe{};
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    if (n <= 0) return {};
+    std::string folder(exe.data(), static_cast<size_t>(n));
+    folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+    return folder + "/magick";
+}
+
+__attribute__((constructor)) void PointImageMagickAtOurPolicy() {
+    std::string folder = ProgramFolderPolicy();
+#ifdef PELLORA_MAGICK_CONFIG_DIR
+    if (!PolicyFolderHolds(folder)) folder = PELLORA_MAGICK_CONFIG_DIR;
+#endif
+    if (!PolicyFolderHolds(folder)) return;
+    const char* earlier = std::getenv("MAGICK_CONFIGURE_PATH");
+    if (earlier != nullptr && *earlier != '\0') folder += std::string(":") + earlier;
+    ::setenv("MAGICK_CONFIGURE_PATH", folder.c_str(), 1);
+}
+
+// Pool workers times ImageMagick's threads stay within the hardware threads: the image pool
+// runs half as many conversions as there are hardware threads.
+void LimitThreads() {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::max(1u, hardware / 2);
+    Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
+}
+
+std::once_flag g_genesis;
+void EnsureMagick() {
+    std::call_once(g_genesis, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickCore::SetClientName(kClientName);
+        LimitThreads();
+    });
+}
+
+std::string Upper(const char* text) {
+    std::string out = text != nullptr ? text : "";
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The extension of a path's last component, upper case; the format hint of a read.
+std::string ExtensionHint(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return Upper(path.c_str() + dot + 1);
+}
+
+std::string EngineFormat(const std::string& name) {
+    if (name == "JPG") return "JPEG";
+    if (name == "TIF") return "TIFF";
+    return name;
+}
+
+struct FdCloser {
+    void operator()(const int* fd) const {
+        if (fd != nullptr && *fd >= 0) ::close(*fd);
+        delete fd;
+    }
+};
+using ScopedFd = std::unique_ptr<int, FdCloser>;
+
+class MagickConverter : public ImageConverter {
+public:
+    MagickConverter() { EnsureMagick(); }
+
+    void SetMonitor(int stage, IMonitorProgress* monitor) override {
+        if (stage >= 0 && stage < static_cast<int>(m_monitors.size())) m_monitors[stage] = monitor;
+    }
+    void SetOption(bool keepMetadata) override { m_keepMetadata = keepMetadata; }
+
+    bool SetFormat(const char* name) override {
+        const std::string format = EngineFormat(Upper(name));
+        if (format.empty()) return Fail("no output format");
+        try {
+            EnsureMagick();
+            const Magick::CoderInfo coder(format);
+            if (!coder.isWritable()) return Fail("format " + format + " cannot be written");
+        } catch (const std::exception&) {
+            return Fail("unknown format " + format);
+        }
+        if (MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::WritePolicyRights,
+                                           format.c_str()) == MagickCore::MagickFalse) {
+            return Fail("format " + format + " is not allowed");
+        }
+        m_format = format;
+        return Succeed();
+    }
+
+    bool Read(const char* path) override {
+        m_info = ImageInfo{};
+        m_loaded = false;
+        std::string bytes;
+        if (!ReadSource(path, bytes)) return false;
+        m_path = path;
+        m_image = Magick::Image();
+        if (!Decode(m_image, bytes, ExtensionHint(m_path), false)) return false;
+        try {
+            m_image.autoOrient();
+        } catch (const Magick::Exception& e) {
+            return FailMagick(e);
+        }
+        if (Cancelled()) return Fail("cancelled");
+        m_loaded = true;
+        m_info.fileSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
+        FillSize();
+        return Succeed();
+    }
+
+    bool Ping(ImageInfo* info, const char* path, int, int) override {
+        if (info == nullptr) return Fail("no record");
+        *info = ImageInfo{};
+        info->failed = 1;
+        std::string bytes;
+        if (!ReadSource(path, bytes)) return false;
+        m_path = path;
+        Magick::Image image;
+        if (!Decode(image, bytes, ExtensionHint(m_path), true)) return false;
+        uint32_t width = static_cast<uint32_t>(image.columns());
+        uint32_t height = static_cast<uint32_t>(image.rows());
+        const MagickCore::OrientationType orientation = image.orientation();
+        if (orientation >= MagickCore::LeftTopOrientation && orientation <= MagickCore::LeftBottomOrientation) {
+            std::swap(width, height);
+        }
+        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+            return Fail("width or height exceeds limit");
+        }
+        info->fileSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
+        info->width = width;
+        info->height = height;
+        info->failed = 0;
+        return Succeed();
+    }
+
+    bool Write(const char* path) override {
+        if (!m_loaded) return Fail("no image loaded");
+        if (path == nullptr || *path == '\0') return Fail("no output path");
+        Magick::Blob blob;
+        try {
+            if (!m_keepMetadata) DropMetadata();
+            if (!m_format.empty()) m_image.magick(m_format);
+            m_image.write(&blob);
+        } catch (const Magick::Error& e) {
+            return FailMagick(e);
+        } catch (const Magick::Warning&) {
+            // The encoded image is complete; a warning changes nothing.
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+        if (Cancelled()) return Fail("cancelled");
+        if (blob.length() == 0) return Fail("the encoder wrote nothing");
+        return StoreBytes(path, static_cast<const char*>(blob.data()), blob.length());
+    }
+
+    bool SetQuality(int quality, const char* format, uint32_t targetSize) override {
+        if (!m_loaded) return Fail("no image loaded");
+        if (quality < 1 || quality > 100) return Fail("quality out of range");
+        const std::string name = EngineFormat(Upper(format));
+        try {
+            if (name.find("PNG") != std::string::npos) {
+                // Best lossless setting: zlib level 9 with adaptive filtering. A plain quality
+                // would be read as a weaker zlib level and filter.
+                m_image.quality(95);
+            } else if (name == "JPEG") {
+                m_image.quality(static_cast<size_t>(quality));
+                if (targetSize > 0) m_image.defineValue("jpeg", "extent", std::to_string(targetSize));
+            } else {
+                m_image.quality(static_cast<size_t>(quality));
+            }
+        } catch (const Magick::Exception& e) {
+            return FailMagick(e);
+        }
+        return Succeed();
+    }
+
+    bool Resize(uint32_t width, uint32_t height) override {
+        if (!m_loaded) return Fail("no image loaded");
+        if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return Fail("size out of range");
+        try {
+            Magick::Geometry size(width, height);
+            size.aspect(true);
+            m_image.resize(size);
+        } catch (const Magick::Error& e) {
+            return FailMagick(e);
+        } catch (const Magick::Warning&) {
+        }
+        if (Cancelled()) return Fail("cancelled");
+        if (m_image.columns() != width || m_image.rows() != height) return Fail("resize failed");
+        FillSize();
+        return Succeed();
+    }
+
+    bool SetDensity(double dpi, int unit) override {
+        if (!m_loaded) return Fail("no image loaded");
+        if (!(dpi > 0.0 && dpi <= 65535.0) || (unit != 1 && unit != 2)) return Fail("density out of range");
+        m_image.modifyImage();
+        MagickCore::Image* image = m_image.image();
+        image->x_resolution = dpi;
+        image->y_resolution = dpi;
+        image->units = unit == 1 ? MagickCore::PixelsPerInchResolution : MagickCore::PixelsPerCentimeterResolution;
+        return Succeed();
+    }
+
+    ImageInfo* GetInfo() override { return &m_info; }
+    const char* GetLastError() override { return m_error.c_str(); }
+
+private:
+    bool Succeed() {
+        m_error.clear();
+        return true;
+    }
+    bool Fail(const std::string& reason) {
+        m_error = CleanMagickReason(reason, m_path, "failed");
+        return false;
+    }
+    bool FailMagick(const Magick::Exception& e) {
+        m_error = CleanMagickReason(e.what(), m_path, "the image could not be processed");
+        return false;
+    }
+
+    // The source's bytes, read by us: ImageMagick never sees a file name, so no name can pick a
+    // coder, a frame range or another file.
+    bool ReadSource(const char* path, std::string& bytes) {
+        m_path = path != nullptr ? path : "";
+        if (m_path.empty()) return Fail("no input path");
+        ScopedFd fd(new int(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC)));
+        if (*fd < 0) return Fail(std::string("cannot open the file: ") + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a regular file");
+        if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) return Fail("file too large");
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(*fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail("cannot read the file");
+            done += static_cast<size_t>(n);
+        }
+        if (bytes.empty()) return Fail("empty file");
+        return true;
+    }
+
+    // Content decides the format; the extension is tried as a hint only when the content alone
+    // is not recognised. Only the first frame is read.
+    bool Decode(Magick::Image& image, const std::string& bytes, const std::string& hint, bool ping) {
+        const Magick::Blob blob(bytes.data(), bytes.size());
+        std::vector<std::string> formats{std::string()};
+        if (!hint.empty()) formats.push_back(hint);
+        std::string failure = "unknown image format";
+        for (const std::string& format : formats) {
+            image = Magick::Image();
+            image.quiet(false);
+            image.subRange(1);
+            if (!ping) MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), &MagickConverter::Progress, this);
+            if (!format.empty()) image.magick(format);
+            m_cancelled = false;
+            try {
+                if (ping) {
+                    image.ping(blob);
+                } else {
+                    image.read(blob);
+                }
+                return true;
+            } catch (const Magick::Warning& w) {
+                if (m_cancelled) return Fail("cancelled");
+                // A warning leaves the image loaded; only missing pixels make it a failure.
+                if (!IsDamagingReadWarning(w.what()) && image.isValid()) return true;
+                return Fail(w.what());
+            } catch (const Magick::Exception& e) {
+                if (m_cancelled) return Fail("cancelled");
+                failure = e.what();
+            }
+        }
+        return Fail(failure);
+    }
+
+    // Keeps the colour profile, so CMYK and wide-gamut images keep their colours.
+    void DropMetadata() {
+        for (const char* name : {"exif", "xmp", "iptc", "8bim"}) {
+            if (m_image.profile(name).length() > 0) m_image.profile(name, Magick::Blob());
+        }
+    }
+
+    // Writes to a hidden temporary name beside the output, renamed over it when complete.
+    bool StoreBytes(const std::string& path, const char* data, size_t size) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string temp = folder + "/." + name + ".XXXXXX";
+        ScopedFd fd(new int(::mkostemp(temp.data(), O_CLOEXEC)));
+        if (*fd < 0) return Fail(std::string("cannot create the output file: ") + std::strerror(errno));
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(*fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int err = errno;
+                ::unlink(temp.c_str());
+                return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+            }
+            done += static_cast<size_t>(n);
+        }
+        if (::close(*fd.release()) != 0 || Cancelled() || ::rename(temp.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            if (m_cancelled) return Fail("cancelled");
+            return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+        }
+        return Succeed();
+    }
+
+    void FillSize() {
+        m_info.width = static_cast<uint32_t>(m_image.columns());
+        m_info.height = static_cast<uint32_t>(m_image.rows());
+        m_info.failed = 0;
+    }
+
+    bool Cancelled() {
+        for (IMonitorProgress* monitor : m_monitors) {
+            if (monitor != nullptr && monitor->IsCancelled()) m_cancelled = true;
+        }
+        return m_cancelled;
+    }
+
+    static int StageOfTag(const char* tag) {
+        if (tag == nullptr) return -1;
+        if (std::strncmp(tag, "Load/", 5) == 0) return 0;
+        if (std::strncmp(tag, "Save/", 5) == 0) return 1;
+        if (std::strncmp(tag, "Resiz", 5) == 0) return 2;
+        if (std::strncmp(tag, "Dithe", 5) == 0) return 3;
+        return -1;
+    }
+
+    // Returning false makes ImageMagick stop the running operation; it raises nothing then,
+    // so the converter remembers the cancel itself.
+    static MagickCore::MagickBooleanType Progress(const char* tag, const MagickCore::MagickOffsetType done,
+                                                  const MagickCore::MagickSizeType total, void* self) {
+        auto* converter = static_cast<MagickConverter*>(self);
+        const int stage = StageOfTag(tag);
+        if (stage >= 0 && converter->m_monitors[stage] != nullptr) {
+            converter->m_monitors[stage]->OnProgress(tag, static_cast<int64_t>(done), static_cast<int64_t>(total));
+        }
+        return converter->Cancelled() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+    }
+
+    std::array<IMonitorProgress*, 5> m_monitors{};
+    Magick::Image m_image;
+    ImageInfo m_info;
+    std::string m_format;
+    std::string m_path;
+    std::string m_error;
+    bool m_loaded = false;
+    bool m_keepMetadata = true;
+    bool m_cancelled = false;
+};
+
+}  // namespace
+
+int OnInitMagick(const char* /*programPath*/, const char* cacheFolder, int /*reserved*/) {
+    static std::once_flag once;
+    std::call_once(once, [cacheFolder] {
+        EnsureMagick();
+        if (cacheFolder == nullptr || *cacheFolder == '\0') return;
+        MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+        MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", cacheFolder, exception);
+        MagickCore::DestroyExceptionInfo(exception);
+    });
+    return 0;
+}
+
+ImageConverter* CrceateImgConvert() { return new MagickConverter(); }
+
+void ReleaseImgConvert(ImageConverter* converter) { delete converter; }

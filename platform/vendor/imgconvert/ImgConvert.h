@@ -1,0 +1,62 @@
+#pragma once
+// The image-conversion library: reads, probes, scales, re-encodes and writes one image per
+// converter, over ImageMagick. Texts cross the boundary as UTF-8. A converter belongs to the
+// thread that made it; different converters may run on different threads at once.
+
+#include <cstdint>
+
+// Facts of an image; failed is non-zero when the image could not be read.
+struct ImageInfo {
+    uint32_t fileSize = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t failed = 0;
+};
+
+// Progress of one phase, implemented by the caller and called on the converter's thread while
+// an operation runs. Tags are ImageMagick's, the first five characters naming the phase:
+// "Load/", "Resiz", "Dithe", "Save/".
+class IMonitorProgress {
+public:
+    virtual ~IMonitorProgress() = default;
+    virtual bool OnProgress(const char* tag, int64_t done, int64_t total) = 0;
+    virtual int GetStage() { return -1; }
+    // Polled during every operation: true ends it early with false.
+    virtual bool IsCancelled() = 0;
+};
+
+class ImageConverter {
+public:
+    virtual ~ImageConverter() = default;
+
+    // Stage numbers: 0 load, 1 save, 2 resize, 3 and 4 dither. The monitor stays borrowed
+    // until the converter is released.
+    virtual void SetMonitor(int stage, IMonitorProgress* monitor) = 0;
+    // true keeps the source's metadata; false drops all but its colour profile.
+    virtual void SetOption(bool keepMetadata) = 0;
+    // Output format by name ("JPG", "PNG", "PNG8", "BMP" ...); false for one that cannot be written.
+    virtual bool SetFormat(const char* name) = 0;
+    // Loads the first frame, turned upright by its orientation tag.
+    virtual bool Read(const char* path) = 0;
+    // Fills `info` without decoding the pixels; the size is the upright one.
+    virtual bool Ping(ImageInfo* info, const char* path, int reserved1, int reserved2) = 0;
+    // Writes the loaded image in the chosen format; the file appears complete or not at all.
+    virtual bool Write(const char* path) = 0;
+    // Encoder quality; for JPEG also a target size in bytes (0 = none).
+    virtual bool SetQuality(int quality, const char* format, uint32_t targetSize) = 0;
+    // Scales to exactly this size.
+    virtual bool Resize(uint32_t width, uint32_t height) = 0;
+    // unit 1: pixels per inch, 2: per centimetre.
+    virtual bool SetDensity(double dpi, int unit) = 0;
+    // Facts of the loaded image; owned by the converter.
+    virtual ImageInfo* GetInfo() = 0;
+    // A short reason for the last failure, never naming a path; "" after success.
+    virtual const char* GetLastError() = 0;
+};
+
+// Sets ImageMagick up once: scratch files go to `cacheFolder` (made beforehand by the caller),
+// and ImageMagick's own threads are limited so that parallel converters share the machine.
+// Later calls change nothing. Converters made before it work too.
+int OnInitMagick(const char* programPath, const char* cacheFolder, int reserved);
+ImageConverter* CrceateImgConvert();
+void ReleaseImgConvert(ImageConverter* converter);

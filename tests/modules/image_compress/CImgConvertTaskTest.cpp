@@ -1,0 +1,181 @@
+#include "CImgConvertTask.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CCMNProgress.h"
+#include "ImgTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image_testing::ScopedFakeConverters;
+
+std::vector<std::string> StepsAfterMonitors(const std::vector<std::string>& calls) {
+    std::vector<std::string> steps;
+    for (const auto& call : calls) {
+        if (call.rfind("SetMonitor", 0) != 0) steps.push_back(call);
+    }
+    return steps;
+}
+
+TEST(CImgConvertTaskTest, ScalingQualityAndDensityFollowTheParameters) {
+    const struct {
+        const char* what;
+        int width, height, percent, dpi;
+        uint32_t imageW, imageH;
+        std::vector<std::string> steps;
+    } kCases[] = {
+        {"a pixel size needs both values", 800, -1, 50, -1, 1000, 600,
+         {"Read", "SetOption 0", "SetFormat JPG", "Resize 500 300", "SetQuality 35 JPG 0", "Write"}},
+        {"percent with integer division", -1, -1, 33, -1, 1001, 1001,
+         {"Read", "SetOption 0", "SetFormat JPG", "Resize 330 330", "SetQuality 35 JPG 0", "Write"}},
+        {"pixel size", 640, 480, 50, -1, 1000, 600,
+         {"Read", "SetOption 0", "SetFormat JPG", "Resize 640 480", "SetQuality 35 JPG 0", "Write"}},
+        {"percent 100 scales nothing; dpi 300", -1, -1, 100, 300, 1000, 600,
+         {"Read", "SetOption 0", "SetFormat JPG", "SetQuality 35 JPG 0", "SetDensity 300.000000 1", "Write"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        ScopedFakeConverters fakes;
+        fakes.script->width = c.imageW;
+        fakes.script->height = c.imageH;
+        CImgConvertTask task;
+        task.param.width = c.width;
+        task.param.height = c.height;
+        task.param.percent = c.percent;
+        task.param.dpi = c.dpi;
+        task.param.quality = 35;
+        task.progress = std::make_shared<std::atomic<int>>(0);
+        CImgTaskResult result;
+        result.inputPath = L"/in/a.png";
+        result.outputPath = SStringW((dir.path() / "a.jpg").wstring());
+        ASSERT_TRUE(task.Run(&result));
+        EXPECT_EQ(StepsAfterMonitors(fakes.Calls()), c.steps);
+        EXPECT_EQ(result.state, CImgTaskResult::kConverted);
+        EXPECT_EQ(result.cancelled, 0);
+        EXPECT_EQ(task.progress->load(), 100);
+        EXPECT_TRUE(fs::exists(dir.path() / "a.jpg"));
+    }
+}
+
+TEST(CImgConvertTaskTest, FiveMonitorsAreRegisteredInPhaseOrder) {
+    ScopedFakeConverters fakes;
+    CImgConvertTask task;
+    CImgTaskResult result;
+    result.inputPath = L"/in/a.png";
+    task.Run(&result);
+    const std::vector<std::string> calls = fakes.Calls();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
+              (std::vector<std::string>{"SetMonitor 0", "SetMonitor 2", "SetMonitor 3", "SetMonitor 4", "SetMonitor 1"}));
+    EXPECT_FALSE(task.Run(nullptr));
+}
+
+TEST(CImgConvertTaskTest, FailuresAndCancelsLeaveNoOutputAndCarryTheEngineText) {
+    const struct {
+        const char* what;
+        std::string failStep;
+        std::string cancelAfter;  // the step during which another thread cancels
+        bool cancelFirst;
+        int state, cancelled;
+        std::string lastStep;
+        const wchar_t* errorText;
+    } kCases[] = {
+        {"write fails", "Write", "", false, 3, 0, "Write", L"engine says no"},
+        {"read fails", "Read", "", false, 3, 0, "Read", L"engine says no"},
+        {"cancel before run", "", "", true, 3, 1, "", L""},
+        {"cancel during resize: that step still counts", "", "Resize", false, 2, 1, "Resize 500 300", L""},
+        {"cancel during write", "", "Write", false, 2, 1, "Write", L""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        const fs::path out = dir.path() / "a.jpg";
+        std::ofstream(out) << "reserved";
+        ScopedFakeConverters fakes;
+        fakes.script->failStep = c.failStep;
+        CImgConvertTask task;
+        task.param.percent = 50;
+        task.progress = std::make_shared<std::atomic<int>>(0);
+        if (!c.cancelAfter.empty()) {
+            fakes.script->during = [&task, step = c.cancelAfter](const std::string& call) {
+                if (call.rfind(step, 0) == 0) task.Cancel();
+            };
+        }
+        if (c.cancelFirst) task.Cancel();
+        CImgTaskResult result;
+        result.inputPath = L"/in/a.png";
+        result.outputPath = SStringW(out.wstring());
+        ASSERT_TRUE(task.Run(&result));
+        const auto steps = StepsAfterMonitors(fakes.Calls());
+        EXPECT_EQ(steps.empty() ? std::string() : steps.back(), c.lastStep);
+        EXPECT_EQ(result.state, c.state);
+        EXPECT_EQ(result.cancelled, c.cancelled);
+        EXPECT_EQ(result.errorText.str(), c.errorText);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(task.progress->load(), 100);
+    }
+}
+
+TEST(CImgConvertTaskTest, MonitorsMoveTheSharedCellWithinTheirSliceAndNeverBack) {
+    auto cell = std::make_shared<std::atomic<int>>(0);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    CCMNProgress resize(cell, cancel, 2);
+    resize.base = 20;
+    resize.span = 20;
+    resize.SetTagFilter("Resiz");
+    CCMNProgress save(cell, cancel, 1);
+    save.base = 85;
+    save.span = 15;
+    save.SetTagFilter("Save/");
+    const struct {
+        CCMNProgress* monitor;
+        const char* tag;
+        int64_t done, total;
+        int want;
+    } kSteps[] = {
+        {&resize, "Resize/Image", 10, 40, 25},
+        {&resize, "Resize/Image", 5, 40, 25},    // lower: unchanged
+        {&resize, "Resize/Image", 39, 0, 25},    // no total: unchanged
+        {&save, "Load/Image", 10, 10, 25},       // another phase's tag
+        {&save, "Save/Image", 1, 3, 90},         // 85 + 5 (toward zero)
+        {&save, "Save/Image", 3, 3, 100},
+    };
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(std::string(s.tag) + " " + std::to_string(s.done) + "/" + std::to_string(s.total));
+        EXPECT_TRUE(s.monitor->OnProgress(s.tag, s.done, s.total));
+        EXPECT_EQ(cell->load(), s.want);
+    }
+    EXPECT_EQ(save.GetStage(), 1);
+    EXPECT_FALSE(save.IsCancelled());
+    *cancel = true;
+    EXPECT_TRUE(save.IsCancelled());
+}
+
+TEST(CImgConvertTaskTest, OutputDirGetsTheSubFolderOnlyWhenAsked) {
+    const struct {
+        const wchar_t* dir;
+        bool sub;
+        const wchar_t* want;
+    } kCases[] = {
+        {L"/out/", true, L"/out/PelloraRODiver"},
+        {L"/out", true, L"/out/PelloraRODiver"},
+        {L"/out/", false, L"/out/"},
+        {L"/out", false, L"/out"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dir);
+        ImgConvertParam param;
+        param.outputDir = c.dir;
+        param.createSubFolder = c.sub;
+        EXPECT_EQ(param.GetOutputDir().str(), c.want);
+    }
+}
+
+}  // namespace

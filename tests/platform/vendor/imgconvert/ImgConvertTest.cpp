@@ -1,0 +1,373 @@
+#include "ImgConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FileBytes;
+using testing_support::Identify;
+using testing_support::MakeImage;
+using testing_support::MakeImageWithPillow;
+using testing_support::TempDir;
+
+struct ConverterDeleter {
+    void operator()(ImageConverter* c) const { ReleaseImgConvert(c); }
+};
+using Converter = std::unique_ptr<ImageConverter, ConverterDeleter>;
+
+Converter NewConverter() { return Converter(CrceateImgConvert()); }
+
+// Records every callback of one stage and can cancel from inside one.
+class RecordingMonitor : public IMonitorProgress {
+public:
+    RecordingMonitor(int stage, std::vector<std::string>& tags) : m_stage(stage), m_tags(tags) {}
+    bool OnProgress(const char* tag, int64_t done, int64_t total) override {
+        m_tags.push_back(std::string(tag).substr(0, 5));
+        if (onProgress) onProgress(done, total);
+        return true;
+    }
+    int GetStage() override { return m_stage; }
+    bool IsCancelled() override { return cancelled; }
+
+    bool cancelled = false;
+    std::function<void(int64_t, int64_t)> onProgress;
+
+private:
+    int m_stage;
+    std::vector<std::string>& m_tags;
+};
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Every test shares one cache folder: ImageMagick is set up once per process.
+class ImgConvertTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_cache = new TempDir();
+        OnInitMagick("/proc/self/exe", s_cache->path().c_str(), 0);
+    }
+    static void TearDownTestSuite() {
+        delete s_cache;
+        s_cache = nullptr;
+    }
+
+    fs::path Fixture(const std::string& name, const std::vector<std::string>& args) {
+        const fs::path file = dir.path() / name;
+        EXPECT_TRUE(MakeImage(args, file)) << name;
+        return file;
+    }
+    fs::path Pillow(const std::string& name, const std::string& snippet) {
+        const fs::path file = dir.path() / name;
+        EXPECT_TRUE(MakeImageWithPillow(snippet, file)) << name;
+        return file;
+    }
+
+    static TempDir* s_cache;
+    TempDir dir;
+};
+TempDir* ImgConvertTest::s_cache = nullptr;
+
+TEST_F(ImgConvertTest, PingReportsUprightSizeAndFileSizeOrTheFailureFlag) {
+    const fs::path png = Fixture("plain.png", {"-size", "64x48", "xc:red"});
+    const fs::path disguised = dir.path() / "disguised.jpg";
+    fs::copy_file(png, disguised);
+    const fs::path turned = Pillow("turned.jpg",
+                                   "im = Image.new('RGB', (40, 20), 'blue')\nexif = im.getexif()\nexif[0x0112] = 6\n"
+                                   "im.save(out, exif=exif.tobytes())");
+    const fs::path animated = Fixture("anim.gif", {"-size", "32x24", "xc:red", "xc:blue", "-loop", "0"});
+    const fs::path wide = Pillow("wide.png", "Image.new('RGB', (20000, 8), 'green').save(out)");
+    const fs::path tooWide = Pillow("toowide.png", "Image.new('1', (60000, 2)).save(out)");
+    const fs::path text = dir.WriteFile("notes.png", "just some words, not an image\n");
+    const struct {
+        const char* what;
+        fs::path file;
+        uint8_t failed;
+        uint32_t width, height;
+    } kCases[] = {
+        {"png", png, 0, 64, 48},
+        {"png named .jpg: content decides", disguised, 0, 64, 48},
+        {"orientation tag applied", turned, 0, 20, 40},
+        {"animated gif: first frame", animated, 0, 32, 24},
+        {"beyond Debian's per-side cap", wide, 0, 20000, 8},
+        {"beyond our per-side cap", tooWide, 1, 0, 0},
+        {"text named .png", text, 1, 0, 0},
+        {"missing file", dir.path() / "missing.png", 1, 0, 0},
+        {"a folder", dir.path(), 1, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ImageInfo info;
+        info.failed = 7;
+        const bool ok = NewConverter()->Ping(&info, c.file.c_str(), 0, 0);
+        EXPECT_EQ(ok, c.failed == 0);
+        EXPECT_EQ(info.failed, c.failed);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        if (c.failed == 0) EXPECT_EQ(info.fileSize, fs::file_size(c.file));
+    }
+    // A read turns the pixels upright too.
+    Converter conv = NewConverter();
+    ASSERT_TRUE(conv->Read(turned.c_str()));
+    EXPECT_EQ(conv->GetInfo()->width, 20u);
+    EXPECT_EQ(conv->GetInfo()->height, 40u);
+}
+
+TEST_F(ImgConvertTest, ResizeIsExactAndTheOutputHasThatSize) {
+    const fs::path src = Fixture("src.png", {"-size", "300x200", "plasma:"});
+    const struct {
+        uint32_t width, height;
+        const char* format;
+    } kCases[] = {{123, 77, "JPG"}, {1, 1, "PNG"}, {600, 10, "BMP"}, {300, 200, "PNG8"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format);
+        const fs::path out = dir.path() / ("out-" + std::to_string(c.width) + "." + c.format);
+        Converter conv = NewConverter();
+        ASSERT_TRUE(conv->Read(src.c_str()));
+        EXPECT_EQ(conv->GetInfo()->width, 300u);
+        ASSERT_TRUE(conv->SetFormat(c.format));
+        ASSERT_TRUE(conv->Resize(c.width, c.height));
+        EXPECT_EQ(conv->GetInfo()->width, c.width);
+        ASSERT_TRUE(conv->Write(out.c_str())) << conv->GetLastError();
+        EXPECT_EQ(Identify(out, "%w %h"), std::to_string(c.width) + " " + std::to_string(c.height));
+    }
+    Converter conv = NewConverter();
+    ASSERT_TRUE(conv->Read(src.c_str()));
+    for (const auto& bad : {std::pair<uint32_t, uint32_t>{0, 10}, {10, 0}, {50001, 10}}) {
+        EXPECT_FALSE(conv->Resize(bad.first, bad.second));
+        EXPECT_STRNE(conv->GetLastError(), "");
+    }
+}
+
+TEST_F(ImgConvertTest, JpegTargetSizeIsMetAndPngIsWrittenLosslessAtItsBest) {
+    const fs::path src = Fixture("noise.png", {"-size", "640x480", "plasma:", "-attenuate", "0.5", "+noise", "Gaussian"});
+    const fs::path jpg = dir.path() / "small.jpg";
+    Converter conv = NewConverter();
+    ASSERT_TRUE(conv->Read(src.c_str()));
+    ASSERT_TRUE(conv->SetFormat("JPG"));
+    ASSERT_TRUE(conv->SetQuality(95, "JPG", 30000));
+    ASSERT_TRUE(conv->Write(jpg.c_str())) << conv->GetLastError();
+    EXPECT_LE(fs::file_size(jpg), 30000u);
+    EXPECT_GT(fs::file_size(jpg), 3000u);
+
+    // Quality 35 asked of PNG does not become zlib level 3 and a larger file.
+    const fs::path weak = Fixture("weak.png", {src.string(), "-quality", "35"});
+    const fs::path png = dir.path() / "best.png";
+    Converter again = NewConverter();
+    ASSERT_TRUE(again->Read(src.c_str()));
+    ASSERT_TRUE(again->SetFormat("PNG"));
+    ASSERT_TRUE(again->SetQuality(35, "PNG", 0));
+    ASSERT_TRUE(again->Write(png.c_str()));
+    EXPECT_LT(fs::file_size(png), fs::file_size(weak));
+    EXPECT_FALSE(again->SetQuality(0, "JPG", 0));
+}
+
+TEST_F(ImgConvertTest, DensityIsStoredInTheOutput) {
+    const fs::path src = Fixture("d.png", {"-size", "50x50", "xc:white"});
+    for (const char* format : {"JPG", "PNG"}) {
+        SCOPED_TRACE(format);
+        const fs::path out = dir.path() / (std::string("dense.") + format);
+        Converter conv = NewConverter();
+        ASSERT_TRUE(conv->Read(src.c_str()));
+        ASSERT_TRUE(conv->SetFormat(format));
+        ASSERT_TRUE(conv->SetDensity(300.0, 1));
+        ASSERT_TRUE(conv->Write(out.c_str()));
+        const std::string density = Identify(out, "%x %U");
+        const double perCm = density.find("PixelsPerCentimeter") != std::string::npos ? 2.54 : 1.0;
+        EXPECT_NEAR(std::atof(density.c_str()) * perCm, 300.0, 0.1) << density;
+    }
+}
+
+TEST_F(ImgConvertTest, MonitorsGetTheirPhasesTagsInOrder) {
+    const fs::path src = Fixture("t.png", {"-size", "200x150", "plasma:"});
+    // ImageMagick's GIF encoder reports its colour reduction but not its save.
+    const struct {
+        const char* format;
+        std::vector<std::string> phases;
+    } kCases[] = {
+        {"PNG", {"Load/", "Resiz", "Save/"}},
+        {"GIF", {"Load/", "Resiz", "Dithe"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        std::vector<std::string> tags;
+        std::vector<std::unique_ptr<RecordingMonitor>> monitors;
+        Converter conv = NewConverter();
+        for (int stage : {0, 2, 3, 4, 1}) {
+            monitors.push_back(std::make_unique<RecordingMonitor>(stage, tags));
+            conv->SetMonitor(stage, monitors.back().get());
+        }
+        ASSERT_TRUE(conv->Read(src.c_str()));
+        ASSERT_TRUE(conv->SetFormat(c.format));
+        ASSERT_TRUE(conv->Resize(100, 75));
+        ASSERT_TRUE(conv->Write((dir.path() / (std::string("t.") + c.format)).c_str()));
+        std::vector<std::string> phases;
+        for (const auto& tag : tags) {
+            if (phases.empty() || phases.back() != tag) phases.push_back(tag);
+        }
+        EXPECT_EQ(phases, c.phases);
+    }
+}
+
+TEST_F(ImgConvertTest, CancelDuringALargeResizeOrTheSaveReturnsFalseAndLeavesNothing) {
+    const fs::path src = Fixture("big.png", {"-size", "1500x1000", "plasma:"});
+    for (const char* phase : {"Resiz", "Save/"}) {
+        SCOPED_TRACE(phase);
+        TempDir out;
+        std::vector<std::string> tags;
+        RecordingMonitor resize(2, tags), save(1, tags);
+        RecordingMonitor& target = std::string(phase) == "Resiz" ? resize : save;
+        target.onProgress = [&target](int64_t done, int64_t) {
+            if (done > 0) target.cancelled = true;
+        };
+        Converter conv = NewConverter();
+        conv->SetMonitor(2, &resize);
+        conv->SetMonitor(1, &save);
+        ASSERT_TRUE(conv->Read(src.c_str()));
+        ASSERT_TRUE(conv->SetFormat("PNG"));
+        const bool resized = conv->Resize(4000, 3000);
+        const bool written = resized && conv->Write((out.path() / "x.png").c_str());
+        EXPECT_FALSE(written);
+        EXPECT_EQ(resized, std::string(phase) == "Save/");
+        EXPECT_STRNE(conv->GetLastError(), "");
+        EXPECT_TRUE(FilesIn(out.path()).empty());
+    }
+}
+
+TEST_F(ImgConvertTest, FormatsThatCannotOrMayNotBeWrittenAreRefused) {
+    Converter conv = NewConverter();
+    for (const char* format : {"NOSUCHFORMAT", "MVG", "TXT", "PDF", "URL", ""}) {
+        SCOPED_TRACE(format);
+        EXPECT_FALSE(conv->SetFormat(format));
+        EXPECT_STRNE(conv->GetLastError(), "");
+    }
+    for (const char* format : {"JPG", "jpeg", "PNG", "PNG8", "BMP", "GIF", "TIFF", "WEBP"}) {
+        SCOPED_TRACE(format);
+        EXPECT_TRUE(conv->SetFormat(format));
+        EXPECT_STREQ(conv->GetLastError(), "");
+    }
+}
+
+TEST_F(ImgConvertTest, DamagedAndHostileInputFailsWithAReasonThatNamesNoPath) {
+    const fs::path secret = dir.path() / "secret folder 机密";
+    fs::create_directories(secret);
+    const fs::path jpg = Fixture("photo.jpg", {"-size", "400x300", "plasma:"});
+    const fs::path png = Fixture("photo.png", {"-size", "400x300", "plasma:"});
+    testing_support::WriteTruncated(jpg, secret / "cut.jpg", fs::file_size(jpg) / 2);
+    testing_support::WriteTruncated(png, secret / "cut.png", fs::file_size(png) / 2);
+    testing_support::WriteBytes(secret / "text.png", "no pixels here\n");
+    testing_support::WriteBytes(secret / "draw.mvg", "push graphic-context\nviewbox 0 0 10 10\nimage over 0,0 0,0 '/etc/passwd'\npop graphic-context\n");
+    testing_support::WriteBytes(secret / "list.txt", "@/etc/passwd\n");
+    const fs::path huge = Pillow("huge.png", "Image.new('1', (14000, 14000)).save(out)");
+    fs::rename(huge, secret / "huge.png");
+    for (const char* name : {"cut.jpg", "cut.png", "text.png", "draw.mvg", "list.txt", "huge.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = secret / name;
+        const std::string before = FileBytes(file);
+        Converter conv = NewConverter();
+        const bool ok = conv->Read(file.c_str()) && conv->SetFormat("JPG") &&
+                        conv->Write((secret / (std::string(name) + ".out.jpg")).c_str());
+        EXPECT_FALSE(ok);
+        const std::string reason = conv->GetLastError();
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason.find("secret"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find(dir.path().string()), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("/"), std::string::npos) << reason;
+        EXPECT_FALSE(fs::exists(secret / (std::string(name) + ".out.jpg")));
+        EXPECT_EQ(FileBytes(file), before);
+    }
+    // Stray bytes before the end marker are a harmless warning.
+    std::string bytes = FileBytes(jpg);
+    bytes.insert(bytes.size() - 2, "xyz");
+    testing_support::WriteBytes(secret / "stray.jpg", bytes);
+    Converter conv = NewConverter();
+    EXPECT_TRUE(conv->Read((secret / "stray.jpg").c_str())) << conv->GetLastError();
+    // An output folder that is a file.
+    ASSERT_TRUE(conv->SetFormat("PNG"));
+    EXPECT_FALSE(conv->Write((jpg / "out.png").c_str()));
+    EXPECT_EQ(std::string(conv->GetLastError()).find("photo"), std::string::npos) << conv->GetLastError();
+}
+
+TEST_F(ImgConvertTest, ColoursDepthsAndOddNamesConvert) {
+    const fs::path cmyk = Fixture("cmyk.jpg", {"-size", "32x32", "xc:red", "-colorspace", "CMYK"});
+    const fs::path deep = Fixture("deep.png", {"-size", "32x32", "gradient:", "-depth", "16", "-define", "png:bit-depth=16"});
+    ASSERT_EQ(Identify(cmyk, "%[colorspace]"), "CMYK");
+    const struct {
+        fs::path src;
+        const char* outName;
+        const char* format;
+        const char* colorspace;
+    } kCases[] = {
+        {cmyk, "cmyk-out.jpg", "JPG", "CMYK"},
+        {cmyk, "cmyk-out.png", "PNG", "sRGB"},
+        {deep, "deep-out.jpg", "JPG", "Gray"},
+        {deep, "deep-out.png", "PNG", "Gray"},
+        {deep, "名字 100% [1] * 'q' \"d\".png", "PNG", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.outName);
+        const fs::path out = dir.path() / c.outName;
+        Converter conv = NewConverter();
+        ASSERT_TRUE(conv->Read(c.src.c_str())) << conv->GetLastError();
+        ASSERT_TRUE(conv->SetFormat(c.format));
+        ASSERT_TRUE(conv->Write(out.c_str())) << conv->GetLastError();
+        if (c.colorspace == nullptr) continue;  // identify would read the name as a pattern
+        EXPECT_EQ(Identify(out, "%[colorspace]"), c.colorspace);
+        // Still red after the round trip.
+        std::string red;
+        if (c.src == cmyk) {
+            testing_support::RunProgramCapture({"/usr/bin/convert", out.string(), "-colorspace", "sRGB", "-format",
+                                                "%[fx:p{5,5}.r>0.8&&p{5,5}.g<0.25]", "info:"},
+                                               red);
+            EXPECT_EQ(red, "1");
+        }
+    }
+    // A source named with the same odd characters reads too.
+    const fs::path odd = dir.path() / "名字 100% [1] * 'q' \"d\".png";
+    Converter conv = NewConverter();
+    EXPECT_TRUE(conv->Read(odd.c_str())) << conv->GetLastError();
+    EXPECT_EQ(conv->GetInfo()->width, 32u);
+}
+
+TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheCacheFolder) {
+    const fs::path src = Fixture("scratch.png", {"-size", "640x480", "plasma:"});
+    const fs::path tmp = fs::temp_directory_path();
+    auto magickFilesIn = [](const fs::path& folder) {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().filename().string().rfind("magick-", 0) == 0;
+        return n;
+    };
+    const int tmpBefore = magickFilesIn(tmp);
+    int seenInCache = 0;
+    int seenInTmp = 0;
+    std::vector<std::string> tags;
+    RecordingMonitor save(1, tags);
+    save.onProgress = [&](int64_t, int64_t) {
+        seenInCache = std::max(seenInCache, magickFilesIn(s_cache->path()));
+        seenInTmp = std::max(seenInTmp, magickFilesIn(tmp) - tmpBefore);
+    };
+    Converter conv = NewConverter();
+    conv->SetMonitor(1, &save);
+    ASSERT_TRUE(conv->Read(src.c_str()));
+    ASSERT_TRUE(conv->SetFormat("JPG"));
+    ASSERT_TRUE(conv->SetQuality(90, "JPG", 20000));  // the size search encodes through scratch files
+    ASSERT_TRUE(conv->Write((dir.path() / "scratch.jpg").c_str()));
+    EXPECT_GT(seenInCache, 0);
+    EXPECT_EQ(seenInTmp, 0);
+}
+
+}  // namespace
