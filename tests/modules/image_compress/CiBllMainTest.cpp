@@ -446,7 +446,9 @@ TEST_F(CiBllMainBatchTest, StartChecksRefuseAZeroTargetAndAFileWhereTheFolderSho
     testing_support::TempDir dir;
     const auto blocker = dir.WriteFile("out", "x");
     const SStringW source(dir.Wide() + L"/a.png");
-    bll.taskMgr.items.Put(CiImageItem{source});
+    CiImageItem item;
+    item.path = source;
+    bll.taskMgr.items.Put(item);
     bll.fileArgs.working.mode = 3;
     bll.fileArgs.working.fileSize = 0;
     boxes.clear();
