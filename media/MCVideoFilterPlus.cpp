@@ -2,13 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "LocalFileUrl.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr int kProbeBytes = 64 * 1024;
 
 std::string Decimal(int value) { return std::to_string(value); }
 
@@ -35,13 +41,42 @@ std::string QuoteOnce(const std::string& text) {
     return out + "'";
 }
 
+}  // namespace
+
+std::string QuoteFilterArg(const std::string& text) { return QuoteOnce(QuoteOnce(text)); }
+
+namespace {
+
+// The format of the file's bytes, found without its name: image demuxers read '%' and wildcard
+// characters in a name as a numbered sequence or a pattern. Empty when unknown.
+std::string ProbeFormatName(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), kProbeBytes);
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = int(in.gcount());
+    const AVInputFormat* format = probe.buf_size > 0 ? av_probe_input_format(&probe, 1) : nullptr;
+    return format ? format->name : "";
+}
+
+// The "movie" node's options for a file: its name quoted and, where the name holds characters
+// an image demuxer would read as a pattern, the format its bytes show.
+FilterOptions MovieOptions(const std::string& path) {
+    const std::string file = LocalFileUrl(path);
+    FilterOptions options{{"filename", QuoteFilterArg(file)}};
+    if (file.find_first_of("%*?[]{}") == std::string::npos) return options;
+    const std::string format = ProbeFormatName(file);
+    if (!format.empty()) options.emplace_back("format_name", QuoteFilterArg(format));
+    return options;
+}
+
 struct FilterInOutFree {
     void operator()(AVFilterInOut* p) const { avfilter_inout_free(&p); }
 };
 
 }  // namespace
-
-std::string QuoteFilterArg(const std::string& text) { return QuoteOnce(QuoteOnce(text)); }
 
 std::string MCVideoFilterPlus::NewLabel(const char* filterName) { return filterName + Decimal(nodeCounter++); }
 
@@ -133,7 +168,7 @@ int MCVideoFilterPlus::AddLogo(const std::string& path, int logoHeight, const st
         y = position.substr(colon + 1);
     }
     const std::string movie = NewLabel("movie");
-    BuildGraphText({}, "movie", {{"filename", QuoteFilterArg(LocalFileUrl(path))}}, {movie});
+    BuildGraphText({}, "movie", MovieOptions(path), {movie});
     const std::string scaled = NewLabel("scale");
     BuildGraphText({movie}, "scale", {{"w", "-1"}, {"h", Decimal(logoHeight)}}, {scaled});
     const std::string out = NewLabel("overlay");
@@ -160,7 +195,7 @@ int MCVideoFilterPlus::AddPad(int padWidth, int padHeight, int x, int y) {
 int MCVideoFilterPlus::AddPalette(bool hasFile, const std::string& path) {
     if (hasFile) {
         const std::string movie = NewLabel("movie");
-        BuildGraphText({}, "movie", {{"filename", QuoteFilterArg(LocalFileUrl(path))}}, {movie});
+        BuildGraphText({}, "movie", MovieOptions(path), {movie});
         const std::string out = NewLabel("paletteuse");
         BuildGraphText({currentLabel, movie}, "paletteuse", {{"diff_mode", "rectangle"}}, {out});
         currentLabel = out;
@@ -201,6 +236,8 @@ AVFilterGraph* MCVideoFilterPlus::ConfigureGraph() {
     if (!graph || !currentInput || !sink) return nullptr;
     std::string text;
     if (FinishGraphText({"in"}, {currentLabel}, &text) != 0) return nullptr;
+    // Without nodes the chain must still end where it began; a label nothing made is an error.
+    if (text.empty() && currentLabel != "in") return nullptr;
     const unsigned before = graph->nb_filters;
     int ret = 0;
     if (text.empty()) {
