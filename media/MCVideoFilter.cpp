@@ -138,6 +138,7 @@ int MCVideoFilter::PushDue(BitmapSubtitle& b, int64_t now) {
         }
         av_frame_free(&piece);
         if (ret < 0) return ret;
+        ++m_canvasPushes;
         at = until;
         b.nextDue = until;
     }

@@ -38,6 +38,8 @@ public:
     int SendFrame(AVFrame* frame);
     // Ends the stream of every buffer source, so the graph gives out what it still holds.
     int SendEndOfInput();
+    // Subtitle canvases pushed so far, over all bitmap subtitle files.
+    size_t CanvasPushes() const { return m_canvasPushes; }
 
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
@@ -68,4 +70,5 @@ private:
 
     std::vector<BitmapSubtitle> m_bitmaps;
     int m_subtitleCounter = 0;
+    size_t m_canvasPushes = 0;
 };

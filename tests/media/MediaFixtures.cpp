@@ -1,9 +1,15 @@
 #include "MediaFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "ChildProgram.h"
 #include "Utf.h"
@@ -87,6 +93,90 @@ bool MakeCoverClip(const fs::path& file, double seconds) {
                       "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:1", "png",
                       "-disposition:v:1", "attached_pic", file.string()}) &&
            fs::file_size(file, ec) > 0 && !ec;
+}
+
+namespace {
+
+struct DvdWriter {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* encoder = nullptr;
+    ~DvdWriter() {
+        avcodec_free_context(&encoder);
+        if (format && format->pb) avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+};
+
+// One opaque white box: palette entry 1 over a transparent entry 0.
+AVSubtitle BoxSubtitle(const BoxCue& cue) {
+    AVSubtitle sub{};
+    sub.pts = int64_t(cue.startMs) * 1000;
+    sub.end_display_time = uint32_t(cue.endMs - cue.startMs);
+    sub.num_rects = 1;
+    sub.rects = static_cast<AVSubtitleRect**>(av_mallocz(sizeof(AVSubtitleRect*)));
+    AVSubtitleRect* rect = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
+    sub.rects[0] = rect;
+    rect->type = SUBTITLE_BITMAP;
+    rect->x = cue.x;
+    rect->y = cue.y;
+    rect->w = cue.width;
+    rect->h = cue.height;
+    rect->nb_colors = 4;
+    rect->linesize[0] = cue.width;
+    rect->data[0] = static_cast<uint8_t*>(av_malloc(size_t(cue.width) * cue.height));
+    std::fill_n(rect->data[0], size_t(cue.width) * cue.height, uint8_t(1));
+    auto* palette = static_cast<uint32_t*>(av_mallocz(4 * sizeof(uint32_t)));
+    palette[1] = 0xFFFFFFFFu;
+    rect->data[1] = reinterpret_cast<uint8_t*>(palette);
+    return sub;
+}
+
+}  // namespace
+
+bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height) {
+    DvdWriter w;
+    if (avformat_alloc_output_context2(&w.format, nullptr, "matroska", file.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
+    w.encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!w.encoder) return false;
+    w.encoder->time_base = AVRational{1, 1000};
+    // The encoder refuses to work without a frame size; a stream without one gets its header
+    // written without the "size:" line.
+    const bool sized = width > 0 && height > 0;
+    w.encoder->width = sized ? width : 720;
+    w.encoder->height = sized ? height : 576;
+    if (avcodec_open2(w.encoder, codec, nullptr) < 0) return false;
+    AVStream* stream = avformat_new_stream(w.format, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, w.encoder) < 0) return false;
+    if (!sized) {
+        AVCodecParameters* par = stream->codecpar;
+        std::string header(reinterpret_cast<const char*>(par->extradata), size_t(par->extradata_size));
+        const size_t line = header.find("size:");
+        if (line != std::string::npos) header.erase(line, header.find('\n', line) - line + 1);
+        std::copy(header.begin(), header.end(), par->extradata);
+        std::fill(par->extradata + header.size(), par->extradata + par->extradata_size, 0);
+        par->extradata_size = int(header.size());
+        par->width = par->height = 0;
+    }
+    stream->time_base = AVRational{1, 1000};
+    if (avio_open(&w.format->pb, file.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+    if (avformat_write_header(w.format, nullptr) < 0) return false;
+    std::vector<uint8_t> buffer(1 << 20);
+    for (const BoxCue& cue : cues) {
+        AVSubtitle sub = BoxSubtitle(cue);
+        const int size = avcodec_encode_subtitle(w.encoder, buffer.data(), int(buffer.size()), &sub);
+        avsubtitle_free(&sub);
+        if (size <= 0) return false;
+        AVPacket* packet = av_packet_alloc();
+        if (!packet || av_new_packet(packet, size) < 0) return false;
+        std::copy_n(buffer.data(), size, packet->data);
+        packet->pts = packet->dts = av_rescale_q(cue.startMs, AVRational{1, 1000}, stream->time_base);
+        packet->duration = av_rescale_q(cue.endMs - cue.startMs, AVRational{1, 1000}, stream->time_base);
+        const int ret = av_interleaved_write_frame(w.format, packet);
+        av_packet_free(&packet);
+        if (ret < 0) return false;
+    }
+    return av_write_trailer(w.format) >= 0;
 }
 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file) {

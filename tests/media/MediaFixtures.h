@@ -9,6 +9,9 @@
 //   MakeSubtitleClip(file, cues)  the cues written as an SRT file beside `file`, then muxed
 //                            alone into `file` (container from its extension, its default
 //                            subtitle codec). True on success.
+//   MakeDvdSubtitleFile(file, cues, w, h)  the cues as DVD subtitles written by FFmpeg's dvdsub
+//                            encoder into a Matroska file: each cue an opaque white box. w × h is
+//                            the stream's frame size (0 × 0: none given).
 //   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
 //                            red PNG as a third stream marked as the cover picture.
 //   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
@@ -53,11 +56,19 @@ struct SubtitleCue {
     std::string text;
 };
 
+// A box of a DVD subtitle, shown from startMs to endMs.
+struct BoxCue {
+    int startMs = 0;
+    int endMs = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 bool RunFfmpeg(const std::vector<std::string>& args);
 bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
 bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues);
 bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
+bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
 std::wstring Wide(const fs::path& path);
