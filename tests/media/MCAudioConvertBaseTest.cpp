@@ -245,6 +245,7 @@ TEST(MCAudioConvertBaseTest, GapFillingAddsSilenceOnlyForGapsAboveATenthOfASecon
         {"0.2 s filled", true, 8820, 2000 + 8820, 2000 + 8820},
         {"0.05 s closed", true, 2205, 2000, 2000},
         {"filling off keeps the frame's time", false, 8820, 2000, 2000 + 8820},
+        {"an overlap is pushed back", true, -500, 2000, 2000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

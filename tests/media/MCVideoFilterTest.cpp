@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include "AvPointers.h"
 #include "EncoderTestSupport.h"
 #include "FrameTestSupport.h"
@@ -150,6 +154,40 @@ TEST_F(MCVideoFilterTest, LongSubtitleGoesInSecondLongCanvasesThenClearedOnes) {
     b.Take();
     ASSERT_FALSE(b.out.empty());
     EXPECT_FALSE(Changed(b.out.back().get(), 0, 240));
+}
+
+TEST_F(MCVideoFilterTest, TextSubtitleNamesReachTheFilterWhole) {
+    const auto made = PathIn("cue.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(made, {{0, 1000, "x"}}));
+    auto srt = made;
+    srt += ".srt";
+    for (const char* name : {"a'b.srt", "c:d.srt", "e\\f.srt", "[g],h;i=j%d.srt", "字幕 文件.srt"}) {
+        SCOPED_TRACE(name);
+        const auto file = PathIn(name);
+        std::filesystem::copy_file(srt, file);
+        BurnIn b(file.string());
+        ASSERT_EQ(b.Init(), 0) << b.converter.error.message;
+        const AVFilterGraph* graph = b.Filter()->graph;
+        int subtitles = 0;
+        for (unsigned i = 0; i < graph->nb_filters; ++i) {
+            if (std::string(graph->filters[i]->filter->name) != "subtitles") continue;
+            ++subtitles;
+            uint8_t* value = nullptr;
+            ASSERT_GE(av_opt_get(graph->filters[i]->priv, "filename", 0, &value), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(value)), file.string());
+            av_free(value);
+        }
+        EXPECT_EQ(subtitles, 1);
+    }
+}
+
+TEST_F(MCVideoFilterTest, UnreadableSubtitleFileFailsTheConfiguration) {
+    const auto file = PathIn("not subtitles.mkv");
+    std::ofstream(file) << "plain text, no media";
+    BurnIn b(file.string());
+    EXPECT_LT(b.Init(), 0);
+    EXPECT_EQ(b.converter.error.function, "MCImageConvertBase::ConfigureFilter");
+    EXPECT_TRUE(b.converter.error.HasError());
 }
 
 TEST_F(MCVideoFilterTest, NothingIsBurnedWithoutAGraph) {
