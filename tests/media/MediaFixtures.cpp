@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 }
 
 #include "ChildProgram.h"
@@ -177,6 +178,48 @@ bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, 
         if (ret < 0) return false;
     }
     return av_write_trailer(w.format) >= 0;
+}
+
+bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees) {
+    fs::path turned = file;
+    turned += ".turned" + file.extension().string();
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return false;
+    AVFormatContext* out = nullptr;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0 &&
+              avformat_alloc_output_context2(&out, nullptr, nullptr, turned.c_str()) >= 0;
+    bool turnedOne = false;
+    for (unsigned i = 0; ok && i < in->nb_streams; ++i) {
+        AVStream* s = avformat_new_stream(out, nullptr);
+        ok = s && avcodec_parameters_copy(s->codecpar, in->streams[i]->codecpar) >= 0;
+        if (!ok) break;
+        s->codecpar->codec_tag = 0;
+        s->time_base = in->streams[i]->time_base;
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !turnedOne) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            ok = matrix != nullptr;
+            // FFmpeg 5.1 sets the angle clockwise and reads it back counter-clockwise.
+            if (ok) av_display_rotation_set(matrix, clockwiseDegrees);
+            turnedOne = true;
+        }
+    }
+    ok = ok && avio_open(&out->pb, turned.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVPacket* packet = av_packet_alloc();
+    while (ok && av_read_frame(in, packet) >= 0) {
+        av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base,
+                             out->streams[packet->stream_index]->time_base);
+        ok = av_interleaved_write_frame(out, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out && out->pb) avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    std::error_code ec;
+    if (ok) fs::rename(turned, file, ec);
+    return ok && !ec;
 }
 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file) {

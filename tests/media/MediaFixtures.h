@@ -12,6 +12,8 @@
 //   MakeDvdSubtitleFile(file, cues, w, h)  the cues as DVD subtitles written by FFmpeg's dvdsub
 //                            encoder into a Matroska file: each cue an opaque white box. w × h is
 //                            the stream's frame size (0 × 0: none given).
+//   SetDisplayRotation(file, deg)  remuxes the file in place with a display matrix that turns
+//                            its first video stream `deg` degrees clockwise.
 //   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
 //                            red PNG as a third stream marked as the cover picture.
 //   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
@@ -68,6 +70,7 @@ bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
 bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues);
 bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
+bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees);
 bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
