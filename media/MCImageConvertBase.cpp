@@ -26,6 +26,10 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 }  // namespace
 
+MCImageConvertBase::MCImageConvertBase() = default;
+
+MCImageConvertBase::MCImageConvertBase(const ConverterParams& params) : m_params(params) {}
+
 MCImageConvertBase::~MCImageConvertBase() = default;
 
 int MCImageConvertBase::Init(const AVCodecContext* decoder, const AVCodecContext* encoder, int64_t start) {

@@ -33,8 +33,8 @@ public:
 
 class MCImageConvertBase : public MCIImageConvert, public IVideoFilterInit {
 public:
-    MCImageConvertBase() = default;
-    explicit MCImageConvertBase(const ConverterParams& params) : m_params(params) {}
+    MCImageConvertBase();
+    explicit MCImageConvertBase(const ConverterParams& params);
     ~MCImageConvertBase() override;
     MCImageConvertBase(const MCImageConvertBase&) = delete;
     MCImageConvertBase& operator=(const MCImageConvertBase&) = delete;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 extern "C" {
@@ -224,11 +225,15 @@ bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees) {
 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file) {
     std::string out;
-    if (!RunFfprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", file.string()}, out)) return {};
+    if (!RunFfprobe({"-show_entries", "stream=index,codec_type", "-of", "csv=p=0", file.string()}, out)) return {};
+    // MPEG-TS lists its streams once more under their program: each index counts once.
     std::vector<std::string> types;
+    std::set<std::string> seen;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) types.push_back(line);
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || !seen.insert(line.substr(0, comma)).second) continue;
+        types.push_back(line.substr(comma + 1));
     }
     return types;
 }
