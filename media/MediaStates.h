@@ -43,7 +43,10 @@ private:
 
     std::array<int64_t, kMediaTypeSlots> m_lastPts{};
     std::array<int64_t, kMediaTypeSlots> m_lastDts{};
-    std::array<int64_t, kMediaTypeSlots> m_nextDts{};
+    // Unknown until a packet gives one: a made-up 0 would give the first packets of a stream
+    // with B-frames (whose decoding times Matroska leaves out) times after the later ones.
+    std::array<int64_t, kMediaTypeSlots> m_nextDts{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                                                   AV_NOPTS_VALUE, AV_NOPTS_VALUE};
     bool m_offsetSet = false;
     int64_t m_offset = 0;
     int m_coverOutput = -1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,4 +56,156 @@ TEST_F(MediaConverterTest, ClipConvertsToEachContainer) {
         EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video", "audio"}));
         EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
     }
+}
+
+namespace {
+
+int64_t CountFrames(const std::filesystem::path& file, const char* stream = "v:0") {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe(
+        {"-count_frames", "-select_streams", stream, "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()},
+        out));
+    return std::atoll(out.c_str());
+}
+
+std::string ProbeEntry(const std::filesystem::path& file, const char* stream, const char* entry) {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe(
+        {"-select_streams", stream, "-show_entries", entry, "-of", "csv=p=0", file.string()}, out));
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, ProgressNeverGoesBackAndEndsWithOneFullReport) {
+    const auto source = Clip("source.mp4", ClipSpec{});
+    ASSERT_EQ(Convert(source, PathIn("out.mkv")), 0);
+    ASSERT_FALSE(handler.reports.empty());
+    double lastWrite = 0, lastRead = 0;
+    int full = 0;
+    for (const auto& r : handler.reports) {
+        const double ratio = double(r.done) / double(r.total);
+        double& last = r.read ? lastRead : lastWrite;
+        EXPECT_GE(ratio, last);
+        last = ratio;
+        if (!r.read && r.done == 100 && r.total == 100) ++full;
+    }
+    EXPECT_EQ(full, 1);
+    const auto& end = handler.reports.back();
+    EXPECT_FALSE(end.read);
+    EXPECT_EQ(end.done, 100);
+    EXPECT_EQ(end.total, 100);
+}
+
+TEST_F(MediaConverterTest, RotatedClipComesOutUprightAndTsStartingLateStartsNearZero) {
+    ClipSpec spec;
+    spec.audio = false;
+    const auto turned = Clip("turned.mp4", spec);
+    ASSERT_TRUE(media_fixtures::SetDisplayRotation(turned, 90));
+    const auto upright = PathIn("upright.mp4");
+    ASSERT_EQ(Convert(turned, upright), 0) << error.message;
+    EXPECT_EQ(ProbeEntry(upright, "v:0", "stream=width,height"), "240,320");
+
+    ClipSpec late;
+    late.format = "mpegts";
+    late.extraArgs = {"-output_ts_offset", "36000"};
+    const auto ts = Clip("late.ts", late);
+    const auto out = PathIn("late.mp4");
+    ASSERT_EQ(Convert(ts, out), 0) << error.message;
+    EXPECT_LT(std::atof(ProbeEntry(out, "v:0", "stream=start_time").c_str()), 1.0);
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
+}
+
+TEST_F(MediaConverterTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
+    ClipSpec interlaced;
+    interlaced.audio = false;
+    interlaced.format = "mpegts";
+    interlaced.videoCodec = "mpeg2video";
+    interlaced.extraArgs = {"-flags", "+ilme+ildct", "-top", "1"};
+    const auto ts = Clip("interlaced.ts", interlaced);
+    const auto out = PathIn("interlaced.mp4");
+    ASSERT_EQ(Convert(ts, out), 0) << error.message;
+    EXPECT_EQ(CountFrames(out), CountFrames(ts));
+
+    ClipSpec thirty;
+    thirty.frameRate = 30;
+    const auto clip = Clip("thirty.mp4", thirty);
+    EngineOptions half;
+    half.frameRateScale = 0.5;
+    const auto halved = PathIn("halved.mp4");
+    ASSERT_EQ(Convert(clip, halved, half), 0) << error.message;
+    EXPECT_EQ(ProbeEntry(halved, "v:0", "stream=avg_frame_rate"), "15/1");
+    EXPECT_NEAR(double(CountFrames(halved)), 30.0, 2.0);
+}
+
+TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
+    ClipSpec spec;
+    spec.seconds = 3.0;
+    spec.format = "matroska";
+    const auto video = Clip("v.mkv", spec);
+    const auto subs = PathIn("subs.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{200, 700, "one"}, {1000, 1500, "two"}, {2000, 2500, "three"}}));
+    const auto source = PathIn("with subs.mkv");
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", video.string(), "-i", subs.string(), "-map", "0", "-map", "1", "-c", "copy",
+                                           source.string()}));
+    EngineOptions mp4;
+    mp4.codecIds[AVMEDIA_TYPE_SUBTITLE] = AV_CODEC_ID_MOV_TEXT;
+    const struct {
+        const char* name;
+        EngineOptions options;
+        int wantCues;  // -1: no subtitle stream
+    } kCases[] = {{"out.mkv", {}, 3}, {"out.mp4", mp4, 3}, {"out.avi", {}, -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto out = PathIn(c.name);
+        ASSERT_EQ(Convert(source, out, c.options), 0) << error.function << " " << error.message;
+        const auto types = media_fixtures::ProbeStreamTypes(out);
+        if (c.wantCues < 0) {
+            EXPECT_EQ(types, (std::vector<std::string>{"video", "audio"}));
+        } else {
+            ASSERT_EQ(types.size(), 3u);
+            EXPECT_EQ(CountFrames(out, "s:0"), c.wantCues);
+        }
+    }
+}
+
+TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
+    const auto good = Clip("good.mp4", ClipSpec{});
+    const auto text = PathIn("text.mp4");
+    std::ofstream(text) << "this is not a video";
+    const auto blocker = PathIn("file");
+    std::ofstream(blocker) << "x";
+    const struct {
+        const char* name;
+        std::filesystem::path in, out;
+        const char* wantMessage;
+    } kCases[] = {
+        {"text named .mp4", text, PathIn("a.mp4"), nullptr},
+        {"missing folder", good, PathIn("none/a.mp4"), "未找到对应文件或文件夹"},
+        {"under a file", good, blocker / "a.mp4", "不是一个文件夹"},
+        {"3gp keeps AMR-NB, which has no encoder", good, PathIn("a.3gp"), "无效参数"},
+        {"the source itself", good, good, "无效参数"},
+    };
+    const auto before = std::filesystem::file_size(good);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(Convert(c.in, c.out), 0);
+        EXPECT_TRUE(error.HasError());
+        if (c.wantMessage) EXPECT_EQ(error.message, c.wantMessage) << error.function;
+    }
+    EXPECT_EQ(std::filesystem::file_size(good), before);
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
+}
+
+TEST_F(MediaConverterTest, TenChannelAudioEndsAsTheContainersAudio) {
+    ClipSpec spec;
+    spec.channels = 10;
+    spec.format = "matroska";
+    spec.audioCodec = "pcm_s16le";
+    const auto source = Clip("ten.mkv", spec);
+    const auto out = PathIn("ten.mp4");
+    ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video", "audio"}));
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
 }

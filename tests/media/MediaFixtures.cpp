@@ -56,10 +56,18 @@ bool MakeClip(const fs::path& file, const ClipSpec& spec) {
                                      ":rate=" + std::to_string(spec.frameRate) + ":duration=" + duration});
     }
     if (spec.audio) {
-        args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=" + std::to_string(spec.sampleRate) +
-                                     ":duration=" + duration});
-        args.insert(args.end(), {"-ac", std::to_string(spec.channels)});
+        std::string sine = "sine=frequency=440:sample_rate=" + std::to_string(spec.sampleRate) + ":duration=" + duration;
+        if (spec.channels > 8) {
+            // The resampler cannot make more than eight channels from mono: the tone is split and
+            // merged into a layout known only by its count.
+            std::string pads;
+            for (int i = 0; i < spec.channels; ++i) pads += "[a" + std::to_string(i) + "]";
+            sine += ",asplit=" + std::to_string(spec.channels) + pads + ";" + pads +
+                    "amerge=inputs=" + std::to_string(spec.channels) + "[out0]";
+            args.insert(args.end(), {"-f", "lavfi", "-i", sine});
+        } else {
+            args.insert(args.end(), {"-f", "lavfi", "-i", sine, "-ac", std::to_string(spec.channels)});
+        }
     }
     if (!spec.videoCodec.empty()) args.insert(args.end(), {"-c:v", spec.videoCodec});
     if (!spec.audioCodec.empty()) args.insert(args.end(), {"-c:a", spec.audioCodec});
