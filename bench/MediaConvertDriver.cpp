@@ -1,11 +1,17 @@
 // Runs one conversion through the media engine and prints its progress and error record.
 // Not shipped: the media benchmark runs it in a child process.
 // Usage: media_convert_driver <source> <destination> [video kbit/s]
+// The options are the video mission's in its balanced mode: libx264 "medium" at the given bit
+// rate (2000 kbit/s by default), AAC at 128 kbit/s and 44100 Hz, software encoding only.
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 
 #include "MediaConverter.h"
 
@@ -40,8 +46,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     EngineOptions options;
-    if (argc > 3) options.videoBitRate = std::atoll(argv[3]) * 1000;
-    options.progressInterval = 25;
+    options.useHardware = false;
+    options.allowStreamCopy = false;
+    options.qualityLevel = 0;
+    options.videoBitRate = (argc > 3 ? std::atoll(argv[3]) : 2000) * 1000;
+    options.audioKbps = 128.0;
+    options.sampleRate = 44100;
+    options.progressInterval = 10;
+    options.codecIds[0] = AV_CODEC_ID_H264;
+    options.videoCodecOptions["preset"] = "medium";
     PrintingHandler handler;
     MediaConverter converter;
     converter.progressHandler = &handler;

@@ -18,6 +18,7 @@ struct ConverterParams {
     int sourceRotation = 0;       // degrees, from the source's display matrix
     bool gifPaletteMode = false;  // GIF output with 8-bit palette frames
     std::string burnInSource;     // UTF-8 path; set when the source's own subtitles are burned in
+    int64_t burnInOffsetUs = 0;   // how far the source's frames were moved back from its own times
 };
 
 struct AudioConvertParams {

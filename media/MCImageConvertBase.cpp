@@ -123,7 +123,8 @@ int MCImageConvertBase::BuildChain(MCVideoFilterPlus& filter) {
     const FilterParams& p = m_params.filter;
     if (m_interlaced) filter.AddYadif();
     if (!m_params.burnInSource.empty()) {
-        const int ret = filter.AddSubtitle(m_params.burnInSource, m_inputWidth, m_inputHeight, m_inputAspect);
+        const int ret = filter.AddSubtitle(m_params.burnInSource, m_inputWidth, m_inputHeight, m_inputAspect,
+                                           m_params.burnInOffsetUs);
         if (ret != 0) return ret;
     }
     if (p.colorBalanceRed != 0 || p.colorBalanceGreen != 0 || p.colorBalanceBlue != 0)

@@ -31,19 +31,38 @@ MCVideoFilter::~MCVideoFilter() {
     }
 }
 
-int MCVideoFilter::AddSubtitle(const std::string& path, int frameWidth, int frameHeight, AVRational sar) {
+int MCVideoFilter::AddSubtitle(const std::string& path, int frameWidth, int frameHeight, AVRational sar,
+                               int64_t offsetUs) {
     if (!graph) return 0;
     auto source = std::make_unique<SubtitleSource>();
     int ret = source->Open(path);
     if (ret != 0) return ret;
-    if (!source->IsBitmap()) return AddTextSubtitle(path);
+    if (!source->IsBitmap()) return AddTextSubtitle(path, offsetUs);
     ret = source->OpenDecoder(frameWidth, frameHeight, sar);
     if (ret != 0) return ret;
     return AddBitmapSubtitle(std::move(source));
 }
 
-int MCVideoFilter::AddTextSubtitle(const std::string& path) {
-    const std::string name = Name("subtitles", m_subtitleCounter++);
+int MCVideoFilter::AddSetPts(const std::string& name, const std::string& expression) {
+    AVFilterContext* filter = nullptr;
+    int ret = avfilter_graph_create_filter(&filter, avfilter_get_by_name("setpts"), name.c_str(), expression.c_str(),
+                                           nullptr, graph);
+    if (ret >= 0) ret = avfilter_link(currentInput, 0, filter, 0);
+    if (ret < 0) return ret;
+    currentInput = filter;
+    return 0;
+}
+
+int MCVideoFilter::AddTextSubtitle(const std::string& path, int64_t offsetUs) {
+    const int counter = m_subtitleCounter++;
+    // The filter reads the file's own times: frames moved back to 0 are moved to them and back.
+    char shift[64];
+    std::snprintf(shift, sizeof shift, "%.6f/TB", double(offsetUs) / 1000000.0);
+    if (offsetUs != 0) {
+        const int ret = AddSetPts(Name("subtitleshift", counter), std::string("PTS+") + shift);
+        if (ret < 0) return ret;
+    }
+    const std::string name = Name("subtitles", counter);
     AVFilterContext* filter = avfilter_graph_alloc_filter(graph, avfilter_get_by_name("subtitles"), name.c_str());
     if (!filter) return AVERROR_FILTER_NOT_FOUND;
     // The name is set as the option's value, never parsed: any character reaches the filter.
@@ -52,6 +71,7 @@ int MCVideoFilter::AddTextSubtitle(const std::string& path) {
     if (ret >= 0) ret = avfilter_link(currentInput, 0, filter, 0);
     if (ret < 0) return ret;
     currentInput = filter;
+    if (offsetUs != 0) return AddSetPts(Name("subtitleunshift", counter), std::string("PTS-") + shift);
     return 0;
 }
 

@@ -31,8 +31,10 @@ public:
 
     // Burns the file's subtitles in at the current input: text through libavfilter's
     // "subtitles", bitmaps as canvases overlaid on the picture. `width`, `height` and `sar` are
-    // the decoded frames'. 0 (also without a graph) or an FFmpeg error code.
-    int AddSubtitle(const std::string& path, int width, int height, AVRational sar);
+    // the decoded frames'. `offsetUs` is how far the frames were moved back from the file's own
+    // times (a source that starts late, its times repaired to start at 0). 0 (also without a
+    // graph) or an FFmpeg error code.
+    int AddSubtitle(const std::string& path, int width, int height, AVRational sar, int64_t offsetUs = 0);
     // Pushes one decoded frame (with a pts) and the subtitle canvases due up to its time; the
     // frame's references pass to the graph. 0 or an error code.
     int SendFrame(AVFrame* frame);
@@ -64,7 +66,8 @@ private:
         bool ended = false;         // the file has no further subtitle
     };
 
-    int AddTextSubtitle(const std::string& path);
+    int AddTextSubtitle(const std::string& path, int64_t offsetUs);
+    int AddSetPts(const std::string& name, const std::string& expression);
     int AddBitmapSubtitle(std::unique_ptr<SubtitleSource> source);
     int PushDue(BitmapSubtitle& subtitle, int64_t now);
 

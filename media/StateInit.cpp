@@ -58,15 +58,16 @@ bool SameLayout(const AVCodecParameters* a, const AVCodecParameters* b) {
 }
 
 // Whether the slot's output would equal its input, so the stream can be copied.
-bool CanCopy(const MediaStateMachine* m, int slot, const AVCodecParameters* in, const AVCodecParameters* out,
-             AVRational outRate, AVRational inRate) {
+bool CanCopy(const MediaStateMachine* m, const ConverterParams& params, int slot, const AVCodecParameters* in,
+             const AVCodecParameters* out, AVRational outRate, AVRational inRate) {
     const FilterParams& f = m->options.filter;
     if (in->codec_id != out->codec_id) return false;
     if (slot == AVMEDIA_TYPE_VIDEO) {
         return in->width == out->width && in->height == out->height && av_cmp_q(outRate, inRate) == 0 && f.speed == 1 &&
                f.contrast == 1 && f.brightness == 0 && f.saturation == 1 && f.colorBalanceRed == 0 &&
                f.colorBalanceGreen == 0 && f.colorBalanceBlue == 0 && !f.logoEnabled && f.cropX == -1 &&
-               f.rotation == 0 && f.subtitleFile.empty() && f.customFilter.values.empty();
+               f.rotation == 0 && f.subtitleFile.empty() && f.customFilter.values.empty() &&
+               params.burnInSource.empty();
     }
     if (slot == AVMEDIA_TYPE_AUDIO) {
         return in->sample_rate == out->sample_rate && SameLayout(in, out) && f.mixFile.empty() && f.volume == 1;
@@ -182,7 +183,7 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
         AVStream* output = m->muxer->formatContext->streams[added];
         m->outputStreams[slot] = output;
         const bool copy = o.allowStreamCopy && slot != AVMEDIA_TYPE_SUBTITLE &&
-                          CanCopy(m, slot, inPar, out.get(), av_inv_q(timeBase), guessed);
+                          CanCopy(m, *params, slot, inPar, out.get(), av_inv_q(timeBase), guessed);
         m->streamCopy[slot] = copy;
         if (copy && slot == AVMEDIA_TYPE_VIDEO) copiedVideo = true;
         const bool globalHeader = NeedsGlobalHeader(*m->muxer);
@@ -258,6 +259,8 @@ int StateInit::CreateConverters(MediaStateMachine* m, ConverterParams* params) {
         if (m->options.enableSubtitles && subtitleInput && !m->outputStreams[AVMEDIA_TYPE_SUBTITLE] &&
             avcodec_find_decoder(subtitleInput->codecpar->codec_id))
             params->burnInSource = m->source;
+        // Repaired times start at 0; burned-in text keeps the source's own times.
+        if (m->options.repairTimestamps) params->burnInOffsetUs = m->startTime;
         if (!m->streamCopy[AVMEDIA_TYPE_VIDEO]) {
             const AVCodecParameters* out = m->outputStreams[AVMEDIA_TYPE_VIDEO]->codecpar;
             if (out->codec_id == AV_CODEC_ID_GIF && out->format == AV_PIX_FMT_PAL8) params->gifPaletteMode = true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,4 +210,37 @@ TEST_F(MediaConverterTest, TenChannelAudioEndsAsTheContainersAudio) {
     ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
     EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video", "audio"}));
     EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
+}
+
+namespace {
+
+// The brightest luma of the bottom third of the frame shown at `seconds`.
+int BottomPeak(const std::filesystem::path& video, const char* seconds, const std::filesystem::path& scratch) {
+    const auto raw = scratch / "frame.gray";
+    EXPECT_TRUE(media_fixtures::RunFfmpeg({"-ss", seconds, "-i", video.string(), "-frames:v", "1", "-f", "rawvideo",
+                                           "-pix_fmt", "gray", "-s", "320x240", raw.string()}));
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int peak = 0;
+    for (size_t i = 320 * 160; i < bytes.size(); ++i) peak = std::max(peak, int(uint8_t(bytes[i])));
+    return peak;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
+    const auto subs = PathIn("cue.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{1000, 2000, "HELLO HELLO"}}));
+    auto srt = subs;
+    srt += ".srt";
+    const auto source = PathIn("late.mkv");
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=3", "-i",
+                                           srt.string(), "-c:v", "libx264", "-output_ts_offset", "36000",
+                                           source.string()}));
+    const auto out = PathIn("burned.avi");
+    ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video"}));
+    EXPECT_LT(BottomPeak(out, "0.4", Dir()), 160);
+    EXPECT_GT(BottomPeak(out, "1.5", Dir()), 200);
+    EXPECT_LT(BottomPeak(out, "2.6", Dir()), 160);
 }
