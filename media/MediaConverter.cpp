@@ -7,6 +7,7 @@
 #include "MCEnCoderBase.h"
 #include "MediaText.h"
 #include "OutputStreamParameters.h"
+#include "UpEndHook.h"
 
 MediaConverter::~MediaConverter() {
     m_machine.reset();
@@ -15,8 +16,8 @@ MediaConverter::~MediaConverter() {
 
 int MediaConverter::Run(const std::string& source, const std::string& destination, const EngineOptions& options) {
     m_machine = std::make_unique<MediaStateMachine>(options, source, destination);
-    // Reverse output is not built yet: it converts forwards.
-    m_hook = std::make_unique<ConvertHook>(this);
+    if (options.filter.reverse) m_hook = std::make_unique<UpEndHook>(this);
+    else m_hook = std::make_unique<ConvertHook>(this);
     m_machine->hook = m_hook.get();
     const int result = m_machine->Run();
     const EngineError& error = m_machine->error;

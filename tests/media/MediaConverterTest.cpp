@@ -194,7 +194,9 @@ TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
         SCOPED_TRACE(c.name);
         EXPECT_LT(Convert(c.in, c.out), 0);
         EXPECT_TRUE(error.HasError());
-        if (c.wantMessage) EXPECT_EQ(error.message, c.wantMessage) << error.function;
+        if (c.wantMessage) {
+            EXPECT_EQ(error.message, c.wantMessage) << error.function;
+        }
     }
     EXPECT_EQ(std::filesystem::file_size(good), before);
     EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
@@ -243,4 +245,43 @@ TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
     EXPECT_LT(BottomPeak(out, "0.4", Dir()), 160);
     EXPECT_GT(BottomPeak(out, "1.5", Dir()), 200);
     EXPECT_LT(BottomPeak(out, "2.6", Dir()), 160);
+}
+
+TEST_F(MediaConverterTest, ReverseOutputStartsWithTheSourcesLastFrame) {
+    ClipSpec spec;
+    spec.seconds = 12;
+    spec.extraArgs = {"-g", "50"};
+    const auto source = Clip("forward.mp4", spec);
+    EngineOptions options;
+    options.filter.reverse = true;
+    options.useHardware = false;
+    const auto out = PathIn("backward.mp4");
+    ASSERT_EQ(Convert(source, out, options), 0) << error.function << " " << error.message;
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 12.0, 0.5);
+    EXPECT_NEAR(double(CountFrames(out)), 300.0, 3.0);
+    // The output's first picture against the source's last and first.
+    const auto grab = [&](const std::filesystem::path& file, const char* seek, const char* name) {
+        const auto raw = PathIn(name);
+        std::vector<std::string> args;
+        if (seek) args.insert(args.end(), {"-sseof", seek});
+        args.insert(args.end(), {"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray",
+                                 "-s", "80x60", raw.string()});
+        EXPECT_TRUE(media_fixtures::RunFfmpeg(args));
+        std::ifstream in(raw, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto difference = [](const std::string& a, const std::string& b) {
+        double sum = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        return a.empty() ? 1e9 : sum / double(a.size());
+    };
+    const std::string first = grab(out, nullptr, "out-first.gray");
+    const std::string sourceLast = grab(source, "-0.04", "source-last.gray");
+    const std::string sourceFirst = grab(source, nullptr, "source-first.gray");
+    const std::string last = grab(out, "-0.04", "out-last.gray");
+    // testsrc2 changes little from frame to frame: the right match is several times closer.
+    EXPECT_LT(difference(first, sourceLast), 1.5);
+    EXPECT_GT(difference(first, sourceFirst), 3 * difference(first, sourceLast));
+    EXPECT_LT(difference(last, sourceFirst), 1.5);
+    EXPECT_GT(difference(last, sourceLast), 3 * difference(last, sourceFirst));
 }
