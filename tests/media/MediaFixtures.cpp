@@ -94,15 +94,19 @@ bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues
     return RunFfmpeg({"-i", srt.string(), file.string()}) && fs::file_size(file, ec) > 0 && !ec;
 }
 
-bool MakeCoverClip(const fs::path& file, double seconds) {
+bool MakeCoverClip(const fs::path& file, double seconds, bool video) {
     const std::string duration = Number(seconds);
+    std::vector<std::string> args;
+    if (video) args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + duration});
+    const std::string audioInput = video ? "1" : "0";
+    const std::string coverInput = video ? "2" : "1";
+    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration, "-f", "lavfi", "-i",
+                             "color=c=red:size=64x64:duration=0.04"});
+    if (video) args.insert(args.end(), {"-map", "0:v"});
+    args.insert(args.end(), {"-map", audioInput + ":a", "-map", coverInput + ":v", "-c:v:" + std::string(video ? "1" : "0"),
+                             "png", "-disposition:v:" + std::string(video ? "1" : "0"), "attached_pic", file.string()});
     std::error_code ec;
-    return RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + duration,
-                      "-f", "lavfi", "-i", "sine=frequency=440:duration=" + duration,
-                      "-f", "lavfi", "-i", "color=c=red:size=64x64:duration=0.04",
-                      "-map", "0:v", "-map", "1:a", "-map", "2:v", "-c:v:1", "png",
-                      "-disposition:v:1", "attached_pic", file.string()}) &&
-           fs::file_size(file, ec) > 0 && !ec;
+    return RunFfmpeg(args) && fs::file_size(file, ec) > 0 && !ec;
 }
 
 namespace {

@@ -14,8 +14,9 @@
 //                            the stream's frame size (0 × 0: none given).
 //   SetDisplayRotation(file, deg)  remuxes the file in place with a display matrix that turns
 //                            its first video stream `deg` degrees clockwise.
-//   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
-//                            red PNG as a third stream marked as the cover picture.
+//   MakeCoverClip(file, s, video)  a clip of s.seconds with testsrc2 video (unless `video` is
+//                            false), a sine tone and a 64x64 red PNG as the last stream, marked
+//                            as the cover picture.
 //   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
 //   RunFfprobe(args, out)    /usr/bin/ffprobe -loglevel error <args>, stdout into `out`.
 //   ProbeStreamTypes(file)   ffprobe's codec_type per stream in order ("video", "audio", ...);
@@ -69,7 +70,7 @@ bool RunFfmpeg(const std::vector<std::string>& args);
 bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
 bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues);
-bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
+bool MakeCoverClip(const fs::path& file, double seconds = 1.0, bool video = true);
 bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees);
 bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);

@@ -19,13 +19,18 @@ using media_fixtures::MediaFixture;
 // Every step the machine is about to take: (previous, current).
 class RecordingHook : public IStateMachineHook {
 public:
-    void StatePrepare(MediaStateMachine* m) override { steps.emplace_back(m->previousState, m->currentState); }
+    void StatePrepare(MediaStateMachine* m) override {
+        if (m->previousState == kStateDeCode && m->currentState == kStateConvert && m->slotIndex == AVMEDIA_TYPE_VIDEO)
+            videoConverts.push_back(steps.size());
+        steps.emplace_back(m->previousState, m->currentState);
+    }
     bool Saw(int previous, int current) const {
         for (const auto& s : steps)
             if (s.first == previous && s.second == current) return true;
         return false;
     }
     std::vector<std::pair<int, int>> steps;
+    std::vector<size_t> videoConverts;  // step numbers at which a picture went to Convert
 };
 
 struct MachineRun {
@@ -112,4 +117,29 @@ TEST_F(MediaStateMachineTest, EncoderFailureReportsTheEncodersOwnRecord) {
     EXPECT_LT(run.result, 0);
     EXPECT_EQ(run.error.function, "MCEnCoderBase::InitEnCoder");
     EXPECT_TRUE(run.error.HasError());
+}
+
+TEST_F(MediaStateMachineTest, CoverPictureIsDecodedOnceAtFlush) {
+    const auto source = PathIn("song.mp3");
+    ASSERT_TRUE(media_fixtures::MakeCoverClip(source, 1.0, false));
+    const auto out = PathIn("copy of song.mp3");
+    const MachineRun run = RunMachine(source, out);
+    EXPECT_EQ(run.result, 0) << run.error.function << " " << run.error.message;
+    // Video frames reach Convert only after the input has ended.
+    size_t flushAt = run.hook.steps.size();
+    for (size_t i = 0; i < run.hook.steps.size(); ++i) {
+        if (run.hook.steps[i] == std::make_pair(int(kStateDeMux), int(kStateFlush))) {
+            flushAt = i;
+            break;
+        }
+    }
+    ASSERT_LT(flushAt, run.hook.steps.size());
+    ASSERT_EQ(run.hook.videoConverts.size(), 1u);
+    EXPECT_GT(run.hook.videoConverts[0], flushAt);
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"audio", "video"}));
+    std::string disposition;
+    ASSERT_TRUE(media_fixtures::RunFfprobe(
+        {"-select_streams", "v", "-show_entries", "stream_disposition=attached_pic", "-of", "csv=p=0", out.string()},
+        disposition));
+    EXPECT_EQ(disposition.substr(0, 1), "1");
 }
