@@ -189,7 +189,11 @@ TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
         {"3gp keeps AMR-NB, which has no encoder", good, PathIn("a.3gp"), "无效参数"},
         {"the source itself", good, good, "无效参数"},
     };
-    const auto before = std::filesystem::file_size(good);
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(good);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_LT(Convert(c.in, c.out), 0);
@@ -198,7 +202,7 @@ TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
             EXPECT_EQ(error.message, c.wantMessage) << error.function;
         }
     }
-    EXPECT_EQ(std::filesystem::file_size(good), before);
+    EXPECT_EQ(bytes(good), before);
     EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
 }
 
@@ -284,4 +288,84 @@ TEST_F(MediaConverterTest, ReverseOutputStartsWithTheSourcesLastFrame) {
     EXPECT_GT(difference(first, sourceFirst), 3 * difference(first, sourceLast));
     EXPECT_LT(difference(last, sourceFirst), 1.5);
     EXPECT_GT(difference(last, sourceLast), 3 * difference(last, sourceFirst));
+}
+
+namespace {
+
+// The video mission's options for a mode (0 speed first, 1 balanced, 2 quality first).
+EngineOptions MissionOptions(int mode, bool hardware) {
+    EngineOptions o;
+    o.useHardware = hardware;
+    o.allowStreamCopy = false;
+    o.qualityLevel = 0;
+    o.videoBitRate = 400000;
+    o.audioKbps = 128.0;
+    o.sampleRate = 44100;
+    o.progressInterval = 10;
+    o.codecIds[AVMEDIA_TYPE_VIDEO] = AV_CODEC_ID_H264;
+    const char* presets[] = {"veryfast", "medium", "veryslow"};
+    const char* tunes[] = {"zerolatency", nullptr, "film"};
+    o.videoCodecOptions["preset"] = presets[mode];
+    if (tunes[mode]) o.videoCodecOptions["tune"] = tunes[mode];
+    return o;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
+    ClipSpec spec;
+    spec.sampleRate = 48000;
+    const auto source = Clip("source.mp4", spec);
+    const struct {
+        int mode;
+        bool hardware;
+    } kCases[] = {{0, false}, {1, false}, {2, false}, {1, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.hardware ? " hardware" : ""));
+        const auto out = PathIn("mode" + std::to_string(c.mode) + (c.hardware ? "hw" : "") + ".mp4");
+        ASSERT_EQ(Convert(source, out, MissionOptions(c.mode, c.hardware)), 0) << error.message;
+        EXPECT_EQ(ProbeEntry(out, "v:0", "stream=codec_name"), "h264");
+        EXPECT_EQ(ProbeEntry(out, "a:0", "stream=codec_name,sample_rate"), "aac,44100");
+    }
+}
+
+TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
+    ClipSpec audio;
+    audio.video = false;
+    const auto song = Clip("song.m4a", audio);
+    const auto subs = PathIn("subs.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{0, 500, "a"}, {600, 900, "b"}}));
+    const struct {
+        std::filesystem::path in;
+        const char* out;
+        std::vector<std::string> want;
+    } kCases[] = {
+        {song, "song.mp4", {"audio"}},
+        {subs, "subs out.mkv", {"subtitle"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.out);
+        const auto out = PathIn(c.out);
+        ASSERT_EQ(Convert(c.in, out), 0) << error.function << " " << error.message;
+        EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), c.want);
+    }
+}
+
+TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
+    ClipSpec spec;
+    spec.audio = false;
+    spec.videoCodec = "libx264";
+    const auto raw = Clip("raw.h264", spec);
+    EngineOptions options;
+    options.allowStreamCopy = false;  // a raw stream carries no times a copy could keep
+    ASSERT_EQ(Convert(raw, PathIn("raw.mp4"), options), 0) << error.message;
+    const int64_t size = int64_t(std::filesystem::file_size(raw));
+    int bytesReports = 0;
+    for (const auto& r : handler.reports) {
+        if (r.read) {
+            EXPECT_EQ(r.total, size);
+            ++bytesReports;
+        }
+    }
+    EXPECT_GT(bytesReports, 0);
 }
