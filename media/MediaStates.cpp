@@ -108,12 +108,23 @@ void StateDeMux::FixTimestamps(MediaStateMachine* m, AVStream* stream, int slot)
                 p->pts = AV_NOPTS_VALUE;
         }
     }
+    // A bare stream (raw H.264 and the like) carries no times at all: it starts at 0.
+    if (p->dts == AV_NOPTS_VALUE && p->pts == AV_NOPTS_VALUE && m_nextDts[slot] == AV_NOPTS_VALUE &&
+        !m_timed[slot])
+        m_nextDts[slot] = 0;
+    if (p->dts != AV_NOPTS_VALUE || p->pts != AV_NOPTS_VALUE) m_timed[slot] = true;
     if (p->dts != AV_NOPTS_VALUE)
         m_nextDts[slot] = ToMicroseconds(p->dts, stream->time_base);
     else if (m_nextDts[slot] != AV_NOPTS_VALUE)
         p->dts = av_rescale_q(m_nextDts[slot], kMicroseconds, stream->time_base);
-    if (m_nextDts[slot] != AV_NOPTS_VALUE && p->duration > 0)
-        m_nextDts[slot] += av_rescale_q(p->duration, stream->time_base, kMicroseconds);
+    int64_t step = p->duration > 0 ? av_rescale_q(p->duration, stream->time_base, kMicroseconds) : 0;
+    if (step == 0 && slot == AVMEDIA_TYPE_VIDEO && !m_timed[slot]) {
+        // Without durations an untimed picture stream moves on by one frame of its guessed rate.
+        const AVRational rate = av_guess_frame_rate(m->demuxer->formatContext, stream, nullptr);
+        if (rate.num > 0 && rate.den > 0) step = av_rescale_q(1, av_inv_q(rate), kMicroseconds);
+    }
+    if (m_nextDts[slot] != AV_NOPTS_VALUE && step > 0)
+        m_nextDts[slot] += step;
     else
         m_nextDts[slot] = AV_NOPTS_VALUE;
 }

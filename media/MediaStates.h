@@ -47,6 +47,7 @@ private:
     // with B-frames (whose decoding times Matroska leaves out) times after the later ones.
     std::array<int64_t, kMediaTypeSlots> m_nextDts{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
                                                    AV_NOPTS_VALUE, AV_NOPTS_VALUE};
+    std::array<bool, kMediaTypeSlots> m_timed{};  // a packet of the slot carried a time
     bool m_offsetSet = false;
     int64_t m_offset = 0;
     int m_coverOutput = -1;

@@ -53,6 +53,16 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Demuxers of bare video streams: their packets carry no presentation times.
+bool IsRawVideoFormat(const AVInputFormat* format) {
+    if (!format || !format->name) return false;
+    if (format->flags & AVFMT_NOTIMESTAMPS) return true;
+    for (const char* name : {"h264", "hevc", "mpegvideo", "m4v", "h263", "cavsvideo", "vc1", "avs2", "rawvideo"}) {
+        if (std::strcmp(format->name, name) == 0) return true;
+    }
+    return false;
+}
+
 bool SameLayout(const AVCodecParameters* a, const AVCodecParameters* b) {
     return av_channel_layout_compare(&a->ch_layout, &b->ch_layout) == 0;
 }
@@ -62,6 +72,8 @@ bool CanCopy(const MediaStateMachine* m, const ConverterParams& params, int slot
              const AVCodecParameters* out, AVRational outRate, AVRational inRate) {
     const FilterParams& f = m->options.filter;
     if (in->codec_id != out->codec_id) return false;
+    // A raw stream has no times a copy could keep; decoding gives its pictures their times.
+    if (IsRawVideoFormat(m->demuxer->formatContext->iformat)) return false;
     if (slot == AVMEDIA_TYPE_VIDEO) {
         return in->width == out->width && in->height == out->height && av_cmp_q(outRate, inRate) == 0 && f.speed == 1 &&
                f.contrast == 1 && f.brightness == 0 && f.saturation == 1 && f.colorBalanceRed == 0 &&

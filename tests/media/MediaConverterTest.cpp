@@ -356,9 +356,10 @@ TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
     spec.audio = false;
     spec.videoCodec = "libx264";
     const auto raw = Clip("raw.h264", spec);
-    EngineOptions options;
-    options.allowStreamCopy = false;  // a raw stream carries no times a copy could keep
-    ASSERT_EQ(Convert(raw, PathIn("raw.mp4"), options), 0) << error.message;
+    // A raw stream has no times to copy: it is decoded even though copying is allowed.
+    const auto out = PathIn("raw.mp4");
+    ASSERT_EQ(Convert(raw, out), 0) << error.function << " " << error.message;
+    EXPECT_NEAR(double(CountFrames(out)), 50.0, 1.0);  // decode-order times may merge one B-frame
     const int64_t size = int64_t(std::filesystem::file_size(raw));
     int bytesReports = 0;
     for (const auto& r : handler.reports) {
