@@ -9,8 +9,14 @@
 //   MakeSubtitleClip(file, cues)  the cues written as an SRT file beside `file`, then muxed
 //                            alone into `file` (container from its extension, its default
 //                            subtitle codec). True on success.
-//   MakeCoverClip(file, s)   a clip of s.seconds with testsrc2 video, a sine tone and a 64x64
-//                            red PNG as a third stream marked as the cover picture.
+//   MakeDvdSubtitleFile(file, cues, w, h)  the cues as DVD subtitles written by FFmpeg's dvdsub
+//                            encoder into a Matroska file: each cue an opaque white box. w × h is
+//                            the stream's frame size (0 × 0: none given).
+//   SetDisplayRotation(file, deg)  remuxes the file in place with a display matrix that turns
+//                            its first video stream `deg` degrees clockwise.
+//   MakeCoverClip(file, s, video)  a clip of s.seconds with testsrc2 video (unless `video` is
+//                            false), a sine tone and a 64x64 red PNG as the last stream, marked
+//                            as the cover picture.
 //   RunFfmpeg(args)          /usr/bin/ffmpeg -nostdin -y -loglevel error <args>; true on exit 0.
 //   RunFfprobe(args, out)    /usr/bin/ffprobe -loglevel error <args>, stdout into `out`.
 //   ProbeStreamTypes(file)   ffprobe's codec_type per stream in order ("video", "audio", ...);
@@ -53,11 +59,20 @@ struct SubtitleCue {
     std::string text;
 };
 
+// A box of a DVD subtitle, shown from startMs to endMs.
+struct BoxCue {
+    int startMs = 0;
+    int endMs = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 bool RunFfmpeg(const std::vector<std::string>& args);
 bool RunFfprobe(const std::vector<std::string>& args, std::string& out);
 bool MakeClip(const fs::path& file, const ClipSpec& spec = {});
 bool MakeSubtitleClip(const fs::path& file, const std::vector<SubtitleCue>& cues);
-bool MakeCoverClip(const fs::path& file, double seconds = 1.0);
+bool MakeCoverClip(const fs::path& file, double seconds = 1.0, bool video = true);
+bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees);
+bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
 std::wstring Wide(const fs::path& path);

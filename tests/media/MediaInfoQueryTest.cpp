@@ -5,25 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "MediaFixtures.h"
-#include "Module.h"
+#include "MediaInfoTestSupport.h"
 
 using media_fixtures::MediaFixture;
+using media_fixtures::ScopedMissingMediaInfo;
 using media_fixtures::Wide;
 
 namespace {
-
-// Points "MediaInfo.dll" at a library that is not installed for the test's lifetime.
-class ScopedMissingMediaInfo {
-public:
-    ScopedMissingMediaInfo() {
-        SetSystemLibraryForTesting(L"MediaInfo.dll", "libpellora-no-mediainfo.so.0");
-        ResetMediaInfoLibraryForTesting();
-    }
-    ~ScopedMissingMediaInfo() {
-        SetSystemLibraryForTesting(L"MediaInfo.dll", "");
-        ResetMediaInfoLibraryForTesting();
-    }
-};
 
 class MediaInfoQueryTest : public MediaFixture {};
 

@@ -1,0 +1,163 @@
+#include "MediaProbe.h"
+
+#include <cmath>
+#include <cstdio>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "MCDeMuxerBase.h"
+#include "MediaInfoQuery.h"
+#include "MediaText.h"
+#include "MetadataMap.h"
+#include "OutputStreamParameters.h"
+
+namespace {
+
+std::wstring LowerAscii(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+    }
+    return text;
+}
+
+std::map<std::string, std::string> TagMap(const AVDictionary* dict) {
+    std::map<std::string, std::string> tags;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr) tags.insert_or_assign(e->key, e->value);
+    return tags;
+}
+
+// Seconds of the stream's duration (in milliseconds first, as FFmpeg rounds); 0 when unknown.
+double StreamSeconds(const AVStream* stream) {
+    if (stream->duration == AV_NOPTS_VALUE) return 0.0;
+    const int64_t ms = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
+    return ms < 0 ? 0.0 : double(ms) / 1000.0;
+}
+
+AudioStreamInfo DescribeAudio(const AVStream* stream, int index) {
+    const AVCodecParameters* par = stream->codecpar;
+    AudioStreamInfo a;
+    a.sampleRate = par->sample_rate;
+    a.channels = par->ch_layout.nb_channels;
+    a.bitsPerRawSample = par->bits_per_raw_sample;
+    a.codecId = par->codec_id;
+    a.bitRate = double(par->bit_rate) / 1000.0;
+    a.duration = StreamSeconds(stream);
+    a.timeBaseNum = stream->time_base.num;
+    a.timeBaseDen = stream->time_base.den;
+    a.streamIndex = index;
+    a.codecName = avcodec_get_name(par->codec_id);
+    a.tags = TagMap(stream->metadata);
+    return a;
+}
+
+VideoStreamInfo DescribeVideo(AVFormatContext* format, AVStream* stream, int index) {
+    const AVCodecParameters* par = stream->codecpar;
+    VideoStreamInfo v;
+    v.codecName = Utf8ToWide(avcodec_get_name(par->codec_id));
+    v.width = par->width;
+    v.height = par->height;
+    v.aspectNum = par->sample_aspect_ratio.num;
+    v.aspectDen = par->sample_aspect_ratio.den;
+    v.codecId = par->codec_id;
+    v.sizeText = std::to_wstring(par->width) + L"x" + std::to_wstring(par->height);
+    v.duration = StreamSeconds(stream);
+    const AVRational rate = ClampFrameRate(stream, av_guess_frame_rate(format, stream, nullptr));
+    v.frameRateNum = rate.num;
+    v.frameRateDen = rate.den;
+    const AVRational real = stream->r_frame_rate;
+    if (real.num != 0 && real.den != 0 && v.duration > 0)
+        v.frameCount = uint64_t(v.duration * real.num / real.den);
+    v.bitRate = par->bit_rate / 1000;
+    v.timeBaseNum = stream->time_base.num;
+    v.timeBaseDen = stream->time_base.den;
+    v.streamIndex = index;
+    v.tags = TagMap(stream->metadata);
+    const double rotation = GetStreamRotation(stream);
+    if (rotation != 0.0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%lf", rotation);
+        v.tags["rotate"] = text;
+    }
+    return v;
+}
+
+}  // namespace
+
+MediaProbe::MediaProbe() = default;
+
+MediaProbe::~MediaProbe() = default;
+
+std::unique_ptr<MediaFileInfo> MediaProbe::Open(const char* utf8Path) {
+    m_demuxer = std::make_unique<MCDeMuxerBase>();
+    m_demuxer->keepRunning = &m_keepRunning;
+    if (utf8Path == nullptr) return nullptr;
+    m_path = Utf8ToWide(utf8Path);
+    if (m_demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
+    return BuildFileInfo();
+}
+
+std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
+    auto info = std::make_unique<MediaFileInfo>();
+    info->path = m_path;
+    info->fileSize = GetFileSize64(m_path);
+    AVFormatContext* format = m_demuxer->formatContext;
+    if (!format) return nullptr;
+    info->duration = format->duration == AV_NOPTS_VALUE ? 0.0 : double(format->duration) / 1000000.0;
+    if (format->iformat && format->iformat->name) {
+        info->formatName = LowerAscii(Utf8ToWide(format->iformat->name));
+        info->formatNameList = SplitWide(info->formatName, L",");
+        info->AddFormatNames(format->iformat->name);
+    }
+    DictToMetadataMap(info->metadata, format->metadata, true);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* stream = format->streams[i];
+        switch (stream->codecpar->codec_type) {
+        case AVMEDIA_TYPE_AUDIO:
+            info->hasAudio = true;
+            DictToMetadataMap(info->metadata, stream->metadata, true);
+            info->audioStreams.push_back(DescribeAudio(stream, int(i)));
+            if (int(i) == m_demuxer->bestAudio) info->firstAudio = info->audioStreams.back();
+            break;
+        case AVMEDIA_TYPE_VIDEO:
+            info->hasVideo = true;
+            info->videoStreams.push_back(DescribeVideo(format, stream, int(i)));
+            if (int(i) == m_demuxer->bestVideo) info->firstVideo = info->videoStreams.back();
+            break;
+        case AVMEDIA_TYPE_SUBTITLE: {
+            info->hasSubtitle = true;
+            SubtitleStreamInfo s;
+            s.codecName = avcodec_get_name(stream->codecpar->codec_id);
+            s.codecId = stream->codecpar->codec_id;
+            s.streamIndex = int(i);
+            s.tags = TagMap(stream->metadata);
+            info->subtitleStreams.push_back(std::move(s));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const int64_t containerBitRate = format->bit_rate;
+    AudioStreamInfo& audio = info->firstAudio;
+    if (audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate) {
+        const double asked = QueryMediaInfoAudioBitRate(m_path);
+        if (asked > 0) audio.bitRate = asked;
+        else if (audio.bitRate < 0) audio.bitRate = 0;
+    }
+    VideoStreamInfo& video = info->firstVideo;
+    if (video.bitRate < 1 || video.bitRate * 1000 > containerBitRate) {
+        video.bitRate = QueryMediaInfoVideoBitRate(m_path);
+        if (video.bitRate < 1) video.bitRate = containerBitRate / 1000;
+    }
+    if (info->duration <= 0) {
+        const double d = QueryMediaInfoDuration(m_path);
+        info->duration = audio.duration = video.duration = d;
+    }
+    const bool usableAudio = info->hasAudio && audio.sampleRate != 0 && audio.channels != 0;
+    const bool usableVideo = info->hasVideo && video.width != 0 && video.height != 0;
+    if (!usableAudio && !usableVideo && !info->hasSubtitle) return nullptr;
+    return info;
+}

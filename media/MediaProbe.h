@@ -1,0 +1,34 @@
+#pragma once
+// Reads one media file's facts for the video list: opens it with FFmpeg, describes its streams
+// and asks libmediainfo where FFmpeg leaves a duration or bit rate unknown or implausible.
+// Owned by its caller and used on one thread; the input stays open until the probe goes or
+// opens another file.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "MediaFileInfo.h"
+
+class MCDeMuxerBase;
+struct AVFormatContext;
+
+class MediaProbe {
+public:
+    MediaProbe();
+    ~MediaProbe();
+    MediaProbe(const MediaProbe&) = delete;
+    MediaProbe& operator=(const MediaProbe&) = delete;
+
+    // The file's record; null for a null path, a file FFmpeg cannot open, or one without a usable
+    // stream (the demuxer's error record tells why it could not open).
+    std::unique_ptr<MediaFileInfo> Open(const char* utf8Path);
+    const MCDeMuxerBase* Demuxer() const { return m_demuxer.get(); }
+
+private:
+    std::unique_ptr<MediaFileInfo> BuildFileInfo();
+
+    std::unique_ptr<MCDeMuxerBase> m_demuxer;
+    std::wstring m_path;
+    std::atomic<bool> m_keepRunning{true};
+};

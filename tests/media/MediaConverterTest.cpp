@@ -1,0 +1,372 @@
+#include "MediaConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MediaFixtures.h"
+
+namespace {
+
+using media_fixtures::ClipSpec;
+using media_fixtures::MediaFixture;
+
+// Every report, in order.
+class RecordingHandler : public IProgressHandler {
+public:
+    struct Report {
+        bool read;
+        int64_t done, total;
+    };
+    bool OnReadProgress(const std::wstring&, int64_t position, int64_t total) override {
+        reports.push_back({true, position, total});
+        return true;
+    }
+    bool OnProgress(const std::wstring&, int64_t done, int64_t total) override {
+        reports.push_back({false, done, total});
+        return true;
+    }
+    std::vector<Report> reports;
+};
+
+class MediaConverterTest : public MediaFixture {
+protected:
+    int Convert(const std::filesystem::path& in, const std::filesystem::path& out, const EngineOptions& options = {}) {
+        MediaConverter converter;
+        converter.progressHandler = &handler;
+        const int ret = converter.Run(in.string(), out.string(), options);
+        if (converter.Machine()) error = converter.Machine()->error;
+        return ret;
+    }
+    RecordingHandler handler;
+    EngineError error;
+};
+
+}  // namespace
+
+TEST_F(MediaConverterTest, ClipConvertsToEachContainer) {
+    const auto source = Clip("source.mp4", ClipSpec{});
+    for (const char* ext : {"mp4", "mkv", "avi", "flv", "mov", "ts"}) {
+        SCOPED_TRACE(ext);
+        const auto out = PathIn(std::string("out.") + ext);
+        EXPECT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+        EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video", "audio"}));
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
+    }
+}
+
+namespace {
+
+int64_t CountFrames(const std::filesystem::path& file, const char* stream = "v:0") {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe(
+        {"-count_frames", "-select_streams", stream, "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()},
+        out));
+    return std::atoll(out.c_str());
+}
+
+std::string ProbeEntry(const std::filesystem::path& file, const char* stream, const char* entry) {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe(
+        {"-select_streams", stream, "-show_entries", entry, "-of", "csv=p=0", file.string()}, out));
+    while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, ProgressNeverGoesBackAndEndsWithOneFullReport) {
+    const auto source = Clip("source.mp4", ClipSpec{});
+    ASSERT_EQ(Convert(source, PathIn("out.mkv")), 0);
+    ASSERT_FALSE(handler.reports.empty());
+    double lastWrite = 0, lastRead = 0;
+    int full = 0;
+    for (const auto& r : handler.reports) {
+        const double ratio = double(r.done) / double(r.total);
+        double& last = r.read ? lastRead : lastWrite;
+        EXPECT_GE(ratio, last);
+        last = ratio;
+        if (!r.read && r.done == 100 && r.total == 100) ++full;
+    }
+    EXPECT_EQ(full, 1);
+    const auto& end = handler.reports.back();
+    EXPECT_FALSE(end.read);
+    EXPECT_EQ(end.done, 100);
+    EXPECT_EQ(end.total, 100);
+}
+
+TEST_F(MediaConverterTest, RotatedClipComesOutUprightAndTsStartingLateStartsNearZero) {
+    ClipSpec spec;
+    spec.audio = false;
+    const auto turned = Clip("turned.mp4", spec);
+    ASSERT_TRUE(media_fixtures::SetDisplayRotation(turned, 90));
+    const auto upright = PathIn("upright.mp4");
+    ASSERT_EQ(Convert(turned, upright), 0) << error.message;
+    EXPECT_EQ(ProbeEntry(upright, "v:0", "stream=width,height"), "240,320");
+
+    ClipSpec late;
+    late.format = "mpegts";
+    late.extraArgs = {"-output_ts_offset", "36000"};
+    const auto ts = Clip("late.ts", late);
+    const auto out = PathIn("late.mp4");
+    ASSERT_EQ(Convert(ts, out), 0) << error.message;
+    EXPECT_LT(std::atof(ProbeEntry(out, "v:0", "stream=start_time").c_str()), 1.0);
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
+}
+
+TEST_F(MediaConverterTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
+    ClipSpec interlaced;
+    interlaced.audio = false;
+    interlaced.format = "mpegts";
+    interlaced.videoCodec = "mpeg2video";
+    interlaced.extraArgs = {"-flags", "+ilme+ildct", "-top", "1"};
+    const auto ts = Clip("interlaced.ts", interlaced);
+    const auto out = PathIn("interlaced.mp4");
+    ASSERT_EQ(Convert(ts, out), 0) << error.message;
+    EXPECT_EQ(CountFrames(out), CountFrames(ts));
+
+    ClipSpec thirty;
+    thirty.frameRate = 30;
+    const auto clip = Clip("thirty.mp4", thirty);
+    EngineOptions half;
+    half.frameRateScale = 0.5;
+    const auto halved = PathIn("halved.mp4");
+    ASSERT_EQ(Convert(clip, halved, half), 0) << error.message;
+    EXPECT_EQ(ProbeEntry(halved, "v:0", "stream=avg_frame_rate"), "15/1");
+    EXPECT_NEAR(double(CountFrames(halved)), 30.0, 2.0);
+}
+
+TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
+    ClipSpec spec;
+    spec.seconds = 3.0;
+    spec.format = "matroska";
+    const auto video = Clip("v.mkv", spec);
+    const auto subs = PathIn("subs.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{200, 700, "one"}, {1000, 1500, "two"}, {2000, 2500, "three"}}));
+    const auto source = PathIn("with subs.mkv");
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", video.string(), "-i", subs.string(), "-map", "0", "-map", "1", "-c", "copy",
+                                           source.string()}));
+    EngineOptions mp4;
+    mp4.codecIds[AVMEDIA_TYPE_SUBTITLE] = AV_CODEC_ID_MOV_TEXT;
+    const struct {
+        const char* name;
+        EngineOptions options;
+        int wantCues;  // -1: no subtitle stream
+    } kCases[] = {{"out.mkv", {}, 3}, {"out.mp4", mp4, 3}, {"out.avi", {}, -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto out = PathIn(c.name);
+        ASSERT_EQ(Convert(source, out, c.options), 0) << error.function << " " << error.message;
+        const auto types = media_fixtures::ProbeStreamTypes(out);
+        if (c.wantCues < 0) {
+            EXPECT_EQ(types, (std::vector<std::string>{"video", "audio"}));
+        } else {
+            ASSERT_EQ(types.size(), 3u);
+            EXPECT_EQ(CountFrames(out, "s:0"), c.wantCues);
+        }
+    }
+}
+
+TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
+    const auto good = Clip("good.mp4", ClipSpec{});
+    const auto text = PathIn("text.mp4");
+    std::ofstream(text) << "this is not a video";
+    const auto blocker = PathIn("file");
+    std::ofstream(blocker) << "x";
+    const struct {
+        const char* name;
+        std::filesystem::path in, out;
+        const char* wantMessage;
+    } kCases[] = {
+        {"text named .mp4", text, PathIn("a.mp4"), nullptr},
+        {"missing folder", good, PathIn("none/a.mp4"), "未找到对应文件或文件夹"},
+        {"under a file", good, blocker / "a.mp4", "不是一个文件夹"},
+        {"3gp keeps AMR-NB, which has no encoder", good, PathIn("a.3gp"), "无效参数"},
+        {"the source itself", good, good, "无效参数"},
+    };
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(good);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(Convert(c.in, c.out), 0);
+        EXPECT_TRUE(error.HasError());
+        if (c.wantMessage) {
+            EXPECT_EQ(error.message, c.wantMessage) << error.function;
+        }
+    }
+    EXPECT_EQ(bytes(good), before);
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
+}
+
+TEST_F(MediaConverterTest, TenChannelAudioEndsAsTheContainersAudio) {
+    ClipSpec spec;
+    spec.channels = 10;
+    spec.format = "matroska";
+    spec.audioCodec = "pcm_s16le";
+    const auto source = Clip("ten.mkv", spec);
+    const auto out = PathIn("ten.mp4");
+    ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video", "audio"}));
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
+}
+
+namespace {
+
+// The brightest luma of the bottom third of the frame shown at `seconds`.
+int BottomPeak(const std::filesystem::path& video, const char* seconds, const std::filesystem::path& scratch) {
+    const auto raw = scratch / "frame.gray";
+    EXPECT_TRUE(media_fixtures::RunFfmpeg({"-ss", seconds, "-i", video.string(), "-frames:v", "1", "-f", "rawvideo",
+                                           "-pix_fmt", "gray", "-s", "320x240", raw.string()}));
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int peak = 0;
+    for (size_t i = 320 * 160; i < bytes.size(); ++i) peak = std::max(peak, int(uint8_t(bytes[i])));
+    return peak;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
+    const auto subs = PathIn("cue.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{1000, 2000, "HELLO HELLO"}}));
+    auto srt = subs;
+    srt += ".srt";
+    const auto source = PathIn("late.mkv");
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=3", "-i",
+                                           srt.string(), "-c:v", "libx264", "-output_ts_offset", "36000",
+                                           source.string()}));
+    const auto out = PathIn("burned.avi");
+    ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+    EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), (std::vector<std::string>{"video"}));
+    EXPECT_LT(BottomPeak(out, "0.4", Dir()), 160);
+    EXPECT_GT(BottomPeak(out, "1.5", Dir()), 200);
+    EXPECT_LT(BottomPeak(out, "2.6", Dir()), 160);
+}
+
+TEST_F(MediaConverterTest, ReverseOutputStartsWithTheSourcesLastFrame) {
+    ClipSpec spec;
+    spec.seconds = 12;
+    spec.extraArgs = {"-g", "50"};
+    const auto source = Clip("forward.mp4", spec);
+    EngineOptions options;
+    options.filter.reverse = true;
+    options.useHardware = false;
+    const auto out = PathIn("backward.mp4");
+    ASSERT_EQ(Convert(source, out, options), 0) << error.function << " " << error.message;
+    EXPECT_NEAR(media_fixtures::ProbeDuration(out), 12.0, 0.5);
+    EXPECT_NEAR(double(CountFrames(out)), 300.0, 3.0);
+    // The output's first picture against the source's last and first.
+    const auto grab = [&](const std::filesystem::path& file, const char* seek, const char* name) {
+        const auto raw = PathIn(name);
+        std::vector<std::string> args;
+        if (seek) args.insert(args.end(), {"-sseof", seek});
+        args.insert(args.end(), {"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray",
+                                 "-s", "80x60", raw.string()});
+        EXPECT_TRUE(media_fixtures::RunFfmpeg(args));
+        std::ifstream in(raw, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto difference = [](const std::string& a, const std::string& b) {
+        double sum = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        return a.empty() ? 1e9 : sum / double(a.size());
+    };
+    const std::string first = grab(out, nullptr, "out-first.gray");
+    const std::string sourceLast = grab(source, "-0.04", "source-last.gray");
+    const std::string sourceFirst = grab(source, nullptr, "source-first.gray");
+    const std::string last = grab(out, "-0.04", "out-last.gray");
+    // testsrc2 changes little from frame to frame: the right match is several times closer.
+    EXPECT_LT(difference(first, sourceLast), 1.5);
+    EXPECT_GT(difference(first, sourceFirst), 3 * difference(first, sourceLast));
+    EXPECT_LT(difference(last, sourceFirst), 1.5);
+    EXPECT_GT(difference(last, sourceLast), 3 * difference(last, sourceFirst));
+}
+
+namespace {
+
+// The video mission's options for a mode (0 speed first, 1 balanced, 2 quality first).
+EngineOptions MissionOptions(int mode, bool hardware) {
+    EngineOptions o;
+    o.useHardware = hardware;
+    o.allowStreamCopy = false;
+    o.qualityLevel = 0;
+    o.videoBitRate = 400000;
+    o.audioKbps = 128.0;
+    o.sampleRate = 44100;
+    o.progressInterval = 10;
+    o.codecIds[AVMEDIA_TYPE_VIDEO] = AV_CODEC_ID_H264;
+    const char* presets[] = {"veryfast", "medium", "veryslow"};
+    const char* tunes[] = {"zerolatency", nullptr, "film"};
+    o.videoCodecOptions["preset"] = presets[mode];
+    if (tunes[mode]) o.videoCodecOptions["tune"] = tunes[mode];
+    return o;
+}
+
+}  // namespace
+
+TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
+    ClipSpec spec;
+    spec.sampleRate = 48000;
+    const auto source = Clip("source.mp4", spec);
+    const struct {
+        int mode;
+        bool hardware;
+    } kCases[] = {{0, false}, {1, false}, {2, false}, {1, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.hardware ? " hardware" : ""));
+        const auto out = PathIn("mode" + std::to_string(c.mode) + (c.hardware ? "hw" : "") + ".mp4");
+        ASSERT_EQ(Convert(source, out, MissionOptions(c.mode, c.hardware)), 0) << error.message;
+        EXPECT_EQ(ProbeEntry(out, "v:0", "stream=codec_name"), "h264");
+        EXPECT_EQ(ProbeEntry(out, "a:0", "stream=codec_name,sample_rate"), "aac,44100");
+    }
+}
+
+TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
+    ClipSpec audio;
+    audio.video = false;
+    const auto song = Clip("song.m4a", audio);
+    const auto subs = PathIn("subs.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{0, 500, "a"}, {600, 900, "b"}}));
+    const struct {
+        std::filesystem::path in;
+        const char* out;
+        std::vector<std::string> want;
+    } kCases[] = {
+        {song, "song.mp4", {"audio"}},
+        {subs, "subs out.mkv", {"subtitle"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.out);
+        const auto out = PathIn(c.out);
+        ASSERT_EQ(Convert(c.in, out), 0) << error.function << " " << error.message;
+        EXPECT_EQ(media_fixtures::ProbeStreamTypes(out), c.want);
+    }
+}
+
+TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
+    ClipSpec spec;
+    spec.audio = false;
+    spec.videoCodec = "libx264";
+    const auto raw = Clip("raw.h264", spec);
+    // A raw stream has no times to copy: it is decoded even though copying is allowed.
+    const auto out = PathIn("raw.mp4");
+    ASSERT_EQ(Convert(raw, out), 0) << error.function << " " << error.message;
+    EXPECT_NEAR(double(CountFrames(out)), 50.0, 1.0);  // decode-order times may merge one B-frame
+    const int64_t size = int64_t(std::filesystem::file_size(raw));
+    int bytesReports = 0;
+    for (const auto& r : handler.reports) {
+        if (r.read) {
+            EXPECT_EQ(r.total, size);
+            ++bytesReports;
+        }
+    }
+    EXPECT_GT(bytesReports, 0);
+}

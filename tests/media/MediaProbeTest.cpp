@@ -1,0 +1,168 @@
+#include "MediaProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "MCDeMuxerBase.h"
+#include "MediaFixtures.h"
+#include "MediaInfoTestSupport.h"
+
+namespace {
+
+using media_fixtures::ClipSpec;
+using media_fixtures::MediaFixture;
+
+ClipSpec AudioOnly() {
+    ClipSpec s;
+    s.video = false;
+    s.seconds = 1.0;
+    return s;
+}
+
+ClipSpec VideoOnly(std::vector<std::string> extra = {}) {
+    ClipSpec s;
+    s.audio = false;
+    s.seconds = 2.0;
+    s.extraArgs = std::move(extra);
+    return s;
+}
+
+int64_t ProbedContainerBitRate(const std::filesystem::path& file) {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe({"-show_entries", "format=bit_rate", "-of", "csv=p=0", file.string()}, out));
+    return std::atoll(out.c_str());
+}
+
+class MediaProbeTest : public MediaFixture {};
+
+}  // namespace
+
+TEST_F(MediaProbeTest, VideoClipIsDescribedStreamByStream) {
+    const auto file = Clip("clip.mp4", ClipSpec{});
+    MediaProbe probe;
+    const auto info = probe.Open(file.string().c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->hasVideo);
+    EXPECT_TRUE(info->hasAudio);
+    EXPECT_FALSE(info->hasSubtitle);
+    EXPECT_EQ(info->formatName, L"mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(info->formatNameList.size(), 6u);
+    EXPECT_EQ(info->formatNames.count(L"mp4"), 1u);
+    EXPECT_EQ(info->firstVideo.frameCount, 50u);
+    EXPECT_GT(info->firstVideo.bitRate, 0);
+    EXPECT_NEAR(info->duration, 2.0, 0.1);
+    EXPECT_EQ(info->fileSize, int64_t(std::filesystem::file_size(file)));
+    EXPECT_EQ(info->firstVideo.sizeText, L"320x240");
+    EXPECT_EQ(info->firstVideo.width, 320);
+    EXPECT_EQ(info->firstVideo.frameRateNum, 25);
+    EXPECT_EQ(info->firstVideo.frameRateDen, 1);
+    EXPECT_EQ(info->firstVideo.streamIndex, 0);
+    EXPECT_EQ(info->firstAudio.sampleRate, 44100);
+    EXPECT_EQ(info->firstAudio.channels, 2);
+    EXPECT_EQ(info->firstAudio.streamIndex, 1);
+    EXPECT_EQ(info->videoStreams.size(), 1u);
+    EXPECT_EQ(info->audioStreams.size(), 1u);
+    EXPECT_EQ(info->path, media_fixtures::Wide(file));
+}
+
+TEST_F(MediaProbeTest, AudioOnlyAndSubtitlesOnlyFilesGiveRecords) {
+    const auto audio = Clip("a.m4a", AudioOnly());
+    MediaProbe probe;
+    auto info = probe.Open(audio.string().c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->hasAudio);
+    EXPECT_FALSE(info->hasVideo);
+    EXPECT_EQ(info->firstVideo.width, 0);
+    EXPECT_EQ(info->firstVideo.streamIndex, -1);
+    EXPECT_GT(info->firstAudio.bitRate, 0);
+
+    const auto subtitles = PathIn("s.mkv");
+    ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subtitles, {{0, 1000, "one"}}));
+    info = probe.Open(subtitles.string().c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->hasSubtitle);
+    EXPECT_FALSE(info->hasAudio);
+    ASSERT_EQ(info->subtitleStreams.size(), 1u);
+    EXPECT_EQ(info->subtitleStreams[0].streamIndex, 0);
+}
+
+TEST_F(MediaProbeTest, MissingNonMediaAndChannellessFilesGiveNull) {
+    const auto text = PathIn("text.mp4");
+    std::ofstream(text) << "not a video at all";
+    const auto wav = Clip("silent.wav", AudioOnly());
+    {
+        // The WAV header's channel count (bytes 22-23) set to 0.
+        std::fstream patch(wav, std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(22);
+        patch.put(0).put(0);
+    }
+    MediaProbe probe;
+    EXPECT_EQ(probe.Open(nullptr), nullptr);
+    for (const auto& path : {PathIn("missing.mp4"), text, wav}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(probe.Open(path.string().c_str()), nullptr);
+    }
+    EXPECT_EQ(probe.Open(PathIn("missing.mp4").string().c_str()), nullptr);
+    EXPECT_EQ(probe.Demuxer()->error.message, "未找到对应文件或文件夹");
+}
+
+TEST_F(MediaProbeTest, QuarterTurnIsTaggedRotateAndAnUprightStreamIsNot) {
+    const struct {
+        const char* name;
+        double clockwise;
+        const char* want;  // null: no tag
+    } kCases[] = {
+        {"quarter.mp4", 90, "90.000000"},
+        {"three quarters.mp4", 270, "270.000000"},
+        {"upright.mp4", 0, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Clip(c.name, VideoOnly());
+        if (c.clockwise != 0) ASSERT_TRUE(media_fixtures::SetDisplayRotation(file, c.clockwise));
+        MediaProbe probe;
+        const auto info = probe.Open(file.string().c_str());
+        ASSERT_NE(info, nullptr);
+        const auto& tags = info->firstVideo.tags;
+        if (c.want) {
+            ASSERT_EQ(tags.count("rotate"), 1u);
+            EXPECT_EQ(tags.at("rotate"), c.want);
+        } else {
+            EXPECT_EQ(tags.count("rotate"), 0u);
+        }
+    }
+}
+
+TEST_F(MediaProbeTest, AudioStreamTitleOverridesTheContainersUnderOneUpperCaseKey) {
+    ClipSpec spec;
+    spec.seconds = 0.5;
+    spec.extraArgs = {"-metadata", "title=Container", "-metadata:s:a:0", "Title=Audio"};
+    const auto file = Clip("t.mkv", spec);
+    MediaProbe probe;
+    const auto info = probe.Open(file.string().c_str());
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->metadata.count(L"TITLE"), 1u);
+    EXPECT_EQ(info->metadata.at(L"TITLE"), L"Audio");
+}
+
+TEST_F(MediaProbeTest, WithoutMediaInfoFallbacksUseTheContainerOrZero) {
+    media_fixtures::ScopedMissingMediaInfo noMediaInfo;
+    // Matroska video carries no bit rate of its own: the container's stands in.
+    const auto mkv = Clip("v.mkv", VideoOnly());
+    MediaProbe probe;
+    auto info = probe.Open(mkv.string().c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->firstVideo.bitRate, ProbedContainerBitRate(mkv) / 1000);
+
+    // A raw H.264 stream has no duration.
+    const auto raw = Clip("v.h264", VideoOnly({"-c:v", "libx264"}));
+    info = probe.Open(raw.string().c_str());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->duration, 0.0);
+    EXPECT_EQ(info->firstVideo.duration, 0.0);
+    EXPECT_EQ(info->firstAudio.duration, 0.0);
+    EXPECT_EQ(info->firstVideo.frameCount, 0u);
+}
