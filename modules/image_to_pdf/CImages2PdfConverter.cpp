@@ -8,7 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "Md5.h"
 #include "OutputNaming.h"
+#include "PathParts.h"
 #include "PipeApi.h"
 #include "ProcessApi.h"
 #include "ProcessRunner.h"
@@ -160,6 +162,22 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
 CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<std::wstring>& prepared,
                                                              const std::wstring& outputFile,
                                                              const std::wstring& listFile) {
+    bool started = false;
+    const Outcome outcome = ReadChild(prepared, outputFile, listFile, started);
+    // The child is gone now; a stopped script cannot have removed its unfinished PDF.
+    if (started && outcome != Outcome::kProduced) RemoveFile(ScriptTemporaryPath(outputFile));
+    return outcome;
+}
+
+std::wstring CImages2PdfConverter::ScriptTemporaryPath(const std::wstring& outputFile) {
+    const std::wstring folder = GetDirOfPathStd(outputFile);
+    const std::string digest = Md5Hex(ToUtf8(outputFile.substr(folder.size())).c_str(), true).substr(0, 16);
+    return folder + L".img2pdf-" + FromUtf8(digest) + L".tmp";
+}
+
+CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<std::wstring>& prepared,
+                                                              const std::wstring& outputFile,
+                                                              const std::wstring& listFile, bool& started) {
     PipeHandles pipe;
     if (!CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 0)) {
         ReportError(-1, L"创建转换进程失败");
@@ -175,6 +193,7 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<s
         ReportError(-1, L"创建转换进程失败");
         return Outcome::kFailed;
     }
+    started = true;
     // Only the child may hold the write end, or the end of its output would never show.
     CloseHandle(pipe.writeEnd);
     pipe.writeEnd = INVALID_HANDLE_VALUE;

@@ -26,6 +26,10 @@ public:
 
     void ReportError(int code, const std::wstring& message);
 
+    // Where the script writes the PDF before moving it over `outputFile`: beside it, named
+    // ".img2pdf-" + the first 16 hex digits of the MD5 of the output's UTF-8 file name + ".tmp".
+    static std::wstring ScriptTemporaryPath(const std::wstring& outputFile);
+
     std::atomic<bool> cancelled{false};
     std::function<void(double percent, int index, const std::wstring& path)> onProgress;
     std::function<void(int code, const std::wstring& message)> onError;
@@ -39,6 +43,8 @@ private:
                      std::wstring& listFile);
     Outcome RunChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
                      const std::wstring& listFile);
+    Outcome ReadChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
+                      const std::wstring& listFile, bool& started);
 
     PythonRuntimePaths m_runtime;
 };

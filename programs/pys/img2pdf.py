@@ -9,8 +9,9 @@ on white with Pillow first. Every page is laid out at one fixed resolution, what
 file declares, so images of equal pixel width give pages of equal width.
 
 After each image the line "Current image[i/n]" goes to standard output in one write.
-The PDF is written under a temporary name beside OUTPUT_PDF and moved over it only when
-complete; nothing is left behind on failure.
+The PDF is written beside OUTPUT_PDF under ".img2pdf-" + the first 16 hex digits of the MD5
+of OUTPUT_PDF's file name + ".tmp", and moved over OUTPUT_PDF only when complete; nothing is
+left behind on failure, and whoever kills this script removes that one name.
 
 Exit codes:
   0  the PDF is complete at OUTPUT_PDF
@@ -23,6 +24,7 @@ Exit codes:
   7  img2pdf failed on an image after flattening, or on the whole document
 """
 
+import hashlib
 import os
 import sys
 
@@ -189,12 +191,23 @@ class CImages2Pdf:
                 inputs[index] = self.flat(inputs[index])
 
 
-def write_beside(output_path, data):
-    folder = os.path.dirname(os.path.abspath(output_path)) or "."
-    import tempfile
+def temporary_name(output_path):
+    """The name the PDF is written under first, beside the output: fixed by the output's name,
+    so whoever stops this script can remove what it left."""
+    digest = hashlib.md5(os.fsencode(os.path.basename(output_path))).hexdigest()[:16]
+    return os.path.join(os.path.dirname(os.path.abspath(output_path)), ".img2pdf-" + digest + ".tmp")
 
+
+def write_beside(output_path, data):
+    temporary = temporary_name(output_path)
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0)
     try:
-        handle, temporary = tempfile.mkstemp(prefix=".img2pdf-", suffix=".tmp", dir=folder)
+        try:
+            handle = os.open(temporary, flags, 0o600)
+        except FileExistsError:
+            # Left by a run that was stopped; the output's name is reserved for this one.
+            os.unlink(temporary)
+            handle = os.open(temporary, flags, 0o600)
     except OSError:
         raise Failure(EXIT_OUTPUT)
     try:

@@ -110,18 +110,28 @@ TEST_F(CImages2PdfConverterTest, AFloodOfOutputIsReadWhileTheScriptRuns) {
 }
 
 TEST_F(CImages2PdfConverterTest, ACancelWhileTheScriptSleepsKillsAndReapsIt) {
+    // The script has begun its PDF under its temporary name when the cancel comes.
     auto& converter = WithScript(
+        "import hashlib\n"
+        "out = sys.argv[3]\n"
+        "name = '.img2pdf-' + hashlib.md5(os.fsencode(os.path.basename(out))).hexdigest()[:16] + '.tmp'\n"
+        "open(os.path.join(os.path.dirname(out), name), 'wb').write(b'%PDF-1.4 unfinished')\n"
         "open(os.path.join(here, 'pid'), 'w').write(str(os.getpid()))\n"
         "os.write(1, b'Current image[1/2]\\n')\n"
         "time.sleep(120)\n");
+    const std::wstring output = FromUtf8(Output().string());
+    const fs::path unfinished = ToUtf8(CImages2PdfConverter::ScriptTemporaryPath(output));
     RunRecord record;
     image2pdf_testing::Record(converter, record);
     const auto recordProgress = converter.onProgress;
     converter.onProgress = [&](double percent, int index, const std::wstring& path) {
         recordProgress(percent, index, path);
-        if (percent == 100) converter.cancelled = true;
+        if (percent != 100) return;
+        EXPECT_TRUE(fs::exists(unfinished));
+        converter.cancelled = true;
     };
-    record.produced = converter.RunScript(PrepareBlank(2), FromUtf8(Output().string()));
+    record.produced = converter.RunScript(PrepareBlank(2), output);
+    EXPECT_FALSE(fs::exists(unfinished));
 
     EXPECT_FALSE(record.produced);
     EXPECT_EQ(record.errors, (std::vector<Error>{{-1, L"用户退出"}}));

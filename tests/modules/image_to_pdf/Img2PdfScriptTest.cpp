@@ -155,6 +155,22 @@ TEST_F(Img2PdfScriptTest, EqualPixelWidthsGiveEqualPageWidthsWhateverTheFileDecl
     EXPECT_DOUBLE_EQ(PageWidth(*doc, 2), 2 * PageWidth(*doc, 0));
 }
 
+TEST_F(Img2PdfScriptTest, ALongChineseTitleConvertsAndAStaleUnfinishedPdfIsReplaced) {
+    std::wstring title;
+    for (int i = 0; i < 80; ++i) title += L"图";
+    const fs::path output = Work() / (ToUtf8(title) + ".pdf");
+    // Left beside the output by a run that was killed while writing.
+    const fs::path stale = ToUtf8(CImages2PdfConverter::ScriptTemporaryPath(FromUtf8(output.string())));
+    std::ofstream(stale) << "%PDF-1.4 cut short";
+    const RunRecord record = Convert({Make("a.png", {"-size", "8x8", "xc:red"})}, output);
+    EXPECT_TRUE(record.produced);
+    EXPECT_TRUE(record.errors.empty());
+    EXPECT_FALSE(fs::exists(stale));
+    auto doc = Load(output);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pages(), 1);
+}
+
 TEST_F(Img2PdfScriptTest, ProgressIsOneLinePerImage) {
     const fs::path a = Make("a.png", {"-size", "8x8", "xc:red"});
     const fs::path b = Make("b.png", {"-size", "8x8", "xc:blue"});
