@@ -1,5 +1,13 @@
 #include "ProcessRunner.h"
 
+#include <poll.h>
+
+#include <cerrno>
+
+#include "FdObject.h"
+#include "HandleTable.h"
+#include "PipeApi.h"
+
 #include "FileApi.h"
 #include "ProcessApi.h"
 #include "Shell.h"
@@ -10,6 +18,8 @@ namespace {
 // Windows' limit on a command line, its terminating character included.
 constexpr size_t kMaxCommandLine = 32767;
 
+constexpr DWORD kPipeReadSize = 64 * 1024;
+
 bool IsHeld(HANDLE handle) { return handle && handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace
@@ -17,6 +27,22 @@ bool IsHeld(HANDLE handle) { return handle && handle != INVALID_HANDLE_VALUE; }
 PipeHandles::~PipeHandles() {
     if (IsHeld(writeEnd)) CloseHandle(writeEnd);
     if (IsHeld(readEnd)) CloseHandle(readEnd);
+}
+
+PipeRead ReadPipeWaiting(HANDLE readEnd, int waitMs, std::string& out) {
+    const auto pipe = win32::HandleTable::Instance().Get<win32::FdObject>(readEnd);
+    if (!pipe) return PipeRead::kFailed;
+    pollfd ready{pipe->fd(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, waitMs);
+    if (polled < 0) return errno == EINTR ? PipeRead::kNothing : PipeRead::kFailed;
+    if (polled == 0) return PipeRead::kNothing;
+    const size_t before = out.size();
+    out.resize(before + kPipeReadSize);
+    DWORD got = 0;
+    const BOOL read = ReadFile(readEnd, out.data() + before, kPipeReadSize, &got, nullptr);
+    out.resize(before + (read ? got : 0));
+    if (read) return got > 0 ? PipeRead::kData : PipeRead::kNothing;
+    return GetLastError() == ERROR_BROKEN_PIPE ? PipeRead::kEnd : PipeRead::kFailed;
 }
 
 ProcessRunner::~ProcessRunner() {

@@ -20,6 +20,19 @@ struct PipeHandles {
     HANDLE writeEnd = INVALID_HANDLE_VALUE;
 };
 
+// What one look at a pipe's read end found.
+enum class PipeRead {
+    kData,     // bytes were appended
+    kNothing,  // nothing came within the wait
+    kEnd,      // every write end is closed and nothing is left
+    kFailed,   // the read failed
+};
+
+// Waits up to `waitMs` (0: does not wait) for bytes on the read end of an anonymous pipe and
+// appends what is there, at most 64 KiB, to `out`. Never blocks longer, so a caller can look at
+// its cancel flag between calls.
+PipeRead ReadPipeWaiting(HANDLE readEnd, int waitMs, std::string& out);
+
 class ProcessRunner {
 public:
     ProcessRunner() = default;

@@ -9,6 +9,7 @@ packages=(
   libmediainfo-dev ffmpeg
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
+  python3-img2pdf python3-pil
   libgs-dev ghostscript libpoppler-cpp-dev poppler-utils qpdf
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev

@@ -239,3 +239,20 @@ TEST(ProcessRunnerTest, OnlyTheThreeStandardDescriptorsReachTheChild) {
     EXPECT_EQ(captured.start, 0);
     EXPECT_EQ(captured.output, "0\n1\n2\n");
 }
+
+TEST(ProcessRunnerTest, ReadingWhatWaitsOnAPipeNeverBlocks) {
+    PipeHandles pipe;
+    ASSERT_TRUE(CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 0));
+    std::string out = "kept ";
+    // Nothing written yet: nothing comes, and no wait when asked for none.
+    EXPECT_EQ(ReadPipeWaiting(pipe.readEnd, 0, out), PipeRead::kNothing);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(pipe.writeEnd, "abc", 3, &written, nullptr));
+    EXPECT_EQ(ReadPipeWaiting(pipe.readEnd, 0, out), PipeRead::kData);
+    EXPECT_EQ(out, "kept abc");
+    CloseHandle(pipe.writeEnd);
+    pipe.writeEnd = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(ReadPipeWaiting(pipe.readEnd, 0, out), PipeRead::kEnd);
+    EXPECT_EQ(out, "kept abc");
+    EXPECT_EQ(ReadPipeWaiting(INVALID_HANDLE_VALUE, 0, out), PipeRead::kFailed);
+}

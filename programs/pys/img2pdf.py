@@ -1,0 +1,272 @@
+"""Puts a list of images into one PDF, one page per image in list order.
+
+Usage: img2pdf.py CImages2Pdf LIST_FILE OUTPUT_PDF
+
+LIST_FILE holds one image path per line (UTF-8 bytes, each line ended by a line feed).
+Each image gives one page from its first frame. img2pdf embeds what it accepts as it is;
+what it refuses (16-bit samples, alpha it cannot keep, other colour spaces) is flattened
+on white with Pillow first. Every page is laid out at one fixed resolution, whatever the
+file declares, so images of equal pixel width give pages of equal width.
+
+After each image the line "Current image[i/n]" goes to standard output in one write.
+The PDF is written beside OUTPUT_PDF under ".img2pdf-" + the first 16 hex digits of the MD5
+of OUTPUT_PDF's file name + ".tmp", and moved over OUTPUT_PDF only when complete; nothing is
+left behind on failure, and whoever kills this script removes that one name.
+
+Exit codes:
+  0  the PDF is complete at OUTPUT_PDF
+  1  an unexpected error inside the interpreter
+  2  wrong arguments
+  3  the list file cannot be read, or it names no image, or holds an empty line
+  4  an image cannot be read, even by Pillow
+  5  img2pdf or Pillow is not installed
+  6  the PDF cannot be written beside OUTPUT_PDF or moved over it
+  7  img2pdf failed on an image after flattening, or on the whole document
+"""
+
+import hashlib
+import os
+import sys
+
+EXIT_OK = 0
+EXIT_USAGE = 2
+EXIT_LIST = 3
+EXIT_IMAGE = 4
+EXIT_MODULES = 5
+EXIT_OUTPUT = 6
+EXIT_CONVERT = 7
+
+CLASS_NAME = "CImages2Pdf"
+# One resolution for every page: a page is (pixels / DPI) inches wide.
+PAGE_DPI = 96
+
+
+def drop_own_folder_from_path():
+    # This file is named like the module it imports; its folder must not shadow it.
+    here = os.path.realpath(os.path.dirname(os.path.abspath(__file__)))
+    kept = []
+    for entry in sys.path:
+        folder = os.path.realpath(entry or os.getcwd())
+        if folder != here:
+            kept.append(entry)
+    sys.path[:] = kept
+
+
+def report_progress(index, count):
+    line = ("Current image[%d/%d]\n" % (index, count)).encode("ascii")
+    written = 0
+    while written < len(line):
+        written += os.write(1, line[written:])
+
+
+def read_list(list_path):
+    with open(list_path, "rb") as handle:
+        data = handle.read()
+    if data.endswith(b"\n"):
+        data = data[:-1]
+    if not data:
+        return None
+    paths = data.split(b"\n")
+    if any(not path for path in paths):
+        return None
+    return paths
+
+
+def png_bit_depth(data):
+    if data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) > 24:
+        return data[24]
+    return 8
+
+
+def img2pdf_takes_as_is(image, data):
+    """What img2pdf embeds safely; anything else is flattened first."""
+    mode = image.mode
+    if image.format == "JPEG":
+        return mode in ("L", "RGB", "CMYK")
+    if image.format in ("PNG", "GIF"):
+        return mode in ("1", "L", "P", "RGB", "LA", "RGBA", "PA") and png_bit_depth(data) <= 8
+    return False
+
+
+def flatten(image_module, data):
+    """The first frame as an 8-bit RGB or grey PNG, transparency laid on white."""
+    from io import BytesIO
+
+    image = image_module.open(BytesIO(data))
+    image.seek(0)
+    image.load()
+    mode = image.mode
+    if mode.startswith("I;16") or mode == "I":
+        # 16-bit grey: scale to 8 bits instead of clipping everything above 255.
+        image = image.convert("I").point(lambda value: value * (1.0 / 257.0)).convert("L")
+    elif mode == "F":
+        image = image.convert("L")
+    if image.mode in ("LA", "PA", "RGBA", "P") or "transparency" in image.info:
+        rgba = image.convert("RGBA")
+        white = image_module.new("RGBA", rgba.size, (255, 255, 255, 255))
+        image = image_module.alpha_composite(white, rgba).convert("RGB")
+    elif image.mode not in ("1", "L", "RGB"):
+        image = image.convert("RGB")
+    out = BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
+
+
+class Failure(Exception):
+    def __init__(self, code):
+        Exception.__init__(self, code)
+        self.code = code
+
+
+class CImages2Pdf:
+    def __init__(self, img2pdf_module, image_module, paths):
+        self.img2pdf = img2pdf_module
+        self.image = image_module
+        self.paths = paths
+        self.count = len(paths)
+        self.reported = 0
+        self.current = -1
+
+    def load(self, index):
+        try:
+            with open(self.paths[index], "rb") as handle:
+                data = handle.read()
+        except OSError:
+            raise Failure(EXIT_IMAGE)
+        try:
+            from io import BytesIO
+
+            probe = self.image.open(BytesIO(data))
+            if img2pdf_takes_as_is(probe, data):
+                return data
+        except Exception:
+            raise Failure(EXIT_IMAGE)
+        return self.flat(data)
+
+    def flat(self, data):
+        try:
+            return flatten(self.image, data)
+        except Exception:
+            raise Failure(EXIT_IMAGE)
+
+    def convert(self):
+        """The PDF's bytes."""
+        inputs = [self.load(index) for index in range(self.count)]
+        flattened = set()
+        fixed = self.img2pdf.get_fixed_dpi_layout_fun((PAGE_DPI, PAGE_DPI))
+        converter = self
+
+        class Source:
+            # img2pdf reads the images one by one; reading tells which one it is at.
+            def __init__(self, index):
+                self.index = index
+
+            def read(self):
+                converter.current = self.index
+                return inputs[self.index]
+
+        def layout(width, height, dpi):
+            index = converter.current + 1
+            if index > converter.reported:
+                converter.reported = index
+                report_progress(index, converter.count)
+            return fixed(width, height, dpi)
+
+        while True:
+            self.current = -1
+            try:
+                return self.img2pdf.convert(
+                    [Source(index) for index in range(self.count)],
+                    layout_fun=layout,
+                    first_frame_only=True,
+                )
+            except (Failure, MemoryError):
+                raise
+            except Exception:
+                index = self.current
+                if index < 0 or index in flattened:
+                    # Not one image's fault, or flattening did not help.
+                    raise Failure(EXIT_CONVERT)
+                flattened.add(index)
+                inputs[index] = self.flat(inputs[index])
+
+
+def temporary_name(output_path):
+    """The name the PDF is written under first, beside the output: fixed by the output's name,
+    so whoever stops this script can remove what it left."""
+    digest = hashlib.md5(os.fsencode(os.path.basename(output_path))).hexdigest()[:16]
+    return os.path.join(os.path.dirname(os.path.abspath(output_path)), ".img2pdf-" + digest + ".tmp")
+
+
+def write_beside(output_path, data):
+    temporary = temporary_name(output_path)
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0)
+    try:
+        try:
+            handle = os.open(temporary, flags, 0o600)
+        except FileExistsError:
+            # Left by a run that was stopped; the output's name is reserved for this one.
+            os.unlink(temporary)
+            handle = os.open(temporary, flags, 0o600)
+    except OSError:
+        raise Failure(EXIT_OUTPUT)
+    try:
+        try:
+            with os.fdopen(handle, "wb") as stream:
+                stream.write(data)
+                stream.flush()
+                os.fsync(stream.fileno())
+        except OSError:
+            raise Failure(EXIT_OUTPUT)
+        try:
+            mode = os.stat(output_path).st_mode & 0o777
+        except OSError:
+            mask = os.umask(0)
+            os.umask(mask)
+            mode = 0o666 & ~mask
+        try:
+            os.chmod(temporary, mode)
+            if os.path.isdir(output_path):
+                raise OSError("a folder stands at the output path")
+            os.replace(temporary, output_path)
+        except OSError:
+            raise Failure(EXIT_OUTPUT)
+        temporary = None
+    finally:
+        if temporary is not None:
+            try:
+                os.unlink(temporary)
+            except OSError:
+                pass
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] != CLASS_NAME or not argv[2] or not argv[3]:
+        sys.stderr.write("usage: img2pdf.py %s LIST_FILE OUTPUT_PDF\n" % CLASS_NAME)
+        return EXIT_USAGE
+    drop_own_folder_from_path()
+    try:
+        import img2pdf
+        from PIL import Image
+    except ImportError:
+        return EXIT_MODULES
+    try:
+        paths = read_list(argv[2])
+    except OSError:
+        return EXIT_LIST
+    if paths is None:
+        return EXIT_LIST
+    job = CImages2Pdf(img2pdf, Image, paths)
+    try:
+        write_beside(argv[3], job.convert())
+    except Failure as failure:
+        return failure.code
+    except OSError:
+        return EXIT_OUTPUT
+    except MemoryError:
+        return EXIT_CONVERT
+    return EXIT_OK
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

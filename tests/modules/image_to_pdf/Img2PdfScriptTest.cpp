@@ -1,0 +1,226 @@
+// The PDF assembly script shipped in pys/, run by the runner on Debian's interpreter and
+// directly, on images made by ImageMagick; pages are read back with poppler.
+
+#include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "ConverterTestSupport.h"
+#include "TempDir.h"
+#include "TextConvert.h"
+
+using image2pdf_testing::ConverterFixture;
+using image2pdf_testing::RunRecord;
+using testing_support::RunProgram;
+using testing_support::RunProgramCapture;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = std::string(PELLORA_PYS_DIR) + "/img2pdf.py";
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::unique_ptr<poppler::document> Load(const fs::path& pdf) {
+    return std::unique_ptr<poppler::document>(poppler::document::load_from_file(pdf.string()));
+}
+
+// The colour at (x, y), as fractions of the page, of a page rendered at 72 dpi.
+Rgb Sample(poppler::document& doc, int page, double x, double y) {
+    std::unique_ptr<poppler::page> p(doc.create_page(page));
+    poppler::page_renderer renderer;
+    const poppler::image image = renderer.render_page(p.get(), 72, 72);
+    const int px = static_cast<int>(x * image.width());
+    const int py = static_cast<int>(y * image.height());
+    const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) + py * image.bytes_per_row();
+    const unsigned char* pixel = row + px * 4;  // ARGB32: B, G, R, A in memory
+    return {pixel[2], pixel[1], pixel[0]};
+}
+
+double PageWidth(poppler::document& doc, int page) {
+    std::unique_ptr<poppler::page> p(doc.create_page(page));
+    return p->page_rect().width();
+}
+
+class Img2PdfScriptTest : public ConverterFixture {
+public:
+    // An image made by ImageMagick's `convert` with `arguments` before the output name.
+    fs::path Make(const std::string& name, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {"convert"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const fs::path file = Work() / "src" / name;
+        fs::create_directories(file.parent_path());
+        argv.push_back(file.string());
+        EXPECT_EQ(RunProgram(argv), 0) << name;
+        return file;
+    }
+    RunRecord Convert(const std::vector<fs::path>& images, const fs::path& output) {
+        CImages2PdfConverter converter(
+            PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
+        std::ofstream(output).flush();  // reserved empty, as the mission leaves it
+        return Run(converter, Prepare(images), output);
+    }
+};
+
+TEST_F(Img2PdfScriptTest, EachImageGivesOnePageInListOrderWithItsColours) {
+    const struct {
+        const char* name;
+        std::vector<std::string> make;
+        double x;  // where to look, as fractions of the page
+        Rgb want;
+        int tolerance;
+    } kCases[] = {
+        {"red.png", {"-size", "64x48", "xc:red"}, 0.5, {255, 0, 0}, 8},
+        {"lime.jpg", {"-size", "40x64", "xc:lime", "-quality", "95"}, 0.5, {0, 255, 0}, 12},
+        // Only the first frame of an animation becomes a page.
+        {"blue-then-yellow.gif", {"-size", "64x64", "xc:blue", "xc:yellow", "-loop", "0"}, 0.5, {0, 0, 255}, 8},
+        {"png-named.jpg", {"-size", "32x32", "xc:black", "png:-"}, 0.5, {0, 0, 0}, 8},
+        {"sixteen-bit.png", {"-size", "64x64", "xc:rgb(200,100,50)", "-define", "png:format=png48"}, 0.5,
+         {200, 100, 50}, 8},
+        // Printing inks, not screen colours: red stays clearly red.
+        {"cmyk.jpg", {"-size", "64x64", "xc:red", "-colorspace", "CMYK"}, 0.5, {235, 30, 35}, 40},
+        {"half-blue.png", {"-size", "64x64", "xc:rgba(0,0,255,0.5)"}, 0.5, {127, 127, 255}, 8},
+        {"half-red-16.png", {"-size", "64x64", "xc:rgba(255,0,0,0.5)", "-define", "png:format=png64"}, 0.5,
+         {255, 127, 127}, 8},
+        // A transparent colour shows the white page: red on the left, white on the right.
+        {"left-red.gif",
+         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.25,
+         {255, 0, 0}, 8},
+        {"right-clear.gif",
+         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.75,
+         {255, 255, 255}, 8},
+    };
+    std::vector<fs::path> images;
+    for (const auto& c : kCases) {
+        std::vector<std::string> make = c.make;
+        if (std::string(c.name) == "png-named.jpg") {
+            // ImageMagick would write a JPEG for this name; the PNG goes in under it.
+            make.pop_back();
+            const fs::path png = Make("black.png", make);
+            fs::rename(png, png.parent_path() / c.name);
+            images.push_back(png.parent_path() / c.name);
+            continue;
+        }
+        images.push_back(Make(c.name, make));
+    }
+    const fs::path output = Work() / "pages.pdf";
+    const RunRecord record = Convert(images, output);
+    ASSERT_TRUE(record.produced);
+    EXPECT_TRUE(record.errors.empty());
+    std::vector<int> all;
+    for (int i = 0; i < static_cast<int>(images.size()); ++i) all.push_back(i);
+    EXPECT_EQ(record.At(100), all);
+
+    auto doc = Load(output);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), static_cast<int>(images.size()));
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const Rgb got = Sample(*doc, static_cast<int>(i), c.x, 0.5);
+        EXPECT_NEAR(got.r, c.want.r, c.tolerance);
+        EXPECT_NEAR(got.g, c.want.g, c.tolerance);
+        EXPECT_NEAR(got.b, c.want.b, c.tolerance);
+    }
+    // The sources are untouched; the prepared copies are gone.
+    for (const auto& image : images) EXPECT_TRUE(fs::exists(image));
+    EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
+}
+
+TEST_F(Img2PdfScriptTest, EqualPixelWidthsGiveEqualPageWidthsWhateverTheFileDeclares) {
+    const std::vector<fs::path> images = {
+        Make("a.png", {"-size", "120x40", "xc:gray", "-units", "PixelsPerInch", "-density", "72"}),
+        Make("b.jpg", {"-size", "120x90", "xc:gray", "-units", "PixelsPerInch", "-density", "300"}),
+        Make("c.png", {"-size", "240x40", "xc:gray"}),
+    };
+    const fs::path output = Work() / "widths.pdf";
+    ASSERT_TRUE(Convert(images, output).produced);
+    auto doc = Load(output);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), 3);
+    EXPECT_DOUBLE_EQ(PageWidth(*doc, 0), PageWidth(*doc, 1));
+    EXPECT_DOUBLE_EQ(PageWidth(*doc, 2), 2 * PageWidth(*doc, 0));
+}
+
+TEST_F(Img2PdfScriptTest, ALongChineseTitleConvertsAndAStaleUnfinishedPdfIsReplaced) {
+    std::wstring title;
+    for (int i = 0; i < 80; ++i) title += L"图";
+    const fs::path output = Work() / (ToUtf8(title) + ".pdf");
+    // Left beside the output by a run that was killed while writing.
+    const fs::path stale = ToUtf8(CImages2PdfConverter::ScriptTemporaryPath(FromUtf8(output.string())));
+    std::ofstream(stale) << "%PDF-1.4 cut short";
+    const RunRecord record = Convert({Make("a.png", {"-size", "8x8", "xc:red"})}, output);
+    EXPECT_TRUE(record.produced);
+    EXPECT_TRUE(record.errors.empty());
+    EXPECT_FALSE(fs::exists(stale));
+    auto doc = Load(output);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pages(), 1);
+}
+
+TEST_F(Img2PdfScriptTest, ProgressIsOneLinePerImage) {
+    const fs::path a = Make("a.png", {"-size", "8x8", "xc:red"});
+    const fs::path b = Make("b.png", {"-size", "8x8", "xc:blue"});
+    m_work.WriteFile("list.txt", a.string() + "\n" + b.string() + "\n");
+    std::string output;
+    ASSERT_EQ(RunProgramCapture({PELLORA_PYTHON, kScript, "CImages2Pdf", (Work() / "list.txt").string(),
+                                 (Work() / "out.pdf").string()},
+                                output),
+              0);
+    EXPECT_EQ(output, "Current image[1/2]\nCurrent image[2/2]\n");
+}
+
+TEST_F(Img2PdfScriptTest, ExitCodesFollowTheTableAndNothingIsLeftBehind) {
+    const fs::path image = Make("ok.png", {"-size", "8x8", "xc:red"});
+    const std::string good = image.string() + "\n";
+    m_work.WriteFile("text.png", "not an image\n");
+    fs::create_directories(Work() / "out" / "folder.pdf");
+    const struct {
+        const char* name;
+        std::string list;    // bytes of the list file; "-" for no list file
+        std::string output;  // under Work()/out
+        std::vector<std::string> extra;
+        const char* className;
+        int want;
+    } kCases[] = {
+        {"success", good, "done.pdf", {}, "CImages2Pdf", 0},
+        {"another class", good, "a.pdf", {}, "Other", 2},
+        {"one argument too many", good, "b.pdf", {"more"}, "CImages2Pdf", 2},
+        {"no list file", "-", "c.pdf", {}, "CImages2Pdf", 3},
+        {"an empty list", "", "d.pdf", {}, "CImages2Pdf", 3},
+        {"an empty line", image.string() + "\n\n" + good, "e.pdf", {}, "CImages2Pdf", 3},
+        {"a missing image", (Work() / "gone.png").string() + "\n", "f.pdf", {}, "CImages2Pdf", 4},
+        {"a text file named .png", (Work() / "text.png").string() + "\n", "g.pdf", {}, "CImages2Pdf", 4},
+        {"no output folder", good, "missing/h.pdf", {}, "CImages2Pdf", 6},
+        {"a folder at the output path", good, "folder.pdf", {}, "CImages2Pdf", 6},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path list = Work() / "list.txt";
+        fs::remove(list);
+        if (c.list != "-") m_work.WriteFile("list.txt", c.list);
+        const fs::path output = Work() / "out" / c.output;
+        std::vector<std::string> argv = {PELLORA_PYTHON, kScript, c.className, list.string(), output.string()};
+        argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(RunProgram(argv), c.want);
+        EXPECT_EQ(fs::is_regular_file(output), c.want == 0);
+        // Only the finished PDF and the folder standing in the way remain.
+        EXPECT_EQ(EntriesIn(Work() / "out"), c.want == 0 ? 2u : 1u);
+        if (c.want == 0) fs::remove(output);
+    }
+}
+
+}  // namespace
