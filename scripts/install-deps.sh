@@ -14,7 +14,7 @@ packages=(
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
   libwebkit2gtk-4.1-dev
-  imagemagick libmagick++-dev python3-pil
+  imagemagick libmagick++-dev
 )
 
 missing=()
