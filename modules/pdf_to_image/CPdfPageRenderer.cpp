@@ -5,6 +5,8 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -320,6 +322,11 @@ bool CPdfPageRenderer::JoinGroups(Run& run) {
                                                           page.height, Gdiplus::UnitPixel, nullptr, nullptr,
                                                           nullptr)) == Gdiplus::Ok;
             offset += lengths[n];
+            // Drawn pages are not needed again: the joined picture and all pages together
+            // would double the peak memory. The heap keeps freed pages unless asked to give
+            // them back.
+            pages[n].reset();
+            malloc_trim(0);
         }
         if (graphics) GdipDeleteGraphics(graphics);
         // The pages are joined (or will not be): let go of them before encoding.
