@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -194,9 +195,12 @@ void FreeRenderBuffer(RenderedPage* page) {
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
     Run run(request);
-    const std::vector<char> bytes = ReadFileToBuffer(request.sourcePath);
+    // poppler takes the length as an int: a larger file is refused before it is read.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(win32::PathToNative(request.sourcePath), ec);
+    const std::vector<char> bytes =
+        !ec && size <= static_cast<uintmax_t>(INT_MAX) ? ReadFileToBuffer(request.sourcePath) : std::vector<char>();
     DocumentPtr document;
-    // poppler takes the length as an int.
     if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
         try {
             document.reset(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));

@@ -9,6 +9,7 @@
 
 #include "GlobalUiResources.h"
 #include "KitTestApp.h"
+#include "RowPageSelection.h"
 #include "MessagePump.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
@@ -244,6 +245,22 @@ TEST_F(SDlgSelectPdfPageTest, OpensOnTheCallersSelectionAndLooksRight) {
     });
     EXPECT_TRUE(saved);
     EXPECT_EQ(dlg.selection.rangeText, L"even");
+}
+
+TEST_F(SDlgSelectPdfPageTest, TheRowsDialogRunsOverTheModalStackAndHandsBackTheChoice) {
+    SHostDialog::SetModalHook([](SHostDialog* host, const SStringW& layout) -> std::optional<INT_PTR> {
+        EXPECT_EQ(layout, SStringW(SDlgSelectPdfPage::kLayout));
+        auto& d = *static_cast<SDlgSelectPdfPage*>(host);
+        d.UpdateLayout();
+        Click(d, L"radioSelectOddPage");
+        Click(d, L"btnOk");
+        return std::nullopt;
+    });
+    PdfPageSelection selection = Fitted(5);
+    testing_support::LoopWatchdog watchdog;
+    EXPECT_EQ(RunPageSelectionDialog(selection), SDlgSelectPdfPage::kEndOk);
+    EXPECT_EQ(selection.rangeText, L"odd");
+    EXPECT_EQ(selection.selectedCount, 3);
 }
 
 }  // namespace
