@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PdfFixtures.h"
+#include "PdfPageSelection.h"
 
 namespace pdf_image_test {
 
@@ -126,6 +127,22 @@ inline Rgb BmpPixel(const fs::path& file, int x, int y) {
     const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     const size_t at = Le32(b, 10) + row * static_cast<size_t>(height - 1 - y) + static_cast<size_t>(x) * 3;
     return {uint8_t(b[at + 2]), uint8_t(b[at + 1]), uint8_t(b[at])};
+}
+
+// A selection in one mode ("all", "first", "last", "odd", "even", "custom") with its counts
+// and custom text; the range text stays the default.
+inline PdfPageSelection Mode(const std::string& mode, int first = 1, int last = 1, const wchar_t* custom = L"") {
+    PdfPageSelection s;
+    s.selectAll = mode == "all";
+    s.selectFirst = mode == "first";
+    s.selectLast = mode == "last";
+    s.selectOddEven = mode == "odd" || mode == "even";
+    s.oddPages = mode != "even";
+    s.selectCustom = mode == "custom";
+    s.firstCount = first;
+    s.lastCount = last;
+    s.customText = custom;
+    return s;
 }
 
 }  // namespace pdf_image_test

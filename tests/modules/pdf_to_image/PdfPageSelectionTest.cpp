@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PdfImageFixtures.h"
 #include "Utf.h"
 
 namespace {
@@ -93,16 +94,7 @@ TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {
     }
 }
 
-PdfPageSelection Mode(const char* mode) {
-    PdfPageSelection s;
-    s.selectAll = std::string(mode) == "all";
-    s.selectFirst = std::string(mode) == "first";
-    s.selectLast = std::string(mode) == "last";
-    s.selectOddEven = std::string(mode) == "odd" || std::string(mode) == "even";
-    s.oddPages = std::string(mode) != "even";
-    s.selectCustom = std::string(mode) == "custom";
-    return s;
-}
+using pdf_image_test::Mode;
 
 TEST(PdfPageSelectionTest, FittingAdjustsOnlyTheSelectionsOwnRange) {
     struct Case {

@@ -9,19 +9,7 @@
 
 namespace {
 
-PdfPageSelection Mode(const std::string& mode, int first = 1, int last = 1, const wchar_t* custom = L"") {
-    PdfPageSelection s;
-    s.selectAll = mode == "all";
-    s.selectFirst = mode == "first";
-    s.selectLast = mode == "last";
-    s.selectOddEven = mode == "odd" || mode == "even";
-    s.oddPages = mode != "even";
-    s.selectCustom = mode == "custom";
-    s.firstCount = first;
-    s.lastCount = last;
-    s.customText = custom;
-    return s;
-}
+using pdf_image_test::Mode;
 
 class RowPageSelectionTest : public ::testing::Test {
 protected:
