@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "CPDFCompressMission.h"
+#include "ControllerStart.h"
 
 CPDFCompressController::CPDFCompressController() : m_check(ProgramOutputFolderCheck()) { settings.Load(); }
 
@@ -24,21 +25,10 @@ void CPDFCompressController::ResetItem(CPDFCompressItem& item) {
 }
 
 bool CPDFCompressController::StartOrCancelItem(const ItemPtr& item, int state) {
-    if (!item) return false;
-    if (state != MissionNone && state != MissionEnded) {
-        manager.CancelMission(item.get());
-        return false;
-    }
-    if (!PrepareStartOutputFolder(settings.outputdir, settings.outputType, m_check)) return false;
-    manager.ResetAndAddMission(item, ResetItem);
-    return false;
+    return StartOrCancelControllerItem(manager, item, state, settings.outputdir, settings.outputType, m_check,
+                                       ResetItem);
 }
 
 bool CPDFCompressController::StartAll(const std::vector<ItemPtr>& items) {
-    if (items.empty()) return false;
-    if (!PrepareStartOutputFolder(settings.outputdir, settings.outputType, m_check)) return false;
-    // A row whose mission is still queued or running (also one cancelled whose worker has not
-    // ended yet) is left as it is: resetting it without queueing would show it waiting forever.
-    for (const ItemPtr& item : items) manager.ResetAndAddMission(item, ResetItem);
-    return true;
+    return StartAllControllerItems(manager, items, settings.outputdir, settings.outputType, m_check, ResetItem);
 }

@@ -5,7 +5,6 @@
 
 #include "FileApi.h"
 #include "GsWorkerProtocol.h"
-#include "IFoundationUi.h"
 #include "ListText.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
@@ -16,9 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* kTextContext = L"text";
-
-std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, kTextContext); }
+std::wstring Tr(const wchar_t* text) { return ConvertMission::Tr(text); }
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
@@ -70,7 +67,8 @@ int RatioResolution(int ratio) {
 }  // namespace
 
 CPDFCompressMission::CPDFCompressMission(std::shared_ptr<CPDFCompressItem> item, const CPDFOutParam& settings)
-    : m_item(std::move(item)),
+    : ConvertMission(item),
+      m_item(std::move(item)),
       m_outputDir(settings.outputdir),
       m_outputType(settings.outputType),
       m_model(settings.model),
@@ -94,12 +92,7 @@ CPDFCompressMission::CompressSettings CPDFCompressMission::SettingsFor(int model
 }
 
 int CPDFCompressMission::Run() {
-    {
-        std::lock_guard<std::mutex> mission(m_missionMutex);
-        std::lock_guard<std::mutex> item(m_item->itemMutex);
-        m_item->outputPath.clear();
-    }
-    m_item->progress = 0.0;
+    ClearOutput();
 
     const std::wstring folder = PrepareMissionOutputFolder(m_outputDir, m_outputType, m_item->sourcePath);
     if (folder.empty()) return FailOutputPath();
@@ -117,67 +110,7 @@ int CPDFCompressMission::Run() {
     return 0;
 }
 
-bool CPDFCompressMission::Cancel() {
-    std::lock_guard<std::mutex> mission(m_missionMutex);
-    if (m_item->stage == StageDone) return true;
-    m_cancelled = true;
-    m_item->missionState = MissionNone;
-    m_item->stage = StageIdle;
-    {
-        std::lock_guard<std::mutex> item(m_item->itemMutex);
-        m_item->errorCode = -1;
-        m_item->errorText = Tr(L"用户停止");
-        m_item->outputPath.clear();
-    }
-    // Last, so that whatever the worker does once Ghostscript stopped comes after these writes.
-    m_compressor.cancel = true;
-    return true;
-}
-
-int CPDFCompressMission::FailOutputPath() {
-    std::lock_guard<std::mutex> mission(m_missionMutex);
-    if (m_cancelled) {
-        EndCancelled(std::wstring());
-        return kNoOutputFolder;
-    }
-    m_item->missionState = MissionEnded;
-    {
-        std::lock_guard<std::mutex> item(m_item->itemMutex);
-        m_item->errorCode = kOutputPathCode;
-        m_item->errorText = Tr(L"输出路径错误");
-    }
-    m_item->stage = StageFailed;
-    return kNoOutputFolder;
-}
-
-bool CPDFCompressMission::MarkWorking() {
-    std::lock_guard<std::mutex> mission(m_missionMutex);
-    // A cancel before the compressor starts would not reach Ghostscript, which clears its
-    // flag when it starts: end here instead of compressing the whole file for nothing.
-    if (m_cancelled) {
-        EndCancelled(std::wstring());
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> item(m_item->itemMutex);
-        m_item->errorCode = 0;
-        m_item->errorText.clear();
-    }
-    m_item->stage = StageWorking;
-    m_item->missionState = MissionActive;
-    return true;
-}
-
-bool CPDFCompressMission::SetOutputPath(const std::wstring& output) {
-    std::lock_guard<std::mutex> mission(m_missionMutex);
-    if (m_cancelled) {
-        EndCancelled(output);
-        return false;
-    }
-    std::lock_guard<std::mutex> item(m_item->itemMutex);
-    m_item->outputPath = output;
-    return true;
-}
+void CPDFCompressMission::StopEngine() { m_compressor.cancel = true; }
 
 void CPDFCompressMission::Conclude(const std::wstring& output) {
     bool compressed = false;
@@ -216,19 +149,6 @@ void CPDFCompressMission::Conclude(const std::wstring& output) {
     m_item->stage = StageDone;
 }
 
-void CPDFCompressMission::EndCancelled(const std::wstring& output) {
-    DeleteIfPresent(output);
-    {
-        std::lock_guard<std::mutex> item(m_item->itemMutex);
-        m_item->outputPath.clear();
-        m_item->errorCode = 0;
-        m_item->errorText.clear();
-    }
-    m_item->stage = StageIdle;
-    m_item->missionState = MissionNone;
-    m_item->progress = 0.0;
-}
-
 void CPDFCompressMission::OnProgress(double percent) {
     // A cancel that came while the compressor was starting was cleared by it: say it again.
     if (m_cancelled) {
@@ -239,9 +159,5 @@ void CPDFCompressMission::OnProgress(double percent) {
 }
 
 void CPDFCompressMission::OnError(int code, const std::wstring& message) {
-    std::lock_guard<std::mutex> mission(m_missionMutex);
-    if (m_cancelled) return;
-    std::lock_guard<std::mutex> item(m_item->itemMutex);
-    m_item->errorCode = code;
-    m_item->errorText = FailureReason(code, message);
+    RecordError(code, FailureReason(code, message));
 }

@@ -14,9 +14,9 @@
 #include "CPDFCompress.h"
 #include "CPDFCompressItem.h"
 #include "CPDFOutParam.h"
-#include "CPIMission.h"
+#include "ConvertMission.h"
 
-class CPDFCompressMission : public CPIMission {
+class CPDFCompressMission : public ConvertMission {
 public:
     // Copies the settings: later changes do not reach a queued mission.
     CPDFCompressMission(std::shared_ptr<CPDFCompressItem> item, const CPDFOutParam& settings);
@@ -25,9 +25,6 @@ public:
     // 0 when the compressor was called or a cancel made it unnecessary; kNoOutputFolder when no
     // output folder or name was available. The outcome is in the item.
     int Run() override;
-    // Stops the running compression and puts the item back to idle with "用户停止"; an item that
-    // already shows done is left alone. Always true.
-    bool Cancel() override;
 
     // Ghostscript's settings for a quick level or a custom ratio.
     struct CompressSettings {
@@ -37,31 +34,20 @@ public:
     };
     static CompressSettings SettingsFor(int model, int level, int ratio);
 
-    static constexpr int kNoOutputFolder = -22;
-    static constexpr int kOutputPathCode = -3;
     // The source could not be copied over a result that was not smaller. Beside the compressor's
     // codes (-1000 to -1004); -1 stays the code of a user's stop.
     static constexpr int kCopyFailedCode = -1005;
 
 private:
-    // The item fails with -3 "输出路径错误", unless a cancel came first.
-    int FailOutputPath();
-    // Marks the item working; false when a cancel came first.
-    bool MarkWorking();
-    // Records the reserved output in the item; false when a cancel came first.
-    bool SetOutputPath(const std::wstring& output);
+    void StopEngine() override;
     // Decides what stays after the compressor returned.
     void Conclude(const std::wstring& output);
-    // The item goes back to idle with no error and no output (m_missionMutex held).
-    void EndCancelled(const std::wstring& output);
 
     void OnProgress(double percent);
     void OnError(int code, const std::wstring& message);
 
     const std::shared_ptr<CPDFCompressItem> m_item;
     CPDFCompress m_compressor;
-    std::atomic<bool> m_cancelled{false};  // written under m_missionMutex
-    std::mutex m_missionMutex;
     const std::wstring m_outputDir;
     const int32_t m_outputType;
     const int32_t m_model;

@@ -18,7 +18,10 @@ enum Status {
     GenericError = 1,
     InvalidParameter = 2,
     OutOfMemory = 3,
+    Win32Error = 7,
     WrongState = 8,
+    FileNotFound = 10,
+    ValueOverflow = 11,
 };
 
 using PixelFormat = INT;

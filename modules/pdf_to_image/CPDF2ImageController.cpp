@@ -1,0 +1,33 @@
+#include "CPDF2ImageController.h"
+
+#include <mutex>
+
+#include "CPDF2ImageMission.h"
+#include "ControllerStart.h"
+
+CPDF2ImageController::CPDF2ImageController() : m_check(ProgramOutputFolderCheck()) { settings.Load(); }
+
+CPDF2ImageController::~CPDF2ImageController() { settings.Save(); }
+
+std::unique_ptr<CPIMission> CPDF2ImageController::CreateMission(const ItemPtr& item) {
+    return std::make_unique<CPDF2ImageMission>(item, settings);
+}
+
+void CPDF2ImageController::ResetItem(CPDF2ImageItem& item) {
+    std::lock_guard<std::mutex> lock(item.itemMutex);
+    item.missionState = MissionNone;
+    item.stage = StageIdle;
+    item.progress = 0.0;
+    item.result = ResultPending;
+    item.errorCode = 0;
+    item.errorText.clear();
+}
+
+bool CPDF2ImageController::StartOrCancelItem(const ItemPtr& item, int state) {
+    return StartOrCancelControllerItem(manager, item, state, settings.outputdir, settings.outputType, m_check,
+                                       ResetItem);
+}
+
+bool CPDF2ImageController::StartAll(const std::vector<ItemPtr>& items) {
+    return StartAllControllerItems(manager, items, settings.outputdir, settings.outputType, m_check, ResetItem);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Turns the selected pages of one PDF into JPG, PNG or BMP files: one file per page, or the
+// pages joined side by side or one below the other into long pictures. Pages are rendered with
+// poppler and handed to GDI+ for scaling and encoding.
+// Owned by its mission; Render runs on the mission's worker and calls the callbacks there.
+// `cancel` may be set from any thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace poppler {
+class document;
+}
+
+struct PdfRenderRequest {
+    std::wstring sourcePath;
+    std::wstring extension;        // "jpg", "png" or "bmp", without the dot
+    std::wstring outputFolder;     // receives the pictures
+    std::wstring longPictureName;  // base name of long pictures; empty when not joining
+    int dpi = 96;
+    bool longPicture = false;
+    bool joinHorizontally = false;  // true: left to right; false: top to bottom
+    int pagesPerLongPicture = 0;    // 0 or less: all selected pages in one picture
+    std::wstring rangeText;         // page selection in the range grammar
+};
+
+// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart.
+struct RenderedPage {
+    int width = 0;
+    int height = 0;
+    int bytesPerRow = 0;
+    uint8_t* pixels = nullptr;
+};
+
+class CPdfPageRenderer {
+public:
+    // The output files in the order they were written; empty after any failure or a cancel,
+    // with everything this call wrote deleted. Failures go through onError once.
+    // A cancel set before the call also stops it: the flag is only ever cleared by a new renderer.
+    std::vector<std::wstring> Render(const PdfRenderRequest& request);
+
+    std::atomic<bool> cancel{false};
+    std::function<void(double percent)> onProgress;
+    std::function<void(int code, std::wstring message, std::wstring detail)> onError;
+
+    static constexpr int kFailureCode = -1;
+    static constexpr int kSaveFailureCode = -3;
+    static constexpr const wchar_t* kParseFailed = L"解析PDF失败";
+    static constexpr const wchar_t* kRenderFailed = L"渲染PDF页面失败";
+    static constexpr const wchar_t* kLoadPageFailed = L"加载PDF页面失败";
+    static constexpr const wchar_t* kSaveFailed = L"保存图片失败";
+    static constexpr const wchar_t* kUserExit = L"用户退出";
+
+private:
+    struct Run;
+    bool RenderPages(Run& run);
+    bool JoinGroups(Run& run);
+    void Fail(int code, const wchar_t* message);
+    void Progress(double percent);
+};
+
+// The whole file as bytes; empty when it cannot be opened or read.
+std::vector<char> ReadFileToBuffer(const std::wstring& path);
+
+// Page `index` (0-based) at `dpi`, or null when there is no such page, poppler fails, the page
+// is too large for poppler to hold (it would hand back a 1x1 picture) or the result is not the
+// size the page asks for. Free with FreeRenderBuffer.
+RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi);
+void FreeRenderBuffer(RenderedPage* page);
+
+struct RenderedPageFree {
+    void operator()(RenderedPage* page) const { FreeRenderBuffer(page); }
+};
+using RenderedPagePtr = std::unique_ptr<RenderedPage, RenderedPageFree>;

@@ -1,0 +1,39 @@
+#pragma once
+// What the PDF pages' controllers do to start or cancel rows: the output folder is checked once
+// per start, then rows are reset and queued; a row whose mission is still queued or running is
+// left alone (queueing it again would convert and count the file twice). UI thread.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConvertItem.h"
+#include "StartOutputFolder.h"
+
+// `state` is the item's missionState as the row read it: MissionNone and MissionEnded start the
+// item again, anything else cancels it. Always false.
+template <class Manager, class Item, class Reset>
+bool StartOrCancelControllerItem(Manager& manager, const std::shared_ptr<Item>& item, int state,
+                                 std::wstring& outputDir, int outputType, const OutputFolderCheck& check,
+                                 Reset&& reset) {
+    if (!item) return false;
+    if (state != MissionNone && state != MissionEnded) {
+        manager.CancelMission(item.get());
+        return false;
+    }
+    if (!PrepareStartOutputFolder(outputDir, outputType, check)) return false;
+    manager.ResetAndAddMission(item, reset);
+    return false;
+}
+
+// False for an empty list or a refused folder.
+template <class Manager, class Item, class Reset>
+bool StartAllControllerItems(Manager& manager, const std::vector<std::shared_ptr<Item>>& items,
+                             std::wstring& outputDir, int outputType, const OutputFolderCheck& check, Reset&& reset) {
+    if (items.empty()) return false;
+    if (!PrepareStartOutputFolder(outputDir, outputType, check)) return false;
+    // A row whose mission is still queued or running (also one cancelled whose worker has not
+    // ended yet) is left as it is: resetting it without queueing would show it waiting forever.
+    for (const std::shared_ptr<Item>& item : items) manager.ResetAndAddMission(item, reset);
+    return true;
+}

@@ -1,0 +1,191 @@
+#include "CPDF2ImageMission.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlobalSetting.h"
+#include "ImageMissionSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image_mission_test::FilesIn;
+using image_mission_test::Wide;
+using Names = std::vector<std::string>;
+using ItemPtr = std::shared_ptr<CPDF2ImageItem>;
+
+class CPDF2ImageMissionTest : public image_mission_test::ManagerFixture {
+protected:
+    std::wstring Marked(const wchar_t* text) const { return mission_test::MissionEnvironment::Tr(text); }
+
+    void ExpectFailed(const ItemPtr& item, int code, const wchar_t* text) {
+        EXPECT_EQ(item->stage, StageFailed);
+        EXPECT_EQ(item->result, ResultFailed);
+        std::lock_guard<std::mutex> lock(item->itemMutex);
+        EXPECT_EQ(item->errorCode, code);
+        EXPECT_EQ(item->errorText, Marked(text));
+        EXPECT_TRUE(item->outputPath.empty());
+    }
+};
+
+TEST_F(CPDF2ImageMissionTest, SinglePagesGoIntoASubFolderNamedAfterThePdf) {
+    const ItemPtr item = Item("five.pdf", "报告 1.pdf");
+    ASSERT_TRUE(RunAll({item}));
+    EXPECT_EQ(Out(), Names{"报告 1"});
+    EXPECT_EQ(Out("报告 1"), (Names{"1.png", "2.png", "3.png", "4.png", "5.png"}));
+    EXPECT_EQ(item->stage, StageDone);
+    EXPECT_EQ(item->result, ResultSucceeded);
+    EXPECT_EQ(item->progress, 100.0);
+    EXPECT_EQ(item->outputPath, Wide(m_out.path() / "报告 1") + L"/");
+    const auto facts = pdf_image_test::ReadImageFacts(m_out.path() / "报告 1" / "1.png");
+    EXPECT_EQ(facts.width, 200);
+    EXPECT_NEAR(facts.dpiX, 72, 0.05);
+}
+
+TEST_F(CPDF2ImageMissionTest, ALongPictureLiesInTheFolderItselfAndIsTheRowsOutput) {
+    settings.islongpic = 1;
+    settings.picfmt = 0;
+    const ItemPtr item = Item("five.pdf", "book.pdf");
+    ASSERT_TRUE(RunAll({item}));
+    EXPECT_EQ(Out(), Names{"book.jpg"});
+    EXPECT_EQ(item->outputPath, Wide(m_out.path() / "book.jpg"));
+    const auto facts = pdf_image_test::ReadImageFacts(m_out.path() / "book.jpg");
+    EXPECT_EQ(facts.width, 200);
+    EXPECT_EQ(facts.height, 1000);
+
+    settings.longpicdirection = 1;
+    settings.picfmt = 2;
+    ASSERT_TRUE(RunAll({item}));
+    EXPECT_EQ(pdf_image_test::ReadImageFacts(m_out.path() / "book.bmp").width, 1000);
+}
+
+TEST_F(CPDF2ImageMissionTest, OutputGoesBesideTheSourceOrIntoTheProductSubFolder) {
+    settings.outputType = 0;
+    const ItemPtr beside = Item("five.pdf", "a.pdf");
+    ASSERT_TRUE(RunAll({beside}));
+    EXPECT_EQ(FilesIn(m_in.path() / "a").size(), 5u);
+    EXPECT_TRUE(Out().empty());
+
+    settings.outputType = 1;
+    GlobalSetting::Instance().doneCreatDir = true;
+    const ItemPtr sub = Item("five.pdf", "b.pdf");
+    ASSERT_TRUE(RunAll({sub}));
+    EXPECT_EQ(Out(), Names{"PelloraRODiver"});
+    EXPECT_EQ(Out("PelloraRODiver/b").size(), 5u);
+}
+
+TEST_F(CPDF2ImageMissionTest, RowsRenderTheirOwnOrTheSharedSelectionFittedToTheirPages) {
+    const ItemPtr odd = Item("five.pdf", "odd.pdf");
+    PdfPageSelection own;
+    own.selectAll = false;
+    own.selectOddEven = true;
+    own.rangeText = L"odd";
+    odd->SetPageSelection(own);
+    ASSERT_TRUE(RunAll({odd}));
+    EXPECT_EQ(Out("odd"), (Names{"1.png", "3.png", "5.png"}));
+
+    // The first ten pages for every file: a five-page file gives its five.
+    PdfPageSelection shared;
+    shared.selectAll = false;
+    shared.selectFirst = true;
+    shared.firstCount = 10;
+    shared.rangeText = L"1-10";
+    SharedPageSelection::Assign(shared);
+    ApplyPageSelectionToAll() = true;
+    const ItemPtr all = Item("five.pdf", "shared.pdf");
+    all->SetPageSelection(own);
+    ASSERT_TRUE(RunAll({all}));
+    EXPECT_EQ(Out("shared").size(), 5u);
+    EXPECT_EQ(all->GetPageSelection().rangeText, L"odd");  // the row's own stays
+    EXPECT_EQ(SharedPageSelection::Copy().firstCount, 10);
+}
+
+TEST_F(CPDF2ImageMissionTest, TwoPdfsOfOneTitleShareTheSubFolderWithoutOverwriting) {
+    const ItemPtr first = Item("five.pdf", "x/same.pdf");
+    const ItemPtr second = Item("five.pdf", "y/same.pdf");
+    ASSERT_TRUE(RunAll({first, second}));
+    const Names names = Out("same");
+    EXPECT_EQ(names.size(), 10u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "5(1).png"), names.end());
+}
+
+TEST_F(CPDF2ImageMissionTest, AwkwardNamesConvertAndDotNamesGetAFolderOfTheirOwn) {
+    const char* const kNames[] = {"a 100% b.pdf", "it's \"quoted\".pdf", "中文 文件.pdf", "...pdf", ".pdf"};
+    std::vector<ItemPtr> items;
+    for (const char* name : kNames) items.push_back(Item("five.pdf", name));
+    ASSERT_TRUE(RunAll(items));
+    for (const ItemPtr& item : items) EXPECT_EQ(item->stage, StageDone) << win32::EncodeUtf8(item->fileName);
+    EXPECT_EQ(Out(), (Names{"___pdf", "_pdf", "a 100% b", "it's \"quoted\"", "中文 文件"}));
+    EXPECT_EQ(Out("___pdf").size(), 5u);
+    for (const ItemPtr& item : items) EXPECT_TRUE(fs::exists(win32::PathToNative(item->sourcePath)));
+}
+
+TEST_F(CPDF2ImageMissionTest, FailuresLeaveNoPictureAndKeepTheSource) {
+    const ItemPtr locked = Item("encrypted.pdf", "locked.pdf");
+    const ItemPtr zero = Item("zero-pages.pdf", "zero.pdf");
+    const ItemPtr truncated = Item("truncated.pdf", "truncated.pdf");
+    const ItemPtr text = Item("fake.pdf", "text.pdf");
+    settings.outputdpi = 192;
+    const ItemPtr huge = Item("huge.pdf", "huge.pdf");
+    ASSERT_TRUE(RunAll({locked, zero, truncated, text, huge}));
+    for (const ItemPtr& item : {locked, zero, truncated, text}) {
+        SCOPED_TRACE(win32::EncodeUtf8(item->fileName));
+        ExpectFailed(item, -1, L"解析PDF失败");
+    }
+    ExpectFailed(huge, -1, L"渲染PDF页面失败");
+    for (const std::string& folder : Out()) EXPECT_TRUE(FilesIn(m_out.path() / folder).empty()) << folder;
+    EXPECT_EQ(pdf_fixtures::ReadBytes(m_in.path() / "text.pdf"), "This is a letter, not a PDF.\n");
+}
+
+TEST_F(CPDF2ImageMissionTest, AFileWhereTheFolderShouldBeFailsTheOutputPath) {
+    std::ofstream(m_out.path() / "blocked") << "mine";
+    const ItemPtr item = Item("five.pdf", "blocked.pdf");
+    ASSERT_TRUE(RunAll({item}));
+    ExpectFailed(item, -3, L"输出路径错误");
+    EXPECT_EQ(pdf_fixtures::ReadBytes(m_out.path() / "blocked"), "mine");
+}
+
+TEST_F(CPDF2ImageMissionTest, ACancelledRunLeavesAnIdleRowAndNoPicture) {
+    for (int longPicture : {0, 1}) {
+        SCOPED_TRACE(longPicture);
+        settings.islongpic = longPicture;
+        const ItemPtr item = Item("slow.pdf", "slow.pdf");
+        manager.AddMission(item);
+        ASSERT_TRUE(mission_test::WaitFor([&] { return item->progress > 0.0; }));
+        manager.CancelMission(item.get());
+        ASSERT_TRUE(recorder.PumpUntilRunEnds());
+        EXPECT_EQ(item->stage, StageIdle);
+        EXPECT_EQ(item->missionState, MissionNone);
+        EXPECT_EQ(item->result, ResultCancelled);
+        EXPECT_EQ(item->progress, 0.0);
+        std::lock_guard<std::mutex> lock(item->itemMutex);
+        EXPECT_EQ(item->errorCode, 0);
+        EXPECT_TRUE(item->errorText.empty());
+        EXPECT_TRUE(item->outputPath.empty());
+    }
+    EXPECT_EQ(Out(), Names{"slow"});
+    EXPECT_TRUE(Out("slow").empty());
+}
+
+TEST(CPDF2ImageMissionNamesTest, PictureNamesAndExtensions) {
+    const struct {
+        const char* file;
+        const wchar_t* name;
+    } kCases[] = {{"/in/报告.pdf", L"报告"}, {"/in/...pdf", L"___pdf"}, {"/in/.pdf", L"_pdf"},
+                  {"/in/a.b.pdf", L"a.b"}, {"/in/..pdf", L"__pdf"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const ConvertItem item(win32::PathFromNative(c.file));
+        EXPECT_EQ(CPDF2ImageMission::PictureBaseName(item), c.name);
+    }
+    EXPECT_EQ(CPDF2ImageMission::ExtensionFor(0), L"jpg");
+    EXPECT_EQ(CPDF2ImageMission::ExtensionFor(1), L"png");
+    EXPECT_EQ(CPDF2ImageMission::ExtensionFor(2), L"bmp");
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "CPdfPageRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GsTestSupport.h"
+#include "PdfFixtures.h"
+#include "PdfImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gs_test::Wide;
+using pdf_image_test::BmpPixel;
+using pdf_image_test::kPalette;
+using pdf_image_test::MakeSizedPdf;
+using pdf_image_test::MakeUniformPdf;
+using pdf_image_test::ReadImageFacts;
+using testing_support::TempDir;
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> FileNames(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> names;
+    for (const auto& p : paths) names.push_back(fs::path(win32::PathToNative(p)).filename().string());
+    return names;
+}
+
+class CPdfPageRendererTest : public ::testing::Test {
+protected:
+    CPdfPageRendererTest() {
+        out = m_dir.path() / "out";
+        fs::create_directories(out);
+        renderer.onError = [this](int code, std::wstring message, std::wstring detail) {
+            errors.push_back({code, message});
+            EXPECT_TRUE(detail.empty());
+        };
+        renderer.onProgress = [this](double percent) { progress.push_back(percent); };
+    }
+
+    fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
+
+    PdfRenderRequest Request(const fs::path& pdf, const std::wstring& extension, int dpi = 72) const {
+        PdfRenderRequest r;
+        r.sourcePath = Wide(pdf);
+        r.extension = extension;
+        r.outputFolder = Wide(out) + L"/";
+        r.dpi = dpi;
+        r.rangeText = L"1-";
+        return r;
+    }
+
+    struct Error {
+        int code;
+        std::wstring message;
+        bool operator==(const Error& o) const { return code == o.code && message == o.message; }
+    };
+
+    TempDir m_dir;
+    fs::path out;
+    CPdfPageRenderer renderer;
+    std::vector<Error> errors;
+    std::vector<double> progress;
+};
+
+TEST_F(CPdfPageRendererTest, RendersTheSelectedPagesOnceInOrderAndNeverOverwrites) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    PdfRenderRequest request = Request(Pdf("five.pdf"), L"png");
+    request.rangeText = L"3,1,3";
+
+    EXPECT_EQ(FileNames(renderer.Render(request)), (std::vector<std::string>{"1.png", "3.png"}));
+    EXPECT_EQ(FileNames(renderer.Render(request)), (std::vector<std::string>{"1(1).png", "3(1).png"}));
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"1(1).png", "1.png", "3(1).png", "3.png"}));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(progress, (std::vector<double>{50, 100, 50, 100}));
+}
+
+TEST_F(CPdfPageRendererTest, EveryFormatStoresTheResolutionAndThePageSize) {
+    // A4 in points at 96 dpi is 793 x 1123 pixels (rounded).
+    ASSERT_TRUE(MakeUniformPdf(Pdf("a4.pdf"), 1, 595, 842));
+    const struct {
+        const wchar_t* extension;
+        const char* format;
+        int dpi;
+    } kCases[] = {{L"png", "png", 96}, {L"jpg", "jpg", 96}, {L"bmp", "bmp", 96}, {L"png", "png", 48}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        const std::vector<std::wstring> files = renderer.Render(Request(Pdf("a4.pdf"), c.extension, c.dpi));
+        ASSERT_EQ(files.size(), 1u);
+        const auto facts = ReadImageFacts(win32::PathToNative(files[0]));
+        EXPECT_EQ(facts.format, c.format);
+        EXPECT_EQ(facts.width, static_cast<int>(std::lround(595.0 * c.dpi / 72)));
+        EXPECT_EQ(facts.height, static_cast<int>(std::lround(842.0 * c.dpi / 72)));
+        EXPECT_NEAR(facts.dpiX, c.dpi, 0.05);
+        EXPECT_NEAR(facts.dpiY, c.dpi, 0.05);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CPdfPageRendererTest, JoinsPagesScaledToTheLargestSideInPageOrder) {
+    // Side by side: heights 1000 and 500 (widths 800 and 600) -> the second page is drawn
+    // 1200 x 1000. Top to bottom: widths 800 and 400 (heights 1000 and 700) -> 800 x 1400.
+    ASSERT_TRUE(MakeSizedPdf(Pdf("across.pdf"), {{800, 1000}, {600, 500}}));
+    ASSERT_TRUE(MakeSizedPdf(Pdf("down.pdf"), {{800, 1000}, {400, 700}}));
+    const struct {
+        const char* pdf;
+        bool horizontal;
+        int width, height;
+        int secondX, secondY;  // a point inside the second page
+    } kCases[] = {{"across.pdf", true, 2000, 1000, 1500, 900}, {"down.pdf", false, 800, 2400, 700, 2300}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pdf);
+        PdfRenderRequest request = Request(Pdf(c.pdf), L"bmp");
+        request.longPicture = true;
+        request.joinHorizontally = c.horizontal;
+        request.longPictureName = L"joined";
+        const std::vector<std::wstring> files = renderer.Render(request);
+        ASSERT_EQ(files.size(), 1u);
+        const fs::path file = win32::PathToNative(files[0]);
+        const auto facts = ReadImageFacts(file);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        EXPECT_EQ(BmpPixel(file, 10, 10), kPalette[0]);
+        EXPECT_EQ(BmpPixel(file, c.secondX, c.secondY), kPalette[1]);
+        EXPECT_EQ(BmpPixel(file, c.width - 1, c.height - 1), kPalette[1]);
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(progress.back(), 100.0);
+}
+
+TEST_F(CPdfPageRendererTest, GroupsOfLongPicturesAreNumberedAfterTheName) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 200));
+    PdfRenderRequest request = Request(Pdf("five.pdf"), L"png");
+    request.longPicture = true;
+    request.longPictureName = L"报告 %d";
+    request.pagesPerLongPicture = 2;
+    const std::vector<std::wstring> files = renderer.Render(request);
+    EXPECT_EQ(FileNames(files), (std::vector<std::string>{"报告 %d1.png", "报告 %d2.png", "报告 %d3.png"}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(ReadImageFacts(win32::PathToNative(files[0])).height, 400);
+    EXPECT_EQ(ReadImageFacts(win32::PathToNative(files[2])).height, 200);
+    EXPECT_EQ(progress, (std::vector<double>{10, 20, 30, 40, 50, 50 + 50.0 / 3, 50 + 100.0 / 3, 100}));
+}
+
+TEST_F(CPdfPageRendererTest, ASixtySixThousandPixelPictureIsAPngButNoJpeg) {
+    // Taller than Cairo's and JPEG's limits; PNG holds it.
+    ASSERT_TRUE(MakeUniformPdf(Pdf("tall.pdf"), 66, 100, 1000));
+    PdfRenderRequest request = Request(Pdf("tall.pdf"), L"png");
+    request.longPicture = true;
+    request.longPictureName = L"tall";
+    const std::vector<std::wstring> png = renderer.Render(request);
+    ASSERT_EQ(png.size(), 1u);
+    const auto facts = ReadImageFacts(win32::PathToNative(png[0]));
+    EXPECT_EQ(facts.width, 100);
+    EXPECT_EQ(facts.height, 66000);
+    EXPECT_TRUE(errors.empty());
+
+    fs::remove(win32::PathToNative(png[0]));
+    request.extension = L"jpg";
+    EXPECT_TRUE(renderer.Render(request).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-3, L"保存图片失败"}}));
+    EXPECT_TRUE(Names(out).empty());
+}
+
+TEST_F(CPdfPageRendererTest, UnusableDocumentsAndPagesFailWithNothingLeft) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("plain.pdf"), 2, 200, 200));
+    ASSERT_TRUE(pdf_fixtures::MakeEncryptedPdf(Pdf("plain.pdf"), Pdf("locked.pdf")));
+    ASSERT_TRUE(MakeUniformPdf(Pdf("zero.pdf"), 0, 100, 100));
+    const std::string whole = pdf_fixtures::ReadBytes(Pdf("plain.pdf"));
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(Pdf("truncated.pdf"), whole.substr(0, 60)));
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(Pdf("text.pdf"), "This is a letter, not a PDF.\n"));
+    // 200 inches at 192 dpi: 38400 pixels a side, beyond what poppler can hold.
+    ASSERT_TRUE(MakeSizedPdf(Pdf("huge.pdf"), {{100, 100}, {14400, 14400}}));
+    const struct {
+        const char* pdf;
+        int dpi;
+        const wchar_t* message;
+    } kCases[] = {
+        {"locked.pdf", 72, L"解析PDF失败"}, {"zero.pdf", 72, L"解析PDF失败"},
+        {"truncated.pdf", 72, L"解析PDF失败"}, {"text.pdf", 72, L"解析PDF失败"},
+        {"missing.pdf", 72, L"解析PDF失败"}, {"huge.pdf", 192, L"渲染PDF页面失败"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pdf);
+        errors.clear();
+        EXPECT_TRUE(renderer.Render(Request(Pdf(c.pdf), L"png", c.dpi)).empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, c.message}}));
+        EXPECT_TRUE(Names(out).empty());
+    }
+}
+
+TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("plain.pdf"), 1, 200, 100));
+    ASSERT_TRUE(pdf_image_test::MakeOwnerOnlyPdf(Pdf("plain.pdf"), Pdf("owner.pdf")));
+    ASSERT_TRUE(MakeUniformPdf(Pdf("tiny.pdf"), 1, 1, 1));
+    const std::vector<std::wstring> owner = renderer.Render(Request(Pdf("owner.pdf"), L"jpg"));
+    ASSERT_EQ(owner.size(), 1u);
+    EXPECT_EQ(ReadImageFacts(win32::PathToNative(owner[0])).width, 200);
+    const std::vector<std::wstring> tiny = renderer.Render(Request(Pdf("tiny.pdf"), L"bmp", 96));
+    ASSERT_EQ(tiny.size(), 1u);
+    const auto facts = ReadImageFacts(win32::PathToNative(tiny[0]));
+    EXPECT_EQ(facts.width, 1);
+    EXPECT_EQ(facts.height, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CPdfPageRendererTest, AnUnreadableSelectionRendersEveryPage) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("three.pdf"), 3, 50, 50));
+    for (const wchar_t* range : {L"", L"ODD", L"x", L"--3", L","}) {
+        SCOPED_TRACE(win32::EncodeUtf8(range));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        PdfRenderRequest request = Request(Pdf("three.pdf"), L"png");
+        request.rangeText = range;
+        EXPECT_EQ(FileNames(renderer.Render(request)), (std::vector<std::string>{"1.png", "2.png", "3.png"}));
+    }
+}
+
+TEST_F(CPdfPageRendererTest, ACancelAfterTheFirstPageLeavesNothing) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    for (bool longPicture : {false, true}) {
+        SCOPED_TRACE(longPicture);
+        CPdfPageRenderer cancelling;
+        cancelling.onProgress = [&](double) { cancelling.cancel = true; };
+        cancelling.onError = [this](int code, std::wstring message, std::wstring) { errors.push_back({code, message}); };
+        errors.clear();
+        PdfRenderRequest request = Request(Pdf("five.pdf"), L"jpg");
+        request.longPicture = longPicture;
+        request.longPictureName = L"five";
+        EXPECT_TRUE(cancelling.Render(request).empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+        EXPECT_TRUE(Names(out).empty());
+    }
+}
+
+TEST_F(CPdfPageRendererTest, ACancelBeforeTheRunStopsItToo) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    renderer.cancel = true;
+    EXPECT_TRUE(renderer.Render(Request(Pdf("five.pdf"), L"png")).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+    EXPECT_TRUE(Names(out).empty());
+}
+
+TEST_F(CPdfPageRendererTest, AnUnwritableFolderFailsTheSave) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("two.pdf"), 2, 100, 100));
+    PdfRenderRequest request = Request(Pdf("two.pdf"), L"png");
+    request.outputFolder = Wide(m_dir.path() / "no such folder") + L"/";
+    EXPECT_TRUE(renderer.Render(request).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-3, L"保存图片失败"}}));
+}
+
+}  // namespace

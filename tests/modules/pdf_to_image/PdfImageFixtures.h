@@ -1,0 +1,148 @@
+#pragma once
+// Fixtures for the PDF-to-image tests: PDFs with pages of given point sizes, each page filled
+// with its own colour (so joined pictures show their order), made on the spot; and the facts of
+// a written picture read back from its bytes (size, resolution, BMP pixels).
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PdfFixtures.h"
+#include "PdfPageSelection.h"
+
+namespace pdf_image_test {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// Page i (from 0) is filled with kPalette[i % 6].
+inline const Rgb kPalette[] = {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+// A PDF whose page i has the size sizes[i] in points (width, height).
+inline bool MakeSizedPdf(const fs::path& file, const std::vector<std::pair<double, double>>& sizes) {
+    const int pages = static_cast<int>(sizes.size());
+    std::vector<std::string> objects;
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    for (int p = 0; p < pages; ++p) {
+        const Rgb c = kPalette[p % 6];
+        const std::string w = std::to_string(sizes[p].first);
+        const std::string h = std::to_string(sizes[p].second);
+        const std::string content = std::to_string(c.r / 255.0) + " " + std::to_string(c.g / 255.0) + " " +
+                                    std::to_string(c.b / 255.0) + " rg 0 0 " + w + " " + h + " re f";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Contents " +
+                          std::to_string(4 + 2 * p) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    return pdf_fixtures::WritePdf(file, objects);
+}
+
+// `pages` pages of one size.
+inline bool MakeUniformPdf(const fs::path& file, int pages, double width, double height) {
+    return MakeSizedPdf(file, std::vector<std::pair<double, double>>(static_cast<size_t>(pages), {width, height}));
+}
+
+// A copy of `source` with only an owner password: it opens without one.
+inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
+    return testing_support::RunProgram(
+               {"qpdf", "--encrypt", "", "owner", "256", "--", source.string(), file.string()}) == 0;
+}
+
+struct ImageFacts {
+    std::string format;  // "png", "jpg", "bmp" or empty
+    int width = 0;
+    int height = 0;
+    double dpiX = 0;
+    double dpiY = 0;
+};
+
+inline uint32_t Be32(const std::string& b, size_t at) {
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+           (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]));
+}
+inline uint32_t Be16(const std::string& b, size_t at) { return (uint32_t(uint8_t(b[at])) << 8) | uint8_t(b[at + 1]); }
+inline uint32_t Le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16) |
+           (uint32_t(uint8_t(b[at + 3])) << 24);
+}
+
+// Size and resolution from the file's own headers.
+inline ImageFacts ReadImageFacts(const fs::path& file) {
+    const std::string b = pdf_fixtures::ReadBytes(file);
+    ImageFacts f;
+    if (b.size() > 33 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        f.format = "png";
+        f.width = static_cast<int>(Be32(b, 16));
+        f.height = static_cast<int>(Be32(b, 20));
+        const size_t phys = b.find("pHYs");
+        if (phys != std::string::npos && b.size() > phys + 12 && b[phys + 12] == 1) {
+            f.dpiX = Be32(b, phys + 4) * 0.0254;
+            f.dpiY = Be32(b, phys + 8) * 0.0254;
+        }
+        return f;
+    }
+    if (b.size() > 20 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xD8) {
+        f.format = "jpg";
+        if (b.compare(6, 5, std::string("JFIF\0", 5)) == 0 && b[13] == 1) {
+            f.dpiX = Be16(b, 14);
+            f.dpiY = Be16(b, 16);
+        }
+        for (size_t i = 2; i + 9 < b.size();) {
+            if (uint8_t(b[i]) != 0xFF) break;
+            const uint8_t marker = uint8_t(b[i + 1]);
+            if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+                f.height = static_cast<int>(Be16(b, i + 5));
+                f.width = static_cast<int>(Be16(b, i + 7));
+                break;
+            }
+            i += 2 + Be16(b, i + 2);
+        }
+        return f;
+    }
+    if (b.size() > 54 && b[0] == 'B' && b[1] == 'M') {
+        f.format = "bmp";
+        f.width = static_cast<int>(Le32(b, 18));
+        f.height = static_cast<int>(Le32(b, 22));
+        f.dpiX = Le32(b, 38) * 0.0254;
+        f.dpiY = Le32(b, 42) * 0.0254;
+    }
+    return f;
+}
+
+// The colour at (x, y) of a 24-bit bottom-up BMP.
+inline Rgb BmpPixel(const fs::path& file, int x, int y) {
+    const std::string b = pdf_fixtures::ReadBytes(file);
+    const int width = static_cast<int>(Le32(b, 18));
+    const int height = static_cast<int>(Le32(b, 22));
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    const size_t at = Le32(b, 10) + row * static_cast<size_t>(height - 1 - y) + static_cast<size_t>(x) * 3;
+    return {uint8_t(b[at + 2]), uint8_t(b[at + 1]), uint8_t(b[at])};
+}
+
+// A selection in one mode ("all", "first", "last", "odd", "even", "custom") with its counts
+// and custom text; the range text stays the default.
+inline PdfPageSelection Mode(const std::string& mode, int first = 1, int last = 1, const wchar_t* custom = L"") {
+    PdfPageSelection s;
+    s.selectAll = mode == "all";
+    s.selectFirst = mode == "first";
+    s.selectLast = mode == "last";
+    s.selectOddEven = mode == "odd" || mode == "even";
+    s.oddPages = mode != "even";
+    s.selectCustom = mode == "custom";
+    s.firstCount = first;
+    s.lastCount = last;
+    s.customText = custom;
+    return s;
+}
+
+}  // namespace pdf_image_test

@@ -1,0 +1,164 @@
+#include "PdfPageSelection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PdfImageFixtures.h"
+#include "Utf.h"
+
+namespace {
+
+std::vector<int> Span(int first, int last) {
+    std::vector<int> pages;
+    for (int p = first; p <= last; ++p) pages.push_back(p);
+    return pages;
+}
+
+TEST(PdfPageSelectionTest, ParsePageRangeReadsItemsInOrder) {
+    const struct {
+        int count;
+        const wchar_t* text;
+        std::vector<int> pages;
+    } kCases[] = {
+        {10, L"1-", Span(1, 10)},
+        {10, L"1-3", {1, 2, 3}},
+        {10, L"-3-", {8, 9, 10}},
+        {10, L"-1", {10}},
+        {10, L"3--1", Span(3, 10)},
+        {10, L"5-3", {}},
+        {10, L"2, 4 ,x,12", {2, 4, 10}},
+        {10, L"1-0", Span(1, 10)},
+        {10, L"-0-", {10}},
+        {10, L"1 - 3", {1, 2, 3}},
+        {10, L"1,,3", {1, 3}},
+        {10, L"ODD", {}},                      // not the keyword
+        {10, L"odd", {1, 3, 5, 7, 9}},
+        {10, L"even", {2, 4, 6, 8, 10}},
+        {1, L"odd", {1}},
+        {1, L"even", {}},
+        {5, L"3,1,3", {3, 1, 3}},              // order and duplicates kept
+        {10, L"-20", {1}},                     // below the first page: page 1
+        {10, L"0", {10}},
+        {0, L"1-", {}},
+        {-3, L"odd", {}},
+        // Unreadable texts.
+        {10, L"", {}},
+        {10, L",", {}},
+        {10, L"x", {}},
+        {10, L"--3", {}},
+        {10, L"1-2-3", {}},
+        {10, L"\u3000", {}},
+        // Numbers past the int range saturate instead of wrapping.
+        {10, L"12345678901234567890", {10}},
+        {10, L"-12345678901234567890", {1}},
+        {10, L"2-99999999999999999999", Span(2, 10)},
+        {10, L"-99999999999999999999-2", {1, 2}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.text) + " of " + std::to_string(c.count));
+        EXPECT_EQ(ParsePageRange(c.count, c.text), c.pages);
+    }
+}
+
+TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {
+    const struct {
+        int count;
+        const wchar_t* text;
+        std::vector<int> pages;
+        const wchar_t* normalized;
+    } kCases[] = {
+        {10, L"1,3,5-7", {1, 3, 5, 6, 7}, L"1,3,5-7"},
+        {10, L"7, 2-3, 3", {2, 3, 7}, L"7,2-3,3"},
+        {10, L"0,11,-2,4-", {}, L""},
+        {10, L"3-12", {}, L""},
+        {10, L"007", {7}, L"007"},
+        {10, L"4-4", {4}, L"4"},
+        {10, L"5-3", {}, L""},
+        {10, L"a,2", {2}, L"2"},
+        {10, L"99999999999999999999,1", {1}, L"1"},
+        {10, L"1-99999999999999999999", {}, L""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.text));
+        std::wstring normalized = L"old";
+        EXPECT_EQ(NormalizePageRange(c.count, c.text, &normalized), c.pages);
+        EXPECT_EQ(normalized, c.normalized);
+    }
+    // Nothing to read: the out-text is not touched.
+    for (const auto& [count, text] : {std::pair<int, const wchar_t*>{0, L"1"}, {5, L""}}) {
+        std::wstring normalized = L"old";
+        EXPECT_TRUE(NormalizePageRange(count, text, &normalized).empty());
+        EXPECT_EQ(normalized, L"old");
+    }
+}
+
+using pdf_image_test::Mode;
+
+TEST(PdfPageSelectionTest, FittingAdjustsOnlyTheSelectionsOwnRange) {
+    struct Case {
+        const char* name;
+        PdfPageSelection selection;
+        int pageCount;
+        const wchar_t* range;
+        int selected;
+        int firstCount;
+        int lastCount;
+    };
+    auto with = [](PdfPageSelection s, auto change) {
+        change(s);
+        return s;
+    };
+    const Case kCases[] = {
+        {"all", with(Mode("all"), [](auto& s) { s.rangeText = L"x"; }), 7, L"1-", 7, 1, 1},
+        {"first 8 of 5", with(Mode("first"), [](auto& s) { s.firstCount = 8; s.rangeText = L"1-8"; }), 5, L"1-5", 0, 5,
+         1},
+        {"last 3 keeps its range, the old first N is capped",
+         with(Mode("last"), [](auto& s) { s.firstCount = 8; s.lastCount = 3; s.rangeText = L"-3-"; s.selectedCount = 3; }),
+         5, L"-3-", 3, 5, 3},
+        {"odd of 4", with(Mode("odd"), [](auto& s) { s.rangeText = L"odd"; s.selectedCount = 5; }), 4, L"odd", 2, 1, 1},
+        {"even of 5", with(Mode("even"), [](auto& s) { s.rangeText = L"even"; }), 5, L"even", 2, 1, 1},
+        {"custom 2 and 9 of 5", with(Mode("custom"), [](auto& s) { s.customText = L"2,9"; s.rangeText = L"2,9"; }), 5,
+         L"2", 1, 1, 1},
+        {"custom 9 of 5", with(Mode("custom"), [](auto& s) { s.customText = L"9"; s.rangeText = L"9"; }), 5, L"1-", 5, 1,
+         1},
+        {"custom 9-12 of 5", with(Mode("custom"), [](auto& s) { s.customText = L"9-12"; }), 5, L"1-", 5, 1, 1},
+        {"custom empty keeps its range", with(Mode("custom"), [](auto& s) { s.rangeText = L"3"; s.selectedCount = 1; }),
+         5, L"3", 1, 1, 1},
+        {"first 10 of 5", with(Mode("first"), [](auto& s) { s.firstCount = 10; s.selectedCount = 10; }), 5, L"1-5", 5,
+         5, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PdfPageSelection s = c.selection;
+        FitSelectionToPageCount(s, c.pageCount);
+        EXPECT_EQ(s.pageCount, c.pageCount);
+        EXPECT_EQ(s.rangeText, c.range);
+        EXPECT_EQ(s.selectedCount, c.selected);
+        EXPECT_EQ(s.firstCount, c.firstCount);
+        EXPECT_EQ(s.lastCount, c.lastCount);
+    }
+}
+
+TEST(PdfPageSelectionTest, TheSharedSelectionAppliesOnlyWhileTheFlagIsSet) {
+    SharedPageSelection::ResetForTesting();
+    PdfPageSelection own = Mode("odd");
+    own.rangeText = L"odd";
+    PdfPageSelection shared = Mode("first");
+    shared.firstCount = 10;
+    shared.rangeText = L"1-10";
+    SharedPageSelection::Assign(shared);
+
+    EXPECT_EQ(EffectivePageSelection(own).rangeText, L"odd");
+    ApplyPageSelectionToAll() = true;
+    EXPECT_EQ(EffectivePageSelection(own).rangeText, L"1-10");
+    ApplyPageSelectionToAll() = false;
+    EXPECT_EQ(EffectivePageSelection(own).rangeText, L"odd");
+
+    SharedPageSelection::ResetForTesting();
+    EXPECT_EQ(SharedPageSelection::Copy().rangeText, L"1-");
+    EXPECT_FALSE(ApplyPageSelectionToAll());
+}
+
+}  // namespace
