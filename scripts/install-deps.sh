@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake mold ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavdevice-dev libswscale-dev libswresample-dev
   libmediainfo-dev ffmpeg
