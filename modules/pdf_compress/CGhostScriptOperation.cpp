@@ -1,18 +1,13 @@
 #include "CGhostScriptOperation.h"
 
-#include <poll.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-#include "FdObject.h"
 #include "FileApi.h"
 #include "GsWorkerProtocol.h"
-#include "HandleTable.h"
 #include "PathParts.h"
 #include "PipeApi.h"
 #include "ProcessRunner.h"
@@ -43,10 +38,8 @@ private:
     std::string m_path;
 };
 
-
 // How long one wait for the worker lasts before `cancel` is looked at again.
 constexpr int kPollStepMs = 50;
-constexpr DWORD kReadSize = 64 * 1024;
 
 struct WorkerPathSetting {
     std::mutex mutex;
@@ -123,10 +116,6 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
 
     PipeHandles pipe;
     if (!CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 0)) return gsworker::kWorkerNotStarted;
-    // Kept alive for the whole run: the descriptor is polled directly, since a pipe read
-    // blocks and `cancel` must be seen while the worker is silent.
-    const auto readEnd = win32::HandleTable::Instance().Get<win32::FdObject>(pipe.readEnd);
-    if (!readEnd) return gsworker::kWorkerNotStarted;
 
     // Declared before the runner: removed only after the worker has been reaped.
     const ScratchFolder scratch;
@@ -145,16 +134,14 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
 
     std::optional<int> result;
     std::string buffer;
-    std::vector<char> chunk(kReadSize);
     for (;;) {
         if (cancel) return gsworker::kWorkerLost;
-        pollfd ready{readEnd->fd(), POLLIN, 0};
-        const int polled = ::poll(&ready, 1, kPollStepMs);
-        if (polled < 0 && errno != EINTR) return gsworker::kWorkerLost;
-        if (polled <= 0) continue;
-        DWORD got = 0;
-        if (!ReadFile(pipe.readEnd, chunk.data(), kReadSize, &got, nullptr)) break;  // end of output
-        buffer.append(chunk.data(), got);
+        // Waits a step at a time: a pipe read blocks, and `cancel` must be seen while the worker
+        // is silent.
+        const PipeRead read = ReadPipeWaiting(pipe.readEnd, kPollStepMs, buffer);
+        if (read == PipeRead::kNothing) continue;
+        if (read == PipeRead::kEnd) break;
+        if (read == PipeRead::kFailed) return gsworker::kWorkerLost;  // the guard stops the worker
 
         size_t offset = 0;
         gsworker::Record record;

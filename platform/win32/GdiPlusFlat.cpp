@@ -60,10 +60,6 @@ constexpr CLSID kBmpEncoder = {0x557CF400, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x
 constexpr CLSID kJpegEncoder = {0x557CF401, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 constexpr CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
-bool SameGuid(const GUID& a, const GUID& b) {
-    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && std::memcmp(a.Data4, b.Data4, 8) == 0;
-}
-
 ImageCodecInfo Codec(const CLSID& clsid, const WCHAR* name, const WCHAR* extensions, const WCHAR* mime) {
     ImageCodecInfo info;
     info.Clsid = clsid;
@@ -322,8 +318,8 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (data.format != PixelFormat32bppARGB) return InvalidParameter;
     const encode::Pixels pixels{data.width, data.height, data.stride, data.scan0, data.dpiX, data.dpiY};
     const std::string path = win32::PathToNative(filename);
-    if (SameGuid(*clsidEncoder, kJpegEncoder)) return encode::SaveJpeg(pixels, path);
-    if (SameGuid(*clsidEncoder, kPngEncoder)) return encode::SavePng(pixels, path);
-    if (SameGuid(*clsidEncoder, kBmpEncoder)) return encode::SaveBmp(pixels, path);
+    if (*clsidEncoder == kJpegEncoder) return encode::SaveJpeg(pixels, path);
+    if (*clsidEncoder == kPngEncoder) return encode::SavePng(pixels, path);
+    if (*clsidEncoder == kBmpEncoder) return encode::SaveBmp(pixels, path);
     return FileNotFound;
 }
