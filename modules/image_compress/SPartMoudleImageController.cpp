@@ -399,6 +399,7 @@ bool SPartMoudleImageController::OnFormatRadioClick(EventArgs* pEvt) {
 }
 
 bool SPartMoudleImageController::OnLevelSelChange(EventArgs* /*pEvt*/) {
+    if (m_applyingSettings) return true;
     SComboBoxEx* combo = FindChildComboBoxEx(L"cbx_cmpsValFast");
     if (combo == nullptr || combo->GetListBox() == nullptr || combo->GetCurSel() < 0) return true;
     const int level = static_cast<int>(combo->GetListBox()->GetItemData(combo->GetCurSel()));
@@ -423,7 +424,7 @@ bool SPartMoudleImageController::StepField(const NumberField& field, EventArgs* 
 }
 
 bool SPartMoudleImageController::TypeField(const NumberField& field, EventArgs* pEvt) {
-    if (!IsTextChange(pEvt)) return true;
+    if (m_applyingSettings || !IsTextChange(pEvt)) return true;
     SWindow* edit = FindChildByName(field.edit);
     if (edit == nullptr) return true;
     const NumberFieldOutcome out = TypeNumberField(EditText(edit), field.max);
@@ -455,13 +456,14 @@ void SPartMoudleImageController::StoreTargetSize(int unit) {
 }
 
 bool SPartMoudleImageController::OnFileSizeChange(EventArgs* pEvt) {
-    if (!IsTextChange(pEvt)) return true;
+    if (m_applyingSettings || !IsTextChange(pEvt)) return true;
     SComboBoxEx* unit = FindChildComboBoxEx(L"cbbx_size_unit");
     StoreTargetSize(unit != nullptr ? unit->GetCurSel() : 0);
     return true;
 }
 
 bool SPartMoudleImageController::OnSizeUnitSelChange(EventArgs* /*pEvt*/) {
+    if (m_applyingSettings) return true;
     SComboBoxEx* unit = FindChildComboBoxEx(L"cbbx_size_unit");
     StoreTargetSize(unit != nullptr ? unit->GetCurSel() : 0);
     return true;

@@ -143,6 +143,7 @@ void SPartMoudleImageUi::UpdateHeaderText() {
 }
 
 void SPartMoudleImageUi::ApplySettingsToControls(const CiImgSettings& settings) {
+    m_applyingSettings = true;
     if (settings.mode >= 0 && settings.mode <= 3) {
         for (int mode = 0; mode <= 3; ++mode) {
             if (mode == settings.mode) {
@@ -174,6 +175,7 @@ void SPartMoudleImageUi::ApplySettingsToControls(const CiImgSettings& settings) 
     const TargetSizeDisplay size = ShowTargetSize(settings.fileSize);
     SetEditText(FindChildEditEx(L"edit_cmpsSize"), size.text);
     if (SComboBoxEx* unit = FindChildComboBoxEx(L"cbbx_size_unit"); unit != nullptr) unit->SetCurSel(size.unit);
+    m_applyingSettings = false;
 }
 
 void SPartMoudleImageUi::RefreshOutputDir() {

@@ -95,6 +95,9 @@ protected:
     std::map<int, SStringW> m_levelTitles;
     // Set on the loading thread's view of it too.
     std::atomic<bool> m_initialised{false};
+    // While the settings are drawn, the controls' change events store nothing: a drawn value
+    // must not come back re-rounded (a unit selection would turn 1048575 bytes into 1024 KB).
+    bool m_applyingSettings = false;
     SOUI::STooltip* m_helpTooltip = nullptr;  // owned by its window once made
     SOUI::STooltip* m_rowTooltip = nullptr;   // the same
 };
