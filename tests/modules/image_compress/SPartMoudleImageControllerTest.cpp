@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "CiBllMain.h"
+#include "ImgTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "SComboBoxEx.h"
@@ -14,6 +18,9 @@
 #include "SProgress.h"
 #include "SRadioBox.h"
 #include "SWindow.h"
+#include "TaskProbe.h"
+#include "TempDir.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -305,6 +312,54 @@ TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
     Page().OnDrop(nullptr);
     EXPECT_EQ(boxes, std::vector<std::wstring>{kTipBox});
     EXPECT_EQ(CiBllMain::Instance().taskMgr.items.Count(), 0);
+}
+
+// Closing while images convert: the page's stop says "later", the workers are cancelled, and
+// once the pool is idle the page saves, empties the cache and the list, approves the close and
+// asks for it again.
+TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoolIsIdle) {
+    namespace fs = std::filesystem;
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+    fakes.HoldEachRead(release, reading);
+    Page();
+    CiBllMain& bll = CiBllMain::Instance();
+    testing_support::TempDir out;
+    const std::string cache = ToUtf8(GetImgCompressCacheDir().str());
+    fs::create_directories(cache);
+    std::ofstream(cache + "/magick-leftover") << "x";
+    for (const wchar_t* path : {L"/in/a.png", L"/in/b.png"}) {
+        CiImageItem item;
+        item.path = path;
+        bll.taskMgr.items.Put(item);
+    }
+    ImgConvertParam param;
+    param.outputDir = SStringW(out.Wide());
+    param.createSubFolder = false;
+    bll.taskMgr.SetMaxWorkers(2);
+    for (int i = 0; i < 2; ++i) bll.taskMgr.CreateConvertTask(bll.taskMgr.items.GetAt(i), param, Main()->GetHwnd());
+    while (reading.load() < 2) std::this_thread::yield();
+
+    EXPECT_FALSE(Page().StopBeforeExit());
+    EXPECT_FALSE(Page().exitApproved);
+    Working().pixelWidth = 321;
+    release.Set();
+    {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (!Page().exitApproved && GetMessageW(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_CLOSE) continue;  // the test keeps its window
+            DispatchMessageW(&msg);
+        }
+    }
+    EXPECT_TRUE(Page().exitApproved);
+    MSG close{};
+    EXPECT_TRUE(PeekMessageW(&close, Main()->GetHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    EXPECT_EQ(bll.taskMgr.items.Count(), 0);
+    EXPECT_FALSE(fs::exists(cache + "/magick-leftover"));
+    EXPECT_EQ(bll.fileArgs.stored.pixelWidth, 321);
+    EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 }  // namespace
