@@ -22,6 +22,7 @@ constexpr int kAddX = 76, kAddY = 120;
 constexpr int kDropX = 440, kDropY = 370;
 constexpr int kFormatY = 154, kPngX = 1080;
 constexpr int kPixelModeX = 943, kPixelModeY = 259;
+constexpr int kFirstModeRowY = 225, kRatioModeX = 1090, kSizeModeX = 1085;
 constexpr int kPixelEditX = 940, kPixelWidthY = 330, kPixelHeightY = 368;
 // The report's "前往导出文件夹", from its bottom right corner.
 constexpr int kReportGoRight = 92, kReportGoBottom = 40;
@@ -100,7 +101,14 @@ TEST_F(ImageCompressProgramGuiTest, AUserCompressesPhotosToPngAtAPixelSize) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Screenshot(*main, "imgpage_dropped.png");
 
-    // PNG, the pixel mode, 320 x 240 typed over the old values.
+    // A look at the other modes' panels; then PNG, the pixel mode, 320 x 240 typed over the
+    // old values.
+    ClickAt(m_display, *main, kRatioModeX, kFirstModeRowY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Screenshot(*main, "imgpage_mode_ratio.png");
+    ClickAt(m_display, *main, kSizeModeX, kPixelModeY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Screenshot(*main, "imgpage_mode_size.png");
     ClickAt(m_display, *main, kPngX, kFormatY);
     ClickAt(m_display, *main, kPixelModeX, kPixelModeY);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
