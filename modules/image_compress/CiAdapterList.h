@@ -9,7 +9,6 @@
 class CiImageList;
 class IImgListItemClickListener;
 struct CiImageItem;
-struct ConvertRowLook;
 
 namespace SOUI {
 class IToolTip;
