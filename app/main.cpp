@@ -2,11 +2,13 @@
 
 #include "CPDFCompressPart.h"
 #include "ProcessStartup.h"
+#include "SPartMoudleImageController.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
     CPDFCompressPart::RegisterWithShell();
+    SPartMoudleImageController::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -1,6 +1,6 @@
 #include "CPDFCompressPart.h"
 
-#include "BatchProgress.h"
+#include "BatchProgressView.h"
 #include "CDlgModalStack.h"
 #include "CDropTarget.h"
 #include "CModuleRegistry.h"
@@ -12,6 +12,7 @@
 #include "GlobalSetting.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
+#include "PageDropHint.h"
 #include "PageHelpers.h"
 #include "PathSep.h"
 #include "SApplication.h"
@@ -272,23 +273,16 @@ bool CPDFCompressPart::OnAddFolder(EventArgs* /*pEvt*/) {
 void CPDFCompressPart::OnDrop(HDROP hDrop) {
     OnDragLeave();
     if (hDrop == nullptr) {
-        SDlgTipChina tip(Tr(L"提示"), Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"), L"", L"",
-                         Tr(L"确认"), L"");
-        tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
+        ShowNoFileListTip();
         return;
     }
     if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return;
     if (mainWindow != nullptr) mainWindow->LoadDroppedFiles(hDrop, kModuleId);
 }
 
-void CPDFCompressPart::OnDragEnter() {
-    SWindow* drop = FindChildByName(L"btnDropfile");
-    if (drop != nullptr && drop->IsVisible()) drop->ModifyState(WndState_Hover, 0, TRUE);
-}
+void CPDFCompressPart::OnDragEnter() { SetDropZoneHover(FindChildByName(L"btnDropfile"), true); }
 
-void CPDFCompressPart::OnDragLeave() {
-    if (SWindow* drop = FindChildByName(L"btnDropfile"); drop != nullptr) drop->ModifyState(0, WndState_Hover, TRUE);
-}
+void CPDFCompressPart::OnDragLeave() { SetDropZoneHover(FindChildByName(L"btnDropfile"), false); }
 
 void CPDFCompressPart::LoadFiles(std::vector<std::wstring> paths) {
     RunFileListLoad(
@@ -332,18 +326,7 @@ void CPDFCompressPart::OnTimer(UINT_PTR timerId) {
     IModulePart::OnTimer(timerId);  // every part hears every timer
     if (timerId != kProgressTimer) return;
     const BatchProgress total = ComputeBatchProgress(m_adapter->rows.Snapshot());
-    if (m_pTotalProgress != nullptr) m_pTotalProgress->SetValue(total.percent);
-    if (m_pTotalStatus != nullptr) m_pTotalStatus->SetWindowText(BatchProgressText(total).c_str());
-    if (CTaskbarHelper* taskbar = CTaskbarHelper::GetInstance(); taskbar != nullptr) {
-        if (total.active == 0) {
-            // While a load runs the loading dialog owns the taskbar progress.
-            if (loading == 0) taskbar->ClearProgress();
-        } else if (total.finished >= total.active || total.percent >= 100) {
-            taskbar->ClearProgress();
-        } else {
-            taskbar->SetProgress(total.percent, 100);
-        }
-    }
+    ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
     m_adapter->notifyDataSetChanged();
 }
 
