@@ -1,5 +1,6 @@
 #include <clocale>
 
+#include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
 #include "ProcessStartup.h"
 #include "WinMain.h"
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
     CPDFCompressPart::RegisterWithShell();
+    CPDF2ImagePart::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }
