@@ -28,6 +28,9 @@ void CPDF2ImageAdapter::AlignHeaderWithList() {
     SWindow* filler = m_header->FindChildByName(L"header_empty_item", -1);
     if (filler == nullptr) return;
     const int width = HeaderFillerWidth(m_list->HasScrollBar(TRUE) != FALSE, m_list->GetSbWidth());
+    // Every drawn row asks again: only a change lays the header row out anew.
+    if (width == m_fillerWidth) return;
+    m_fillerWidth = width;
     filler->SetAttribute(L"width", std::to_wstring(width).c_str(), TRUE);
     m_header->RequestRelayout();
 }

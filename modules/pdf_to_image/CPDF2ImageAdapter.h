@@ -53,5 +53,6 @@ private:
 
     SOUI::SWindow* m_header;
     SOUI::SMCListViewEx* m_list;
+    int m_fillerWidth = 0;  // as the layout has it
     std::function<int(PdfPageSelection&)> m_runDialog;
 };

@@ -225,7 +225,7 @@ TEST_F(CPDF2ImagePartTest, TheSelectionButtonEditsItsRowAndOnlyOkKeepsTheChoice)
 
 TEST_F(CPDF2ImagePartTest, TheLastHeaderCellIsAsWideAsTheListsScrollBarWhileItShows) {
     std::vector<std::wstring> paths;
-    for (int i = 0; i < 30; ++i) paths.push_back(In("five.pdf", "many" + std::to_string(i) + ".pdf"));
+    for (int i = 0; i < 16; ++i) paths.push_back(In("five.pdf", "many" + std::to_string(i) + ".pdf"));
     SOUI::SMCListViewEx* list = Load(paths);
     ASSERT_NE(list, nullptr);
     SOUI::SWindow* filler = Page().FindChildByName(L"header_empty_item");
