@@ -78,8 +78,17 @@ TEST_F(PdfToImageProgramGuiTest, AUserRendersTheOddPagesOfADroppedPdfAsPng) {
     ClickAt(m_display, *main, kStartX, kStartY);
     ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 60)) << Log();
     EXPECT_NE(Log().find("run ended: 1 succeeded, 0 failed, 0 cancelled"), std::string::npos) << Log();
-    // The success box; closed by its window manager's close.
-    std::optional<Window> report = WaitNewWindow(*main, 10, baseWindows);
+    // The success box (not the mask over the main window); closed by its window manager's close.
+    std::optional<Window> report;
+    WaitFor(
+        [&] {
+            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                return w != *main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
+            });
+            return report.has_value();
+        },
+        10);
+    EXPECT_TRUE(report.has_value()) << "no success box";
     if (report.has_value()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         Screenshot(*report, "pdf2image_report.png");
