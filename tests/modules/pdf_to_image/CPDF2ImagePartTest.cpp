@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "CStatisticsQueue.h"
+#include "FakeStatistics.h"
 #include "GsTestSupport.h"
 #include "ImageMissionSupport.h"
 #include "MainWindowFixture.h"
@@ -17,6 +19,7 @@
 #include "Shell.h"
 #include "TestOutput.h"
 #include "TextConvert.h"
+#include "UsageStatistics.h"
 
 namespace {
 
@@ -64,8 +67,11 @@ protected:
         win32::SetShellExecuteRecorder([this](const std::wstring&, const std::wstring& file, const std::wstring&) {
             opened.push_back(file);
         });
+        SetStatisticsInterfacesForTesting(&config, &statistics);
     }
     ~CPDF2ImagePartTest() override {
+        CStatisticsQueue::Instance().Drain();
+        ResetStatisticsInterfacesForTesting();
         win32::SetShellExecuteRecorder({});
         SharedPageSelection::ResetForTesting();
     }
@@ -107,6 +113,13 @@ protected:
         return !part.GetBatch().batchRunning;
     }
 
+    std::vector<services_testing::SentEvent> SentEvents() {
+        CStatisticsQueue::Instance().Drain();
+        return statistics.Sent();
+    }
+
+    services_testing::FakeServerConfig config;
+    services_testing::FakeAccountStatistics statistics;
     testing_support::TempDir m_in;
     testing_support::TempDir m_out;
     CPDF2ImagePart* page = nullptr;
@@ -314,6 +327,14 @@ TEST_F(CPDF2ImagePartTest, ConvertsSinglePagesAndLongPicturesAndOpensWhatItMade)
     // The long picture is shown in its folder.
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(fs::equivalent(ToUtf8(opened[1]), m_out.path()));
+    // One usage event per converted file, naming this module.
+    const auto events = SentEvents();
+    EXPECT_EQ(events.size(), 4u);
+    for (const auto& event : events) {
+        EXPECT_NE(event.json.find(L"\"function_module\":\"PDF_image\""), std::wstring::npos) << event.json;
+        EXPECT_NE(event.json.find(L"\"export_format\":\"pdf\""), std::wstring::npos) << event.json;
+        EXPECT_NE(event.json.find(L"\"result\":\"1\""), std::wstring::npos) << event.json;
+    }
     // No source changed.
     EXPECT_EQ(pdf_fixtures::ReadBytes(ToUtf8(first)),
               pdf_fixtures::ReadBytes(image_mission_test::Fixture("five.pdf")));
