@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
-    CPDFCompressPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
+    CPDFCompressPart::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }
