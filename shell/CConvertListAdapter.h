@@ -29,7 +29,7 @@
 
 namespace convert_list {
 
-inline SOUI::SStringW Tr(const wchar_t* text) { return SOUI::SApplication::getSingleton().tr(text, L"text"); }
+using SOUI::Tr;
 
 inline SOUI::SWindow* Find(SOUI::SWindow* panel, const wchar_t* name) { return panel->FindChildByName(name, -1); }
 

@@ -16,12 +16,6 @@
 
 using namespace SOUI;
 
-namespace {
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
-}  // namespace
-
 void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
     const int result = item.result.load();
     int errorCode = 0;
