@@ -46,12 +46,24 @@ public:
     // Appends a row for `path` unless the list already holds exactly that path (then the reason
     // "已存在重复文件"). The item is made outside the lock: reading the file takes time.
     std::wstring Add(const std::wstring& path) {
+        return Add(path, [](const Item&) { return std::wstring(); });
+    }
+    // The same, asking `refuse` about the new item (outside the lock): a reason it gives is
+    // returned and the item is released, its path no longer listed.
+    template <class Refuse>
+    std::wstring Add(const std::wstring& path, Refuse&& refuse) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_paths.insert(path).second) return kReasonDuplicate;
         }
         ItemPtr item = std::make_shared<Item>(path);
+        std::wstring reason = refuse(*item);
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!reason.empty()) {
+            m_paths.erase(path);
+            item->Release();
+            return reason;
+        }
         m_paths.insert(path);  // the list may have been cleared meanwhile
         m_items.push_back(std::move(item));
         return L"";
