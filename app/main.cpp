@@ -1,5 +1,6 @@
 #include <clocale>
 
+#include "CImage2PDFPart.h"
 #include "CPDFCompressPart.h"
 #include "ProcessStartup.h"
 #include "WinMain.h"
@@ -7,6 +8,7 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    CImage2PDFPart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }
