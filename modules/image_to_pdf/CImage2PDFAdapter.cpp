@@ -145,7 +145,7 @@ bool CImage2PDFAdapter::OnRowStartOrCancel(EventArgs* pEvt) {
     m_controller->StartOrCancelItem(item, state);
     notifyDataSetChanged();
     const bool cancelled = state != MissionNone && state != MissionEnded;
-    if (cancelled && m_controller->manager.running.load() != 0) CPageBatchRun::MaskForOneSecond();
+    if (cancelled && m_controller->manager.runningWorkers.load() != 0) CPageBatchRun::MaskForOneSecond();
     return true;
 }
 
