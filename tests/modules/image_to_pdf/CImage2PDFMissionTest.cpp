@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,6 +51,21 @@ TEST_F(CImage2PDFMissionTest, EachRowBecomesAPdfNamedAfterItBesideItsSourceWitho
     EXPECT_EQ(b->result, ResultSucceeded);
     EXPECT_EQ(b->progress, 100.0);
     ExpectColour(m_in.path() / "b.pdf", {kRed});
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, OddAndLongNamesConvertUnderTheirOwnTitles) {
+    std::string longTitle;
+    for (int i = 0; i < 80; ++i) longTitle += "图";
+    const std::vector<std::string> titles = {"line\nfeed", "100% 'q\" [x]", "  spaced  name ", longTitle};
+    std::vector<ItemPtr> rows;
+    for (const auto& title : titles) rows.push_back(Solid(title + ".png", "red"));
+    ASSERT_TRUE(RunAll(rows));
+    std::vector<std::string> want;
+    for (const auto& title : titles) want.push_back(title + ".pdf");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Out(m_out.path()), want);
+    for (const auto& row : rows) EXPECT_EQ(row->result, ResultSucceeded) << ToUtf8(row->GetErrorText());
     EXPECT_EQ(TempEntries(), 0u);
 }
 

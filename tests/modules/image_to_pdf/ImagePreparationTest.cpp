@@ -130,6 +130,21 @@ TEST_F(ImagePreparationTest, AtLowerQualityACopyThatDidNotShrinkIsTheSourceItsel
 TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
     const fs::path good = Make("good.png", {"-size", "3000x10", "xc:red"});
     const fs::path strip = Make("strip.png", {"-size", "1x20000", "xc:blue"});
+    // Wider than ImageMagick will make: written by python's zlib, one blue row.
+    const fs::path huge = Work() / "src" / "huge.png";
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"/usr/bin/python3", "-c",
+                   "import struct, sys, zlib\n"
+                   "w = 60000\n"
+                   "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                   "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, 1, 8, 2, 0, 0, 0))\n"
+                   "png += chunk(b'IDAT', zlib.compress(b'\\0' + b'\\0\\0\\xff' * w)) + chunk(b'IEND', b'')\n"
+                   "open(sys.argv[1], 'wb').write(png)\n",
+                   huge.string()}),
+              0);
+    // Not even measured: the list refuses it as unreadable.
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(CImage2PDFItem::ImageSizeProbe(FromUtf8(huge.string()), width, height));
     m_work.WriteFile("src/text.png", "not an image\n");
     const fs::path text = Work() / "src" / "text.png";
     const fs::path truncated = Make("whole.jpg", {"-size", "200x200", "plasma:"});
@@ -146,6 +161,7 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
         {"unreadable, copied", {good, text}, false},
         {"a truncated JPEG", {good, cut}, false},
         {"a strip scaled past the image library's cap", {good, strip}, true},
+        {"an image beyond the image library's cap", {good, huge}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
