@@ -46,6 +46,22 @@ TEST(ConvertRowListTest, SamePathTwiceIsADuplicateExactlyAndCaseSensitively) {
     EXPECT_EQ(list.Count(), 3);
 }
 
+TEST(ConvertRowListTest, ARefusedItemIsReleasedAndItsPathMayComeBack) {
+    ConvertRowList<ConvertItem> list;
+    std::shared_ptr<ConvertItem> refused;
+    const auto refuse = [&refused](const ConvertItem& item) {
+        refused = std::const_pointer_cast<ConvertItem>(item.shared_from_this());
+        return std::wstring(L"图片解析异常");
+    };
+    EXPECT_EQ(list.Add(L"/in/a.png", refuse), L"图片解析异常");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.HasPath(L"/in/a.png"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(refused->IsInList());
+    EXPECT_EQ(list.Add(L"/in/a.png", [](const ConvertItem&) { return std::wstring(); }), L"");
+    EXPECT_EQ(list.Count(), 1);
+}
+
 TEST(ConvertRowListTest, RemovedRowsAreReleasedAndTheirPathsFreed) {
     ConvertRowList<ConvertItem> list;
     ASSERT_EQ(list.Add(L"/in/a.pdf"), L"");
