@@ -12,7 +12,8 @@
 #include "StartOutputFolder.h"
 
 // A row back to the state of one that never ran: no mission, idle, no progress, result
-// pending, no error.
+// pending, no error, no output (a run cancelled while queued must not point at an earlier
+// run's file).
 inline void ResetItemForStart(ConvertItem& item) {
     std::lock_guard<std::mutex> lock(item.itemMutex);
     item.missionState = MissionNone;
@@ -21,6 +22,7 @@ inline void ResetItemForStart(ConvertItem& item) {
     item.result = ResultPending;
     item.errorCode = 0;
     item.errorText.clear();
+    item.outputPath.clear();
 }
 
 // `state` is the item's missionState as the row read it: MissionNone and MissionEnded start the

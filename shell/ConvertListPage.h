@@ -9,7 +9,7 @@
 //
 // Controller: the feature's controller (manager.runningWorkers, settings.outputdir,
 // settings.outputType, settings.Save(), StartAll(rows)). Adapter: the feature's list adapter (an
-// SMcAdapterBaseEx with `rows`, a ConvertRowList, and RemoveAll, UpdateHeaderText).
+// SMcAdapterBaseEx with ItemPtr, `rows`, a ConvertRowList, and RemoveAll, UpdateHeaderText).
 
 #include <memory>
 #include <string>
@@ -51,6 +51,8 @@ struct ConvertListPageNames {
 template <class Controller, class Adapter>
 class ConvertListPage : public IModulePart, public IFileDropHandler {
 public:
+    using Item = typename Adapter::ItemPtr::element_type;
+
     static constexpr UINT_PTR kProgressTimer = 38;
     static constexpr UINT kProgressTimerMs = 1000;
 
@@ -124,7 +126,8 @@ public:
         switch (msg) {
         case kMsgMissionDone:
             if (lParam == 0) {
-                if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const ConvertItem*>(wParam));
+                // The manager sends the row as its own item type.
+                if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const Item*>(wParam));
                 return 0;
             }
             if (m_batch.exiting) return 1;
