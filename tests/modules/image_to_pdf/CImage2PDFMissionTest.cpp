@@ -115,6 +115,19 @@ TEST_F(CImage2PDFMissionTest, OnePdfModeMergesTheListInItsOrderAsItStandsAtTheSt
     EXPECT_EQ(TempEntries(), 0u);
 }
 
+TEST_F(CImage2PDFMissionTest, ReencodedImagesKeepTheirColoursOnTheirPages) {
+    // Through the image library first: CMYK, 16 bits, alpha and a transparent colour survive it.
+    ConvertRowList<CImage2PDFItem> rows;
+    const auto& cases = image2pdf_testing::ColourCases();
+    for (const auto& c : cases) {
+        ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeColourImage(m_in.path(), c).string())), L"") << c.name;
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    image2pdf_testing::ExpectColourPages(m_out.path() / (std::string("red") + "_合并.pdf"), cases);
+}
+
 TEST_F(CImage2PDFMissionTest, AFailingScriptInOnePdfModeFailsEveryRowWithOneReport) {
     WithScript("sys.exit(2)");
     ConvertRowList<CImage2PDFItem> rows;

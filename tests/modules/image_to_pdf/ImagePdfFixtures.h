@@ -51,4 +51,62 @@ inline std::filesystem::path MakeImage(const std::filesystem::path& file, const 
     return file;
 }
 
+// Images whose page colour is known: what the script must take as it is, flatten or convert.
+struct ColourCase {
+    const char* name;
+    std::vector<std::string> make;  // ImageMagick's arguments before the output name
+    double x;                       // where to look, as a fraction of the page's width
+    Rgb want;
+    int tolerance;
+};
+
+inline const std::vector<ColourCase>& ColourCases() {
+    static const std::vector<ColourCase> cases = {
+        {"red.png", {"-size", "64x48", "xc:red"}, 0.5, {255, 0, 0}, 8},
+        {"lime.jpg", {"-size", "40x64", "xc:lime", "-quality", "95"}, 0.5, {0, 255, 0}, 12},
+        // Only the first frame of an animation becomes a page.
+        {"blue-then-yellow.gif", {"-size", "64x64", "xc:blue", "xc:yellow", "-loop", "0"}, 0.5, {0, 0, 255}, 8},
+        {"png-named.jpg", {"-size", "32x32", "xc:black"}, 0.5, {0, 0, 0}, 8},
+        {"sixteen-bit.png", {"-size", "64x64", "xc:rgb(200,100,50)", "-define", "png:format=png48"}, 0.5,
+         {200, 100, 50}, 8},
+        // Printing inks, not screen colours: red stays clearly red.
+        {"cmyk.jpg", {"-size", "64x64", "xc:red", "-colorspace", "CMYK"}, 0.5, {235, 30, 35}, 40},
+        {"half-blue.png", {"-size", "64x64", "xc:rgba(0,0,255,0.5)"}, 0.5, {127, 127, 255}, 8},
+        {"half-red-16.png", {"-size", "64x64", "xc:rgba(255,0,0,0.5)", "-define", "png:format=png64"}, 0.5,
+         {255, 127, 127}, 8},
+        // A transparent colour shows the white page: red on the left, white on the right.
+        {"left-red.gif",
+         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.25,
+         {255, 0, 0}, 8},
+        {"right-clear.gif",
+         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.75,
+         {255, 255, 255}, 8},
+    };
+    return cases;
+}
+
+// The case's image in `folder`; "png-named.jpg" is a PNG under a JPEG name.
+inline std::filesystem::path MakeColourImage(const std::filesystem::path& folder, const ColourCase& c) {
+    if (std::string(c.name) != "png-named.jpg") return MakeImage(folder / c.name, c.make);
+    // ImageMagick would write a JPEG for this name; the PNG goes in under it.
+    const std::filesystem::path png = MakeImage(folder / "png-named-source.png", c.make);
+    std::filesystem::rename(png, folder / c.name);
+    return folder / c.name;
+}
+
+// Every page of `pdf` shows its case's colour, in order.
+inline void ExpectColourPages(const std::filesystem::path& pdf, const std::vector<ColourCase>& cases) {
+    auto doc = LoadPdf(pdf);
+    ASSERT_TRUE(doc) << pdf;
+    ASSERT_EQ(doc->pages(), static_cast<int>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ColourCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const Rgb got = SamplePage(*doc, static_cast<int>(i), c.x, 0.5);
+        EXPECT_NEAR(got.r, c.want.r, c.tolerance);
+        EXPECT_NEAR(got.g, c.want.g, c.tolerance);
+        EXPECT_NEAR(got.b, c.want.b, c.tolerance);
+    }
+}
+
 }  // namespace image2pdf_testing
