@@ -44,7 +44,7 @@ CPDFCompressPart::CPDFCompressPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
     widgets.dropFile = FindChildByName(L"btnDropfile");
     widgets.empty = FindChildByName(L"btnEmpty");
     widgets.fileList = FindChildByName(L"divFileList");
-    widgets.rightPanel = FindChildByName(m_names.paramPanel);
+    widgets.paramPanel = FindChildByName(m_names.paramPanel);
     widgets.header = FindChildCtrlHeader(m_names.header);
     AttachAdapter(new CPDFAdapter(widgets, &m_controller));
 }
