@@ -48,8 +48,8 @@ public:
     std::wstring Add(const std::wstring& path) {
         return Add(path, [](const Item&) { return std::wstring(); });
     }
-    // The same, asking `refuse` about the new item (outside the lock): a reason it gives is
-    // returned and the item is released, its path no longer listed.
+    // The same, but the new item is first shown to `refuse`, which returns why it may not join
+    // the list (then it is released and its path is free again) or an empty text.
     template <class Refuse>
     std::wstring Add(const std::wstring& path, Refuse&& refuse) {
         {
@@ -57,7 +57,7 @@ public:
             if (!m_paths.insert(path).second) return kReasonDuplicate;
         }
         ItemPtr item = std::make_shared<Item>(path);
-        std::wstring reason = refuse(*item);
+        const std::wstring reason = refuse(*item);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!reason.empty()) {
             m_paths.erase(path);

@@ -2,20 +2,20 @@
 
 #include <vector>
 
-#include "CImage2PDFController.h"
+#include "SCtrlHeaderCtrl.h"
 
 using namespace SOUI;
 
 namespace {
 
-void Enable(SWindow* panel, const wchar_t* name, bool enabled) {
-    if (SWindow* w = panel->FindChildByName(name, -1); w != nullptr) w->EnableWindow(enabled, TRUE);
+void EnableInRow(SWindow* panel, const wchar_t* name, bool enabled) {
+    if (SWindow* w = convert_list::Find(panel, name); w != nullptr) w->EnableWindow(enabled, TRUE);
 }
 
 }  // namespace
 
 CImage2PDFAdapter::CImage2PDFAdapter(const Widgets& widgets, CImage2PDFController* controller)
-    : ConvertListAdapter(widgets, controller) {}
+    : CConvertListAdapter(widgets.panel, controller), m_header(widgets.header) {}
 
 std::wstring CImage2PDFAdapter::AddItem(const std::wstring& path) {
     return rows.Add(path, [](const CImage2PDFItem& item) {
@@ -24,19 +24,24 @@ std::wstring CImage2PDFAdapter::AddItem(const std::wstring& path) {
 }
 
 void CImage2PDFAdapter::getView(int position, SItemPanel* pItem, pugi::xml_node xmlTemplate) {
-    const ItemPtr item = BeginRow(position, pItem, xmlTemplate);
-    if (!item) return;
-    SetRowText(pItem, L"itemImageRect", win32::FormatW(L"%d*%d", item->width, item->height));
-    BindRowButton(pItem, L"btnMoveUp", &CImage2PDFAdapter::OnRowMoveUp);
-    BindRowButton(pItem, L"btnMoveDown", &CImage2PDFAdapter::OnRowMoveDown);
+    const ItemPtr item = rows.At(position);
+    if (!item || pItem == nullptr) return;
+    if (pItem->GetChildrenCount() == 0) pItem->CreateChildren(xmlTemplate);
+    FillCommonCells(pItem, position, *item);
+    convert_list::SetText(pItem, L"itemImageRect", win32::FormatW(L"%d*%d", item->width, item->height));
+    SubscribeRowButton(pItem, L"btnMoveUp", &CImage2PDFAdapter::OnRowMoveUp);
+    SubscribeRowButton(pItem, L"btnMoveDown", &CImage2PDFAdapter::OnRowMoveDown);
 
-    const RowState state = ReadRowState(*item);
-    const int count = rows.Count();
-    Enable(pItem, L"btnMoveUp", position > 0 && state.stage != StageWorking);
-    Enable(pItem, L"btnMoveDown", position + 1 < count && state.stage != StageWorking);
+    const int stage = ApplyItemLook(pItem, *item, [] {});
+    // A converting row keeps its place; its neighbours may still move past it.
+    EnableInRow(pItem, L"btnMoveUp", position > 0 && stage != StageWorking);
+    EnableInRow(pItem, L"btnMoveDown", position + 1 < rows.Count() && stage != StageWorking);
     // One PDF for the whole list: rows cannot be converted one by one.
-    Enable(pItem, L"btnLvStart", m_controller == nullptr || m_controller->settings.isoutputsinglepdf == 0);
-    ApplyRowState(pItem, state);
+    EnableInRow(pItem, L"btnLvStart", m_controller == nullptr || m_controller->settings.isoutputsinglepdf == 0);
+}
+
+void CImage2PDFAdapter::UpdateHeaderText() {
+    if (m_header != nullptr) m_header->SetFirstItemText(convert_list::FileNameHeaderText(rows.Count()).c_str());
 }
 
 void CImage2PDFAdapter::MoveRowUp(int row) {
@@ -56,11 +61,11 @@ void CImage2PDFAdapter::MoveRowDown(int row) {
 }
 
 bool CImage2PDFAdapter::OnRowMoveUp(EventArgs* pEvt) {
-    MoveRowUp(RowOfEventSender(pEvt));
+    MoveRowUp(RowOfSender(pEvt));
     return true;
 }
 
 bool CImage2PDFAdapter::OnRowMoveDown(EventArgs* pEvt) {
-    MoveRowDown(RowOfEventSender(pEvt));
+    MoveRowDown(RowOfSender(pEvt));
     return true;
 }

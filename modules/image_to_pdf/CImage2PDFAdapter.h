@@ -1,24 +1,35 @@
 #pragma once
-// The file list of the images-to-PDF page, in page order: owns its rows (one CImage2PDFItem per
-// added image, shared with the missions), draws each row from its item, answers the row buttons
-// (start or cancel, open the output, remove) and keeps the header's row count and the page's
-// empty state (ConvertListAdapter); it adds the image size column, moving rows up and down, and
-// the start buttons' switch-off in one-PDF mode.
+// The file list of the images-to-PDF page, in page order: the rows of the shared list
+// (CConvertListAdapter) with each image's size in pixels, buttons that move a row up or down,
+// and the rows' start buttons switched off while the list makes one PDF.
 // Made with new by the page, held by the list view's reference. UI thread, except AddItem,
 // which the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
 #include <string>
 
-#include "CImage2PDFItem.h"
+#include "CConvertListAdapter.h"
 #include "CImage2PDFController.h"
-#include "ConvertListAdapter.h"
+#include "CImage2PDFItem.h"
 
-class CImage2PDFAdapter : public ConvertListAdapter<CImage2PDFItem, CImage2PDFController> {
+namespace SOUI {
+class SCtrlHeaderCtrl;
+class SItemPanel;
+}  // namespace SOUI
+
+class CImage2PDFAdapter : public CConvertListAdapter<CImage2PDFItem, CImage2PDFController> {
 public:
-    // `controller` also says whether the list makes one PDF.
+    static constexpr const wchar_t* kReasonUnreadable = L"图片解析异常";
+
+    struct Widgets {
+        PanelWidgets panel;                       // btnDropfile, btnEmpty, divFileList, winParamRight
+        SOUI::SCtrlHeaderCtrl* header = nullptr;  // listViewHeader
+    };
+
+    // `controller` also says whether the list makes one PDF; may be null.
     CImage2PDFAdapter(const Widgets& widgets, CImage2PDFController* controller);
 
     void getView(int position, SOUI::SItemPanel* pItem, pugi::xml_node xmlTemplate) override;
+    void UpdateHeaderText() override;
 
     // Loader: a new row for the image at `path`; the reason when it is refused: "已存在重复文件"
     // for a path already listed, "图片解析异常" for a file the image library cannot measure.
@@ -27,9 +38,9 @@ public:
     void MoveRowUp(int row);
     void MoveRowDown(int row);
 
-    static constexpr const wchar_t* kReasonUnreadable = L"图片解析异常";
-
 private:
     bool OnRowMoveUp(SOUI::EventArgs* pEvt);
     bool OnRowMoveDown(SOUI::EventArgs* pEvt);
+
+    SOUI::SCtrlHeaderCtrl* m_header;
 };

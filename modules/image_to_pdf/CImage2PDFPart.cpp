@@ -2,6 +2,7 @@
 
 #include "CModuleRegistry.h"
 #include "PathParts.h"
+#include "SCtrlHeaderCtrl.h"
 #include "VideoFormats.h"
 
 using namespace SOUI;
@@ -12,35 +13,26 @@ constexpr const wchar_t* kCheckCompress = L"checkCompressImage";
 constexpr const wchar_t* kCheckUniformWidth = L"checkUniformWidth";
 constexpr const wchar_t* kCheckSinglePdf = L"checkOutputSinglePDF";
 
-ConvertListPageNames PageNames() {
-    ConvertListPageNames names;
-    names.moduleId = CImage2PDFPart::kModuleId;
-    names.layout = L"LAYOUT:part_image2pdf";
-    names.header = L"listViewHeader";
-    names.list = L"divListView";
-    names.dropArea = L"winDropall";
-    names.paramPanel = L"winParamRight";
-    names.convertButton = L"btnConvert";
-    names.startCaption = L"批量转换";
-    names.cancelCaption = L"取消转换";
-    names.usage = {L"image_PDF", L"pdf", L"pdf"};
-    return names;
-}
-
 }  // namespace
 
+ConvertPageNames CImage2PDFPart::Names() {
+    return {kModuleId,   L"LAYOUT:part_image2pdf", L"winDropall", L"divListView", L"winParamRight", L"btnConvert",
+            L"批量转换", L"取消转换", {L"image_PDF", L"pdf", L"pdf"}};
+}
+
 CImage2PDFPart::CImage2PDFPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
-    : ConvertListPage(mainWindow, partWindow, PageNames()) {
+    : CConvertListPage(mainWindow, partWindow, Names()) {
     CImage2PDFAdapter::Widgets widgets;
-    widgets.dropFile = FindChildByName(L"btnDropfile");
-    widgets.empty = FindChildByName(L"btnEmpty");
-    widgets.fileList = FindChildByName(L"divFileList");
-    widgets.paramPanel = FindChildByName(m_names.paramPanel);
-    widgets.header = FindChildCtrlHeader(m_names.header);
+    widgets.panel.dropFile = FindChildByName(L"btnDropfile");
+    widgets.panel.empty = FindChildByName(L"btnEmpty");
+    widgets.panel.fileList = FindChildByName(L"divFileList");
+    widgets.panel.rightPanel = FindChildByName(m_names.rightPanel);
+    widgets.header = FindChildCtrlHeader(L"listViewHeader");
     auto* adapter = new CImage2PDFAdapter(widgets, &m_controller);
     // One-PDF missions read the list as it stands when they start.
     m_controller.settings.itemList = &adapter->rows;
     AttachAdapter(adapter);
+    adapter->UpdateHeaderText();
 }
 
 void CImage2PDFPart::RegisterWithShell() {
@@ -61,11 +53,12 @@ bool CImage2PDFPart::IsAcceptedImage(const std::wstring& path) {
     return false;
 }
 
-std::wstring CImage2PDFPart::AcceptFile(const std::wstring& path) {
+std::wstring CImage2PDFPart::AcceptPath(const std::wstring& path) {
     return IsAcceptedImage(path) ? m_adapter->AddItem(path) : std::wstring(kReasonUnsupported);
 }
 
-const std::vector<COMDLG_FILTERSPEC>& CImage2PDFPart::FileFilters() const {
+std::vector<COMDLG_FILTERSPEC> CImage2PDFPart::FileFilters() const {
+    // Built once: the filters point into these texts.
     static std::wstring allPatterns;
     static std::wstring allLabel;
     static const std::vector<COMDLG_FILTERSPEC> filters = [] {
@@ -77,8 +70,7 @@ const std::vector<COMDLG_FILTERSPEC>& CImage2PDFPart::FileFilters() const {
     return filters;
 }
 
-void CImage2PDFPart::OnInit() {
-    if (!InitListPage()) return;
+void CImage2PDFPart::InitParameters() {
     const CImage2PDFOutParam& settings = m_controller.settings;
     const struct {
         const wchar_t* name;
@@ -87,10 +79,11 @@ void CImage2PDFPart::OnInit() {
                     {kCheckUniformWidth, settings.isuniformwidth},
                     {kCheckSinglePdf, settings.isoutputsinglepdf}};
     for (const auto& option : kOptions) {
-        if (SWindow* box = FindChildByName(option.name); box != nullptr) box->SetCheck(option.value != 0);
-        BindClick(option.name, &CImage2PDFPart::OnOptionClicked);
+        SWindow* box = FindChildByName(option.name);
+        if (box == nullptr) continue;
+        box->SetCheck(option.value != 0);
+        box->SubscribeEvent(EVT_CMD, Subscriber(&CImage2PDFPart::OnOptionClicked, this));
     }
-    FinishFirstInit();
 }
 
 bool CImage2PDFPart::OnOptionClicked(EventArgs* /*pEvt*/) {

@@ -1,19 +1,33 @@
 #pragma once
 // The file list of the PDF compression page: owns its rows (one CPDFCompressItem per added PDF,
 // shared with the missions), draws each row from its item, answers the row buttons (start or
-// cancel, open the output, remove) and keeps the header's row count and the page's empty state
-// (ConvertListAdapter); it adds the compressed size column and the PDF-only loading.
+// cancel, open the output, remove) and keeps the header's row count and the page's empty state.
 // Made with new by the page, held by the list view's reference. UI thread, except AddPath,
 // which the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
 #include <string>
 
+#include "CConvertListAdapter.h"
 #include "CPDFCompressItem.h"
-#include "CPDFCompressController.h"
-#include "ConvertListAdapter.h"
 
-class CPDFAdapter : public ConvertListAdapter<CPDFCompressItem, CPDFCompressController> {
+#include "CPDFCompressController.h"
+
+namespace SOUI {
+class SCtrlHeaderCtrl;
+class SItemPanel;
+}  // namespace SOUI
+
+class CPDFAdapter : public CConvertListAdapter<CPDFCompressItem, CPDFCompressController> {
 public:
+    // The widgets the empty state switches, and the page's header; any may be null.
+    struct Widgets {
+        SOUI::SWindow* dropFile = nullptr;   // btnDropfile
+        SOUI::SWindow* empty = nullptr;      // btnEmpty
+        SOUI::SWindow* fileList = nullptr;   // divFileList
+        SOUI::SWindow* rightPanel = nullptr; // winPDFRight
+        SOUI::SCtrlHeaderCtrl* header = nullptr;  // lvPDFHeader
+    };
+
     CPDFAdapter(const Widgets& widgets, CPDFCompressController* controller);
 
     void getView(int position, SOUI::SItemPanel* pItem, pugi::xml_node xmlTemplate) override;
@@ -23,4 +37,10 @@ public:
     std::wstring AddPath(const std::wstring& path);
 
     static constexpr const wchar_t* kReasonUnsupported = L"不支持该文件格式";
+    void UpdateHeaderText() override;
+    // The translated "   文件名称（%d）", or "   文件名称" for an empty list.
+    static std::wstring HeaderText(int count);
+
+private:
+    SOUI::SCtrlHeaderCtrl* m_header;
 };

@@ -12,6 +12,7 @@
 #include "ImagePdfFixtures.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "SCtrlHeaderCtrl.h"
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
 #include "SWindow.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ImagePdfFixtures.h"
-#include "ProgramPageFixture.h"
+#include "PageProgramFixture.h"
 
 namespace {
 
@@ -17,17 +17,14 @@ using image2pdf_testing::LoadPdf;
 using image2pdf_testing::Rgb;
 using image2pdf_testing::SamplePage;
 
-// Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
-constexpr int kImage2PdfCardButtonX = HomeCardButtonX(4);
-constexpr int kAddX = 76, kAddY = 120;
-constexpr int kDropX = 440, kDropY = 370;
+// Window points of the layout at 96 DPI (the window's shadow included).
+constexpr int kImage2PdfCardButtonX = CardButtonX(4);
 constexpr int kThirdRowMoveUpX = 502, kThirdRowY = 285;
 constexpr int kOnePdfBoxX = 905, kOnePdfBoxY = 209;
-constexpr int kStartX = 1037, kStartY = 605;
 
-class Image2PdfProgramGuiTest : public ProgramPageFixture {
+class Image2PdfProgramGuiTest : public PageProgramFixture {
 protected:
-    Image2PdfProgramGuiTest() : ProgramPageFixture("image2pdf", kDropX, kDropY) {}
+    Image2PdfProgramGuiTest() : PageProgramFixture("image2pdf") {}
 };
 
 TEST_F(Image2PdfProgramGuiTest, AUserMergesReorderedImagesIntoOnePdf) {
@@ -36,7 +33,7 @@ TEST_F(Image2PdfProgramGuiTest, AUserMergesReorderedImagesIntoOnePdf) {
         image2pdf_testing::MakeImage(In(name), {"-size", "60x40", "xc:" + colour});
     }
     std::optional<Window> main;
-    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kImage2PdfCardButtonX, kAddX, kAddY));
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kImage2PdfCardButtonX));
     const std::set<Window> baseWindows = Windows();
     ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("x.png"), In("y.jpg"), In("z.gif")}));
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";

@@ -73,7 +73,7 @@ inline fs::path CopyFixture(const std::string& fixture, const fs::path& to) {
     return to;
 }
 
-inline std::wstring Wide(const fs::path& path) { return gs_test::Wide(path); }
+using gs_test::Wide;
 
 // The files directly in a folder, by name.
 inline std::vector<std::string> FilesIn(const fs::path& folder) {

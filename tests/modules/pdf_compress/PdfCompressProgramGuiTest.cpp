@@ -9,27 +9,22 @@
 #include <set>
 
 #include "PdfFixtures.h"
-#include "ProgramPageFixture.h"
+#include "PageProgramFixture.h"
 
 namespace {
 
 using namespace program_testing;
 
-// Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
-constexpr int kPdfCardButtonX = HomeCardButtonX(2);
-constexpr int kAddX = 76, kAddY = 120;
-constexpr int kDropX = 440, kDropY = 370;
+// Window points of this page at 96 DPI (the window's 7-pixel shadow included).
 constexpr int kLevelComboX = 1072, kLevelComboY = 175;
 constexpr int kOutputComboX = 1015, kOutputComboY = 273;
-constexpr int kStartX = 1037, kStartY = 605;
 constexpr int kFirstRowY = 195;  // the middle of the list's first row
 constexpr int kFirstRowStartX = 766;  // its start/cancel button
 
-class PdfCompressProgramGuiTest : public ProgramPageFixture {
+class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
-    PdfCompressProgramGuiTest() : ProgramPageFixture("pdfpage", kDropX, kDropY) {}
-
-    void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, kPdfCardButtonX, kAddX, kAddY); }
+    PdfCompressProgramGuiTest() : PageProgramFixture("pdfpage") {}
+    void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, CardButtonX(2)); }
 };
 
 TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {

@@ -1,14 +1,12 @@
 #pragma once
-// Driving one feature page of the real program as a user does: the page opened from its home
-// card, files dragged for real from a GTK window of the test onto the page, the program's other
-// windows (dialogs, drop-downs, choosers) found and waited for, combo items picked, paths typed
-// into the GTK chooser, screenshots, and the close with its confirmation.
-// For the GUI tests that start the program; test thread only. Needs GTK and tests/uikit.
+// A user at the real program's feature pages: GTK pumping for the test's own drag source, real
+// drags of files onto a page, picks in a combo's drop-down, typing into the GTK file chooser,
+// waiting for dialogs to come and go, screenshots, and the confirmed close. Built on
+// ProgramFixture; for the whole-program GUI tests of the feature pages (which link GTK and see
+// tests/uikit). Test thread only.
 
 #include <gtk/gtk.h>
 
-#include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,8 +17,8 @@
 
 namespace program_testing {
 
-// The window's 7-pixel shadow, included in every window point below.
-inline constexpr int kShadow = 7;
+// The window's shadow at 96 DPI: window points of the layouts are offset by it.
+inline constexpr int kWindowShadow = 7;
 
 inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -40,14 +38,10 @@ inline bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-// The home card's start button of the `index`th card (from 0, left to right).
-inline constexpr int HomeCardButtonX(int index) { return kShadow + 40 + index * 226 + 103; }
-
-class ProgramPageFixture : public ProgramFixture {
+class ProgramGuiFixture : public ProgramFixture {
 protected:
-    // `name` names the test's folder under /tmp and its screenshots; `dropX`, `dropY` is the
-    // page's drop point in the main window.
-    ProgramPageFixture(std::string name, int dropX, int dropY) : m_name(std::move(name)), m_dropX(dropX), m_dropY(dropY) {}
+    // `prefix` names the test's scratch folder and its screenshots ("pdfpage" …).
+    explicit ProgramGuiFixture(std::string prefix) : m_prefix(std::move(prefix)) {}
 
     void SetUp() override {
         ProgramFixture::SetUp();
@@ -56,7 +50,7 @@ protected:
         // The program's windows come and go while we look at them.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         // Plain ASCII folders: the file chooser's path is typed key by key.
-        m_root = fs::path("/tmp") / ("pellora-" + m_name + "-" + std::to_string(getpid()));
+        m_root = fs::path("/tmp") / ("pellora-" + m_prefix + "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "in");
         fs::create_directories(m_root / "out");
@@ -90,19 +84,18 @@ protected:
         }
         return shown;
     }
-    // Waits for a new window and returns it.
     std::optional<Window> WaitNewWindow(Window main, int seconds, const std::set<Window>& before) {
         std::optional<Window> found;
         WaitFor([&] { return (found = OtherWindow(main, before)).has_value(); }, seconds);
         return found;
     }
     // Waits until only the windows of `before` are mapped; otherwise the first other one is
-    // written to "<failName>.png" for a look (by default the test's name + "_stuck").
+    // written to "<prefix>_stuck.png" (or `failName`.png) for a look.
     bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "") {
         if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
         for (Window w : Windows()) {
             if (before.count(w) == 0) {
-                Screenshot(w, (failName.empty() ? m_name + "_stuck" : failName) + ".png");
+                Screenshot(w, (failName.empty() ? m_prefix + "_stuck" : failName) + ".png");
                 break;
             }
         }
@@ -125,8 +118,8 @@ protected:
         return dropDown;
     }
 
-    // Drags `files` for real from a GTK window of the test onto the page's drop point.
-    void DragOntoPage(Window main, const std::vector<fs::path>& files) {
+    // Drags `files` for real from a GTK window of the test onto the main window's point (x, y).
+    void DragOntoPage(Window main, const std::vector<fs::path>& files, int x, int y) {
         std::vector<std::string> uris;
         for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
         {
@@ -145,7 +138,7 @@ protected:
             ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
             int rootX = 0, rootY = 0;
             Window child = 0;
-            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), m_dropX, m_dropY, &rootX, &rootY, &child);
+            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
             for (int step = 1; step <= 6; ++step) {
                 XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6,
                                      CurrentTime);
@@ -162,12 +155,15 @@ protected:
     }
 
     // Starts the program with a home of its own (its desktop is where the output folder and its
-    // chooser start) and the debug channel in m_stderr, and opens a page from the home card whose
-    // start button is in the column `cardButtonX`; the page is there when its add button at
-    // (addX, addY) shows the accent colour 40 pixels to the left.
-    void OpenPage(std::optional<Window>& main, int cardButtonX, int addX, int addY) {
+    // chooser start) and the debug channel in m_stderr, and opens a feature page by the start
+    // button of its home card (in the column `cardButtonX`); the page is there once the point
+    // (`pageX`, `pageY`) shows the accent colour.
+    void OpenPage(std::optional<Window>& main, int cardButtonX, int pageX, int pageY,
+                  const std::vector<std::string>& extraEnv = {}) {
         fs::create_directories(m_root / "home" / "Desktop");
-        Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
+        std::vector<std::string> env{"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        Start(env, m_stderr);
         const int cardY = WaitForHomePage(main, cardButtonX);
         ASSERT_TRUE(main.has_value()) << "no main window";
         ASSERT_GE(cardY, 0) << "home page not painted";
@@ -175,7 +171,7 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 Shot shot(m_display, *main);
-                return shot.Valid() && IsAccent(shot.At(addX - 40, addY));
+                return shot.Valid() && IsAccent(shot.At(pageX, pageY));
             },
             10))
             << "the page did not open";
@@ -199,8 +195,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         XWindowAttributes boxAttrs{};
         XGetWindowAttributes(m_display, *box, &boxAttrs);
-        Screenshot(*box, m_name + "_close_confirm.png");
-        ClickAt(m_display, *box, boxAttrs.width - kShadow - 30 - 38, boxAttrs.height - kShadow - 20 - 15);
+        Screenshot(*box, m_prefix + "_close_confirm.png");
+        ClickAt(m_display, *box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
         return WaitExit(60);
     }
 
@@ -216,9 +212,7 @@ protected:
         ClickAt(m_display, chooser, a.width - 50, a.height - 24);
     }
 
-    const std::string m_name;
-    const int m_dropX;
-    const int m_dropY;
+    std::string m_prefix;
     fs::path m_root;
     fs::path m_stderr;
 };
