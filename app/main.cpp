@@ -1,5 +1,6 @@
 #include <clocale>
 
+#include "CImage2PDFPart.h"
 #include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
 #include "ProcessStartup.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();
     SPartMoudleImageController::RegisterWithShell();

@@ -42,6 +42,13 @@ inline bool PathExists(const std::wstring& path) {
     return !path.empty() && std::filesystem::exists(std::filesystem::path(ToUtf8(path)), error);
 }
 
+// The title of the list header's first column: the translated "   文件名称（%d）", or
+// "   文件名称" for an empty list.
+inline std::wstring FileNameHeaderText(int count) {
+    if (count == 0) return Tr(L"   文件名称").c_str();
+    return win32::FormatW(Tr(L"   文件名称（%d）"), count);
+}
+
 // The toast of an output that is gone.
 inline void ShowOutputMissing() {
     SOUI::SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");

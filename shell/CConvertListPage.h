@@ -108,7 +108,8 @@ public:
         switch (msg) {
         case kMsgMissionDone:
             if (lParam == 0) {
-                if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const ConvertItem*>(wParam));
+                // The manager sends the row as its own item type.
+                if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const typename ItemPtr::element_type*>(wParam));
                 return 0;
             }
             if (m_batch.exiting) return 1;
@@ -214,6 +215,9 @@ protected:
     virtual void InitParameters() = 0;
     // Loader: takes `path` into the list, or returns why not.
     virtual std::wstring AcceptPath(const std::wstring& path) = 0;
+    // The file picker's types (their texts must outlive the picker): PDF files unless the page
+    // takes others.
+    virtual std::vector<COMDLG_FILTERSPEC> FileFilters() const { return {{L"PDF File (*.pdf)", L"*.pdf"}}; }
 
     // The list shows `adapter` (the page's reference); the drop area takes dropped files.
     void AttachAdapter(Adapter* adapter) {
@@ -247,10 +251,10 @@ protected:
     }
 
     bool OnAddFiles(SOUI::EventArgs* /*pEvt*/) {
-        static constexpr COMDLG_FILTERSPEC kPdfFilter[] = {{L"PDF File (*.pdf)", L"*.pdf"}};
         if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
         auto paths = std::make_unique<std::vector<std::wstring>>();
-        PickFiles(*paths, MainHwnd(), kPdfFilter, 1);
+        const std::vector<COMDLG_FILTERSPEC> filters = FileFilters();
+        PickFiles(*paths, MainHwnd(), filters.data(), static_cast<UINT>(filters.size()));
         if (paths->empty()) return true;
         PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), m_names.moduleId);
         return true;
