@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MediaFileInfo.h"
+#include "ProcessStartup.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -213,6 +218,35 @@ TEST_F(CPInfoItemTest, MissionResultFollowsCancelErrorTextAndWhatTheRowShows) {
             EXPECT_EQ(item.state, VideoRowFinished);
         }
     }
+}
+
+// Every row keeps its source open: a list longer than Linux's usual soft limit of open files
+// loads because start-up raises that limit as far as it may.
+TEST_F(CPInfoItemTest, FourHundredRowsLoadUnderALowSoftLimitOnceStartUpRaisedIt) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1024) GTEST_SKIP() << "hard limit " << limit.rlim_max;
+    const fs::path clip = Clip("h264-15.mp4");
+    std::vector<fs::path> links;
+    for (int i = 0; i < 400; ++i) {
+        links.push_back(m_dir.path() / ("clip " + std::to_string(i) + ".mp4"));
+        fs::create_hard_link(clip, links.back());
+    }
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            rlimit low = limit;
+            low.rlim_cur = 256;
+            if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(2);
+            _setmaxstdio(8192);  // what start-up does first
+            std::vector<std::shared_ptr<CPInfoItem>> rows;
+            for (const fs::path& link : links) {
+                rows.push_back(std::make_shared<CPInfoItem>(Wide(link)));
+                if (rows.back()->LoadMediaInfo() != 0 || !rows.back()->stream.is_open()) _exit(3);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
