@@ -515,6 +515,10 @@ void SRichEdit::DrawCaretAndPreedit(SRenderTarget& rt) {
 }
 
 void SRichEdit::OnDrawContent(SRenderTarget& rt) {
+    // An edit's "skin" is its frame: the whole edit, behind the text.
+    if (SSkinObjBase* skin = GetSkin()) {
+        skin->DrawByState(rt, GetWindowRect(), IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState);
+    }
     const CRect rc = GetClientRect();
     if (m_model.GetLength() == 0) {
         OnDrawEmpty(rt, rc);

@@ -21,9 +21,10 @@
 //
 // Attributes: "readOnly", "multiLines", "wordWrap", "autoSize" (a -1 size takes the text's
 // extent, wrapped to the width offered; otherwise one empty line); "align" places each line;
-// "number" takes typed and pasted digits only; "maxBuf" (characters, 0 none) limits what the
-// user may type or paste: a paste is cut to fit, a character that does not fit is refused. Text
-// the program sets is neither filtered nor limited.
+// "skin" frames the whole edit behind its text; "number" takes typed and pasted digits only;
+// "maxBuf" (characters, 0 none) limits what the user may type or paste: a paste is cut to fit,
+// a character that does not fit is refused. Text the program sets is neither filtered nor
+// limited.
 // The window text is the edit's content as given: it is not translated.
 
 #include <memory>
