@@ -92,7 +92,11 @@ void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
         SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
         return;
     }
-    ShowFileInExplorer(owner, output.c_str());
+    if (PathIsDirectoryW(output.c_str())) {
+        OpenFolderInExplorer(owner, output.c_str());
+    } else {
+        ShowFileInExplorer(owner, output.c_str());
+    }
 }
 
 bool CPageBatchRun::OutputExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }

@@ -66,13 +66,16 @@ public:
         return L"";
     }
 
+    // Opens an output over `owner`: a folder (a PDF's pictures) opens, a file is shown in its
+    // folder; an empty path gets the toast that the file is gone.
+    static void OpenOutput(HWND owner, const std::wstring& output);
+
     ExportResultTally tally;
     bool batchRunning = false;
     bool exiting = false;
 
 private:
     static bool OutputExists(const std::wstring& path);
-    static void OpenOutput(HWND owner, const std::wstring& output);
 
     UsageNames m_usage;
     std::unique_ptr<std::thread> m_exitWait;

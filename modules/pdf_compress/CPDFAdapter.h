@@ -6,23 +6,19 @@
 // which the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
 #include <string>
-#include <vector>
 
+#include "CConvertListAdapter.h"
 #include "CPDFCompressItem.h"
-#include "ConvertRowList.h"
-#include "SMcAdapterBaseEx.h"
 
-class CPDFCompressController;
+#include "CPDFCompressController.h"
 
 namespace SOUI {
 class SCtrlHeaderCtrl;
 class SItemPanel;
 }  // namespace SOUI
 
-class CPDFAdapter : public SOUI::SMcAdapterBaseEx {
+class CPDFAdapter : public CConvertListAdapter<CPDFCompressItem, CPDFCompressController> {
 public:
-    using ItemPtr = std::shared_ptr<CPDFCompressItem>;
-
     // The widgets the empty state switches, and the page's header; any may be null.
     struct Widgets {
         SOUI::SWindow* dropFile = nullptr;   // btnDropfile
@@ -34,34 +30,17 @@ public:
 
     CPDFAdapter(const Widgets& widgets, CPDFCompressController* controller);
 
-    int getCount() override;
     void getView(int position, SOUI::SItemPanel* pItem, pugi::xml_node xmlTemplate) override;
-    SOUI::SStringW GetColumnName(int iCol) const override;
-    bool MoveItems(int dropIndex, SOUI::SelectionList& selection) override;
 
     // Loader: a new row for a PDF `path`; the reason when it is refused: "不支持该文件格式"
     // for anything but the extension pdf in any case, "已存在重复文件" for a path already listed.
     std::wstring AddPath(const std::wstring& path);
 
     static constexpr const wchar_t* kReasonUnsupported = L"不支持该文件格式";
-    // A row whose item is working is cancelled first. The last row going shows the empty state.
-    void RemoveItem(int row);
-    // Releases every row; cancels nothing (the page calls it only while nothing runs).
-    void RemoveAll();
-    void UpdateHeaderText();
-    void ShowEmptyListUi();
+    void UpdateHeaderText() override;
     // The translated "   文件名称（%d）", or "   文件名称" for an empty list.
     static std::wstring HeaderText(int count);
 
-    ConvertRowList<CPDFCompressItem> rows;
-
 private:
-    // The row of the panel holding a row button; -1 when unknown.
-    static int RowOfSender(SOUI::EventArgs* pEvt);
-    bool OnRowStartOrCancel(SOUI::EventArgs* pEvt);
-    bool OnRowOpen(SOUI::EventArgs* pEvt);
-    bool OnRowRemove(SOUI::EventArgs* pEvt);
-
-    Widgets m_widgets;
-    CPDFCompressController* m_controller;
+    SOUI::SCtrlHeaderCtrl* m_header;
 };

@@ -1,44 +1,14 @@
 #include "CPDFCompressPart.h"
 
-#include "BatchProgress.h"
-#include "CDlgModalStack.h"
-#include "CDropTarget.h"
 #include "CModuleRegistry.h"
-#include "CTaskbarHelper.h"
 #include "ComboSelChangeGuard.h"
 #include "EventCBSelChanging.h"
-#include "FileListLoad.h"
-#include "FileOps.h"
-#include "GlobalSetting.h"
-#include "MissionOutputFolder.h"
-#include "OutputNaming.h"
-#include "PageHelpers.h"
-#include "PathSep.h"
-#include "SApplication.h"
-#include "SButton.h"
-#include "SComboBoxEx.h"
 #include "SCtrlHeaderCtrl.h"
-#include "SCtrlPart.h"
-#include "SDlgMain.h"
-#include "SDlgTipChina.h"
-#include "SMCListViewEx.h"
-#include "SProgress.h"
 #include "WideFormat.h"
-#include "WindowTreeUtils.h"
 
 using namespace SOUI;
 
 namespace {
-
-constexpr UINT kMsgMissionDone = 1045;
-constexpr UINT kMsgOutputSettingChanged = 1232;
-constexpr COMDLG_FILTERSPEC kPdfFilter[] = {{L"PDF File (*.pdf)", L"*.pdf"}};
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
-void AddComboItem(SComboBoxEx* combo, const SStringW& text, LPARAM data) {
-    if (combo != nullptr && combo->GetListBox() != nullptr) combo->GetListBox()->AddString(text, -1, data);
-}
 
 int NewSelection(EventArgs* pEvt) {
     auto* evt = sobj_cast<EventCBSelChange>(pEvt);
@@ -47,34 +17,23 @@ int NewSelection(EventArgs* pEvt) {
 
 }  // namespace
 
+ConvertPageNames CPDFCompressPart::Names() {
+    return {kModuleId,   L"LAYOUT:part_pdf_compress", L"winPDFDropall", L"lvPDF", L"winPDFRight", L"btnPDFConvert",
+            L"批量压缩", L"取消压缩", {L"PDF_compression", L"pdf", L"pdf"}};
+}
+
 CPDFCompressPart::CPDFCompressPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
-    : IModulePart(mainWindow, partWindow), m_batch({L"PDF_compression", L"pdf", L"pdf"}) {
-    if (partWindow != nullptr) partWindow->SetAttribute(L"src", L"LAYOUT:part_pdf_compress");
+    : CConvertListPage(mainWindow, partWindow, Names()) {
     if (SCtrlHeaderCtrl* header = FindChildCtrlHeader(L"lvPDFHeader"); header != nullptr) {
         header->SetFirstItemText(Tr(L"   文件名称"));
     }
-    m_pTotalProgress = FindChildProgress(L"proTotalProgress");
-    m_pTotalStatus = FindChildByName(L"txtTotalStatus");
-
     CPDFAdapter::Widgets widgets;
     widgets.dropFile = FindChildByName(L"btnDropfile");
     widgets.empty = FindChildByName(L"btnEmpty");
     widgets.fileList = FindChildByName(L"divFileList");
     widgets.rightPanel = FindChildByName(L"winPDFRight");
     widgets.header = FindChildCtrlHeader(L"lvPDFHeader");
-    m_adapter = new CPDFAdapter(widgets, &m_controller);
-    if (SMCListViewEx* list = FindChildMCListViewEx(L"lvPDF"); list != nullptr) list->SetAdapter(m_adapter);
-
-    if (SWindow* dropArea = FindChildByName(L"winPDFDropall"); dropArea != nullptr) {
-        auto* target = new CDropTarget(this);
-        RegisterDropTargetTree(dropArea, target);
-        target->Release();  // the registrations hold their own references
-    }
-}
-
-CPDFCompressPart::~CPDFCompressPart() {
-    m_batch.JoinExitWait();
-    if (m_adapter != nullptr) m_adapter->Release();
+    AttachAdapter(new CPDFAdapter(widgets, &m_controller));
 }
 
 void CPDFCompressPart::RegisterWithShell() {
@@ -83,133 +42,37 @@ void CPDFCompressPart::RegisterWithShell() {
     });
 }
 
-HWND CPDFCompressPart::MainHwnd() const { return mainWindow != nullptr ? mainWindow->GetHwnd() : nullptr; }
-
-// --- activation ---
-
-void CPDFCompressPart::ShowListState(bool hasRows) {
-    if (SWindow* w = FindChildByName(L"divFileList"); w != nullptr) w->SetVisible(hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"btnEmpty"); w != nullptr) w->SetVisible(hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"btnDropfile"); w != nullptr) w->SetVisible(!hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"winPDFRight"); w != nullptr) w->EnableWindow(hasRows, TRUE);
-}
-
-void CPDFCompressPart::OnInit() {
-    ShowListState(m_adapter->getCount() > 0);
-    if (m_pTotalProgress != nullptr) m_pTotalProgress->SetValue(0);
-    if (m_pTotalStatus != nullptr) m_pTotalStatus->SetWindowText(Tr(L"无转换任务"));
-    if (CTaskbarHelper* taskbar = CTaskbarHelper::GetInstance(); taskbar != nullptr) taskbar->ClearProgress();
-
-    SComboBoxEx* outdir = FindChildComboBoxEx(L"cbx_outdir");
-    if (outdir != nullptr && outdir->GetCount() == 0) {
-        AddComboItem(outdir, Tr(L"软件路径"), 0);
-        AddComboItem(outdir, Tr(L"与源文件目录相同"), 1);
-        AddComboItem(outdir, Tr(L"自定义目录"), 2);
-    }
-    outputMode = m_controller.settings.outputType != 0 ? CPageOutputFolder::kItemCustom
-                                                        : CPageOutputFolder::kItemNextToSource;
-    if (outdir != nullptr) outdir->SetCurSel(outputMode);
-    m_batch.tally.Reset();
-    m_adapter->UpdateHeaderText();
-    if (m_bInitialised) {
-        m_adapter->notifyDataSetChanged();
-        return;
-    }
-    FillParameterCombos();
-    BindHandlers();
-    CopyOutputFromSettings();
-    if (SWindow* help = FindChildByName(L"btnHelpCompressRatio"); help != nullptr) {
-        help->SetToolTipText(Tr(L"注: 质量参数越高,导出的文件越小,图片清晰度也会越低"));
-    }
-    m_bInitialised = true;
-}
-
-void CPDFCompressPart::FillParameterCombos() {
+void CPDFCompressPart::InitParameters() {
     const CPDFOutParam& settings = m_controller.settings;
-    if (SComboBoxEx* level = FindChildComboBoxEx(L"cbxPDFCompressLevel"); level != nullptr) {
+    SComboBoxEx* level = FindChildComboBoxEx(L"cbxPDFCompressLevel");
+    if (level != nullptr) {
         AddComboItem(level, Tr(L"高"), 0);
         AddComboItem(level, Tr(L"中"), 1);
         AddComboItem(level, Tr(L"低"), 2);
         level->SetCurSel(settings.level);
     }
-    if (SComboBoxEx* model = FindChildComboBoxEx(L"cbxPDFCompressModel"); model != nullptr) {
+    SComboBoxEx* model = FindChildComboBoxEx(L"cbxPDFCompressModel");
+    if (model != nullptr) {
         AddComboItem(model, Tr(L"快速压缩"), 0);
         AddComboItem(model, Tr(L"自定义压缩"), 1);
         model->SetCurSel(settings.model);
     }
     if (SWindow* w = FindChildByName(L"winCompressLevel"); w != nullptr) w->SetVisible(settings.model == 0, TRUE);
     if (SWindow* w = FindChildByName(L"winCompressRatio"); w != nullptr) w->SetVisible(settings.model == 1, TRUE);
-    if (SComboBoxEx* ratio = FindChildComboBoxEx(L"cbxPDFCompressRatio"); ratio != nullptr) {
+    SComboBoxEx* ratio = FindChildComboBoxEx(L"cbxPDFCompressRatio");
+    if (ratio != nullptr) {
         for (int value = 10; value <= 100; value += 10) AddComboItem(ratio, win32::FormatW(L"%d", value).c_str(), value);
         // A stored ratio between the steps selects the step below it; below 10 none.
         ratio->SetCurSel(settings.ratio / 10 - 1);
     }
-}
-
-void CPDFCompressPart::BindHandlers() {
-    auto bindClick = [this](const wchar_t* name, bool (CPDFCompressPart::*handler)(EventArgs*)) {
-        if (SWindow* w = FindChildByName(name); w != nullptr) w->SubscribeEvent(EVT_CMD, Subscriber(handler, this));
-    };
-    bindClick(L"btnDropfile", &CPDFCompressPart::OnAddFiles);
-    bindClick(L"btnAdd", &CPDFCompressPart::OnAddFiles);
-    bindClick(L"btnAddFolder", &CPDFCompressPart::OnAddFolder);
-    bindClick(L"btnEmpty", &CPDFCompressPart::OnRemoveAll);
-    bindClick(L"btnPDFConvert", &CPDFCompressPart::OnStartOrCancel);
-    bindClick(L"btn_opendir", &CPDFCompressPart::OnOpenOutputDir);
-    auto bindCombo = [this](const wchar_t* name, bool (CPDFCompressPart::*handler)(EventArgs*)) {
-        if (SComboBoxEx* c = FindChildComboBoxEx(name); c != nullptr) {
-            c->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(handler, this));
-        }
-    };
-    bindCombo(L"cbxPDFCompressModel", &CPDFCompressPart::OnModelChanged);
-    bindCombo(L"cbxPDFCompressLevel", &CPDFCompressPart::OnLevelChanged);
-    bindCombo(L"cbxPDFCompressRatio", &CPDFCompressPart::OnRatioChanged);
-    // Only the user's picks: a selection the page makes itself asks nothing.
-    m_output.Attach(FindChildComboBoxEx(L"cbx_outdir"), FindChildByName(L"btn_opendir"), MainHwnd(),
-                    EVT_CB_SELCHANGING);
-    m_output.SetChangeHook([this] { CopyOutputToSettings(); });
-}
-
-bool CPDFCompressPart::OnActivate(int /*moduleId*/, LPARAM /*argument*/) {
-    SetTimer(MainHwnd(), kProgressTimer, kProgressTimerMs, nullptr);
-    return true;
-}
-
-void CPDFCompressPart::UpdateListUi() {
-    ShowListState(m_adapter->getCount() > 0);
-    m_adapter->UpdateHeaderText();
-}
-
-bool CPDFCompressPart::ConfirmSwitch(const std::wstring& targetTitle) {
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), false)) return false;
-    if (m_adapter->getCount() > 0) {
-        SDlgTipChina tip(Tr(L"提示"), Tr(L"确认"), Tr(L"取消"));
-        tip.SetCenterText(true);
-        tip.AddText(Tr(L"切换将清空当前列表文件\n是否确认切换至") + Tr(targetTitle.c_str()) + Tr(L"？"));
-        if (tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) != 1) return false;
+    // Bound after the first selections, so those run no handler.
+    if (model != nullptr) model->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnModelChanged, this));
+    if (level != nullptr) level->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnLevelChanged, this));
+    if (ratio != nullptr) ratio->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnRatioChanged, this));
+    if (SWindow* help = FindChildByName(L"btnHelpCompressRatio"); help != nullptr) {
+        help->SetToolTipText(Tr(L"注: 质量参数越高,导出的文件越小,图片清晰度也会越低"));
     }
-    m_adapter->RemoveAll();
-    if (m_adapter->getCount() != 0) return false;
-    CopyOutputToSettings();
-    m_controller.settings.Save();
-    KillTimer(MainHwnd(), kProgressTimer);
-    return true;
 }
-
-// --- parameters and output folder ---
-
-void CPDFCompressPart::CopyOutputToSettings() {
-    m_controller.settings.outputdir = m_output.outputFolder;
-    m_controller.settings.outputType = m_output.useCustomFolder;
-}
-
-void CPDFCompressPart::CopyOutputFromSettings() {
-    m_output.outputFolder = m_controller.settings.outputdir;
-    m_output.useCustomFolder = m_controller.settings.outputType;
-    m_output.RefreshOutputDirCombo();
-}
-
-void CPDFCompressPart::OnOutputSettingChanged(bool /*createSubFolder*/) { CopyOutputFromSettings(); }
 
 bool CPDFCompressPart::OnModelChanged(EventArgs* pEvt) {
     if (!ComboSelChangeGuard(pEvt)) return true;
@@ -232,175 +95,4 @@ bool CPDFCompressPart::OnRatioChanged(EventArgs* pEvt) {
     if (!ComboSelChangeGuard(pEvt)) return true;
     m_controller.settings.ratio = NewSelection(pEvt) * 10 + 10;
     return true;
-}
-
-bool CPDFCompressPart::OnOpenOutputDir(EventArgs* /*pEvt*/) {
-    std::wstring folder = m_output.outputFolder;
-    if (GlobalSetting::Instance().doneCreatDir.load()) {
-        if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-        folder += kPathSep;
-        folder += kProductSubFolder;
-        folder += kPathSep;
-    }
-    const SStringW made = MakeOutputFolder(SStringW(folder.c_str()));
-    OpenFolderInExplorer(MainHwnd(), made);
-    return true;
-}
-
-// --- adding files ---
-
-bool CPDFCompressPart::OnAddFiles(EventArgs* /*pEvt*/) {
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    PickFiles(*paths, MainHwnd(), kPdfFilter, 1);
-    if (paths->empty()) return true;
-    PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), kModuleId);
-    return true;
-}
-
-bool CPDFCompressPart::OnAddFolder(EventArgs* /*pEvt*/) {
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
-    std::vector<std::wstring> folders;
-    PickFolders(folders, MainHwnd());
-    if (folders.empty()) return true;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    for (const std::wstring& folder : folders) ListFilesRecursive(folder.c_str(), *paths);
-    PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), kModuleId);
-    return true;
-}
-
-void CPDFCompressPart::OnDrop(HDROP hDrop) {
-    OnDragLeave();
-    if (hDrop == nullptr) {
-        SDlgTipChina tip(Tr(L"提示"), Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"), L"", L"",
-                         Tr(L"确认"), L"");
-        tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
-        return;
-    }
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return;
-    if (mainWindow != nullptr) mainWindow->LoadDroppedFiles(hDrop, kModuleId);
-}
-
-void CPDFCompressPart::OnDragEnter() {
-    SWindow* drop = FindChildByName(L"btnDropfile");
-    if (drop != nullptr && drop->IsVisible()) drop->ModifyState(WndState_Hover, 0, TRUE);
-}
-
-void CPDFCompressPart::OnDragLeave() {
-    if (SWindow* drop = FindChildByName(L"btnDropfile"); drop != nullptr) drop->ModifyState(0, WndState_Hover, TRUE);
-}
-
-void CPDFCompressPart::LoadFiles(std::vector<std::wstring> paths) {
-    RunFileListLoad(
-        *this, paths, [this](const std::wstring& path) { return m_adapter->AddPath(path); }, m_bInitialised,
-        [this] { return m_adapter->getCount() > 0; }, kModuleId);
-}
-
-bool CPDFCompressPart::OnRemoveAll(EventArgs* /*pEvt*/) {
-    if (m_adapter->getCount() == 0) return true;
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), false)) return true;
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"是否从列表中移除所有文件？"), L"", L"", Tr(L"确认"), Tr(L"取消"));
-    if (tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) != 1) return true;
-    m_adapter->RemoveAll();
-    return true;
-}
-
-// --- the batch run ---
-
-void CPDFCompressPart::SetConvertCaption(const wchar_t* caption) {
-    if (SWindow* button = FindChildByName(L"btnPDFConvert"); button != nullptr) button->SetWindowText(Tr(caption));
-}
-
-bool CPDFCompressPart::OnStartOrCancel(EventArgs* /*pEvt*/) {
-    if (SWindow* button = FindChildByName(L"btnPDFConvert"); button != nullptr) button->KillFocus();
-    if (m_batch.batchRunning) {
-        m_controller.manager.CancelAll();
-        CPageBatchRun::MaskUntilWorkersStop(&m_controller.manager.runningWorkers);
-        return true;
-    }
-    if (m_adapter->getCount() == 0) return true;
-    CopyOutputToSettings();
-    const bool started = m_controller.StartAll(m_adapter->rows.Snapshot());
-    if (!started) return true;
-    SetConvertCaption(L"取消压缩");
-    m_batch.batchRunning = true;
-    m_adapter->notifyDataSetChanged();
-    return true;
-}
-
-void CPDFCompressPart::OnTimer(UINT_PTR timerId) {
-    IModulePart::OnTimer(timerId);  // every part hears every timer
-    if (timerId != kProgressTimer) return;
-    const BatchProgress total = ComputeBatchProgress(m_adapter->rows.Snapshot());
-    if (m_pTotalProgress != nullptr) m_pTotalProgress->SetValue(total.percent);
-    if (m_pTotalStatus != nullptr) m_pTotalStatus->SetWindowText(BatchProgressText(total).c_str());
-    if (CTaskbarHelper* taskbar = CTaskbarHelper::GetInstance(); taskbar != nullptr) {
-        if (total.active == 0) {
-            // While a load runs the loading dialog owns the taskbar progress.
-            if (loading == 0) taskbar->ClearProgress();
-        } else if (total.finished >= total.active || total.percent >= 100) {
-            taskbar->ClearProgress();
-        } else {
-            taskbar->SetProgress(total.percent, 100);
-        }
-    }
-    m_adapter->notifyDataSetChanged();
-}
-
-LRESULT CPDFCompressPart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case kMsgMissionDone:
-        if (lParam == 0) {
-            if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const CPDFCompressItem*>(wParam));
-            return 0;
-        }
-        if (m_batch.exiting) return 1;
-        if (m_batch.ReportDue(m_controller.manager.runningWorkers.load())) OnRunEnded();
-        return 0;
-    case SDlgMain::kMsgCloseAfterStop:
-        OnExitWaitDone();
-        return 0;
-    case CPageOutputFolder::kMsgChooseOutputDir:
-        m_output.ChooseCustomOutputDir();
-        return 0;
-    case SDlgMain::kMsgModuleSwitched:
-        m_output.RefreshOutputDirCombo();
-        return 0;
-    case kMsgOutputSettingChanged:
-        // The main window hands 1232 on like any other message of its parts.
-        OnOutputSettingChanged(wParam != 0);
-        return 0;
-    default:
-        // Not ours: the fan-out goes on.
-        if (partWindow != nullptr) partWindow->SetMsgHandled(FALSE);
-        return 0;
-    }
-}
-
-void CPDFCompressPart::OnRunEnded() {
-    const std::vector<std::shared_ptr<CPDFCompressItem>> items = m_adapter->rows.Snapshot();
-    m_batch.ShowExportSummary(MainHwnd(), [&items] { return CPageBatchRun::FirstExistingOutput(items); });
-    SetConvertCaption(L"批量压缩");
-    m_adapter->notifyDataSetChanged();
-}
-
-bool CPDFCompressPart::StopBeforeExit() {
-    m_controller.manager.CancelAll();
-    const bool closeNow = !m_batch.batchRunning && m_controller.manager.runningWorkers.load() == 0;
-    PostMessageW(MainHwnd(), SDlgMain::kMsgShowMask, 0, 0);
-    KillTimer(MainHwnd(), kProgressTimer);
-    m_batch.exiting = true;
-    if (!closeNow) m_batch.BeginExitWait(&m_controller.manager.runningWorkers);
-    CopyOutputToSettings();
-    m_controller.settings.Save();
-    return closeNow;
-}
-
-void CPDFCompressPart::OnExitWaitDone() {
-    m_batch.JoinExitWait();
-    if (!m_batch.exiting) return;
-    // The workers have let go: the rows are released here, on the UI thread.
-    m_adapter->RemoveAll();
-    exitApproved = true;
-    PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
 }

@@ -35,11 +35,7 @@ protected:
     }
 
     CPDFCompressPart& Page() {
-        Main();
-        if (Registry().currentId != CModuleRegistry::kPdfCompress) {
-            EXPECT_TRUE(Registry().SwitchTo(CModuleRegistry::kPdfCompress));
-            win32::PumpPending();
-        }
+        ShowModule(CModuleRegistry::kPdfCompress);
         return *page;
     }
     // A finished file as the worker reports it.
@@ -100,15 +96,9 @@ TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) 
     EXPECT_EQ(part.failures[L"已存在重复文件"], std::vector<std::wstring>{L"/in/a.pdf"});
     EXPECT_EQ(part.failures[L"不支持该文件格式"], std::vector<std::wstring>{L"/in/c.txt"});
     EXPECT_EQ(part.GetAdapter()->getCount(), 2);
-    MSG msg{};
-    int fileLoaded = 0;
-    LPARAM doneModule = 0;
-    while (PeekMessageW(&msg, Main()->GetHwnd(), 0, 0, PM_REMOVE)) {
-        if (msg.message == SDlgMain::kMsgFileLoaded) ++fileLoaded;
-        if (msg.message == SDlgMain::kMsgLoadFilesDone) doneModule = msg.lParam;
-    }
-    EXPECT_EQ(fileLoaded, 2);
-    EXPECT_EQ(doneModule, 4);
+    const LoadNotices notices = TakeLoadNotices();
+    EXPECT_EQ(notices.filesLoaded, 2);
+    EXPECT_EQ(notices.doneModule, 4);
     part.UpdateListUi();
     EXPECT_TRUE(part.FindChildByName(L"divFileList")->IsVisible());
     EXPECT_FALSE(part.FindChildByName(L"btnDropfile")->IsVisible());
