@@ -58,6 +58,49 @@ protected:
     }
 };
 
+// Stands in for an engine that ends without a record: with a code, or with 0 and an empty file.
+class SilentEngineMission : public Mission {
+public:
+    SilentEngineMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings, int code)
+        : Mission(std::move(item), settings), m_code(code) {}
+
+protected:
+    int RunConverter(const std::string&, const std::string& output, const EngineOptions&) override {
+        video_test::WriteBytes(output, "");
+        return m_code;
+    }
+
+private:
+    const int m_code;
+};
+
+TEST_F(CVVideoCompressMissionTest, AnEngineEndWithoutARecordOrWithoutOutputStillFailsWithAReason) {
+    const struct {
+        const char* what;
+        int code;
+        int wantCode;
+    } kCases[] = {
+        {"error code, no record", -22, -22},
+        {"success, empty output", 0, -5},  // AVERROR(EIO)
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+        SilentEngineMission mission(row, settings, c.code);
+        EXPECT_EQ(mission.Run(), c.wantCode);
+        EXPECT_EQ(row->errorCode, c.wantCode);
+        EXPECT_EQ(row->errorText.rfind(VideoEnvironment::Tr(L"错误模块:") + L"MediaConverter::Run" +
+                                           VideoEnvironment::Tr(L" 错误信息:"),
+                                       0),
+                  0u)
+            << row->errorText;
+        EXPECT_GT(row->errorText.size(), VideoEnvironment::Tr(L"错误模块:MediaConverter::Run 错误信息:").size());
+        EXPECT_EQ(row->result, VideoResultFailed);
+        EXPECT_TRUE(row->outputPath.empty());
+        EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    }
+}
+
 TEST_F(CVVideoCompressMissionTest, EngineOptionsFollowTheRowsModeRatesAndFrameRate) {
     const struct {
         const char* what;
