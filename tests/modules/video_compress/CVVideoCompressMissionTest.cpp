@@ -38,6 +38,14 @@ protected:
         return LoadedRow(CopyClip(clip, m_in.path() / name), rate, mode);
     }
 
+    // The row failed, has no output and nothing is left in the output folder.
+    void ExpectFailedWithNothingLeft(const CPInfoItem& row) const {
+        EXPECT_EQ(row.result, VideoResultFailed);
+        EXPECT_EQ(row.state, VideoRowFinished);
+        EXPECT_TRUE(row.outputPath.empty());
+        EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    }
+
     VideoEnvironment m_env;
     testing_support::TempDir m_in;
     testing_support::TempDir m_out;
@@ -95,9 +103,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineEndWithoutARecordOrWithoutOutputStill
                   0u)
             << row->errorText;
         EXPECT_GT(row->errorText.size(), VideoEnvironment::Tr(L"错误模块:MediaConverter::Run 错误信息:").size());
-        EXPECT_EQ(row->result, VideoResultFailed);
-        EXPECT_TRUE(row->outputPath.empty());
-        EXPECT_TRUE(FilesIn(m_out.path()).empty());
+        ExpectFailedWithNothingLeft(*row);
     }
 }
 
@@ -280,10 +286,7 @@ TEST_F(CVVideoCompressMissionTest, AFailedCopyOfTheSourceLeavesNothing) {
     EXPECT_EQ(mission.Run(), Mission::kCopyFailedCode);
     EXPECT_EQ(row->errorCode, Mission::kCopyFailedCode);
     EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"复制源文件失败"));
-    EXPECT_EQ(row->result, VideoResultFailed);
-    EXPECT_EQ(row->state, VideoRowFinished);
-    EXPECT_TRUE(row->outputPath.empty());
-    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    ExpectFailedWithNothingLeft(*row);
 }
 
 TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLeavesNothing) {
@@ -296,10 +299,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
     EXPECT_EQ(row->errorCode, code);
     EXPECT_EQ(row->errorText.rfind(VideoEnvironment::Tr(L"错误模块:"), 0), 0u) << row->errorText;
     EXPECT_NE(row->errorText.find(VideoEnvironment::Tr(L" 错误信息:")), std::wstring::npos);
-    EXPECT_EQ(row->result, VideoResultFailed);
-    EXPECT_EQ(row->state, VideoRowFinished);
-    EXPECT_TRUE(row->outputPath.empty());
-    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    ExpectFailedWithNothingLeft(*row);
 }
 
 // Odd names and containers: each row ends with an output or a reason, and no source changes.
