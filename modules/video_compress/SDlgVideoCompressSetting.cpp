@@ -33,14 +33,15 @@ int64_t DecimalOf(const std::wstring& text) {
 }  // namespace
 
 SDlgVideoCompressSetting::SDlgVideoCompressSetting(const std::shared_ptr<CPInfoItem>& row, int64_t suggestedBitRate)
-    : SDlgBase(kLayout),
-      m_row(row),
-      m_sourceKbps(row->videoKbps),
-      m_audioBitRate(row->targetAudioBitRate),
-      m_seconds(row->duration),
-      m_suggestedBitRate(suggestedBitRate),
-      m_currentBitRate(row->targetVideoBitRate),
-      m_mode(row->mode) {}
+    : SDlgBase(kLayout), m_row(row), m_suggestedBitRate(suggestedBitRate) {
+    // The media facts were written by the loading thread under the row's mutex.
+    std::lock_guard<std::mutex> lock(row->mutex);
+    m_sourceKbps = row->videoKbps;
+    m_audioBitRate = row->targetAudioBitRate;
+    m_seconds = row->duration;
+    m_currentBitRate = row->targetVideoBitRate;
+    m_mode = row->mode;
+}
 
 SDlgVideoCompressSetting::~SDlgVideoCompressSetting() = default;
 

@@ -71,14 +71,14 @@ private:
 
     bool m_initialised = false;
     const std::shared_ptr<CPInfoItem> m_row;
-    const int64_t m_sourceKbps;
-    const int32_t m_audioBitRate;
-    const double m_seconds;
+    const int64_t m_suggestedBitRate;
+    int64_t m_sourceKbps = 0;
+    int32_t m_audioBitRate = 0;  // bit/s
+    double m_seconds = 0;
     SSliderBar* m_slider = nullptr;
     SRichEdit* m_edit = nullptr;
-    const int64_t m_suggestedBitRate;
-    int64_t m_currentBitRate;
-    int m_mode;
+    int64_t m_currentBitRate = 0;  // bit/s
+    int m_mode = 1;
 };
 
 }  // namespace SOUI
