@@ -232,7 +232,11 @@ TEST_F(CPInfoItemTest, FourHundredRowsLoadUnderALowSoftLimitOnceStartUpRaisedIt)
         links.push_back(m_dir.path() / ("clip " + std::to_string(i) + ".mp4"));
         fs::create_hard_link(clip, links.back());
     }
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // A forked child starts from here and leaves the clips and links to this process to remove;
+    // only a process with other threads needs the child that runs the test again from the start.
+    const auto threads = std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, threads == 1 ? "fast" : "threadsafe");
     EXPECT_EXIT(
         {
             rlimit low = limit;
@@ -247,6 +251,7 @@ TEST_F(CPInfoItemTest, FourHundredRowsLoadUnderALowSoftLimitOnceStartUpRaisedIt)
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
