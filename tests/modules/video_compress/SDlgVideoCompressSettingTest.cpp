@@ -177,6 +177,7 @@ TEST_F(SDlgVideoCompressSettingTest, AnEmptyRateIsShownAsAnErrorAndOkRefusesIt) 
         EXPECT_EQ(d.CurrentBitRate(), 2100000);  // the last good rate stays
         Type(d, L"0");
         EXPECT_TRUE(d.FindChildByName(L"labelBitRateError")->IsVisible(TRUE));
+        EXPECT_TRUE(d.SaveToPng(testing_support::TestOutputPath("SDlgVideoCompressSetting_error.png").wstring()));
         Click(d, L"btnOk");
         EXPECT_EQ(m_ui.tipBoxes.size(), 1u);
         Type(d, L"x8");  // letters are not taken; the focus is back in the edit
