@@ -37,8 +37,6 @@ protected:
     ModuleSettingsHome m_home{"module-video"};
 };
 
-}  // namespace
-
 TEST_F(CVVideoOutParamTest, ConstructionMakesTheFolderAndAnEmptyFileWithDefaults) {
     testing_support::ExpectFreshSettingsFile(m_home, Spec());
 }
@@ -61,7 +59,10 @@ TEST_F(CVVideoOutParamTest, LoadReadsAndRangeChecksTheKeys) {
             {L"percent below what the slider offers", L"compresspercent=9\r\n", {0, 1, 60, 2}},
             {L"negative percent", L"compresspercent=-40\r\n", {0, 1, 60, 2}},
             {L"percent not a multiple of ten stays", L"compresspercent=55\r\n", {0, 1, 55, 2}},
-            {L"any container choice is kept", L"OutputFormat=7\r\n", {0, 1, 60, 7}},
+            {L"unknown container choice", L"OutputFormat=7\r\n", {0, 1, 60, 2}},
+            {L"container choice 1", L"OutputFormat=1\r\n", {0, 1, 60, 2}},
+            {L"negative container choice", L"OutputFormat=-2\r\n", {0, 1, 60, 2}},
+            {L"always MP4", L"OutputFormat=0\r\n", {0, 1, 60, 0}},
             {L"not numbers read as 0, then checked",
              L"outputType=a\r\ncompresslevel=b\r\ncompresspercent=c\r\nOutputFormat=mp4\r\n", {0, 0, 60, 0}},
             {L"empty values keep defaults",
@@ -93,3 +94,5 @@ TEST_F(CVVideoOutParamTest, BlockedModuleFolderGivesDefaultsAndSilentSaves) {
 TEST_F(CVVideoOutParamTest, UnknownDesktopLeavesTheOutputFolderEmpty) {
     testing_support::ExpectNoDesktopGivesEmptyFolder(m_home, Spec());
 }
+
+}  // namespace
