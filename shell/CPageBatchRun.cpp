@@ -4,6 +4,7 @@
 #include "FileApi.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
+#include "PageActions.h"
 #include "PageHelpers.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
@@ -13,6 +14,7 @@
 #include "UsageStatistics.h"
 #include "WideFormat.h"
 #include "WindowOps.h"
+#include "WinUser.h"
 
 using namespace SOUI;
 
@@ -23,31 +25,35 @@ SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, 
 }  // namespace
 
 void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
-    const int result = item.result.load();
-    int errorCode = 0;
-    std::wstring errorText;
+    FinishedFile file;
+    file.result = item.result.load();
+    file.sourcePath = item.sourcePath;
     {
         std::lock_guard<std::mutex> lock(item.itemMutex);
-        errorCode = item.errorCode;
-        errorText = item.errorText;
+        file.errorCode = item.errorCode;
+        file.errorText = item.errorText;
     }
-    if (result == ResultSucceeded) {
-        tally.AddSuccess(item.sourcePath);
-    } else if (result == ResultCancelled) {
-        tally.AddCancelled(item.sourcePath);
+    OnFileFinished(file);
+}
+
+void CPageBatchRun::OnFileFinished(const FinishedFile& file) {
+    if (file.result == ResultSucceeded) {
+        tally.AddSuccess(file.sourcePath);
+    } else if (file.result == ResultCancelled) {
+        tally.AddCancelled(file.sourcePath);
     } else {
-        tally.AddFailure(item.sourcePath, errorText);
+        tally.AddFailure(file.sourcePath, file.errorText);
     }
-    OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", result, errorCode,
-                                      errorText, item.sourcePath)
+    OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", file.result,
+                                      file.errorCode, file.errorText, file.sourcePath)
                            .c_str());
     FinishedFileUsage usage;
     usage.functionModule = m_usage.functionModule;
-    usage.exportFormat = m_usage.exportFormat;
-    usage.materialPhonology = m_usage.material;
-    usage.succeeded = result == ResultSucceeded;
-    usage.errorCode = errorCode;
-    usage.errorText = errorText;
+    usage.exportFormat = file.exportFormat.empty() ? m_usage.exportFormat : file.exportFormat;
+    usage.materialPhonology = file.material.empty() ? m_usage.material : file.material;
+    usage.succeeded = file.result == ResultSucceeded;
+    usage.errorCode = file.errorCode;
+    usage.errorText = file.errorText;
     SendFinishedFileUsage(usage);
 }
 
@@ -87,13 +93,7 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
     return kind;
 }
 
-void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
-    if (output.empty()) {
-        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
-        return;
-    }
-    ShowFileInExplorer(owner, output.c_str());
-}
+void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) { OpenOutputOrToast(owner, output); }
 
 bool CPageBatchRun::OutputExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
@@ -105,6 +105,28 @@ void CPageBatchRun::MaskUntilWorkersStop(const std::atomic<int>* runningWorkers)
 void CPageBatchRun::MaskForOneSecond() {
     PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
     std::thread(UnmaskAfterOneSecond).detach();
+}
+
+void CPageBatchRun::BeginCancelWait(const std::atomic<int>* runningWorkers) {
+    // A wait still running keeps its mask up until the same workers stop.
+    if (m_cancelWait && !m_cancelWaitDone->load()) return;
+    JoinCancelWait();
+    PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_cancelWaitDone = done;
+    m_cancelWait = std::make_unique<std::thread>([runningWorkers, done] {
+        WaitWorkersThenUnmask(runningWorkers);
+        done->store(true);
+    });
+}
+
+void CPageBatchRun::JoinCancelWait() {
+    if (!m_cancelWait) return;
+    // A worker may be sending its 1045 to this thread: answer it while the wait ends.
+    const std::shared_ptr<std::atomic<bool>> done = m_cancelWaitDone;
+    win32::WaitServingSentMessages([&done] { return done->load(); });
+    if (m_cancelWait->joinable()) m_cancelWait->join();
+    m_cancelWait.reset();
 }
 
 void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {

@@ -75,42 +75,42 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
     return look;
 }
 
-void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look) {
+void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const RowLookNames& names) {
     if (rowPanel == nullptr) return;
-    if (SWindow* start = Find(rowPanel, L"btnLvStart"); start != nullptr && !look.startSkin.empty()) {
+    if (SWindow* start = Find(rowPanel, names.start); start != nullptr && !look.startSkin.empty()) {
         start->SetAttribute(L"skin", look.startSkin.c_str());
     }
-    if (auto* bar = dynamic_cast<SProgress*>(Find(rowPanel, L"proProgress")); bar != nullptr) {
+    if (auto* bar = dynamic_cast<SProgress*>(Find(rowPanel, names.bar)); bar != nullptr) {
         bar->SetValue(look.progress);
     }
     if (!look.known) return;
-    if (SWindow* text = Find(rowPanel, L"itemTextStatus"); text != nullptr) {
+    if (SWindow* text = Find(rowPanel, names.statusText); text != nullptr) {
         text->SetWindowText(look.statusText.c_str());
         text->SetAttribute(L"class", look.textClass.c_str());
         text->SetAttribute(L"extend_left", look.textLeft.c_str());
     }
-    if (SWindow* icon = Find(rowPanel, L"iconStatus"); icon != nullptr) {
+    if (SWindow* icon = Find(rowPanel, names.icon); icon != nullptr) {
         if (look.showIcon) icon->SetAttribute(L"skin", look.iconSkin.c_str());
         icon->SetVisible(look.showIcon, FALSE);
     }
-    if (SWindow* status = Find(rowPanel, L"winStatus"); status != nullptr) {
+    if (SWindow* status = Find(rowPanel, names.status); status != nullptr) {
         status->SetToolTipText(look.statusTip.c_str());
         status->SetAttribute(L"cursor", look.statusCursor.c_str());
     }
-    if (SWindow* state = Find(rowPanel, L"winState"); state != nullptr) {
+    if (SWindow* state = Find(rowPanel, names.state); state != nullptr) {
         state->SetAttribute(L"extend_top", look.stateTop.c_str());
     }
-    if (SWindow* progress = Find(rowPanel, L"winProgress"); progress != nullptr) {
+    if (SWindow* progress = Find(rowPanel, names.progressFrame); progress != nullptr) {
         progress->SetAttribute(L"extend_top", look.progressTop.c_str());
         progress->SetVisible(look.showProgress, FALSE);
         if (look.showProgress) {
-            if (SWindow* bar = Find(rowPanel, L"proProgress"); bar != nullptr) {
+            if (SWindow* bar = Find(rowPanel, names.bar); bar != nullptr) {
                 bar->SetAttribute(L"posSkin", look.barSkin.c_str());
             }
         }
     }
-    if (SWindow* open = Find(rowPanel, L"btn_lvopenfiledir"); open != nullptr) open->EnableWindow(look.openEnabled, TRUE);
-    if (SWindow* remove = Find(rowPanel, L"btnLvRemove"); remove != nullptr) {
+    if (SWindow* open = Find(rowPanel, names.open); open != nullptr) open->EnableWindow(look.openEnabled, TRUE);
+    if (SWindow* remove = Find(rowPanel, names.remove); remove != nullptr) {
         remove->EnableWindow(look.removeEnabled, TRUE);
     }
 }

@@ -33,7 +33,18 @@ struct ConvertRowLook {
 // `progress` is truncated toward zero. errorCode and errorText are used only for a failed row.
 ConvertRowLook RowLookFor(int stage, int missionState, double progress, int errorCode, const std::wstring& errorText);
 
-// Writes `look` into the row panel's widgets: itemTextStatus, iconStatus, winStatus, winState,
-// winProgress, proProgress, btnLvStart, btn_lvopenfiledir, btnLvRemove. Missing widgets are
-// skipped.
-void ApplyRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look);
+// The names of the row template's widgets that show the look.
+struct RowLookNames {
+    const wchar_t* statusText = L"itemTextStatus";
+    const wchar_t* icon = L"iconStatus";
+    const wchar_t* status = L"winStatus";
+    const wchar_t* state = L"winState";
+    const wchar_t* progressFrame = L"winProgress";
+    const wchar_t* bar = L"proProgress";
+    const wchar_t* start = L"btnLvStart";
+    const wchar_t* open = L"btn_lvopenfiledir";
+    const wchar_t* remove = L"btnLvRemove";
+};
+
+// Writes `look` into the row panel's widgets named by `names`. Missing widgets are skipped.
+void ApplyRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look, const RowLookNames& names = RowLookNames());

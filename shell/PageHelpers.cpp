@@ -3,12 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "CDlgModalStack.h"
 #include "ComObject.h"
 #include "MainWindowHandle.h"
-#include "SApplication.h"
+#include "PageActions.h"
 #include "SDlgMain.h"
-#include "SDlgTipChina.h"
 
 using namespace SOUI;
 
@@ -17,8 +15,6 @@ namespace {
 constexpr FILEOPENDIALOGOPTIONS kPickFilesOptions =
     FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
 constexpr COMDLG_FILTERSPEC kAllFiles = {L"All File Suport(*.*)", L"*.*"};
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
 
 HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS options,
              const COMDLG_FILTERSPEC* filters, UINT count) {
@@ -57,9 +53,7 @@ HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS o
 
 bool CheckConvertIdle(bool batchRunning, int runningCount, bool allowWorkers) {
     if (!batchRunning && (allowWorkers || runningCount == 0)) return true;
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再执行此操作。"), L"", Tr(L"确认"),
-                     L"");
-    tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
+    ShowBusyTip();
     return false;
 }
 

@@ -1,8 +1,5 @@
 #include "CPDFAdapter.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "CDlgModalStack.h"
 #include "CPDFCompressController.h"
 #include "CPageBatchRun.h"
@@ -22,22 +19,10 @@ using namespace SOUI;
 
 namespace {
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 SWindow* Find(SWindow* panel, const wchar_t* name) { return panel->FindChildByName(name, -1); }
 
 void SetText(SWindow* panel, const wchar_t* name, const std::wstring& text) {
     if (SWindow* w = Find(panel, name); w != nullptr) w->SetWindowText(text.c_str());
-}
-
-bool FileExists(const std::wstring& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(ToUtf8(path)), error);
-}
-
-void ShowBusyTip() {
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再执行此操作。"), L"", Tr(L"确认"), L"");
-    tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
 }
 
 }  // namespace
@@ -123,28 +108,9 @@ void CPDFAdapter::RemoveAll() {
     notifyDataSetChanged();
 }
 
-std::wstring CPDFAdapter::HeaderText(int count) {
-    if (count == 0) return Tr(L"   文件名称").c_str();
-    return win32::FormatW(Tr(L"   文件名称（%d）"), count);
-}
+void CPDFAdapter::UpdateHeaderText() { SetListHeaderText(m_widgets, rows.Count()); }
 
-void CPDFAdapter::UpdateHeaderText() {
-    if (m_widgets.header != nullptr) m_widgets.header->SetFirstItemText(HeaderText(rows.Count()).c_str());
-}
-
-void CPDFAdapter::ShowEmptyListUi() {
-    if (m_widgets.empty != nullptr) m_widgets.empty->SetVisible(FALSE, TRUE);
-    if (m_widgets.fileList != nullptr) m_widgets.fileList->SetVisible(FALSE, TRUE);
-    if (m_widgets.dropFile != nullptr) m_widgets.dropFile->SetVisible(TRUE, TRUE);
-    if (m_widgets.rightPanel != nullptr) m_widgets.rightPanel->EnableWindow(FALSE, TRUE);
-}
-
-int CPDFAdapter::RowOfSender(EventArgs* pEvt) {
-    auto* window = sobj_cast<SWindow>(pEvt->sender);
-    if (window == nullptr) return -1;
-    while (window->GetParent() != nullptr) window = window->GetParent();
-    return static_cast<int>(window->GetUserData());
-}
+void CPDFAdapter::ShowEmptyListUi() { ShowListState(m_widgets, false); }
 
 bool CPDFAdapter::OnRowStartOrCancel(EventArgs* pEvt) {
     const int row = RowOfSender(pEvt);
@@ -166,11 +132,7 @@ bool CPDFAdapter::OnRowOpen(EventArgs* pEvt) {
         std::lock_guard<std::mutex> lock(item->itemMutex);
         output = item->outputPath;
     }
-    if (FileExists(output)) {
-        ShowFileInExplorer(CDlgModalStack::Instance().GetTopOwner(), output.c_str());
-    } else {
-        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
-    }
+    OpenOutputOrToast(CDlgModalStack::Instance().GetTopOwner(), output);
     return true;
 }
 
@@ -183,8 +145,7 @@ bool CPDFAdapter::OnRowRemove(EventArgs* pEvt) {
         ShowBusyTip();
         return false;
     }
-    SDlgTipChina ask(Tr(L"提示"), Tr(L"是否从列表中移除该文件？"), L"", L"", Tr(L"确认"), Tr(L"取消"));
-    if (ask.DoModal(CDlgModalStack::Instance().GetTopOwner()) != 1) return false;
+    if (!AskRemoveRow()) return false;
     // The box ran a message loop: find the item's row again.
     const std::vector<ItemPtr> now = rows.Snapshot();
     for (size_t i = 0; i < now.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include "CPDFCompressItem.h"
 #include "ConvertRowList.h"
+#include "PageActions.h"
 #include "SMcAdapterBaseEx.h"
 
 class CPDFCompressController;
@@ -23,14 +24,9 @@ class CPDFAdapter : public SOUI::SMcAdapterBaseEx {
 public:
     using ItemPtr = std::shared_ptr<CPDFCompressItem>;
 
-    // The widgets the empty state switches, and the page's header; any may be null.
-    struct Widgets {
-        SOUI::SWindow* dropFile = nullptr;   // btnDropfile
-        SOUI::SWindow* empty = nullptr;      // btnEmpty
-        SOUI::SWindow* fileList = nullptr;   // divFileList
-        SOUI::SWindow* rightPanel = nullptr; // winPDFRight
-        SOUI::SCtrlHeaderCtrl* header = nullptr;  // lvPDFHeader
-    };
+    // The widgets the empty state switches (rightPanel winPDFRight), and the page's header
+    // lvPDFHeader; any may be null.
+    using Widgets = ListStateWidgets;
 
     CPDFAdapter(const Widgets& widgets, CPDFCompressController* controller);
 
@@ -51,13 +47,12 @@ public:
     void UpdateHeaderText();
     void ShowEmptyListUi();
     // The translated "   文件名称（%d）", or "   文件名称" for an empty list.
-    static std::wstring HeaderText(int count);
+    static std::wstring HeaderText(int count) { return ListHeaderText(count); }
+    const Widgets& GetWidgets() const { return m_widgets; }
 
     ConvertRowList<CPDFCompressItem> rows;
 
 private:
-    // The row of the panel holding a row button; -1 when unknown.
-    static int RowOfSender(SOUI::EventArgs* pEvt);
     bool OnRowStartOrCancel(SOUI::EventArgs* pEvt);
     bool OnRowOpen(SOUI::EventArgs* pEvt);
     bool OnRowRemove(SOUI::EventArgs* pEvt);

@@ -1,6 +1,6 @@
 #include "CPDFCompressPart.h"
 
-#include "BatchProgress.h"
+#include "BatchProgressView.h"
 #include "CDlgModalStack.h"
 #include "CDropTarget.h"
 #include "CModuleRegistry.h"
@@ -12,6 +12,7 @@
 #include "GlobalSetting.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
+#include "PageActions.h"
 #include "PageHelpers.h"
 #include "PathSep.h"
 #include "SApplication.h"
@@ -87,12 +88,7 @@ HWND CPDFCompressPart::MainHwnd() const { return mainWindow != nullptr ? mainWin
 
 // --- activation ---
 
-void CPDFCompressPart::ShowListState(bool hasRows) {
-    if (SWindow* w = FindChildByName(L"divFileList"); w != nullptr) w->SetVisible(hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"btnEmpty"); w != nullptr) w->SetVisible(hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"btnDropfile"); w != nullptr) w->SetVisible(!hasRows, TRUE);
-    if (SWindow* w = FindChildByName(L"winPDFRight"); w != nullptr) w->EnableWindow(hasRows, TRUE);
-}
+void CPDFCompressPart::ShowListState(bool hasRows) { ::ShowListState(m_adapter->GetWidgets(), hasRows); }
 
 void CPDFCompressPart::OnInit() {
     ShowListState(m_adapter->getCount() > 0);
@@ -182,12 +178,7 @@ void CPDFCompressPart::UpdateListUi() {
 
 bool CPDFCompressPart::ConfirmSwitch(const std::wstring& targetTitle) {
     if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), false)) return false;
-    if (m_adapter->getCount() > 0) {
-        SDlgTipChina tip(Tr(L"提示"), Tr(L"确认"), Tr(L"取消"));
-        tip.SetCenterText(true);
-        tip.AddText(Tr(L"切换将清空当前列表文件\n是否确认切换至") + Tr(targetTitle.c_str()) + Tr(L"？"));
-        if (tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) != 1) return false;
-    }
+    if (m_adapter->getCount() > 0 && !AskSwitchClearsList(targetTitle)) return false;
     m_adapter->RemoveAll();
     if (m_adapter->getCount() != 0) return false;
     CopyOutputToSettings();
@@ -235,15 +226,7 @@ bool CPDFCompressPart::OnRatioChanged(EventArgs* pEvt) {
 }
 
 bool CPDFCompressPart::OnOpenOutputDir(EventArgs* /*pEvt*/) {
-    std::wstring folder = m_output.outputFolder;
-    if (GlobalSetting::Instance().doneCreatDir.load()) {
-        if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-        folder += kPathSep;
-        folder += kProductSubFolder;
-        folder += kPathSep;
-    }
-    const SStringW made = MakeOutputFolder(SStringW(folder.c_str()));
-    OpenFolderInExplorer(MainHwnd(), made);
+    m_output.OpenOutputFolder();
     return true;
 }
 
@@ -251,44 +234,24 @@ bool CPDFCompressPart::OnOpenOutputDir(EventArgs* /*pEvt*/) {
 
 bool CPDFCompressPart::OnAddFiles(EventArgs* /*pEvt*/) {
     if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    PickFiles(*paths, MainHwnd(), kPdfFilter, 1);
-    if (paths->empty()) return true;
-    PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), kModuleId);
+    PostPickedFiles(MainHwnd(), kPdfFilter, 1, kModuleId);
     return true;
 }
 
 bool CPDFCompressPart::OnAddFolder(EventArgs* /*pEvt*/) {
     if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
-    std::vector<std::wstring> folders;
-    PickFolders(folders, MainHwnd());
-    if (folders.empty()) return true;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    for (const std::wstring& folder : folders) ListFilesRecursive(folder.c_str(), *paths);
-    PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), kModuleId);
+    PostPickedFolders(MainHwnd(), kModuleId);
     return true;
 }
 
 void CPDFCompressPart::OnDrop(HDROP hDrop) {
     OnDragLeave();
-    if (hDrop == nullptr) {
-        SDlgTipChina tip(Tr(L"提示"), Tr(L"您选择的文件名或文件路径异常，请调整文件名或路径后再试"), L"", L"",
-                         Tr(L"确认"), L"");
-        tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
-        return;
-    }
-    if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return;
-    if (mainWindow != nullptr) mainWindow->LoadDroppedFiles(hDrop, kModuleId);
+    LoadPageDrop(mainWindow, hDrop, kModuleId, m_batch.batchRunning, m_controller.manager.runningWorkers.load());
 }
 
-void CPDFCompressPart::OnDragEnter() {
-    SWindow* drop = FindChildByName(L"btnDropfile");
-    if (drop != nullptr && drop->IsVisible()) drop->ModifyState(WndState_Hover, 0, TRUE);
-}
+void CPDFCompressPart::OnDragEnter() { SetDropHover(FindChildByName(L"btnDropfile"), true); }
 
-void CPDFCompressPart::OnDragLeave() {
-    if (SWindow* drop = FindChildByName(L"btnDropfile"); drop != nullptr) drop->ModifyState(0, WndState_Hover, TRUE);
-}
+void CPDFCompressPart::OnDragLeave() { SetDropHover(FindChildByName(L"btnDropfile"), false); }
 
 void CPDFCompressPart::LoadFiles(std::vector<std::wstring> paths) {
     RunFileListLoad(
@@ -299,8 +262,7 @@ void CPDFCompressPart::LoadFiles(std::vector<std::wstring> paths) {
 bool CPDFCompressPart::OnRemoveAll(EventArgs* /*pEvt*/) {
     if (m_adapter->getCount() == 0) return true;
     if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), false)) return true;
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"是否从列表中移除所有文件？"), L"", L"", Tr(L"确认"), Tr(L"取消"));
-    if (tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) != 1) return true;
+    if (!AskRemoveAll()) return true;
     m_adapter->RemoveAll();
     return true;
 }
@@ -331,19 +293,7 @@ bool CPDFCompressPart::OnStartOrCancel(EventArgs* /*pEvt*/) {
 void CPDFCompressPart::OnTimer(UINT_PTR timerId) {
     IModulePart::OnTimer(timerId);  // every part hears every timer
     if (timerId != kProgressTimer) return;
-    const BatchProgress total = ComputeBatchProgress(m_adapter->rows.Snapshot());
-    if (m_pTotalProgress != nullptr) m_pTotalProgress->SetValue(total.percent);
-    if (m_pTotalStatus != nullptr) m_pTotalStatus->SetWindowText(BatchProgressText(total).c_str());
-    if (CTaskbarHelper* taskbar = CTaskbarHelper::GetInstance(); taskbar != nullptr) {
-        if (total.active == 0) {
-            // While a load runs the loading dialog owns the taskbar progress.
-            if (loading == 0) taskbar->ClearProgress();
-        } else if (total.finished >= total.active || total.percent >= 100) {
-            taskbar->ClearProgress();
-        } else {
-            taskbar->SetProgress(total.percent, 100);
-        }
-    }
+    ShowBatchProgress(m_pTotalProgress, m_pTotalStatus, ComputeBatchProgress(m_adapter->rows.Snapshot()), loading != 0);
     m_adapter->notifyDataSetChanged();
 }
 
