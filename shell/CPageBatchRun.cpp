@@ -137,6 +137,15 @@ void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {
     });
 }
 
+bool CPageBatchRun::StopForExit(HWND mainWindow, UINT_PTR progressTimer, const std::atomic<int>* runningWorkers) {
+    const bool closeNow = !batchRunning && (runningWorkers == nullptr || runningWorkers->load() == 0);
+    PostMessageW(mainWindow, SDlgMain::kMsgShowMask, 0, 0);
+    KillTimer(mainWindow, progressTimer);
+    exiting = true;
+    if (!closeNow) BeginExitWait(runningWorkers);
+    return closeNow;
+}
+
 void CPageBatchRun::JoinExitWait() {
     if (!m_exitWait) return;
     if (m_exitWait->joinable()) m_exitWait->join();

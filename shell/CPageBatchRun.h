@@ -67,19 +67,35 @@ public:
     // `runningWorkers` is 0, then posts 1036 and 1145. The page joins it on 1145.
     void BeginExitWait(const std::atomic<int>* runningWorkers);
     void JoinExitWait();
+    // The window is closing (the page has cancelled its missions): the busy mask goes up, the
+    // page's progress timer stops and the run counts as exiting; while a run or a worker is
+    // still going the exit wait begins. True when the window may close now.
+    bool StopForExit(HWND mainWindow, UINT_PTR progressTimer, const std::atomic<int>* runningWorkers);
+    // 1145: the exit wait is joined. True when the page is exiting and may now approve the close.
+    bool FinishExitWait() {
+        JoinExitWait();
+        return exiting;
+    }
     bool IsWaitingForExit() const { return m_exitWait != nullptr; }
 
     // The first of `items`, in order, whose output exists and that has no error; empty when none.
     template <class Item>
     static std::wstring FirstExistingOutput(const std::vector<std::shared_ptr<Item>>& items) {
+        return FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
+            std::lock_guard<std::mutex> lock(item.itemMutex);
+            errorCode = item.errorCode;
+            output = item.outputPath;
+        });
+    }
+    // The same for rows of another shape: `read(item, errorCode, output)` copies the two under
+    // the row's lock.
+    template <class Item, class Read>
+    static std::wstring FirstExistingOutput(const std::vector<std::shared_ptr<Item>>& items, Read&& read) {
         for (const auto& item : items) {
+            int errorCode = 0;
             std::wstring output;
-            {
-                std::lock_guard<std::mutex> lock(item->itemMutex);
-                if (item->errorCode != 0) continue;
-                output = item->outputPath;
-            }
-            if (!output.empty() && OutputExists(output)) return output;
+            read(*item, errorCode, output);
+            if (errorCode == 0 && !output.empty() && OutputExists(output)) return output;
         }
         return L"";
     }

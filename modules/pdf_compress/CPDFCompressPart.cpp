@@ -336,19 +336,14 @@ void CPDFCompressPart::OnRunEnded() {
 
 bool CPDFCompressPart::StopBeforeExit() {
     m_controller.manager.CancelAll();
-    const bool closeNow = !m_batch.batchRunning && m_controller.manager.runningWorkers.load() == 0;
-    PostMessageW(MainHwnd(), SDlgMain::kMsgShowMask, 0, 0);
-    KillTimer(MainHwnd(), kProgressTimer);
-    m_batch.exiting = true;
-    if (!closeNow) m_batch.BeginExitWait(&m_controller.manager.runningWorkers);
+    const bool closeNow = m_batch.StopForExit(MainHwnd(), kProgressTimer, &m_controller.manager.runningWorkers);
     CopyOutputToSettings();
     m_controller.settings.Save();
     return closeNow;
 }
 
 void CPDFCompressPart::OnExitWaitDone() {
-    m_batch.JoinExitWait();
-    if (!m_batch.exiting) return;
+    if (!m_batch.FinishExitWait()) return;
     // The workers have let go: the rows are released here, on the UI thread.
     m_adapter->RemoveAll();
     exitApproved = true;
