@@ -9,74 +9,37 @@
 #include <string>
 #include <vector>
 
+#include "CBatchPagePart.h"
 #include "CPDFAdapter.h"
 #include "CPDFCompressController.h"
-#include "CPageBatchRun.h"
-#include "CPageOutputFolder.h"
-#include "IFileDropHandler.h"
-#include "IModulePart.h"
 
-namespace SOUI {
-class SProgress;
-}
-
-class CPDFCompressPart : public IModulePart, public IFileDropHandler {
+class CPDFCompressPart : public CBatchPageWith<CPDFCompressController, CPDFAdapter> {
 public:
     static constexpr int kModuleId = 4;
-    static constexpr UINT_PTR kProgressTimer = 38;
-    static constexpr UINT kProgressTimerMs = 1000;
 
     CPDFCompressPart(SDlgMain* mainWindow, SOUI::SCtrlPart* partWindow);
     // The main window's registry makes this page for module 4 from now on.
     static void RegisterWithShell();
-    ~CPDFCompressPart() override;
 
     void OnInit() override;
-    void OnCommand(WORD /*notifyCode*/, WORD /*id*/, LPARAM /*lParam*/) override {}
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnCopyData(WPARAM /*wParam*/, LPARAM /*lParam*/) override {}
-    void OnTimer(UINT_PTR timerId) override;
-    void OnOutputSettingChanged(bool createSubFolder) override;
-    bool OnActivate(int moduleId, LPARAM argument) override;
-    bool StopBeforeExit() override;
-    bool ConfirmSwitch(const std::wstring& targetTitle) override;
     void UpdateListUi() override;
     void LoadFiles(std::vector<std::wstring> paths) override;
 
-    void OnDrop(HDROP hDrop) override;
-    void OnDragEnter() override;
-    void OnDragLeave() override;
-
-    CPDFCompressController& GetController() { return m_controller; }
-    CPDFAdapter* GetAdapter() const { return m_adapter; }
-    const CPageBatchRun& GetBatch() const { return m_batch; }
+protected:
+    BatchProgress TotalProgress() override;
+    void OnRowFinished(WPARAM row) override;
+    std::wstring FirstExistingOutput() override;
+    std::wstring& OutputFolderSetting() override { return m_controller.settings.outputdir; }
+    int& OutputTypeSetting() override { return m_controller.settings.outputType; }
+    const COMDLG_FILTERSPEC* FileTypes(UINT& count) const override;
 
 private:
-    HWND MainHwnd() const;
-    void ShowListState(bool hasRows);
     void BindHandlers();
     void FillParameterCombos();
-    // The output choice of the combo goes into the settings, and back after a start changed it.
-    void CopyOutputToSettings();
-    void CopyOutputFromSettings();
 
-    bool OnAddFiles(SOUI::EventArgs* pEvt);
-    bool OnAddFolder(SOUI::EventArgs* pEvt);
-    bool OnRemoveAll(SOUI::EventArgs* pEvt);
-    bool OnStartOrCancel(SOUI::EventArgs* pEvt);
-    bool OnOpenOutputDir(SOUI::EventArgs* pEvt);
     bool OnModelChanged(SOUI::EventArgs* pEvt);
     bool OnLevelChanged(SOUI::EventArgs* pEvt);
     bool OnRatioChanged(SOUI::EventArgs* pEvt);
-    void OnRunEnded();
-    void OnExitWaitDone();
-    void SetConvertCaption(const wchar_t* caption);
 
-    CPDFCompressController m_controller;
-    CPageBatchRun m_batch;
-    CPageOutputFolder m_output{outputMode};
     bool m_bInitialised = false;
-    CPDFAdapter* m_adapter = nullptr;  // our reference; the list view holds another
-    SOUI::SProgress* m_pTotalProgress = nullptr;
-    SOUI::SWindow* m_pTotalStatus = nullptr;
 };
