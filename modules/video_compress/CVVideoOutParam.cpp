@@ -11,8 +11,8 @@ const SettingsKey<CVVideoOutParam> CVVideoOutParam::kKeys[] = {
 
 // compresspercent scales the target bit rate and the kept frame rate of new rows: a value the
 // slider cannot give (0, negative, above 100) would ask for a negative or a larger-than-source
-// rate, so it goes back to the default like the other rows. OutputFormat has no row: every value
-// but 2 already means MP4.
+// rate, so it goes back to the default like the other rows. OutputFormat knows only 0 and 2, which
+// no range can say: Load puts anything else back to 2.
 const OutParamRange<CVVideoOutParam> CVVideoOutParam::kRanges[] = {
     {L"outputType", &CVVideoOutParam::outputType, kRangeInt32, 0, 0, 1},
     {L"compresslevel", &CVVideoOutParam::compresslevel, kRangeInt32, 1, 0, 2},
@@ -24,7 +24,10 @@ CVVideoOutParam::CVVideoOutParam() : outdir(DefaultOutputFolder()) {
     BindModuleSettingsFile(*this, kModuleFolder, kFileName);
 }
 
-void CVVideoOutParam::Load() { LoadSettingsKeys(*this, kSection, kKeys, kRanges); }
+void CVVideoOutParam::Load() {
+    LoadSettingsKeys(*this, kSection, kKeys, kRanges);
+    if (OutputFormat != kAlwaysMp4 && OutputFormat != kKeepFormat) OutputFormat = kKeepFormat;
+}
 
 void CVVideoOutParam::Save() { SaveSettingsKeys(*this, kSection, kKeys); }
 

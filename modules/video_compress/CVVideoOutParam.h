@@ -17,7 +17,7 @@ public:
     CVVideoOutParam();
 
     // Reads the keys (a missing or empty one keeps the current value), then resets out-of-range
-    // numbers to their defaults.
+    // numbers to their defaults; an OutputFormat other than 0 or 2 becomes 2.
     void Load();
     // Writes outdir, outputType, compresslevel, compresspercent and OutputFormat; write failures
     // are not reported.
@@ -36,6 +36,9 @@ public:
 
     static const SettingsKey<CVVideoOutParam> kKeys[];
     static const OutParamRange<CVVideoOutParam> kRanges[];
+
+    static constexpr int32_t kAlwaysMp4 = 0;
+    static constexpr int32_t kKeepFormat = 2;
 
     static constexpr const wchar_t* kSection = L"PUBLIC";
     static constexpr const wchar_t* kModuleFolder = L"module-video";

@@ -16,6 +16,7 @@
 #include "CPDFCompressMission.h"
 #include "CPDFMissionManager.h"
 #include "CPDFOutParam.h"
+#include "FolderFiles.h"
 #include "GlobalSetting.h"
 #include "GsTestSupport.h"
 #include "MessagePump.h"
@@ -75,14 +76,7 @@ inline fs::path CopyFixture(const std::string& fixture, const fs::path& to) {
 
 inline std::wstring Wide(const fs::path& path) { return gs_test::Wide(path); }
 
-// The files directly in a folder, by name.
-inline std::vector<std::string> FilesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing_support::FilesIn;
 
 // What the test environment around a mission holds: a temporary data home with the settings
 // file, a translator that marks what it translated, the product sub-folder switch off, and the

@@ -1,0 +1,218 @@
+#include "CPInfoItem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "MediaFileInfo.h"
+#include "VideoTestSupport.h"
+
+namespace {
+
+using video_test::Clip;
+using video_test::CopyClip;
+using video_test::Wide;
+namespace fs = std::filesystem;
+
+class CPInfoItemTest : public ::testing::Test {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+TEST_F(CPInfoItemTest, NewRowNamesItsSourceAndWaitsForItsFacts) {
+    const fs::path file = CopyClip("h264-30.mp4", m_dir.path() / "我的 视频 [1] 100%.mp4");
+    CPInfoItem item(Wide(file));
+    EXPECT_EQ(item.title, L"我的 视频 [1] 100%");
+    EXPECT_EQ(item.fileName, L"我的 视频 [1] 100%.mp4");
+    EXPECT_EQ(item.path, Wide(file));
+    EXPECT_EQ(item.sizeBytes, static_cast<int64_t>(fs::file_size(file)));
+    EXPECT_FALSE(item.sizeText.empty());
+    EXPECT_EQ(item.durationText, L"Loading...");
+    EXPECT_EQ(item.resolutionText, L"Loading...");
+    EXPECT_EQ(item.resultText, L"--");
+    EXPECT_TRUE(item.outputFormatOk);
+    EXPECT_EQ(item.mode, 1);
+    EXPECT_EQ(item.percent, 70);
+    EXPECT_EQ(item.state, VideoRowIdle);
+    EXPECT_EQ(item.result, VideoResultNone);
+    EXPECT_EQ(item.runResult, VideoRunPending);
+    EXPECT_TRUE(item.stream.is_open());
+    EXPECT_TRUE(item.IsInList());
+    EXPECT_EQ(item.ReadinessForWorker(), MissionReadiness::Wait);
+
+    CPInfoItem missing(Wide(m_dir.path() / "gone.mp4"));
+    EXPECT_EQ(missing.sizeBytes, 0);
+    EXPECT_FALSE(missing.stream.is_open());
+}
+
+TEST_F(CPInfoItemTest, LoadMediaInfoReadsEachKindOfClipOrRefusesIt) {
+    const struct {
+        const char* clip;
+        const char* name;  // the copy's name
+        int want;
+        const wchar_t* resolution;
+        int fpsNum;
+        bool subtitles;
+        bool keepFormat;
+    } kCases[] = {
+        {"h264-30.mp4", "a b.mp4", 0, L"320×240", 30, false, true},
+        {"h264-15.mp4", "\"q\".mp4", 0, L"320×240", 15, false, true},
+        {"subs.mkv", "字幕.mkv", 0, L"320×240", 30, true, true},
+        {"anim.gif", "anim.gif", 0, L"160×120", 10, false, false},  // no bit rate, still accepted
+        {"clip.wmv", "clip.wmv", 0, L"320×240", 25, false, false},
+        {"phone.3gp", "phone.3gp", 0, L"176×144", 25, false, true},
+        {"bad.mp4", "bad.mp4", -22, L"Loading...", 0, false, true},
+        {"empty.mp4", "empty.mp4", -22, L"Loading...", 0, false, true},
+        {"truncated.mp4", "truncated.mp4", -22, L"Loading...", 0, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPInfoItem item(Wide(CopyClip(c.clip, m_dir.path() / c.name)));
+        EXPECT_EQ(item.outputFormatOk, c.keepFormat);
+        ASSERT_EQ(item.LoadMediaInfo(), c.want);
+        EXPECT_EQ(item.resolutionText, c.resolution);
+        EXPECT_EQ(item.frameRateNum, c.fpsNum);
+        EXPECT_EQ(item.hasSubtitles, c.subtitles);
+        if (c.want != 0) {
+            EXPECT_FALSE(item.infoLoaded);
+            EXPECT_EQ(item.durationText, L"Loading...");
+            EXPECT_FALSE(item.stream.is_open());  // a refused file is not held open
+            continue;
+        }
+        EXPECT_TRUE(item.infoLoaded);
+        EXPECT_TRUE(item.hasVideo);
+        EXPECT_GT(item.duration, 0.5);
+        EXPECT_GT(item.audioKbps, 0);
+        EXPECT_EQ(item.ReadinessForWorker(), MissionReadiness::Take);
+        if (std::string(c.clip) != "anim.gif") {
+            EXPECT_GT(item.videoKbps, 0);
+        }
+    }
+}
+
+TEST_F(CPInfoItemTest, LoudAudioAndLengthAreRead) {
+    CPInfoItem item(Wide(Clip("loud.mp4")));
+    ASSERT_EQ(item.LoadMediaInfo(), 0);
+    EXPECT_GT(item.audioKbps, 150);  // above what the mission keeps
+    EXPECT_EQ(item.durationText, L"00:00:02");
+    EXPECT_EQ(item.width, 320);
+    EXPECT_EQ(item.height, 240);
+}
+
+TEST_F(CPInfoItemTest, ReleasedRowIsNotProbedAndKeepsLoading) {
+    CPInfoItem item(Wide(Clip("h264-30.mp4")));
+    item.Release();
+    EXPECT_FALSE(item.IsInList());
+    EXPECT_EQ(item.LoadMediaInfo(), -22);
+    EXPECT_EQ(item.resolutionText, L"Loading...");
+    EXPECT_EQ(item.ReadinessForWorker(), MissionReadiness::Drop);
+    CPInfoItem noPath(L"");
+    EXPECT_EQ(noPath.LoadMediaInfo(), -22);
+}
+
+// The probe's record when it gives no video bit rate: the rate comes from size and duration.
+TEST_F(CPInfoItemTest, MissingVideoRateIsEstimatedFromSizeAndDuration) {
+    const struct {
+        const char* what;
+        int64_t videoKbps;
+        double duration;
+        int64_t size;
+        bool audio;
+        double audioKbps;
+        int64_t want;
+        double wantAudio;
+    } kCases[] = {
+        {"audio without rate counts 64", 0, 100, 12500000, true, 0, 936, 64},
+        {"no audio: everything is video", 0, 100, 12500000, false, 0, 1000, 0},
+        {"audio rate known", 0, 100, 12500000, true, 192, 808, 192},
+        {"negative audio rate counts 64", 0, 100, 12500000, true, -5, 936, 64},
+        {"rate from the probe stays", 2500, 100, 12500000, true, 0, 2500, 0},
+        {"no duration: nothing to say", 0, 0, 12500000, true, 0, 0, 0},
+        {"audio above the total leaves 0", 0, 100, 500000, true, 128, 0, 128},
+        {"fractions are cut", 0, 3, 1000000, false, 0, 2666, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MediaFileInfo info;
+        info.firstVideo.bitRate = c.videoKbps;
+        info.duration = c.duration;
+        info.fileSize = c.size;
+        info.hasAudio = c.audio;
+        info.firstAudio.bitRate = c.audioKbps;
+        EXPECT_EQ(CPInfoItem::ResolveVideoKbps(info), c.want);
+        EXPECT_EQ(info.firstVideo.bitRate, c.want);
+        EXPECT_EQ(info.firstAudio.bitRate, c.wantAudio);
+    }
+}
+
+TEST_F(CPInfoItemTest, ManagerHooksMoveTheRowBetweenItsStates) {
+    CPInfoItem item(Wide(Clip("h264-30.mp4")));
+    item.progress = 40;
+    item.result = VideoResultFailed;
+    item.MarkQueued();
+    EXPECT_EQ(item.state, VideoRowWorking);
+    EXPECT_EQ(item.result, VideoResultNone);
+    EXPECT_EQ(item.progress, 0);
+    item.resultText = L"1.0 MB";
+    item.ResetQueued();
+    EXPECT_EQ(item.state, VideoRowIdle);
+    EXPECT_EQ(item.resultText, L"--");
+
+    item.state = VideoRowFinished;
+    item.result = VideoResultFailed;
+    item.errorCode = -3;
+    item.errorText = L"x";
+    item.runResult = VideoRunFailed;
+    item.progress = 100;
+    item.ResetForStart();
+    EXPECT_EQ(item.state, VideoRowIdle);
+    EXPECT_EQ(item.result, VideoResultNone);
+    EXPECT_EQ(item.progress, 0);
+    EXPECT_EQ(item.runResult, VideoRunPending);
+    EXPECT_EQ(item.errorCode, 0);
+    EXPECT_TRUE(item.errorText.empty());
+    EXPECT_EQ(item.resultText, L"--");
+}
+
+TEST_F(CPInfoItemTest, MissionResultFollowsCancelErrorTextAndWhatTheRowShows) {
+    const struct {
+        const char* what;
+        bool cancelled;
+        bool runFailed;
+        int32_t state;
+        int32_t result;
+        const wchar_t* errorText;
+        int32_t wantRun;
+        int32_t wantResult;
+        bool wantGeneralText;
+    } kCases[] = {
+        {"success", false, false, VideoRowFinished, VideoResultSucceeded, L"", VideoRunSucceeded, VideoResultSucceeded, false},
+        {"failure with a reason", false, true, VideoRowFinished, VideoResultFailed, L"why", VideoRunFailed,
+         VideoResultFailed, false},
+        {"failure without a reason", false, true, VideoRowWorking, VideoResultNone, L"", VideoRunFailed,
+         VideoResultFailed, true},
+        {"cancelled while running", true, true, VideoRowIdle, VideoResultNone, L"stop", VideoRunCancelled,
+         VideoResultNone, false},
+        {"cancel after the row was decided", true, false, VideoRowFinished, VideoResultSucceeded, L"",
+         VideoRunSucceeded, VideoResultSucceeded, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CPInfoItem item(L"");
+        item.state = c.state;
+        item.result = c.result;
+        item.errorText = c.errorText;
+        item.SetMissionResult(c.cancelled, c.runFailed);
+        EXPECT_EQ(item.runResult, c.wantRun);
+        EXPECT_EQ(item.result, c.wantResult);
+        if (c.wantGeneralText) {
+            EXPECT_EQ(item.errorText, video_test::VideoEnvironment::Tr(L"处理失败"));
+            EXPECT_EQ(item.errorCode, -1);
+            EXPECT_EQ(item.state, VideoRowFinished);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// Shared by the video module's tests: clips made by /usr/bin/ffmpeg on first use (once per test
+// program, kept in one temporary folder), copies of them under a test's own names, and the
+// environment a mission runs in (temporary data home, a translator that marks what it
+// translated, the product sub-folder and hardware switches in a known state).
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FolderFiles.h"
+#include "GlobalSetting.h"
+#include "ImageFixtures.h"
+#include "MediaFixtures.h"
+#include "RecordingFoundationUi.h"
+#include "TempDir.h"
+
+namespace video_test {
+
+namespace fs = std::filesystem;
+using media_fixtures::ClipSpec;
+using media_fixtures::Wide;
+
+using testing_support::FileBytes;
+using testing_support::FilesIn;
+using testing_support::WriteBytes;
+
+// A 2 s testsrc2 clip, in yuv420p when a video encoder is named (libx264 would keep 4:4:4), with
+// AAC audio when `audio` is set.
+inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::string& videoCodec,
+                     std::vector<std::string> extra) {
+    ClipSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.frameRate = fps;
+    spec.audio = audio;
+    spec.videoCodec = videoCodec;
+    if (audio) spec.audioCodec = "aac";
+    if (!videoCodec.empty()) extra.insert(extra.end(), {"-pix_fmt", "yuv420p"});
+    spec.extraArgs = std::move(extra);
+    return spec;
+}
+
+// Clips by name, made on first request:
+//   "h264-30.mp4"  2 s 320x240 30 fps H.264 at a high quality (large for its size), AAC
+//   "h264-15.mp4"  the same at 15 fps
+//   "loud.mp4"     2 s 30 fps H.264 with 320 kbit/s stereo AAC at 48000 Hz
+//   "low.mp4"      2 s 160x120 10 fps H.264 at a very low rate: any re-encode is larger
+//   "subs.mkv"     "h264-30.mp4" with an SRT subtitle track
+//   "anim.gif"     1 s 160x120 10 fps GIF
+//   "clip.wmv"     2 s WMV2 with WMA2 audio
+//   "phone.3gp"    2 s H.263 with AAC audio in 3GP
+//   "long.mp4"     20 s 640x480 30 fps H.264 at a high quality: long enough to cancel
+//   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
+//                  "h264-30.mp4"
+inline fs::path Clip(const std::string& name) {
+    static std::recursive_mutex mutex;  // some clips are made from others
+    static const testing_support::TempDir folder;
+    static std::map<std::string, bool> made;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const fs::path file = folder.path() / name;
+    if (made[name]) return file;
+    using media_fixtures::MakeClip;
+    bool ok = false;
+    if (name == "h264-30.mp4") ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-qp", "4"}));
+    if (name == "h264-15.mp4") ok = MakeClip(file, Spec(320, 240, 15, true, "libx264", {"-qp", "4"}));
+    if (name == "loud.mp4") {
+        ClipSpec spec = Spec(320, 240, 30, true, "libx264", {"-qp", "4", "-b:a", "320k"});
+        spec.sampleRate = 48000;
+        ok = MakeClip(file, spec);
+    }
+    if (name == "low.mp4") ok = MakeClip(file, Spec(160, 120, 10, false, "libx264", {"-b:v", "8k"}));
+    if (name == "subs.mkv") {
+        const fs::path srt = folder.path() / "subs.srt";
+        WriteBytes(srt, "1\n00:00:00,000 --> 00:00:01,500\nHello\n\n");
+        ok = media_fixtures::RunFfmpeg({"-i", Clip("h264-30.mp4").string(), "-i", srt.string(), "-map", "0", "-map", "1",
+                                        "-c:v", "copy", "-c:a", "copy", "-c:s", "srt", file.string()});
+    }
+    if (name == "anim.gif") {
+        ClipSpec spec = Spec(160, 120, 10, false, "", {});
+        spec.seconds = 1;
+        ok = MakeClip(file, spec);
+    }
+    if (name == "clip.wmv") ok = MakeClip(file, ClipSpec{});
+    if (name == "phone.3gp") {
+        ClipSpec spec = Spec(176, 144, 25, true, "h263", {});
+        spec.sampleRate = 16000;
+        spec.channels = 1;
+        ok = MakeClip(file, spec);
+    }
+    if (name == "long.mp4") {
+        ClipSpec spec = Spec(640, 480, 30, true, "libx264", {"-qp", "10", "-preset", "ultrafast"});
+        spec.seconds = 20;
+        ok = MakeClip(file, spec);
+    }
+    if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
+    if (name == "empty.mp4") WriteBytes(file, "");
+    if (name == "truncated.mp4") testing_support::WriteTruncated(Clip("h264-30.mp4"), file, 3072);
+    if (name == "bad.mp4" || name == "empty.mp4" || name == "truncated.mp4") ok = fs::exists(file);
+    made[name] = ok;
+    return file;
+}
+
+// A copy of a clip under another name (its folder made).
+inline fs::path CopyClip(const std::string& clip, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(Clip(clip), to, fs::copy_options::overwrite_existing);
+    return to;
+}
+
+// A temporary data home, a recording translator, the product sub-folder off and hardware
+// encoding as the test asks.
+class VideoEnvironment {
+public:
+    explicit VideoEnvironment(bool hardware = false) {
+        GlobalSetting::ResetForTesting();
+        GlobalSetting::Instance().doneCreatDir = false;
+        GlobalSetting::Instance().videoHw = hardware;
+    }
+    ~VideoEnvironment() { GlobalSetting::ResetForTesting(); }
+
+    static std::wstring Tr(const std::wstring& text) {
+        return testing_support::RecordingFoundationUi::Marked(text, L"text");
+    }
+
+private:
+    testing_support::ScopedDataHome m_home;
+    testing_support::RecordingFoundationUi m_ui;
+};
+
+}  // namespace video_test
