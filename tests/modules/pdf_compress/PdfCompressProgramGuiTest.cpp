@@ -3,24 +3,20 @@
 // and a custom folder picked in the combos, the batch started and one row cancelled with real
 // clicks; then the report, the outputs, the untouched sources and a clean exit are checked.
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
 
-#include "GtkUriSource.h"
+#include "PageProgramFixture.h"
 #include "PdfFixtures.h"
-#include "ProgramUnderTest.h"
-#include "TestOutput.h"
 
 namespace {
 
 using namespace program_testing;
 
 // Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
-constexpr int kShadow = 7;
+constexpr int kShadow = kPageShadow;
 constexpr int kPdfCardButtonX = kShadow + 40 + 2 * 226 + 103;
 constexpr int kAddX = 76, kAddY = 120;
 constexpr int kDropX = 440, kDropY = 370;
@@ -30,194 +26,11 @@ constexpr int kStartX = 1037, kStartY = 605;
 constexpr int kFirstRowY = 195;  // the middle of the list's first row
 constexpr int kFirstRowStartX = 766;  // its start/cancel button
 
-void PumpGtk(int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    do {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (Clock::now() < until);
-}
-
-bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        PumpGtk(10);
-    }
-    return true;
-}
-
-class PdfCompressProgramGuiTest : public ProgramFixture {
+class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        if (IsSkipped()) return;
-        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no GTK display";
-        // The program's windows come and go while we look at them.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        // Plain ASCII folders: the file chooser's path is typed key by key.
-        m_root = fs::path("/tmp") / ("pellora-pdfgui-" + std::to_string(getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "in");
-        fs::create_directories(m_root / "out");
-        m_stderr = m_root / "stderr.txt";
-    }
-    void TearDown() override {
-        ProgramFixture::TearDown();
-        if (!m_root.empty()) fs::remove_all(m_root);
-    }
+    PdfCompressProgramGuiTest() : PageProgramFixture("pellora-pdfgui-", "pdfpage_", {kAddX, kAddY, kDropX, kDropY}) {}
 
-    fs::path In(const std::string& name) const { return m_root / "in" / name; }
-    void Screenshot(Window window, const std::string& name) const {
-        Shot shot(m_display, window);
-        // A window that went meanwhile gives no picture.
-        if (shot.Valid()) EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name)));
-    }
-    // A top-level window of the program other than the main window (a dialog or a drop-down).
-    std::optional<Window> OtherWindow(Window main, const std::set<Window>& known = {}) {
-        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-            return w != main && known.count(w) == 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20;
-        });
-    }
-    // Mapped top-level windows that show something (drag-and-drop helpers are input-only).
-    std::set<Window> Windows() {
-        std::set<Window> shown;
-        for (Window w : MappedTopLevels(m_display)) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20) {
-                shown.insert(w);
-            }
-        }
-        return shown;
-    }
-    // Waits for a new window, returns it (and how it was laid out).
-    std::optional<Window> WaitNewWindow(Window main, int seconds, const std::set<Window>& before) {
-        std::optional<Window> found;
-        WaitFor([&] { return (found = OtherWindow(main, before)).has_value(); }, seconds);
-        return found;
-    }
-    // Waits until only the windows of `before` are mapped; otherwise the first other one is
-    // written to "<failName>.png" for a look.
-    bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "pdfpage_stuck") {
-        if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
-        for (Window w : Windows()) {
-            if (before.count(w) == 0) {
-                Screenshot(w, failName + ".png");
-                break;
-            }
-        }
-        return false;
-    }
-    std::string Log() const { return ReadAll(m_stderr); }
-
-    // Opens the combo at (x, y) of the main window and clicks item `item` of its `count` items in
-    // the drop-down, which is written to `shotName` when one is given; the drop-down's window.
-    std::optional<Window> PickInCombo(Window main, int x, int y, int item, int count, const std::set<Window>& before,
-                                      const std::string& shotName) {
-        ClickAt(m_display, main, x, y);
-        std::optional<Window> dropDown = WaitNewWindow(main, 5, before);
-        if (!dropDown) return dropDown;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!shotName.empty()) Screenshot(*dropDown, shotName);
-        XWindowAttributes a{};
-        XGetWindowAttributes(m_display, *dropDown, &a);
-        ClickAt(m_display, *dropDown, a.width / 2, a.height * (2 * item + 1) / (2 * count));
-        return dropDown;
-    }
-
-    // Drags `files` for real from a GTK window of the test onto the page's drop area.
-    void DragOntoPage(Window main, const std::vector<fs::path>& files) {
-        std::vector<std::string> uris;
-        for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
-        {
-            uikit_testing::UriSource source(uris);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
-            XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
-            XFlush(m_display);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
-            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-            XFlush(m_display);
-            for (int step = 1; step <= 4 && !source.began; ++step) {
-                XTestFakeMotionEvent(m_display, -1, 60 + step * 10, 60, CurrentTime);
-                XFlush(m_display);
-                PumpGtkUntil([&] { return source.began; }, 1);
-            }
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), kDropX, kDropY, &rootX, &rootY, &child);
-            for (int step = 1; step <= 6; ++step) {
-                XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6,
-                                     CurrentTime);
-                XFlush(m_display);
-                PumpGtk(80);
-            }
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
-            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-            XFlush(m_display);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
-        }
-        PumpGtk(300);
-        gdk_display_flush(gdk_display_get_default());
-    }
-
-    // Starts the program with a home of its own (its desktop is where the output folder and its
-    // chooser start) and the debug channel in m_stderr, and opens the PDF page from its home card.
-    void OpenPdfPage(std::optional<Window>& main) {
-        fs::create_directories(m_root / "home" / "Desktop");
-        Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
-        const int cardY = WaitForHomePage(main, kPdfCardButtonX);
-        ASSERT_TRUE(main.has_value()) << "no main window";
-        ASSERT_GE(cardY, 0) << "home page not painted";
-        ClickAt(m_display, *main, kPdfCardButtonX, cardY + 12);
-        // The page: its add button in the accent colour.
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                Shot shot(m_display, *main);
-                return shot.Valid() && IsAccent(shot.At(kAddX - 40, kAddY));
-            },
-            10))
-            << "the PDF page did not open";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-
-    // The main window manager's close request, answered with the confirmation's OK; the exit code.
-    std::optional<int> CloseAndConfirm(Window main) {
-        SendDelete(m_display, main);
-        std::optional<Window> box;
-        // The confirmation box (the mask a modal box lays over the main window is as large as it).
-        const bool shown = WaitFor(
-            [&] {
-                box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                    return w != main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
-                });
-                return box.has_value();
-            },
-            10);
-        if (!shown) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        XWindowAttributes boxAttrs{};
-        XGetWindowAttributes(m_display, *box, &boxAttrs);
-        Screenshot(*box, "pdfpage_close_confirm.png");
-        ClickAt(m_display, *box, boxAttrs.width - kShadow - 30 - 38, boxAttrs.height - kShadow - 20 - 15);
-        return WaitExit(60);
-    }
-
-    // Types `path` into the GTK chooser's location entry and presses its default button
-    // ("Open" or "Select", bottom right).
-    void ChooseInChooser(Window chooser, const std::string& path) {
-        PressKey(m_display, XK_l, false, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TypeAscii(m_display, path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        XWindowAttributes a{};
-        XGetWindowAttributes(m_display, chooser, &a);
-        ClickAt(m_display, chooser, a.width - 50, a.height - 24);
-    }
-
-    fs::path m_root;
-    fs::path m_stderr;
+    void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, kPdfCardButtonX); }
 };
 
 TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {

@@ -1,0 +1,231 @@
+#pragma once
+// The real program driven from outside on one of its feature pages, as a user drives it: the
+// page opened from its home card, real GTK drags onto its drop area, combos opened and picked,
+// the GTK file chooser typed into, windows waited for and photographed, and the close confirmed.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GtkUriSource.h"
+#include "ProgramUnderTest.h"
+#include "TestOutput.h"
+
+namespace program_testing {
+
+// The main window's shadow at 96 DPI.
+constexpr int kPageShadow = 7;
+
+// Points of a page in its main window at 96 DPI, shadow included.
+struct PagePoints {
+    int addX = 0;  // the add button: its left part is in the accent colour once the page shows
+    int addY = 0;
+    int dropX = 0;  // where drags are dropped
+    int dropY = 0;
+};
+
+void PumpGtk(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < until);
+}
+
+bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        PumpGtk(10);
+    }
+    return true;
+}
+
+class PageProgramFixture : public ProgramFixture {
+protected:
+    // `folderPrefix` names the test's folder under /tmp; `shotPrefix` starts its pictures' names.
+    PageProgramFixture(std::string folderPrefix, std::string shotPrefix, PagePoints points)
+        : m_points(points), m_folderPrefix(std::move(folderPrefix)), m_shotPrefix(std::move(shotPrefix)) {}
+
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (IsSkipped()) return;
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no GTK display";
+        // The program's windows come and go while we look at them.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        // Plain ASCII folders: the file chooser's path is typed key by key.
+        m_root = fs::path("/tmp") / (m_folderPrefix + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "in");
+        fs::create_directories(m_root / "out");
+        m_stderr = m_root / "stderr.txt";
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        if (!m_root.empty()) fs::remove_all(m_root);
+    }
+
+    fs::path In(const std::string& name) const { return m_root / "in" / name; }
+    void Screenshot(Window window, const std::string& name) const {
+        Shot shot(m_display, window);
+        // A window that went meanwhile gives no picture.
+        if (shot.Valid()) EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name)));
+    }
+    // A top-level window of the program other than the main window (a dialog or a drop-down).
+    std::optional<Window> OtherWindow(Window main, const std::set<Window>& known = {}) {
+        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+            return w != main && known.count(w) == 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20;
+        });
+    }
+    // Mapped top-level windows that show something (drag-and-drop helpers are input-only).
+    std::set<Window> Windows() {
+        std::set<Window> shown;
+        for (Window w : MappedTopLevels(m_display)) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20) {
+                shown.insert(w);
+            }
+        }
+        return shown;
+    }
+    // Waits for a new window, returns it (and how it was laid out).
+    std::optional<Window> WaitNewWindow(Window main, int seconds, const std::set<Window>& before) {
+        std::optional<Window> found;
+        WaitFor([&] { return (found = OtherWindow(main, before)).has_value(); }, seconds);
+        return found;
+    }
+    // Waits until only the windows of `before` are mapped; otherwise the first other one is
+    // written to "<failName>.png" for a look.
+    bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "stuck") {
+        if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
+        for (Window w : Windows()) {
+            if (before.count(w) == 0) {
+                Screenshot(w, m_shotPrefix + failName + ".png");
+                break;
+            }
+        }
+        return false;
+    }
+    std::string Log() const { return ReadAll(m_stderr); }
+
+    // Opens the combo at (x, y) of the main window and clicks item `item` of its `count` items in
+    // the drop-down, which is written to `shotName` when one is given; the drop-down's window.
+    std::optional<Window> PickInCombo(Window main, int x, int y, int item, int count, const std::set<Window>& before,
+                                      const std::string& shotName) {
+        ClickAt(m_display, main, x, y);
+        std::optional<Window> dropDown = WaitNewWindow(main, 5, before);
+        if (!dropDown) return dropDown;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!shotName.empty()) Screenshot(*dropDown, shotName);
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, *dropDown, &a);
+        ClickAt(m_display, *dropDown, a.width / 2, a.height * (2 * item + 1) / (2 * count));
+        return dropDown;
+    }
+
+    // Drags `files` for real from a GTK window of the test onto the page's drop area.
+    void DragOntoPage(Window main, const std::vector<fs::path>& files) {
+        std::vector<std::string> uris;
+        for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
+        {
+            uikit_testing::UriSource source(uris);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
+            XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
+            XFlush(m_display);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XFlush(m_display);
+            for (int step = 1; step <= 4 && !source.began; ++step) {
+                XTestFakeMotionEvent(m_display, -1, 60 + step * 10, 60, CurrentTime);
+                XFlush(m_display);
+                PumpGtkUntil([&] { return source.began; }, 1);
+            }
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), m_points.dropX, m_points.dropY, &rootX, &rootY, &child);
+            for (int step = 1; step <= 6; ++step) {
+                XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6,
+                                     CurrentTime);
+                XFlush(m_display);
+                PumpGtk(80);
+            }
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+            XFlush(m_display);
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
+        }
+        PumpGtk(300);
+        gdk_display_flush(gdk_display_get_default());
+    }
+
+    // Starts the program with a home of its own (its desktop is where the output folder and its
+    // chooser start) and the debug channel in m_stderr, and opens a page from the home card whose
+    // button is at x `cardButtonX`.
+    void OpenPage(std::optional<Window>& main, int cardButtonX) {
+        fs::create_directories(m_root / "home" / "Desktop");
+        Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
+        const int cardY = WaitForHomePage(main, cardButtonX);
+        ASSERT_TRUE(main.has_value()) << "no main window";
+        ASSERT_GE(cardY, 0) << "home page not painted";
+        ClickAt(m_display, *main, cardButtonX, cardY + 12);
+        // The page: its add button in the accent colour.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                Shot shot(m_display, *main);
+                return shot.Valid() && IsAccent(shot.At(m_points.addX - 40, m_points.addY));
+            },
+            10))
+            << "the page did not open";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // The main window manager's close request, answered with the confirmation's OK; the exit code.
+    std::optional<int> CloseAndConfirm(Window main) {
+        SendDelete(m_display, main);
+        std::optional<Window> box;
+        // The confirmation box (the mask a modal box lays over the main window is as large as it).
+        const bool shown = WaitFor(
+            [&] {
+                box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                    return w != main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
+                });
+                return box.has_value();
+            },
+            10);
+        if (!shown) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XWindowAttributes boxAttrs{};
+        XGetWindowAttributes(m_display, *box, &boxAttrs);
+        Screenshot(*box, m_shotPrefix + "close_confirm.png");
+        ClickAt(m_display, *box, boxAttrs.width - kPageShadow - 30 - 38, boxAttrs.height - kPageShadow - 20 - 15);
+        return WaitExit(60);
+    }
+
+    // Types `path` into the GTK chooser's location entry and presses its default button
+    // ("Open" or "Select", bottom right).
+    void ChooseInChooser(Window chooser, const std::string& path) {
+        PressKey(m_display, XK_l, false, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TypeAscii(m_display, path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, chooser, &a);
+        ClickAt(m_display, chooser, a.width - 50, a.height - 24);
+    }
+
+    const PagePoints m_points;
+    fs::path m_root;
+    fs::path m_stderr;
+
+private:
+    std::string m_folderPrefix;
+    std::string m_shotPrefix;
+};
+
+}  // namespace program_testing
