@@ -27,9 +27,11 @@ std::wstring CutLastComponent(const std::wstring& folder) {
 
 }  // namespace
 
-OutputFolderCheck ProgramOutputFolderCheck() {
-    return [](const std::wstring& folder) {
-        return CheckOutputDirectory(folder, kMinFreeBytes, kProductSubFolder, &SUIShareCustom::Instance());
+OutputFolderCheck ProgramOutputFolderCheck() { return ProgramOutputFolderCheck(kMinFreeBytes); }
+
+OutputFolderCheck ProgramOutputFolderCheck(uint64_t minFreeBytes) {
+    return [minFreeBytes](const std::wstring& folder) {
+        return CheckOutputDirectory(folder, minFreeBytes, kProductSubFolder, &SUIShareCustom::Instance());
     };
 }
 

@@ -4,6 +4,7 @@
 // created and probed, the user may take a recommended folder instead, and a folder other than
 // the configured one is written back and announced with 1232. UI thread (the prompts are modal).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,8 @@ using OutputFolderCheck = std::function<std::wstring(const std::wstring& folder)
 // CheckOutputDirectory with a 100 MiB floor, "PelloraRODiver" as the recommended folder's name
 // and the program's prompts.
 OutputFolderCheck ProgramOutputFolderCheck();
+// The same with another floor of free bytes.
+OutputFolderCheck ProgramOutputFolderCheck(uint64_t minFreeBytes);
 
 // True when the start may go on. With `outputType` 0 nothing is checked. Otherwise `outputDir`
 // may be replaced by the folder the check chose (with a trailing separator), and then 1232 is

@@ -1,19 +1,15 @@
 #include "CPDFCompressMission.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "FileApi.h"
 #include "GsWorkerProtocol.h"
 #include "ListText.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
+#include "SourceCopy.h"
 #include "Utf.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::wstring Tr(const wchar_t* text) { return ConvertMission::Tr(text); }
 
@@ -21,18 +17,6 @@ uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(
 
 void DeleteIfPresent(const std::wstring& path) {
     if (!path.empty()) DeleteFileW(path.c_str());
-}
-
-// Overwrites `output` with the bytes of `source`; false, with `output` removed, when the copy
-// is not complete.
-bool CopySourceOver(const std::wstring& source, const std::wstring& output) {
-    const fs::path from(win32::PathToNative(source));
-    const fs::path to(win32::PathToNative(output));
-    std::error_code ec;
-    const bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-    if (copied && fs::file_size(from, ec) == fs::file_size(to, ec) && !ec) return true;
-    DeleteIfPresent(output);
-    return false;
 }
 
 // The engine reports every failure as one word; the list shows the user why, by code. Other

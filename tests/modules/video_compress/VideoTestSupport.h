@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CPInfoItem.h"
 #include "FolderFiles.h"
 #include "GlobalSetting.h"
 #include "ImageFixtures.h"
@@ -131,5 +133,36 @@ private:
     testing_support::ScopedDataHome m_home;
     testing_support::RecordingFoundationUi m_ui;
 };
+
+}  // namespace video_test
+
+namespace video_test {
+
+// A listed row over `file` with its facts loaded and the page's settings for it.
+inline std::shared_ptr<CPInfoItem> LoadedRow(const fs::path& file, int64_t targetVideoBitRate, int mode = 1,
+                                             int percent = 60) {
+    auto row = std::make_shared<CPInfoItem>(Wide(file));
+    EXPECT_EQ(row->LoadMediaInfo(), 0) << file;
+    row->mode = mode;
+    row->percent = percent;
+    row->targetVideoBitRate = targetVideoBitRate;
+    return row;
+}
+
+// One line per stream as ffprobe gives it: "h264:video:<bit/s>", "aac:audio:<Hz>:<bit/s>".
+inline std::vector<std::string> ProbeStreams(const fs::path& file) {
+    std::string out;
+    if (!media_fixtures::RunFfprobe({"-show_entries", "stream=codec_type,codec_name,sample_rate,bit_rate", "-of",
+                                     "compact=p=0:nk=1:s=\\:", file.string()},
+                                    out)) {
+        return {};
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
 
 }  // namespace video_test

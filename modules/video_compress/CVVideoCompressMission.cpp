@@ -1,0 +1,261 @@
+#include "CVVideoCompressMission.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "EngineError.h"
+#include "FileApi.h"
+#include "GlobalSetting.h"
+#include "IFoundationUi.h"
+#include "ListText.h"
+#include "MediaText.h"
+#include "MissionOutputFolder.h"
+#include "OutputNaming.h"
+#include "PathParts.h"
+#include "SourceCopy.h"
+#include "Utf.h"
+
+namespace {
+
+constexpr double kMaxAudioKbps = 128.0;
+constexpr int kSampleRate = 44100;
+constexpr int kProgressInterval = 10;  // packets between progress reports
+constexpr double kKeptFrameRate = 15.0;
+
+std::wstring Tr(const std::wstring& text) { return FoundationUi().Translate(text, L"text"); }
+
+uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
+
+void DeleteIfPresent(const std::wstring& path) {
+    if (!path.empty()) DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+CVVideoCompressMission::CVVideoCompressMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings)
+    : m_item(std::move(item)),
+      m_sourcePath(m_item->path),
+      m_title(m_item->title),
+      m_sourceSize(m_item->sizeBytes),
+      m_canKeepFormat(m_item->outputFormatOk),
+      m_outputFormat(settings.OutputFormat),
+      m_outdir(settings.outdir),
+      m_outputType(settings.outputType),
+      m_useHardware(GlobalSetting::Instance().videoHw.load()),
+      m_converter(std::make_unique<MediaConverter>()) {
+    m_row.mode = m_item->mode;
+    m_row.percent = m_item->percent;
+    m_row.targetVideoBitRate = m_item->targetVideoBitRate;
+    m_item->progress = 0;
+    m_item->result = VideoResultNone;
+    m_item->state = VideoRowWorking;
+    {
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->resultText = L"--";
+    }
+    m_converter->progressHandler = this;
+}
+
+CVVideoCompressMission::~CVVideoCompressMission() = default;
+
+double CVVideoCompressMission::FrameRateScale(int32_t num, int32_t den, int32_t percent) {
+    if (num <= 0 || den <= 0) return 1.0;
+    const double fps = static_cast<double>(num) / static_cast<double>(den);
+    if (fps <= kKeptFrameRate) return 1.0;
+    return (percent * (fps - kKeptFrameRate) / 100 + kKeptFrameRate) / fps;
+}
+
+std::wstring CVVideoCompressMission::OutputExtension(int32_t outputFormat, bool canKeepFormat,
+                                                     const std::wstring& sourcePath) {
+    if (outputFormat == CVVideoOutParam::kKeepFormat && canKeepFormat) return GetFileExtStd(sourcePath);
+    return L"mp4";
+}
+
+EngineOptions CVVideoCompressMission::MakeEngineOptions(const RowSettings& row, bool useHardware) {
+    EngineOptions options;
+    options.formatName.clear();
+    options.useHardware = useHardware;
+    options.enableSubtitles = row.hasSubtitles;
+    options.allowStreamCopy = false;
+    options.qualityLevel = 0;
+    options.videoBitRate = row.targetVideoBitRate;
+    options.width = -1;
+    options.height = -1;
+    options.audioKbps = std::min(row.audioKbps, kMaxAudioKbps);
+    options.sampleRate = kSampleRate;
+    options.frameRateScale = FrameRateScale(row.frameRateNum, row.frameRateDen, row.percent);
+    options.progressInterval = kProgressInterval;
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    options.codecIds[AVMEDIA_TYPE_VIDEO] = x264 ? static_cast<int>(x264->id) : 0;
+    switch (row.mode) {
+        case 0:
+            options.videoCodecOptions["preset"] = "veryfast";
+            options.videoCodecOptions["tune"] = "zerolatency";
+            break;
+        case 1:
+            options.videoCodecOptions["preset"] = "medium";
+            break;
+        case 2:
+            options.videoCodecOptions["preset"] = "veryslow";
+            options.videoCodecOptions["tune"] = "film";
+            break;
+        default:
+            break;
+    }
+    return options;
+}
+
+std::wstring CVVideoCompressMission::FormatErrorText(const EngineError& error) {
+    if (error.function.empty() || error.message.empty()) return std::wstring();
+    return Tr(L"错误模块:") + Utf8ToWide(error.function) + Tr(L" 错误信息:") + Utf8ToWide(error.message);
+}
+
+int CVVideoCompressMission::Run() {
+    {
+        std::lock_guard<std::mutex> mission(m_missionMutex);
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->outputPath.clear();
+        // The media facts: written only by the loader, under the row's mutex, before the row
+        // could be taken.
+        m_row.audioKbps = m_item->audioKbps;
+        m_row.frameRateNum = m_item->frameRateNum;
+        m_row.frameRateDen = m_item->frameRateDen;
+        m_row.hasSubtitles = m_item->hasSubtitles;
+    }
+    const std::wstring folder = PrepareMissionOutputFolder(m_outdir, m_outputType, m_sourcePath);
+    if (folder.empty()) return FailOutputPath();
+    const std::wstring output =
+        MakeUniqueFilePath(SStringW(folder), SStringW(m_title),
+                           SStringW(OutputExtension(m_outputFormat, m_canKeepFormat, m_sourcePath)))
+            .str();
+    if (output.empty()) return FailOutputPath();
+    {
+        std::lock_guard<std::mutex> mission(m_missionMutex);
+        if (m_cancelled) {
+            EndCancelled(output);
+            return kUserStopCode;
+        }
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->outputPath = output;
+    }
+    const int code = RunConverter(win32::PathToNative(m_sourcePath), win32::PathToNative(output),
+                                  MakeEngineOptions(m_row, m_useHardware));
+    return Conclude(code, output);
+}
+
+int CVVideoCompressMission::RunConverter(const std::string& source, const std::string& output,
+                                         const EngineOptions& options) {
+    return m_converter->Run(source, output, options);
+}
+
+int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
+    EngineError error;
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> mission(m_missionMutex);
+        if (const MediaStateMachine* machine = m_converter->Machine()) error = machine->error;
+        m_converter.reset();
+        cancelled = m_cancelled;
+    }
+    const uint64_t size = FileSize(output);
+    // A result that is not smaller gives way to a copy of the source, outside the mission's
+    // lock: the copy may take a while and a cancel must not wait for it.
+    const bool copy = !cancelled && code == 0 && size > 0 && size >= static_cast<uint64_t>(m_sourceSize);
+    const bool copyFailed = copy && !CopySourceOver(m_sourcePath, output);
+
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(output);
+        return kUserStopCode;
+    }
+    if (code != 0 || size == 0) {
+        // An engine failure, or a success that wrote nothing: neither leaves a file behind.
+        const int failure = code != 0 ? code : AVERROR(EIO);
+        if (!error.HasError() || error.function.empty()) {
+            error.function = "MediaConverter::Run";
+            error.message = EngineErrorMessage(failure);
+        }
+        DeleteIfPresent(output);
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->errorCode = failure;
+        m_item->errorText = FormatErrorText(error);
+        m_item->outputPath.clear();
+        m_item->result = VideoResultFailed;
+        m_item->state = VideoRowFinished;
+        return failure;
+    }
+    std::lock_guard<std::mutex> lock(m_item->mutex);
+    if (copyFailed) {
+        m_item->errorCode = kCopyFailedCode;
+        m_item->errorText = Tr(L"复制源文件失败");
+        m_item->outputPath.clear();
+        m_item->result = VideoResultFailed;
+        m_item->state = VideoRowFinished;
+        return kCopyFailedCode;
+    }
+    m_item->resultText = FormatFileSize(FileSize(output)).str();
+    m_item->progress = 100;
+    m_item->result = VideoResultSucceeded;
+    m_item->state = VideoRowFinished;
+    return 0;
+}
+
+int CVVideoCompressMission::FailOutputPath() {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(std::wstring());
+        return kUserStopCode;
+    }
+    std::lock_guard<std::mutex> lock(m_item->mutex);
+    m_item->errorCode = kOutputPathCode;
+    m_item->errorText = Tr(L"输出路径错误");
+    m_item->result = VideoResultFailed;
+    m_item->state = VideoRowFinished;
+    return kNoOutputFolder;
+}
+
+void CVVideoCompressMission::EndCancelled(const std::wstring& output) {
+    DeleteIfPresent(output);
+    {
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->errorCode = kUserStopCode;
+        m_item->errorText = Tr(L"用户停止");
+        m_item->outputPath.clear();
+    }
+    m_item->progress = 0;
+    m_item->result = VideoResultNone;
+    m_item->state = VideoRowIdle;
+}
+
+bool CVVideoCompressMission::Cancel() {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_converter) m_converter->running = false;
+    if (m_item->state == VideoRowFinished) return true;
+    m_cancelled = true;
+    m_item->state = VideoRowIdle;
+    m_item->result = VideoResultNone;
+    std::wstring partial;
+    {
+        std::lock_guard<std::mutex> lock(m_item->mutex);
+        m_item->errorCode = kUserStopCode;
+        m_item->errorText = Tr(L"用户停止");
+        partial.swap(m_item->outputPath);
+    }
+    // The engine may still hold the file; Run deletes it again once the engine has stopped.
+    DeleteIfPresent(partial);
+    return true;
+}
+
+bool CVVideoCompressMission::OnReadProgress(const std::wstring&, int64_t, int64_t) { return true; }
+
+bool CVVideoCompressMission::OnProgress(const std::wstring&, int64_t done, int64_t total) {
+    if (total <= 0) return true;
+    const int64_t percent = std::clamp<int64_t>(done * 100 / total, 0, 100);
+    m_item->progress = static_cast<int32_t>(percent);
+    return true;
+}
+
+void CVVideoCompressMission::OnComplete() {}

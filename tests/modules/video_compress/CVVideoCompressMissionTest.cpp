@@ -1,0 +1,320 @@
+#include "CVVideoCompressMission.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ListText.h"
+#include "MessagePump.h"
+#include "VideoTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using video_test::Clip;
+using video_test::CopyClip;
+using video_test::FileBytes;
+using video_test::FilesIn;
+using video_test::LoadedRow;
+using video_test::VideoEnvironment;
+using video_test::Wide;
+using Mission = CVVideoCompressMission;
+using Names = std::vector<std::string>;
+using Options = std::map<std::string, std::string>;
+
+class CVVideoCompressMissionTest : public ::testing::Test {
+protected:
+    CVVideoCompressMissionTest() {
+        settings.outdir = Wide(m_out.path()) + L"/";
+        settings.outputType = 1;
+    }
+
+    // A row over a copy of the clip in m_in.
+    std::shared_ptr<CPInfoItem> Row(const std::string& clip, const std::string& name, int64_t rate, int mode = 1) {
+        return LoadedRow(CopyClip(clip, m_in.path() / name), rate, mode);
+    }
+
+    VideoEnvironment m_env;
+    testing_support::TempDir m_in;
+    testing_support::TempDir m_out;
+    CVVideoOutParam settings;
+};
+
+// Stands in for the engine: writes a file larger than the source and removes the source, so
+// the copy that should replace the output cannot be made.
+class SourceLosingMission : public Mission {
+public:
+    using Mission::Mission;
+
+protected:
+    int RunConverter(const std::string& source, const std::string& output, const EngineOptions&) override {
+        video_test::WriteBytes(output, std::string(fs::file_size(source) + 1000, 'x'));
+        fs::remove(source);
+        return 0;
+    }
+};
+
+TEST_F(CVVideoCompressMissionTest, EngineOptionsFollowTheRowsModeRatesAndFrameRate) {
+    const struct {
+        const char* what;
+        int mode;
+        int fpsNum, fpsDen, percent;
+        double audioKbps;
+        Options codecOptions;
+        double scale;
+        double audio;
+    } kCases[] = {
+        {"speed first, 30 fps at 60 %", 0, 30, 1, 60, 320, {{"preset", "veryfast"}, {"tune", "zerolatency"}}, 0.8, 128},
+        {"balanced, 25 fps at 100 %", 1, 25, 1, 100, 96, {{"preset", "medium"}}, 1.0, 96},
+        {"quality first, 15 fps", 2, 15, 1, 10, 128, {{"preset", "veryslow"}, {"tune", "film"}}, 1.0, 128},
+        {"unknown mode", 7, 12, 1, 60, 64, {}, 1.0, 64},
+        {"NTSC at 50 %", 1, 30000, 1001, 50, 128, {{"preset", "medium"}}, (50 * (30000.0 / 1001 - 15) / 100 + 15) / (30000.0 / 1001), 128},
+        {"unknown frame rate", 1, 0, 0, 60, 128, {{"preset", "medium"}}, 1.0, 128},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Mission::RowSettings row;
+        row.mode = c.mode;
+        row.percent = c.percent;
+        row.frameRateNum = c.fpsNum;
+        row.frameRateDen = c.fpsDen;
+        row.audioKbps = c.audioKbps;
+        row.targetVideoBitRate = 1500000;
+        row.hasSubtitles = true;
+        const EngineOptions o = Mission::MakeEngineOptions(row, false);
+        EXPECT_EQ(o.videoCodecOptions, c.codecOptions);
+        EXPECT_DOUBLE_EQ(o.frameRateScale, c.scale);
+        EXPECT_DOUBLE_EQ(o.audioKbps, c.audio);
+        EXPECT_EQ(o.videoBitRate, 1500000);
+        EXPECT_EQ(o.sampleRate, 44100);
+        EXPECT_EQ(o.qualityLevel, 0);
+        EXPECT_FALSE(o.allowStreamCopy);
+        EXPECT_FALSE(o.useHardware);
+        EXPECT_TRUE(o.enableSubtitles);
+        EXPECT_TRUE(o.formatName.empty());
+        EXPECT_EQ(o.width, -1);
+        EXPECT_EQ(o.height, -1);
+        EXPECT_EQ(o.progressInterval, 10);
+        EXPECT_EQ(o.codecIds[0], 27);  // H.264: Debian's FFmpeg has libx264
+    }
+    EXPECT_TRUE(Mission::MakeEngineOptions({}, true).useHardware);
+}
+
+TEST_F(CVVideoCompressMissionTest, ExtensionKeepsAWritableContainerOnlyWhenAsked) {
+    const struct {
+        int outputFormat;
+        const wchar_t* source;
+        const wchar_t* want;
+    } kCases[] = {
+        {2, L"/v/a.mkv", L"mkv"}, {2, L"/v/a.MOV", L"MOV"}, {2, L"/v/a.wmv", L"mp4"},
+        {2, L"/v/a.gif", L"mp4"}, {0, L"/v/a.mkv", L"mp4"}, {2, L"/v/a.3gp", L"3gp"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.source);
+        CPInfoItem row(c.source);
+        EXPECT_EQ(Mission::OutputExtension(c.outputFormat, row.outputFormatOk, c.source), c.want);
+    }
+}
+
+TEST_F(CVVideoCompressMissionTest, ErrorTextNamesTheFailingCallOnlyWhenTheRecordHasOne) {
+    EngineError error{-2, "MCDeMuxerBase::Open", "文件不存在"};
+    EXPECT_EQ(Mission::FormatErrorText(error),
+              VideoEnvironment::Tr(L"错误模块:") + L"MCDeMuxerBase::Open" + VideoEnvironment::Tr(L" 错误信息:") + L"文件不存在");
+    EXPECT_EQ(Mission::FormatErrorText({-2, "", "x"}), L"");
+    EXPECT_EQ(Mission::FormatErrorText({-2, "A::B", ""}), L"");
+}
+
+TEST_F(CVVideoCompressMissionTest, EachModeGivesASmallerH264AacMp4) {
+    const uint64_t sourceSize = fs::file_size(Clip("loud.mp4"));
+    for (int mode = 0; mode <= 2; ++mode) {
+        SCOPED_TRACE(mode);
+        const std::string name = "m" + std::to_string(mode);
+        const auto row = Row("loud.mp4", name + ".mp4", 300000, mode);
+        Mission mission(row, settings);
+        EXPECT_EQ(row->state, VideoRowWorking);
+        EXPECT_EQ(mission.Run(), 0);
+        const fs::path out = m_out.path() / (name + ".mp4");
+        EXPECT_EQ(row->outputPath, Wide(out));
+        EXPECT_EQ(row->state, VideoRowFinished);
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        EXPECT_EQ(row->progress, 100);
+        EXPECT_TRUE(row->errorText.empty());
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_LT(fs::file_size(out), sourceSize);
+        EXPECT_EQ(row->resultText, FormatFileSize(fs::file_size(out)).str());
+        const auto streams = video_test::ProbeStreams(out);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_EQ(streams[0].rfind("h264:video:", 0), 0u) << streams[0];
+        EXPECT_EQ(streams[1].rfind("aac:audio:44100:", 0), 0u) << streams[1];
+        EXPECT_LE(std::stol(streams[1].substr(streams[1].rfind(':') + 1)), 130000) << streams[1];
+    }
+    EXPECT_EQ(FileBytes(m_in.path() / "m0.mp4"), FileBytes(Clip("loud.mp4")));  // the source is untouched
+}
+
+TEST_F(CVVideoCompressMissionTest, AResultThatIsNotSmallerGivesWayToTheSourcesBytes) {
+    const auto row = Row("low.mp4", "low.mp4", 4000000);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), 0);
+    const fs::path out = m_out.path() / "low.mp4";
+    EXPECT_EQ(FileBytes(out), FileBytes(Clip("low.mp4")));
+    EXPECT_EQ(row->result, VideoResultSucceeded);
+    EXPECT_EQ(row->state, VideoRowFinished);
+    EXPECT_EQ(row->progress, 100);
+    EXPECT_EQ(row->outputPath, Wide(out));
+    EXPECT_EQ(FilesIn(m_out.path()), Names{"low.mp4"});
+}
+
+TEST_F(CVVideoCompressMissionTest, TakenNamesGetANumberAndTheProductFolderIsMadeBesideTheSource) {
+    video_test::WriteBytes(m_out.path() / "a.mp4", "taken");
+    const auto first = Row("h264-15.mp4", "a.mp4", 200000);
+    Mission(first, settings).Run();
+    EXPECT_EQ(first->outputPath, Wide(m_out.path() / "a(1).mp4"));
+    EXPECT_EQ(FilesIn(m_out.path()), (Names{"a(1).mp4", "a.mp4"}));
+
+    GlobalSetting::Instance().doneCreatDir = true;
+    settings.outputType = 0;
+    const auto beside = Row("h264-15.mp4", "sub/b.mp4", 200000);
+    EXPECT_EQ(Mission(beside, settings).Run(), 0);
+    EXPECT_EQ(beside->outputPath, Wide(m_in.path() / "sub" / "PelloraRODiver" / "b.mp4"));
+    EXPECT_TRUE(fs::exists(m_in.path() / "sub" / "PelloraRODiver" / "b.mp4"));
+}
+
+TEST_F(CVVideoCompressMissionTest, ABlockedOutputFolderFailsTheRowWithoutTheEngine) {
+    video_test::WriteBytes(m_out.path() / "blocked", "a file where the folder should be");
+    settings.outdir = Wide(m_out.path() / "blocked") + L"/";
+    const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), -22);
+    EXPECT_EQ(row->errorCode, -3);
+    EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"输出路径错误"));
+    EXPECT_EQ(row->state, VideoRowFinished);
+    EXPECT_EQ(row->result, VideoResultFailed);
+    EXPECT_EQ(row->progress, 0);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_EQ(FilesIn(m_out.path()), Names{"blocked"});
+}
+
+TEST_F(CVVideoCompressMissionTest, ACancelWhileTheEngineRunsLeavesNoFile) {
+    const auto row = Row("long.mp4", "long.mp4", 1000000, 2);
+    Mission mission(row, settings);
+    int code = 0;
+    std::thread worker([&] { code = mission.Run(); });
+    // Deadlock guard only: the engine reports progress within its first packets.
+    ASSERT_TRUE(win32::WaitServingSentMessages([&] { return row->progress > 0; }, 60000));
+    EXPECT_TRUE(mission.Cancel());
+    EXPECT_EQ(row->state, VideoRowIdle);
+    worker.join();
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(row->state, VideoRowIdle);
+    EXPECT_EQ(row->result, VideoResultNone);
+    EXPECT_EQ(row->errorCode, -1);
+    EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"用户停止"));
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    // A cancel after the run changes nothing.
+    EXPECT_TRUE(mission.Cancel());
+    EXPECT_EQ(row->state, VideoRowIdle);
+}
+
+TEST_F(CVVideoCompressMissionTest, ACancelAfterTheRowWasDecidedChangesNothing) {
+    const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), 0);
+    EXPECT_TRUE(mission.Cancel());
+    EXPECT_EQ(row->state, VideoRowFinished);
+    EXPECT_EQ(row->result, VideoResultSucceeded);
+    EXPECT_EQ(row->outputPath, Wide(m_out.path() / "a.mp4"));
+    EXPECT_TRUE(fs::exists(m_out.path() / "a.mp4"));
+}
+
+TEST_F(CVVideoCompressMissionTest, AFailedCopyOfTheSourceLeavesNothing) {
+    const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+    SourceLosingMission mission(row, settings);
+    EXPECT_EQ(mission.Run(), Mission::kCopyFailedCode);
+    EXPECT_EQ(row->errorCode, Mission::kCopyFailedCode);
+    EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"复制源文件失败"));
+    EXPECT_EQ(row->result, VideoResultFailed);
+    EXPECT_EQ(row->state, VideoRowFinished);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+}
+
+TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLeavesNothing) {
+    const auto row = Row("h264-15.mp4", "gone.mp4", 200000);
+    fs::remove(m_in.path() / "gone.mp4");  // deleted after it was listed
+    row->stream.close();
+    Mission mission(row, settings);
+    const int code = mission.Run();
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(row->errorCode, code);
+    EXPECT_EQ(row->errorText.rfind(VideoEnvironment::Tr(L"错误模块:"), 0), 0u) << row->errorText;
+    EXPECT_NE(row->errorText.find(VideoEnvironment::Tr(L" 错误信息:")), std::wstring::npos);
+    EXPECT_EQ(row->result, VideoResultFailed);
+    EXPECT_EQ(row->state, VideoRowFinished);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+}
+
+// Odd names and containers: each row ends with an output or a reason, and no source changes.
+TEST_F(CVVideoCompressMissionTest, OddNamesAndContainersEndWithAnOutputOrAReason) {
+    const struct {
+        const char* clip;
+        const char* name;
+        const char* want;  // the output's name; empty: the row fails with a reason
+    } kCases[] = {
+        {"h264-15.mp4", "a b 100% \"q\" [1] (2) 视频.mp4", "a b 100% \"q\" [1] (2) 视频.mp4"},
+        {"anim.gif", "anim.gif", "anim.mp4"},
+        {"clip.wmv", "clip.wmv", "clip.mp4"},
+        {"subs.mkv", "subs.mkv", "subs.mkv"},
+        {"phone.3gp", "phone.3gp", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto row = Row(c.clip, c.name, 150000);
+        Mission mission(row, settings);
+        const int code = mission.Run();
+        EXPECT_EQ(FileBytes(m_in.path() / c.name), FileBytes(Clip(c.clip)));
+        EXPECT_EQ(row->state, VideoRowFinished);
+        if (std::string(c.want).empty()) {
+            EXPECT_NE(code, 0);
+            EXPECT_EQ(row->result, VideoResultFailed);
+            EXPECT_FALSE(row->errorText.empty());
+            EXPECT_TRUE(row->outputPath.empty());
+            continue;
+        }
+        EXPECT_EQ(code, 0) << row->errorText;
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        EXPECT_EQ(row->outputPath, Wide(m_out.path() / c.want));
+        EXPECT_FALSE(video_test::ProbeStreams(m_out.path() / c.want).empty());
+    }
+}
+
+TEST_F(CVVideoCompressMissionTest, HardwareEncodingFallsBackToLibx264) {
+    GlobalSetting::Instance().videoHw = true;
+    const auto row = Row("h264-15.mp4", "hw.mp4", 200000);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), 0) << row->errorText;
+    // libx264 signs its streams with its version in an SEI message.
+    EXPECT_NE(FileBytes(m_out.path() / "hw.mp4").find("x264 - core"), std::string::npos);
+}
+
+TEST_F(CVVideoCompressMissionTest, ProgressIsAPercentOfTheTotalAndIgnoresAnEmptyTotal) {
+    const auto row = Row("h264-15.mp4", "p.mp4", 200000);
+    Mission mission(row, settings);
+    const struct {
+        int64_t done, total;
+        int want;
+    } kCases[] = {{1, 4, 25}, {3, 3, 100}, {5, 4, 100}, {7, 0, 100}, {1, 3, 33}, {0, 0, 33}, {-1, 3, 0}};
+    for (const auto& c : kCases) {
+        EXPECT_TRUE(mission.OnProgress(L"x", c.done, c.total));
+        EXPECT_EQ(row->progress, c.want) << c.done << "/" << c.total;
+    }
+    EXPECT_TRUE(mission.OnReadProgress(L"x", 1, 2));
+    EXPECT_EQ(row->progress, 0);
+}
+
+}  // namespace
