@@ -400,4 +400,35 @@ TEST_F(CVVideoCompressPartTest, RemovingAndClearingLetGoOfEachRowOnce) {
     EXPECT_TRUE(Find(L"winVideoRight")->IsDisabled());
 }
 
+// Closing while a clip converts: the busy mask goes up, the conversion is cancelled, no report
+// follows, and the page lets the window close once the worker has stopped; nothing is left where
+// the output would have gone.
+TEST_F(CVVideoCompressPartTest, ClosingDuringAConversionWaitsForTheWorkerWithoutAReport) {
+    testing_support::TempDir dir;
+    const std::filesystem::path clip = video_test::CopyClip("long.mp4", dir.path() / "long.mp4");
+    CVVideoCompressPart& part = Page();
+    part.LoadFiles({video_test::Wide(clip)});
+    ASSERT_EQ(part.GetAdapter()->getCount(), 1);
+    const ItemPtr row = part.GetAdapter()->rows.At(0);
+    SOUI::EventCmd click(Find(L"btn_convert"));
+    Find(L"btn_convert")->FireEvent(click);
+    ASSERT_TRUE(part.GetBatch().batchRunning);
+    EXPECT_EQ(Text(L"btn_convert"), L"取消压缩");
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return row->progress.load() > 0; }, 60));
+
+    boxes.clear();
+    EXPECT_FALSE(part.StopBeforeExit());
+    win32::PumpPending();
+    EXPECT_GE(Main()->GetMaskDepth(), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return part.exitApproved; }, 60));
+    EXPECT_EQ(part.GetController().manager.runningWorkers.load(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(row->errorCode, -1);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file() && entry.path() != clip) left.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
 }  // namespace

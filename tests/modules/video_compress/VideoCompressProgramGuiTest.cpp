@@ -3,9 +3,7 @@
 // was listed, the batch started and the long clip stopped by its row button with real clicks;
 // then the report, the outputs, the untouched sources and a clean exit are checked.
 
-#include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "PageProgramFixture.h"
@@ -26,14 +24,6 @@ constexpr int kFirstRowStartX = 754;   // its start/stop button
 class VideoCompressProgramGuiTest : public PageProgramFixture {
 protected:
     VideoCompressProgramGuiTest() : PageProgramFixture("pellora-videogui-", "videopage_", {kAddX, kAddY, kDropX, kDropY}) {}
-
-    // Each file's outcome as the page tallied it: "result code reason", or "none".
-    std::string Finished(const std::string& log, const std::string& name) const {
-        const std::regex line("file finished: result (\\d), code (-?\\d+), reason \"([^\"]*)\": " +
-                              std::regex_replace(In(name).string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
-        std::smatch m;
-        return std::regex_search(log, m, line) ? m[1].str() + " " + m[2].str() + " " + m[3].str() : std::string("none");
-    }
 };
 
 TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOneSourceIsGone) {
@@ -82,19 +72,8 @@ TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOn
         << "the long clip ended before it could be stopped: " << Log();
     ClickAt(m_display, *main, kFirstRowStartX, kFirstRowY);
 
-    std::optional<Window> report;
-    ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 240)) << Log();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width == 588 && a.height == 462;
-            });
-            return report.has_value();
-        },
-        15))
-        << "no report";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*report, "videopage_summary.png");
+    const std::optional<Window> report = WaitReport(*main, "videopage_summary.png");
+    ASSERT_TRUE(report.has_value()) << "no report: " << Log();
     const std::string log = Log();
     EXPECT_NE(log.find("run ended: 2 succeeded, 1 failed, 1 cancelled; report 3: "
                        "导出完成！成功2个，失败1个，用户取消1个，失败原因如下"),
@@ -103,10 +82,10 @@ TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOn
     SendDelete(m_display, *report);
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
 
-    EXPECT_EQ(Finished(log, "long.mp4"), "2 -1 用户停止");
-    EXPECT_EQ(Finished(log, "large.mp4"), "0 0 ");
-    EXPECT_EQ(Finished(log, "low.mp4"), "0 0 ");
-    EXPECT_EQ(Finished(log, "gone.mp4").substr(0, 2), "1 ");
+    EXPECT_EQ(FinishedOutcome(log, "long.mp4"), "2 -1 用户停止");
+    EXPECT_EQ(FinishedOutcome(log, "large.mp4"), "0 0 ");
+    EXPECT_EQ(FinishedOutcome(log, "low.mp4"), "0 0 ");
+    EXPECT_EQ(FinishedOutcome(log, "gone.mp4").substr(0, 2), "1 ");
 
     // Outputs beside the sources, in the product sub-folder (on by default): the large clip
     // smaller, the low-rate clip an exact copy; the stopped and the failed rows leave nothing.
