@@ -416,13 +416,18 @@ TEST_F(CVVideoCompressPartTest, ClosingDuringAConversionWaitsForTheWorkerWithout
     EXPECT_EQ(Text(L"btn_convert"), L"取消压缩");
     ASSERT_TRUE(testing_support::PumpUntil([&] { return row->progress.load() > 0; }, 60));
 
+    // The user closes the window and confirms.
     boxes.clear();
-    EXPECT_FALSE(part.StopBeforeExit());
-    win32::PumpPending();
-    EXPECT_GE(Main()->GetMaskDepth(), 1);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return part.exitApproved; }, 60));
-    EXPECT_EQ(part.GetController().manager.runningWorkers.load(), 0);
-    EXPECT_TRUE(boxes.empty());
+    boxAnswer = 1;
+    const HWND window = Main()->GetHwnd();
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(part.GetBatch().exiting);
+    EXPECT_TRUE(IsWindow(window)) << "closed while the worker ran";
+    MSG mask{};
+    EXPECT_TRUE(PeekMessageW(&mask, window, SDlgMain::kMsgShowMask, SDlgMain::kMsgShowMask, PM_NOREMOVE));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !IsWindow(window); }, 60)) << "the window stayed";
+    EXPECT_EQ(row->state.load(), VideoRowIdle);  // stopped, not finished
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"LAYOUT:XML_TIP"});  // the question, no report
     EXPECT_EQ(row->errorCode, -1);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
