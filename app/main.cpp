@@ -1,14 +1,18 @@
 #include <clocale>
 
+#include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
 #include "CVVideoCompressPart.h"
 #include "ProcessStartup.h"
+#include "SPartMoudleImageController.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();
     CVVideoCompressPart::RegisterWithShell();
+    SPartMoudleImageController::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// What a page's one-second timer shows of its list's total progress: the bar, the status text
-// ("%d%% %d/%d" or "无转换任务") and the taskbar's progress. UI thread.
+// Shows a page's total progress: the bar, its text and the main window's taskbar progress.
+// The feature pages' progress timers share it. UI thread.
 
 #include "BatchProgress.h"
 
@@ -9,6 +9,6 @@ class SProgress;
 class SWindow;
 }  // namespace SOUI
 
-// `loading`: a file load is running; with no active row the loading dialog then owns the
-// taskbar progress and it is left alone. Either widget may be null.
-void ShowBatchProgress(SOUI::SProgress* bar, SOUI::SWindow* status, const BatchProgress& total, bool loading);
+// `bar` and `text` may be null. The taskbar is cleared when nothing takes part (unless
+// `loading`: the loading dialog owns it then) and once everything finished or reached 100.
+void ShowBatchProgress(const BatchProgress& total, SOUI::SProgress* bar, SOUI::SWindow* text, bool loading);

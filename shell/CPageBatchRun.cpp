@@ -4,7 +4,6 @@
 #include "FileApi.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
-#include "PageActions.h"
 #include "PageHelpers.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
@@ -93,7 +92,17 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
     return kind;
 }
 
-void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) { OpenOutputOrToast(owner, output); }
+void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
+    if (output.empty()) {
+        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
+        return;
+    }
+    if (PathIsDirectoryW(output.c_str())) {
+        OpenFolderInExplorer(owner, output.c_str());
+    } else {
+        ShowFileInExplorer(owner, output.c_str());
+    }
+}
 
 bool CPageBatchRun::OutputExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
 
@@ -135,15 +144,6 @@ void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {
         WaitWorkersThenUnmask(runningWorkers);
         PostMessageW(MainWindowHandle(), SDlgMain::kMsgCloseAfterStop, 0, 0);
     });
-}
-
-bool CPageBatchRun::StopForExit(HWND mainWindow, UINT_PTR progressTimer, const std::atomic<int>* runningWorkers) {
-    const bool closeNow = !batchRunning && (runningWorkers == nullptr || runningWorkers->load() == 0);
-    PostMessageW(mainWindow, SDlgMain::kMsgShowMask, 0, 0);
-    KillTimer(mainWindow, progressTimer);
-    exiting = true;
-    if (!closeNow) BeginExitWait(runningWorkers);
-    return closeNow;
 }
 
 void CPageBatchRun::JoinExitWait() {

@@ -67,15 +67,6 @@ public:
     // `runningWorkers` is 0, then posts 1036 and 1145. The page joins it on 1145.
     void BeginExitWait(const std::atomic<int>* runningWorkers);
     void JoinExitWait();
-    // The window is closing (the page has cancelled its missions): the busy mask goes up, the
-    // page's progress timer stops and the run counts as exiting; while a run or a worker is
-    // still going the exit wait begins. True when the window may close now.
-    bool StopForExit(HWND mainWindow, UINT_PTR progressTimer, const std::atomic<int>* runningWorkers);
-    // 1145: the exit wait is joined. True when the page is exiting and may now approve the close.
-    bool FinishExitWait() {
-        JoinExitWait();
-        return exiting;
-    }
     bool IsWaitingForExit() const { return m_exitWait != nullptr; }
 
     // The first of `items`, in order, whose output exists and that has no error; empty when none.
@@ -100,13 +91,16 @@ public:
         return L"";
     }
 
+    // Opens an output over `owner`: a folder (a PDF's pictures) opens, a file is shown in its
+    // folder; an empty path gets the toast that the file is gone.
+    static void OpenOutput(HWND owner, const std::wstring& output);
+
     ExportResultTally tally;
     bool batchRunning = false;
     bool exiting = false;
 
 private:
     static bool OutputExists(const std::wstring& path);
-    static void OpenOutput(HWND owner, const std::wstring& output);
 
     UsageNames m_usage;
     std::unique_ptr<std::thread> m_exitWait;

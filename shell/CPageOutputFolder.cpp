@@ -1,7 +1,6 @@
 #include "CPageOutputFolder.h"
 
 #include "CDlgFileSel.h"
-#include "FileOps.h"
 #include "GlobalSetting.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
@@ -55,7 +54,14 @@ void CPageOutputFolder::RefreshOutputDirCombo() {
     m_bRefreshing = true;
     const int sel = m_combo->GetCurSel();
     m_combo->GetListBox()->DeleteString(kItemCustom);
-    const SStringW text(ShownFolder().c_str());
+    std::wstring folder = outputFolder;
+    if (GlobalSetting::Instance().doneCreatDir) {
+        if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+        folder += kPathSep;
+        folder += kProductFolder;
+        folder += kPathSep;
+    }
+    const SStringW text(folder.c_str());
     m_combo->GetListBox()->InsertString(kItemCustom, EllipsizeTextMiddle(text, m_combo));
     m_combo->SetCurSel(sel);
     const bool nextToSource = sel == kItemNextToSource;
@@ -83,20 +89,4 @@ void CPageOutputFolder::ChooseCustomOutputDir() {
     m_bRefreshing = false;
     RefreshOutputDirCombo();
     if (m_changed) m_changed();
-}
-
-std::wstring CPageOutputFolder::ShownFolder() const {
-    std::wstring folder = outputFolder;
-    if (GlobalSetting::Instance().doneCreatDir) {
-        if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
-        folder += kPathSep;
-        folder += kProductFolder;
-        folder += kPathSep;
-    }
-    return folder;
-}
-
-void CPageOutputFolder::OpenOutputFolder() const {
-    const SStringW made = MakeOutputFolder(SStringW(ShownFolder().c_str()));
-    OpenFolderInExplorer(m_mainWindow, made);
 }

@@ -38,11 +38,6 @@ public:
     void RefreshOutputDirCombo();
     // The folder picker; a cancel returns the combo to what outputMode means.
     void ChooseCustomOutputDir();
-    // The folder output goes to when it goes to outputFolder: with "doneCreatDir" set, its
-    // product sub-folder; with a trailing separator.
-    std::wstring ShownFolder() const;
-    // btn_opendir: makes ShownFolder when missing and opens it in the file manager.
-    void OpenOutputFolder() const;
 
     std::wstring outputFolder;  // with a trailing separator
     int useCustomFolder = 1;    // 1: into outputFolder, 0: next to each source

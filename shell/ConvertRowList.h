@@ -52,12 +52,24 @@ public:
     // Appends a row for `path` unless the list already holds exactly that path (then the reason
     // "已存在重复文件"). The item is made outside the lock: reading the file takes time.
     std::wstring Add(const std::wstring& path) {
+        return Add(path, [](const Item&) { return std::wstring(); });
+    }
+    // The same, but the new item is first shown to `refuse`, which returns why it may not join
+    // the list (then it is released and its path is free again) or an empty text.
+    template <class Refuse>
+    std::wstring Add(const std::wstring& path, Refuse&& refuse) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_paths.insert(path).second) return kReasonDuplicate;
         }
         ItemPtr item = std::make_shared<Item>(path);
+        const std::wstring reason = refuse(*item);
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!reason.empty()) {
+            m_paths.erase(path);
+            item->Release();
+            return reason;
+        }
         m_paths.insert(path);  // the list may have been cleared meanwhile
         m_items.push_back(std::move(item));
         return L"";

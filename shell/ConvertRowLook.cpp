@@ -75,7 +75,7 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
     return look;
 }
 
-void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const RowLookNames& names) {
+void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const ConvertRowWidgetNames& names) {
     if (rowPanel == nullptr) return;
     if (SWindow* start = Find(rowPanel, names.start); start != nullptr && !look.startSkin.empty()) {
         start->SetAttribute(L"skin", look.startSkin.c_str());
@@ -100,7 +100,7 @@ void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const RowLookNa
     if (SWindow* state = Find(rowPanel, names.state); state != nullptr) {
         state->SetAttribute(L"extend_top", look.stateTop.c_str());
     }
-    if (SWindow* progress = Find(rowPanel, names.progressFrame); progress != nullptr) {
+    if (SWindow* progress = Find(rowPanel, names.progressBox); progress != nullptr) {
         progress->SetAttribute(L"extend_top", look.progressTop.c_str());
         progress->SetVisible(look.showProgress, FALSE);
         if (look.showProgress) {

@@ -33,18 +33,22 @@ struct ConvertRowLook {
 // `progress` is truncated toward zero. errorCode and errorText are used only for a failed row.
 ConvertRowLook RowLookFor(int stage, int missionState, double progress, int errorCode, const std::wstring& errorText);
 
-// The names of the row template's widgets that show the look.
-struct RowLookNames {
+// The names of a row template's widgets that ApplyRowLook writes; the defaults are the PDF
+// pages' names, a list whose template names them otherwise passes its own.
+struct ConvertRowWidgetNames {
     const wchar_t* statusText = L"itemTextStatus";
     const wchar_t* icon = L"iconStatus";
     const wchar_t* status = L"winStatus";
     const wchar_t* state = L"winState";
-    const wchar_t* progressFrame = L"winProgress";
+    const wchar_t* progressBox = L"winProgress";
     const wchar_t* bar = L"proProgress";
     const wchar_t* start = L"btnLvStart";
     const wchar_t* open = L"btn_lvopenfiledir";
     const wchar_t* remove = L"btnLvRemove";
 };
 
-// Writes `look` into the row panel's widgets named by `names`. Missing widgets are skipped.
-void ApplyRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look, const RowLookNames& names = RowLookNames());
+// Writes `look` into the row panel's widgets named by `names`: the status text, icon, status
+// box, state box, progress box and bar, and the start, open and remove buttons. Missing widgets
+// are skipped.
+void ApplyRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look,
+                  const ConvertRowWidgetNames& names = ConvertRowWidgetNames());

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "CDlgModalStack.h"
 #include "ComObject.h"
 #include "MainWindowHandle.h"
-#include "PageActions.h"
+#include "SApplication.h"
 #include "SDlgMain.h"
+#include "SDlgTipChina.h"
 
 using namespace SOUI;
 
@@ -15,6 +17,8 @@ namespace {
 constexpr FILEOPENDIALOGOPTIONS kPickFilesOptions =
     FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
 constexpr COMDLG_FILTERSPEC kAllFiles = {L"All File Suport(*.*)", L"*.*"};
+
+SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
 
 HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS options,
              const COMDLG_FILTERSPEC* filters, UINT count) {
@@ -53,7 +57,9 @@ HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS o
 
 bool CheckConvertIdle(bool batchRunning, int runningCount, bool allowWorkers) {
     if (!batchRunning && (allowWorkers || runningCount == 0)) return true;
-    ShowBusyTip();
+    SDlgTipChina tip(Tr(L"提示"), Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再执行此操作。"), L"", Tr(L"确认"),
+                     L"");
+    tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
     return false;
 }
 

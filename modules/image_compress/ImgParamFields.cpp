@@ -41,17 +41,14 @@ NumberFieldOutcome TypeNumberField(const std::wstring& text, int max) {
 TargetSizeOutcome TypeTargetSize(const std::wstring& text, int unit) {
     TargetSizeOutcome out;
     float x = static_cast<float>(std::wcstod(text.c_str(), nullptr));
-    double bytes;
-    if (unit == 0) {
-        bytes = static_cast<double>(x) * 1024.0;
-    } else {
-        if (x > kMaxTargetMegabytes) {
-            out.rewrite = true;
-            out.text = std::to_wstring(kMaxTargetMegabytes);
-            x = kMaxTargetMegabytes;
-        }
-        bytes = static_cast<double>(x) * 1048576.0;
+    const int cap = unit == 0 ? kMaxTargetKilobytes : kMaxTargetMegabytes;
+    // Out of range would wrap in 32 bits: below 0 to almost 4 GB, and so would too many KB.
+    if (x < 0.0f || x > static_cast<float>(cap)) {
+        x = x < 0.0f ? 0.0f : static_cast<float>(cap);
+        out.rewrite = true;
+        out.text = std::to_wstring(static_cast<int>(x));
     }
+    const double bytes = static_cast<double>(x) * (unit == 0 ? 1024.0 : 1048576.0);
     out.bytes = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(bytes)));
     return out;
 }

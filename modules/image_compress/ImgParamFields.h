@@ -24,15 +24,17 @@ NumberFieldOutcome StepNumberField(const std::wstring& text, int delta, int max)
 // Typed text: the value is clamped into 1..max and stored; a clamped value rewrites the text.
 NumberFieldOutcome TypeNumberField(const std::wstring& text, int max);
 
-// The largest target size in MB.
+// The largest target size in MB, and in KB (the edit's six figures).
 inline constexpr int kMaxTargetMegabytes = 4095;
+inline constexpr int kMaxTargetKilobytes = 999999;
 
 struct TargetSizeOutcome {
     uint32_t bytes = 0;     // stored unsigned: 2048 MB and more stay positive
     bool rewrite = false;   // the edit's text becomes "4095"
     std::wstring text;
 };
-// `unit` 0 KB, other MB (capped at 4095).
+// `unit` 0 KB (capped at 999999), other MB (capped at 4095); a negative number becomes 0. A
+// capped number rewrites the text.
 TargetSizeOutcome TypeTargetSize(const std::wstring& text, int unit);
 
 struct TargetSizeDisplay {

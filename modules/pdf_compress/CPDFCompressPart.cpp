@@ -3,26 +3,12 @@
 #include "CModuleRegistry.h"
 #include "ComboSelChangeGuard.h"
 #include "EventCBSelChanging.h"
-#include "FileListLoad.h"
-#include "PageActions.h"
-#include "SApplication.h"
-#include "SButton.h"
-#include "SComboBoxEx.h"
-#include "SCtrlPart.h"
-#include "SDlgMain.h"
+#include "SCtrlHeaderCtrl.h"
 #include "WideFormat.h"
 
 using namespace SOUI;
 
 namespace {
-
-constexpr COMDLG_FILTERSPEC kPdfFilter[] = {{L"PDF File (*.pdf)", L"*.pdf"}};
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
-void AddComboItem(SComboBoxEx* combo, const SStringW& text, LPARAM data) {
-    if (combo != nullptr && combo->GetListBox() != nullptr) combo->GetListBox()->AddString(text, -1, data);
-}
 
 int NewSelection(EventArgs* pEvt) {
     auto* evt = sobj_cast<EventCBSelChange>(pEvt);
@@ -31,11 +17,23 @@ int NewSelection(EventArgs* pEvt) {
 
 }  // namespace
 
+ConvertPageNames CPDFCompressPart::Names() {
+    return {kModuleId,   L"LAYOUT:part_pdf_compress", L"winPDFDropall", L"lvPDF", L"winPDFRight", L"btnPDFConvert",
+            L"批量压缩", L"取消压缩", {L"PDF_compression", L"pdf", L"pdf"}};
+}
+
 CPDFCompressPart::CPDFCompressPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
-    : CBatchPageWith(mainWindow, partWindow, kModuleId, {L"PDF_compression", L"pdf", L"pdf"},
-                     {L"LAYOUT:part_pdf_compress", L"btnPDFConvert", L"lvPDF", L"lvPDFHeader", L"winPDFRight",
-                      L"winPDFDropall"}) {
-    AttachAdapter(new CPDFAdapter(m_listWidgets, &m_controller));
+    : CConvertListPage(mainWindow, partWindow, Names()) {
+    if (SCtrlHeaderCtrl* header = FindChildCtrlHeader(L"lvPDFHeader"); header != nullptr) {
+        header->SetFirstItemText(Tr(L"   文件名称"));
+    }
+    CPDFAdapter::Widgets widgets;
+    widgets.dropFile = FindChildByName(L"btnDropfile");
+    widgets.empty = FindChildByName(L"btnEmpty");
+    widgets.fileList = FindChildByName(L"divFileList");
+    widgets.rightPanel = FindChildByName(L"winPDFRight");
+    widgets.header = FindChildCtrlHeader(L"lvPDFHeader");
+    AttachAdapter(new CPDFAdapter(widgets, &m_controller));
 }
 
 void CPDFCompressPart::RegisterWithShell() {
@@ -44,68 +42,37 @@ void CPDFCompressPart::RegisterWithShell() {
     });
 }
 
-// --- activation ---
-
-void CPDFCompressPart::OnInit() {
-    ShowListState(m_listWidgets, m_adapter->getCount() > 0);
-    ResetTotalProgress();
-    FillOutputCombo(m_controller.settings.outputType != 0);
-    m_batch.tally.Reset();
-    m_adapter->UpdateHeaderText();
-    if (m_bInitialised) {
-        m_adapter->notifyDataSetChanged();
-        return;
-    }
-    FillParameterCombos();
-    BindHandlers();
-    CopyOutputFromSettings();
-    if (SWindow* help = FindChildByName(L"btnHelpCompressRatio"); help != nullptr) {
-        help->SetToolTipText(Tr(L"注: 质量参数越高,导出的文件越小,图片清晰度也会越低"));
-    }
-    m_bInitialised = true;
-}
-
-void CPDFCompressPart::FillParameterCombos() {
+void CPDFCompressPart::InitParameters() {
     const CPDFOutParam& settings = m_controller.settings;
-    if (SComboBoxEx* level = FindChildComboBoxEx(L"cbxPDFCompressLevel"); level != nullptr) {
+    SComboBoxEx* level = FindChildComboBoxEx(L"cbxPDFCompressLevel");
+    if (level != nullptr) {
         AddComboItem(level, Tr(L"高"), 0);
         AddComboItem(level, Tr(L"中"), 1);
         AddComboItem(level, Tr(L"低"), 2);
         level->SetCurSel(settings.level);
     }
-    if (SComboBoxEx* model = FindChildComboBoxEx(L"cbxPDFCompressModel"); model != nullptr) {
+    SComboBoxEx* model = FindChildComboBoxEx(L"cbxPDFCompressModel");
+    if (model != nullptr) {
         AddComboItem(model, Tr(L"快速压缩"), 0);
         AddComboItem(model, Tr(L"自定义压缩"), 1);
         model->SetCurSel(settings.model);
     }
     if (SWindow* w = FindChildByName(L"winCompressLevel"); w != nullptr) w->SetVisible(settings.model == 0, TRUE);
     if (SWindow* w = FindChildByName(L"winCompressRatio"); w != nullptr) w->SetVisible(settings.model == 1, TRUE);
-    if (SComboBoxEx* ratio = FindChildComboBoxEx(L"cbxPDFCompressRatio"); ratio != nullptr) {
+    SComboBoxEx* ratio = FindChildComboBoxEx(L"cbxPDFCompressRatio");
+    if (ratio != nullptr) {
         for (int value = 10; value <= 100; value += 10) AddComboItem(ratio, win32::FormatW(L"%d", value).c_str(), value);
         // A stored ratio between the steps selects the step below it; below 10 none.
         ratio->SetCurSel(settings.ratio / 10 - 1);
     }
+    // Bound after the first selections, so those run no handler.
+    if (model != nullptr) model->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnModelChanged, this));
+    if (level != nullptr) level->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnLevelChanged, this));
+    if (ratio != nullptr) ratio->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPDFCompressPart::OnRatioChanged, this));
+    if (SWindow* help = FindChildByName(L"btnHelpCompressRatio"); help != nullptr) {
+        help->SetToolTipText(Tr(L"注: 质量参数越高,导出的文件越小,图片清晰度也会越低"));
+    }
 }
-
-void CPDFCompressPart::BindHandlers() {
-    BindPageButtons(L"btnAdd", L"btnAddFolder");
-    auto bindCombo = [this](const wchar_t* name, bool (CPDFCompressPart::*handler)(EventArgs*)) {
-        if (SComboBoxEx* c = FindChildComboBoxEx(name); c != nullptr) {
-            c->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(handler, this));
-        }
-    };
-    bindCombo(L"cbxPDFCompressModel", &CPDFCompressPart::OnModelChanged);
-    bindCombo(L"cbxPDFCompressLevel", &CPDFCompressPart::OnLevelChanged);
-    bindCombo(L"cbxPDFCompressRatio", &CPDFCompressPart::OnRatioChanged);
-    AttachOutputFolder();
-}
-
-void CPDFCompressPart::UpdateListUi() {
-    ShowListState(m_listWidgets, m_adapter->getCount() > 0);
-    m_adapter->UpdateHeaderText();
-}
-
-// --- parameters and output folder ---
 
 bool CPDFCompressPart::OnModelChanged(EventArgs* pEvt) {
     if (!ComboSelChangeGuard(pEvt)) return true;
@@ -128,27 +95,4 @@ bool CPDFCompressPart::OnRatioChanged(EventArgs* pEvt) {
     if (!ComboSelChangeGuard(pEvt)) return true;
     m_controller.settings.ratio = NewSelection(pEvt) * 10 + 10;
     return true;
-}
-
-// --- adding files ---
-
-const COMDLG_FILTERSPEC* CPDFCompressPart::FileTypes(UINT& count) const {
-    count = 1;
-    return kPdfFilter;
-}
-
-void CPDFCompressPart::LoadFiles(std::vector<std::wstring> paths) {
-    RunFileListLoad(
-        *this, paths, [this](const std::wstring& path) { return m_adapter->AddPath(path); }, m_bInitialised,
-        [this] { return m_adapter->getCount() > 0; }, kModuleId);
-}
-
-// --- the batch run ---
-
-BatchProgress CPDFCompressPart::TotalProgress() { return ComputeBatchProgress(m_adapter->rows.Snapshot()); }
-
-void CPDFCompressPart::OnRowFinished(WPARAM row) { m_batch.OnFileFinished(*reinterpret_cast<const CPDFCompressItem*>(row)); }
-
-std::wstring CPDFCompressPart::FirstExistingOutput() {
-    return CPageBatchRun::FirstExistingOutput(m_adapter->rows.Snapshot());
 }

@@ -1,22 +1,49 @@
 #include "CPCompressAdapter.h"
 
 #include "ListText.h"
+#include "SCtrlHeaderCtrl.h"
 #include "VideoFormats.h"
-#include "VideoRowLook.h"
 
 using namespace SOUI;
 
 namespace {
 
-void SetText(SWindow* panel, const wchar_t* name, const std::wstring& text) {
-    if (SWindow* w = panel->FindChildByName(name, -1); w != nullptr) w->SetWindowText(text.c_str());
+// The extension without the dot; empty when the name has none.
+std::wstring ExtensionOf(const std::wstring& path) {
+    const size_t name = path.find_last_of(L"/\\");
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (name != std::wstring::npos && dot < name)) return L"";
+    return path.substr(dot + 1);
 }
 
 }  // namespace
 
-CPCompressAdapter::CPCompressAdapter(const Widgets& widgets, CPIControler<CPInfoItem>* controller,
-                                     const std::atomic<int>* runningWorkers)
-    : CRowListAdapter(widgets, controller, runningWorkers) {}
+void ConvertRowTraits<CPInfoItem>::Finished(CPageBatchRun& batch, const CPInfoItem& item) {
+    CPageBatchRun::FinishedFile file;
+    file.sourcePath = item.path;
+    file.material = ExtensionOf(item.path);
+    {
+        std::lock_guard<std::mutex> lock(item.mutex);
+        file.result = item.runResult;
+        file.errorCode = item.errorCode;
+        file.errorText = item.errorText;
+        file.exportFormat = ExtensionOf(item.outputPath);
+    }
+    batch.OnFileFinished(file);
+}
+
+CPCompressAdapter::CPCompressAdapter(const PanelWidgets& panel, SCtrlHeaderCtrl* header,
+                                     CVVideoCompressController* controller)
+    : CConvertListAdapter(panel, controller), m_header(header) {}
+
+std::wstring CPCompressAdapter::HeaderText(int count) {
+    if (count == 0) return convert_list::Tr(L"   文件名称").c_str();
+    return win32::FormatW(convert_list::Tr(L"   文件名称（%d）"), count);
+}
+
+void CPCompressAdapter::UpdateHeaderText() {
+    if (m_header != nullptr) m_header->SetFirstItemText(HeaderText(rows.Count()).c_str());
+}
 
 std::wstring CPCompressAdapter::AddPath(const std::wstring& path, const std::function<void(CPInfoItem&)>& prepare) {
     if (!IsVideoInputExtension(path)) return kReasonUnsupported;
@@ -32,22 +59,12 @@ std::wstring CPCompressAdapter::AddPath(const std::wstring& path, const std::fun
     });
 }
 
-std::wstring CPCompressAdapter::OutputOf(const CPInfoItem& item) const {
-    std::lock_guard<std::mutex> lock(item.mutex);
-    return item.outputPath;
-}
-
 void CPCompressAdapter::getView(int position, SItemPanel* pItem, pugi::xml_node xmlTemplate) {
     const ItemPtr item = rows.At(position);
     if (!item || pItem == nullptr) return;
     if (pItem->GetChildrenCount() == 0) pItem->CreateChildren(xmlTemplate);
-
-    SetText(pItem, L"name", item->fileName);
-    if (SWindow* name = pItem->FindChildByName(L"name", -1); name != nullptr) name->SetToolTipText(item->path.c_str());
-    SetText(pItem, L"size", item->sizeText);
-    pItem->SetUserData(static_cast<ULONG_PTR>(position));
-    BindRowButtons(pItem, L"btn_lvstart", L"btn_lvopenfiledir", L"btn_lvremove");
-    Bind(pItem, L"btn_lvsetting", &CPCompressAdapter::RowSettingsClicked, this);
+    FillCommonCells(pItem, position, *item);
+    SubscribeRowButton(pItem, L"btn_lvsetting", &CPCompressAdapter::RowSettingsClicked);
 
     // One snapshot under the row's lock; the row is drawn from it.
     std::wstring resolution;
@@ -69,9 +86,9 @@ void CPCompressAdapter::getView(int position, SItemPanel* pItem, pugi::xml_node 
         errorCode = item->errorCode;
         errorText = item->errorText;
     }
-    SetText(pItem, L"ratio", resolution);
-    SetText(pItem, L"time", duration);
-    SetText(pItem, L"estimatedsize", estimated > 0 ? FormatFileSize(estimated).c_str() : L"--");
+    convert_list::SetText(pItem, L"ratio", resolution);
+    convert_list::SetText(pItem, L"time", duration);
+    convert_list::SetText(pItem, L"estimatedsize", estimated > 0 ? FormatFileSize(estimated).c_str() : L"--");
     ApplyVideoRowLook(pItem, VideoRowLookFor(result, state, progress, errorCode, errorText), state);
 }
 

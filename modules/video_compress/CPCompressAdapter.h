@@ -10,24 +10,47 @@
 #include <functional>
 #include <string>
 
+#include "CConvertListAdapter.h"
 #include "CPInfoItem.h"
-#include "CRowListAdapter.h"
+#include "CVVideoCompressController.h"
+#include "VideoRowLook.h"
+
+namespace SOUI {
+class SCtrlHeaderCtrl;
+}
 
 template <>
 struct RowSourcePath<CPInfoItem> {
     static const std::wstring& Of(const CPInfoItem& item) { return item.path; }
 };
 
-class CPCompressAdapter : public CRowListAdapter<CPInfoItem> {
+template <>
+struct ConvertRowTraits<CPInfoItem> {
+    static std::mutex& Mutex(const CPInfoItem& item) { return item.mutex; }
+    // 0 idle and 2 finished start the row, 1 (queued or running) stops it.
+    static int StartState(const CPInfoItem& item) { return item.state.load(); }
+    static bool IsWorking(const CPInfoItem& item) { return item.state.load() == VideoRowWorking; }
+    static RowProgress Progress(const CPInfoItem& item) {
+        return VideoRowProgress(item.result.load(), item.state.load(), item.progress.load());
+    }
+    // The usage event names the output's and the source's extensions.
+    static void Finished(CPageBatchRun& batch, const CPInfoItem& item);
+};
+
+class CPCompressAdapter : public CConvertListAdapter<CPInfoItem, CVVideoCompressController> {
 public:
     // The per-file settings dialog for a row with its suggested bit rate (bit/s).
     using SettingsOpener = std::function<void(const ItemPtr& item, int64_t suggestedBitRate)>;
 
-    // `widgets`: btnDropfile, btnEmpty, divFileList, winVideoRight and lv_video_header.
-    CPCompressAdapter(const Widgets& widgets, CPIControler<CPInfoItem>* controller,
-                      const std::atomic<int>* runningWorkers);
+    static constexpr const wchar_t* kReasonUnsupported = L"不支持该文件格式";
+
+    // `header`: lv_video_header, whose first title counts the rows; may be null.
+    CPCompressAdapter(const PanelWidgets& panel, SOUI::SCtrlHeaderCtrl* header, CVVideoCompressController* controller);
 
     void getView(int position, SOUI::SItemPanel* pItem, pugi::xml_node xmlTemplate) override;
+    void UpdateHeaderText() override;
+    // The translated "   文件名称（%d）", or "   文件名称" for an empty list.
+    static std::wstring HeaderText(int count);
 
     // Loader: a new row for `path` whose media facts are read, then handed to `prepare`; the
     // reason when it is refused: "不支持该文件格式" for a name that is not a video input or a
@@ -36,12 +59,9 @@ public:
 
     void SetSettingsOpener(SettingsOpener opener) { m_openSettings = std::move(opener); }
 
-protected:
-    int StartState(const CPInfoItem& item) const override { return item.state.load(); }
-    std::wstring OutputOf(const CPInfoItem& item) const override;
-
 private:
     bool RowSettingsClicked(SOUI::EventArgs* pEvt);
 
+    SOUI::SCtrlHeaderCtrl* m_header;
     SettingsOpener m_openSettings;
 };

@@ -4,10 +4,7 @@
 #include <span>
 
 #include "CModuleRegistry.h"
-#include "FileListLoad.h"
-#include "PageActions.h"
-#include "SApplication.h"
-#include "SCtrlPart.h"
+#include "SCtrlHeaderCtrl.h"
 #include "SRadioBox.h"
 #include "SSliderBar.h"
 #include "VideoFormats.h"
@@ -19,8 +16,6 @@ using namespace SOUI;
 namespace {
 
 constexpr int kMaxAudioBitRate = 128000;
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
 
 // The add button's type list: built once, its texts kept for the process.
 const std::vector<COMDLG_FILTERSPEC>& VideoFilters() {
@@ -35,14 +30,6 @@ const std::vector<COMDLG_FILTERSPEC>& VideoFilters() {
     return filters;
 }
 
-// The extension without the dot; empty when the name has none.
-std::wstring ExtensionOf(const std::wstring& path) {
-    const size_t name = path.find_last_of(L"/\\");
-    const size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || (name != std::wstring::npos && dot < name)) return L"";
-    return path.substr(dot + 1);
-}
-
 int SenderId(EventArgs* pEvt) {
     auto* sender = pEvt != nullptr ? sobj_cast<SWindow>(pEvt->sender) : nullptr;
     return sender != nullptr ? sender->GetID() : 0;
@@ -50,12 +37,25 @@ int SenderId(EventArgs* pEvt) {
 
 }  // namespace
 
+ConvertPageNames CVVideoCompressPart::Names() {
+    ConvertPageNames names{kModuleId,   L"LAYOUT:part_video_compress", L"winVideoDropall", L"lv_video",
+                           L"winVideoRight", L"btn_convert", L"批量压缩", L"取消压缩",
+                           {L"Video_compression", L"", L""}};
+    names.addButton = L"btn_add";
+    names.addFolderButton = L"btn_addFolder";
+    return names;
+}
+
 CVVideoCompressPart::CVVideoCompressPart(SDlgMain* mainWindow, SCtrlPart* partWindow)
-    : CBatchPageWith(mainWindow, partWindow, kModuleId, {L"Video_compression", L"", L""},
-                     {L"LAYOUT:part_video_compress", L"btn_convert", L"lv_video", L"lv_video_header", L"winVideoRight",
-                      L"winVideoDropall"}) {
-    if (m_listWidgets.rightPanel != nullptr) m_listWidgets.rightPanel->EnableWindow(FALSE, TRUE);
-    AttachAdapter(new CPCompressAdapter(m_listWidgets, &m_controller, &m_controller.manager.runningWorkers));
+    : CConvertListPage(mainWindow, partWindow, Names()) {
+    ShowListState(false);
+    CPCompressAdapter::PanelWidgets panel;
+    panel.dropFile = FindChildByName(L"btnDropfile");
+    panel.empty = FindChildByName(L"btnEmpty");
+    panel.fileList = FindChildByName(L"divFileList");
+    panel.rightPanel = FindChildByName(L"winVideoRight");
+    AttachAdapter(new CPCompressAdapter(panel, FindChildCtrlHeader(L"lv_video_header"), &m_controller));
+    m_adapter->UpdateHeaderText();
 }
 
 void CVVideoCompressPart::RegisterWithShell() {
@@ -78,22 +78,27 @@ int CVVideoCompressPart::SliderLabelX(int sliderValue) {
 // --- activation and the list's look ---
 
 void CVVideoCompressPart::OnInit() {
-    m_pSlider = partWindow != nullptr ? partWindow->FindChildByName2<SSliderBar>(L"video_slider") : nullptr;
-    ResetTotalProgress();
-    FillOutputCombo(m_controller.settings.outputType != 0);
+    if (m_pSlider == nullptr && partWindow != nullptr) m_pSlider = partWindow->FindChildByName2<SSliderBar>(L"video_slider");
+    const bool first = !m_bInitialised;
+    CConvertListPage::OnInit();
+    if (!first) m_output.RefreshOutputDirCombo();
     UpdateListUi();
-    if (m_bInitialised) {
-        m_adapter->notifyDataSetChanged();
-        m_output.RefreshOutputDirCombo();
-        return;
+}
+
+void CVVideoCompressPart::InitParameters() {
+    auto bind = [this](const wchar_t* name, int event, bool (CVVideoCompressPart::*handler)(EventArgs*)) {
+        if (SWindow* w = FindChildByName(name); w != nullptr) w->SubscribeEvent(event, Subscriber(handler, this));
+    };
+    bind(L"video_slider", EVT_SLIDER_POS, &CVVideoCompressPart::OnSliderPos);
+    bind(L"video_slider", EVT_MOUSE_LBUTTON_UP, &CVVideoCompressPart::OnSliderReleased);
+    for (const wchar_t* radio : {L"rdoVideoQuick", L"rdoVideoBlance", L"rdoVideoQuality"}) {
+        bind(radio, EVT_CMD, &CVVideoCompressPart::OnModeChanged);
     }
-    BindHandlers();
-    CopyOutputFromSettings();
+    for (const wchar_t* radio : {L"rdoSourceFormat", L"rdoMP4"}) bind(radio, EVT_CMD, &CVVideoCompressPart::OnFormatChanged);
     if (SWindow* help = FindChildByName(L"btn_title_help_pixel"); help != nullptr) {
         help->SetToolTipText(Tr(L"部分格式暂不支持源格式导出，将默认导出为MP4格式"));
     }
     CheckSettingRadios();
-    m_bInitialised = true;
 }
 
 void CVVideoCompressPart::CheckSettingRadios() {
@@ -107,29 +112,14 @@ void CVVideoCompressPart::CheckSettingRadios() {
     }
 }
 
-void CVVideoCompressPart::BindHandlers() {
-    auto bind = [this](const wchar_t* name, int event, bool (CVVideoCompressPart::*handler)(EventArgs*)) {
-        if (SWindow* w = FindChildByName(name); w != nullptr) w->SubscribeEvent(event, Subscriber(handler, this));
-    };
-    bind(L"video_slider", EVT_SLIDER_POS, &CVVideoCompressPart::OnSliderPos);
-    bind(L"video_slider", EVT_MOUSE_LBUTTON_UP, &CVVideoCompressPart::OnSliderReleased);
-    for (const wchar_t* radio : {L"rdoVideoQuick", L"rdoVideoBlance", L"rdoVideoQuality"}) {
-        bind(radio, EVT_CMD, &CVVideoCompressPart::OnModeChanged);
-    }
-    for (const wchar_t* radio : {L"rdoSourceFormat", L"rdoMP4"}) bind(radio, EVT_CMD, &CVVideoCompressPart::OnFormatChanged);
-    BindPageButtons(L"btn_add", L"btn_addFolder");
-    AttachOutputFolder();
-}
-
 void CVVideoCompressPart::UpdateListUi() {
+    CConvertListPage::UpdateListUi();
     const bool hasRows = m_adapter->getCount() > 0;
-    ShowListState(m_listWidgets, hasRows);
     if (m_pSlider != nullptr) {
         m_pSlider->SetAttribute(L"bkgndSkin", hasRows ? L"img_compressset" : L"img_CompressSet_disable");
         m_pSlider->SetValue(hasRows ? m_controller.settings.compresspercent - 10 : 0);
     }
     if (SWindow* label = FindChildByName(L"video_slider_tooltip_img"); label != nullptr) label->SetVisible(hasRows, TRUE);
-    m_adapter->UpdateHeaderText();
     UpdateSliderTip();
 }
 
@@ -147,7 +137,7 @@ void CVVideoCompressPart::UpdateSliderTip() {
 
 template <class Change>
 void CVVideoCompressPart::ChangeRowsNotRunning(Change&& change) {
-    for (const CPCompressAdapter::ItemPtr& item : m_adapter->rows.Snapshot()) {
+    for (const ItemPtr& item : m_adapter->rows.Snapshot()) {
         const int state = item->state.load();
         if (state != VideoRowIdle && state != VideoRowFinished) continue;
         std::lock_guard<std::mutex> lock(item->mutex);
@@ -185,7 +175,7 @@ bool CVVideoCompressPart::OnFormatChanged(EventArgs* pEvt) {
     return false;
 }
 
-// --- adding and removing files ---
+// --- adding files ---
 
 const COMDLG_FILTERSPEC* CVVideoCompressPart::FileTypes(UINT& count) const {
     const std::vector<COMDLG_FILTERSPEC>& filters = VideoFilters();
@@ -193,46 +183,9 @@ const COMDLG_FILTERSPEC* CVVideoCompressPart::FileTypes(UINT& count) const {
     return filters.data();
 }
 
-void CVVideoCompressPart::LoadFiles(std::vector<std::wstring> paths) {
-    // The settings of the moment, copied once: the UI thread may change them meanwhile.
+std::wstring CVVideoCompressPart::AcceptPath(const std::wstring& path) {
+    // The settings of the moment; the UI thread writes them only while no load runs (a load is modal).
     const int level = m_controller.settings.compresslevel;
     const int percent = m_controller.settings.compresspercent;
-    const auto prepare = [level, percent](CPInfoItem& item) { InitNewRow(item, level, percent); };
-    RunFileListLoad(
-        *this, paths, [this, &prepare](const std::wstring& path) { return m_adapter->AddPath(path, prepare); },
-        m_bInitialised, [this] { return m_adapter->getCount() > 0; }, kModuleId);
-}
-
-// --- the batch run ---
-
-BatchProgress CVVideoCompressPart::TotalProgress() {
-    std::vector<RowProgress> rows;
-    for (const CPCompressAdapter::ItemPtr& item : m_adapter->rows.Snapshot()) {
-        rows.push_back(VideoRowProgress(item->result.load(), item->state.load(), item->progress.load()));
-    }
-    return ComputeBatchProgress(rows);
-}
-
-void CVVideoCompressPart::OnRowFinished(WPARAM row) {
-    const CPInfoItem& item = *reinterpret_cast<const CPInfoItem*>(row);
-    CPageBatchRun::FinishedFile file;
-    file.sourcePath = item.path;
-    file.material = ExtensionOf(item.path);
-    {
-        std::lock_guard<std::mutex> lock(item.mutex);
-        file.result = item.runResult;
-        file.errorCode = item.errorCode;
-        file.errorText = item.errorText;
-        file.exportFormat = ExtensionOf(item.outputPath);
-    }
-    m_batch.OnFileFinished(file);
-}
-
-std::wstring CVVideoCompressPart::FirstExistingOutput() {
-    return CPageBatchRun::FirstExistingOutput(
-        m_adapter->rows.Snapshot(), [](const CPInfoItem& item, int& errorCode, std::wstring& output) {
-            std::lock_guard<std::mutex> lock(item.mutex);
-            errorCode = item.errorCode;
-            output = item.outputPath;
-        });
+    return m_adapter->AddPath(path, [level, percent](CPInfoItem& item) { InitNewRow(item, level, percent); });
 }

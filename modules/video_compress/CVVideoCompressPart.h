@@ -1,16 +1,14 @@
 #pragma once
-// The video compression page (module 2): the file list with its add buttons and drop area, the
-// output format, the compression mode and percentage for the rows, the output folder, and the
-// batch run with its total progress and report. It holds the controller (settings and mission
-// manager), the list adapter and the run state, and loads its files on the loading dialog's
-// thread, reading each file's media facts there.
-// Made once by the module registry for the part window "part_video"; UI thread, except LoadFiles.
+// The video compression page (module 2): the shared list page (loading, output folder, batch
+// run, report, leaving and closing) with this feature's names, and its own settings for the
+// rows: the output format, the speed and quality mode and the compression percentage slider.
+// Rows read each file's media facts on the loading dialog's thread.
+// Made once by the module registry for the part window "part_video"; UI thread, except
+// LoadFiles.
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "CBatchPagePart.h"
+#include "CConvertListPage.h"
 #include "CPCompressAdapter.h"
 #include "CVVideoCompressController.h"
 
@@ -18,7 +16,12 @@ namespace SOUI {
 class SSliderBar;
 }
 
-class CVVideoCompressPart : public CBatchPageWith<CVVideoCompressController, CPCompressAdapter> {
+template <>
+struct ConvertOutputSettings<CVVideoOutParam> {
+    static std::wstring& Folder(CVVideoOutParam& settings) { return settings.outdir; }
+};
+
+class CVVideoCompressPart : public CConvertListPage<CVVideoCompressController, CPCompressAdapter> {
 public:
     static constexpr int kModuleId = 2;
     // The slider runs 0..90 for 10 % to 100 %; its label moves over 226 pixels.
@@ -29,13 +32,15 @@ public:
     static constexpr int kIdQuick = 65621;
     static constexpr int kIdQuality = 65623;
 
+    // The widgets, captions and usage names of this page.
+    static ConvertPageNames Names();
+
     CVVideoCompressPart(SDlgMain* mainWindow, SOUI::SCtrlPart* partWindow);
     // The main window's registry makes this page for module 2 from now on.
     static void RegisterWithShell();
 
     void OnInit() override;
     void UpdateListUi() override;
-    void LoadFiles(std::vector<std::wstring> paths) override;
 
     // A new row's own settings from the page's: the mode, the percentage, the target video rate
     // (that share of the source's, whole kbit/s) and the audio rate (at most 128 kbit/s).
@@ -44,15 +49,13 @@ public:
     static int SliderLabelX(int sliderValue);
 
 protected:
-    BatchProgress TotalProgress() override;
-    void OnRowFinished(WPARAM row) override;
-    std::wstring FirstExistingOutput() override;
-    std::wstring& OutputFolderSetting() override { return m_controller.settings.outdir; }
-    int& OutputTypeSetting() override { return m_controller.settings.outputType; }
+    void InitParameters() override;
+    // Reads the file's media facts; the row takes the page's mode and percentage of the moment.
+    std::wstring AcceptPath(const std::wstring& path) override;
+    // The 23 video formats of the add button's type list.
     const COMDLG_FILTERSPEC* FileTypes(UINT& count) const override;
 
 private:
-    void BindHandlers();
     void CheckSettingRadios();
     void UpdateSliderTip();
     // Calls `change` on every row that is idle or finished (a queued or running row keeps what
@@ -65,6 +68,5 @@ private:
     bool OnModeChanged(SOUI::EventArgs* pEvt);
     bool OnFormatChanged(SOUI::EventArgs* pEvt);
 
-    bool m_bInitialised = false;
     SOUI::SSliderBar* m_pSlider = nullptr;
 };

@@ -38,22 +38,12 @@ ConvertRowLook VideoRowLookFor(int result, int state, int progress, int errorCod
 
 void ApplyVideoRowLook(SWindow* rowPanel, const ConvertRowLook& look, int state) {
     if (rowPanel == nullptr) return;
-    RowLookNames names;
-    names.statusText = L"item_txt_status";
-    names.icon = L"icon_status";
-    names.status = L"winStatus";
-    names.state = L"win_state";
-    names.progressFrame = L"win_progress";
-    names.bar = L"progress";
-    names.start = L"btn_lvstart";
-    names.open = L"btn_lvopenfiledir";
-    names.remove = L"btn_lvremove";
-    ApplyRowLook(rowPanel, look, names);
+    ApplyRowLook(rowPanel, look);
     if (!look.known) return;
     if (SWindow* settings = rowPanel->FindChildByName(L"btn_lvsetting", -1); settings != nullptr) {
         settings->EnableWindow(look.removeEnabled, TRUE);
     }
-    if (SWindow* start = rowPanel->FindChildByName(L"btn_lvstart", -1); start != nullptr) {
+    if (SWindow* start = rowPanel->FindChildByName(ConvertRowWidgetNames().start, -1); start != nullptr) {
         if (const wchar_t* tip = StartTipFor(state); tip != nullptr) start->SetToolTipText(tip);
         start->EnableWindow((state & kStateStartDisabled) == 0, TRUE);
     }

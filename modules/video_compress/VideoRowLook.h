@@ -15,10 +15,9 @@
 // result, else by result (0 idle, 1 done, 2 failed); -1 for a result outside these.
 int VideoRowStage(int result, int state);
 ConvertRowLook VideoRowLookFor(int result, int state, int progress, int errorCode, const std::wstring& errorText);
-// Writes the look into a row panel of the video template ("item_txt_status", "icon_status",
-// "winStatus", "win_state", "win_progress", "progress", "btn_lvstart", "btn_lvopenfiledir",
-// "btn_lvremove", "btn_lvsetting"). `state` picks the start button's tooltip ("开始", "结束",
-// "重新开始") and, with its bit 16, disables that button.
+// Writes the look into a row panel of the video template (the shared row widgets and
+// "btn_lvsetting"). `state` picks the start button's tooltip ("开始", "结束", "重新开始") and,
+// with its bit 16, disables that button.
 void ApplyVideoRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look, int state);
 
 // The row as the page's total progress counts it: not counted while idle (state 0), else done

@@ -8,14 +8,8 @@
 
 namespace Gdiplus {
 
-namespace {
-
-bool IsSupported(PixelFormat format) { return format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB; }
-
-}  // namespace
-
 Bitmap::Bitmap(INT width, INT height, PixelFormat format) : m_width(width), m_height(height), m_format(format) {
-    if (width <= 0 || height <= 0 || !IsSupported(format) ||
+    if (width <= 0 || height <= 0 || !IsSupportedPixelFormat(format) ||
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > std::numeric_limits<INT>::max() / 4) {
         m_status = InvalidParameter;
         return;
@@ -29,7 +23,7 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format) : m_width(width), m_he
 
 Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedData) {
     if (m_status != Ok) return m_status;
-    if (lockedData == nullptr || !IsSupported(format)) return InvalidParameter;
+    if (lockedData == nullptr || !IsSupportedPixelFormat(format)) return InvalidParameter;
     if ((flags & (ImageLockModeRead | ImageLockModeWrite)) == 0) return InvalidParameter;
     if (m_locked) return WrongState;
     const Rect r = rect != nullptr ? *rect : Rect(0, 0, m_width, m_height);

@@ -28,6 +28,11 @@ using PixelFormat = INT;
 constexpr PixelFormat PixelFormat32bppARGB = 0x26200A;
 constexpr PixelFormat PixelFormat32bppPARGB = 0xE200B;
 
+// The two formats the layer's bitmaps hold.
+constexpr bool IsSupportedPixelFormat(PixelFormat format) {
+    return format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB;
+}
+
 enum ImageLockMode {
     ImageLockModeRead = 1,
     ImageLockModeWrite = 2,

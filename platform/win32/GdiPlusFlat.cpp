@@ -83,8 +83,6 @@ const std::vector<ImageCodecInfo>& Encoders() {
     return encoders;
 }
 
-bool IsSupported(PixelFormat format) { return format == PixelFormat32bppARGB || format == PixelFormat32bppPARGB; }
-
 struct PixmanUnref {
     void operator()(pixman_image_t* image) const {
         if (image) pixman_image_unref(image);
@@ -199,7 +197,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
                                    GpBitmap** bitmap) {
     if (!bitmap) return InvalidParameter;
     *bitmap = nullptr;
-    if (width <= 0 || height <= 0 || !IsSupported(format)) return InvalidParameter;
+    if (width <= 0 || height <= 0 || !IsSupportedPixelFormat(format)) return InvalidParameter;
     const int64_t rowBytes = static_cast<int64_t>(width) * 4;
     if (scan0 && stride < rowBytes) return InvalidParameter;
     auto image = std::unique_ptr<ImageData>(new (std::nothrow) ImageData);

@@ -26,7 +26,7 @@ struct RecorderSlot {
     win32::ShellExecuteRecorder recorder;
 };
 
-RecorderSlot& Slot() {
+RecorderSlot& Recorder() {
     static RecorderSlot slot;
     return slot;
 }
@@ -123,8 +123,8 @@ HINSTANCE ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR file, LPCWSTR para
 
     win32::ShellExecuteRecorder recorder;
     {
-        std::lock_guard<std::mutex> lock(Slot().mutex);
-        recorder = Slot().recorder;
+        std::lock_guard<std::mutex> lock(Recorder().mutex);
+        recorder = Recorder().recorder;
     }
     if (recorder) {
         recorder(L"open", target, std::wstring());
@@ -138,8 +138,8 @@ HINSTANCE ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR file, LPCWSTR para
 namespace win32 {
 
 void SetShellExecuteRecorder(ShellExecuteRecorder recorder) {
-    std::lock_guard<std::mutex> lock(Slot().mutex);
-    Slot().recorder = std::move(recorder);
+    std::lock_guard<std::mutex> lock(Recorder().mutex);
+    Recorder().recorder = std::move(recorder);
 }
 
 }  // namespace win32

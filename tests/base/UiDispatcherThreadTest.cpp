@@ -14,8 +14,6 @@ using testing_support::TestWindow;
 
 namespace {
 
-constexpr DWORD kGuardMs = 60000;  // deadlock guard only
-
 using UiDispatcherThreadTest = testing_support::UiDispatcherFixture;
 
 }  // namespace
@@ -41,14 +39,14 @@ TEST_F(UiDispatcherThreadTest, SynchronousDispatchFromAWorkerWaitsForTheWindowAn
         returned = true;
     });
     // The worker polls for the window a few times; nothing runs meanwhile.
-    ASSERT_TRUE(win32::WaitServingSentMessages([] { return GetTickCount64() >= 300; }, kGuardMs));
+    ASSERT_TRUE(win32::WaitServingSentMessages([] { return GetTickCount64() >= 300; }, testing_support::kDeadlockGuardMs));
     EXPECT_FALSE(returned.load());
     EXPECT_EQ(ranOn.load(), 0u);
 
     TestWindow main(DispatcherWindowRole);
     dispatcher.SetTargetWindow(main.Handle());
     SendMessageW(main.Handle(), WM_INITDIALOG, 0, 0);
-    EXPECT_TRUE(win32::WaitServingSentMessages([&] { return returned.load(); }, kGuardMs));
+    EXPECT_TRUE(win32::WaitServingSentMessages([&] { return returned.load(); }, testing_support::kDeadlockGuardMs));
     worker.join();
     EXPECT_EQ(ranOn.load(), uiThread);
     EXPECT_TRUE(ranBeforeReturn.load());

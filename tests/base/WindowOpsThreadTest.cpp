@@ -11,8 +11,6 @@ using testing_support::TestWindow;
 
 namespace {
 
-constexpr DWORD kGuardMs = 60000;  // deadlock guard only
-
 // A thread that owns a foreground window and waits (serving sends) until released.
 class ForegroundThread {
 public:
@@ -21,7 +19,7 @@ public:
             TestWindow window({}, L"WindowOps Foreground");
             SetForegroundWindow(window.Handle());
             m_hwnd = window.Handle();
-            win32::WaitServingSentMessages([this] { return m_release.load(); }, kGuardMs);
+            win32::WaitServingSentMessages([this] { return m_release.load(); }, testing_support::kDeadlockGuardMs);
         });
         while (m_hwnd.load() == nullptr) std::this_thread::yield();
     }
@@ -58,7 +56,7 @@ TEST(WindowOpsThreadTest, WaitForWindowFindsAWindowAnotherThreadCreates) {
         created = window.Handle();
         while (!release.load()) std::this_thread::yield();
     });
-    const HWND found = WaitForWindow(L"", L"WindowOps Late", kGuardMs);
+    const HWND found = WaitForWindow(L"", L"WindowOps Late", testing_support::kDeadlockGuardMs);
     release = true;
     maker.join();
     EXPECT_NE(found, nullptr);

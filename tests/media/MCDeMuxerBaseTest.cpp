@@ -12,6 +12,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "AvPointers.h"
 #include "MediaFixtures.h"
 #include "TempDir.h"
 
@@ -21,10 +22,7 @@ using media_fixtures::ClipSpec;
 using media_fixtures::MediaFixture;
 namespace fs = std::filesystem;
 
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using ScopedPacket = std::unique_ptr<AVPacket, PacketFree>;
+using ScopedPacket = av_pointers::PacketPtr;
 
 ClipSpec ShortClip() {
     ClipSpec spec;

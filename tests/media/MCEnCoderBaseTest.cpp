@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "AvPointers.h"
 #include "EncoderTestSupport.h"
 
 extern "C" {
@@ -16,14 +17,8 @@ using namespace encoder_test;
 
 namespace {
 
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using av_pointers::FramePtr;
+using av_pointers::PacketPtr;
 
 FramePtr VideoFrame(int width, int height, int64_t pts)
 {

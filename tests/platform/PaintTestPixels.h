@@ -16,6 +16,11 @@
 
 namespace paint_test {
 
+// Colours the paint tests draw and look for.
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr COLORREF kRed = SOUI::RGBA(0xFF, 0, 0, 0xFF);
+constexpr COLORREF kGreen = SOUI::RGBA(0, 0xFF, 0, 0xFF);
+
 // An opaque RGBA colour as 0xAARRGGBB.
 inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 

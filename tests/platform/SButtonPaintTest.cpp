@@ -19,7 +19,7 @@ const COLORREF kFaceText = RGBA(0x10, 0x10, 0x10, 0xFF);
 
 // Three 100 x 30 buttons with 16-pixel side padding: a skinned one, one the kit draws, and a
 // skinned one with a 5-pixel margin.
-const char kLayout[] =
+const char kButtonPaintLayout[] =
     "<SOUI width='360' height='100'><root colorBkgnd='#FFFFFF'>"
     "<button name='skinned' pos='10,10' size='100,30' padding='16,0,16,0' skin='face' colorText='#101010'>前往官网"
     "</button>"
@@ -31,7 +31,7 @@ const char kLayout[] =
 class ButtonPaintTest : public ::testing::Test {
 protected:
     ButtonPaintTest() {
-        paint_test::WriteSolidSkinLayout(kit, "btn", "face", CSize(8, 8), kFace, kLayout);
+        paint_test::WriteSolidSkinLayout(kit, "btn", "face", CSize(8, 8), kFace, kButtonPaintLayout);
         EXPECT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 360, 100), nullptr);
         host.ShowWindow(SW_SHOWNORMAL);
     }

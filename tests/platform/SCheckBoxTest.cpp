@@ -18,7 +18,7 @@ const COLORREF kText = RGBA(0x10, 0x10, 0x10, 0xFF);
 
 // Checks and radios sized to their content in a horizontal row, with and without a mark skin
 // (a 16 x 10 frame; the drawn mark is the font size plus two).
-const char kLayout[] =
+const char kCheckBoxLayout[] =
     "<SOUI width='400' height='60'><root colorBkgnd='#FFFFFF' layout='hbox' interval='10'>"
     "<check name='chk' colorText='#101010'>保存</check>"
     "<radio name='rdo' colorText='#101010'>保存</radio>"
@@ -29,7 +29,7 @@ const char kLayout[] =
 class CheckBoxTest : public ::testing::Test {
 protected:
     CheckBoxTest() {
-        paint_test::WriteSolidSkinLayout(kit, "chk", "mark", CSize(16, 10), RGBA(0x20, 0x80, 0x20, 0xFF), kLayout);
+        paint_test::WriteSolidSkinLayout(kit, "chk", "mark", CSize(16, 10), RGBA(0x20, 0x80, 0x20, 0xFF), kCheckBoxLayout);
         EXPECT_NE(host.Create(nullptr, WS_POPUP, 0, 0, 0, 400, 60), nullptr);
         host.ShowWindow(SW_SHOWNORMAL);
     }

@@ -17,7 +17,7 @@ using testing_support::KitTestApp;
 namespace {
 
 // left holds leftChild and has a target; right and right2 share one; bare has none.
-const char kLayout[] =
+const char kDropTargetDispatcherLayout[] =
     "<SOUI name='drop' width='200' height='100'>"
     "<root>"
     "<window name='left' pos='0,0' size='100,100'><window name='leftChild' pos='10,10' size='30,30'/></window>"
@@ -69,7 +69,7 @@ private:
 class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kit.WriteRes("layout", "drop.xml", kLayout);
+        kit.WriteRes("layout", "drop.xml", kDropTargetDispatcherLayout);
         ASSERT_NE(host.Create(nullptr, WS_POPUP, 0, kHostX, kHostY, 0, 0), nullptr);
         ASSERT_TRUE(host.RegisterDragDrop(Swnd(L"left"), &a));
         ASSERT_TRUE(host.RegisterDragDrop(Swnd(L"right"), &b));

@@ -14,18 +14,18 @@ using testing_support::KitTestApp;
 namespace {
 
 // A single-line edit: its 12 px glyph boxes stand from y = 18 to 30, the first at x = 10.
-const char kLayout[] =
+const char kEditLayout[] =
     "<SOUI width='300' height='100'><root colorBkgnd='#FFFFFF'>"
     "<edit name='e' pos='10,10' size='200,30' cueText='请输入' font='size:12' colorText='#0000FF'/>"
     "<button name='other' pos='10,60' size='40,20'/>"
     "</root></SOUI>";
 const CPoint kInFirstGlyph(12, 20);
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kWhite;
 
 class SEditTest : public ::testing::Test {
 protected:
     SEditTest() {
-        kit.WriteRes("layout", "edit.xml", kLayout);
+        kit.WriteRes("layout", "edit.xml", kEditLayout);
         EXPECT_NE(host.Create(), nullptr);
         edit = host.FindChildByName2<SEdit>(L"e");
     }

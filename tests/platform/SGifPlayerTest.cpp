@@ -14,7 +14,7 @@ using testing_support::KitTestApp;
 
 namespace {
 
-const char kUiDef[] =
+const char kGifPlayerUiDef[] =
     "<uidef><skin>"
     "<gif name='anim' src='gif:anim'/>"
     "<gif name='still' src='gif:still'/>"
@@ -22,7 +22,7 @@ const char kUiDef[] =
     "</skin></uidef>";
 
 // The player sits in a box that the tests hide to hide it with its parent.
-const char kLayout[] =
+const char kGifPlayerLayout[] =
     "<SOUI width='100' height='60'><root colorBkgnd='#000000'>"
     "<window name='box' pos='0,0' size='100,60'>"
     "<gifplayer name='gif' pos='10,10' size='20,20' skin='anim'/>"
@@ -40,8 +40,8 @@ protected:
         // Frames red 100 ms, green 200 ms, blue 50 ms.
         kit.WriteRes("gif", "anim.gif", gif_fixture::MakeGif(4, 4, {Frame{0, 10}, Frame{1, 20}, Frame{2, 5}}));
         kit.WriteRes("gif", "still.gif", gif_fixture::MakeGif(4, 4, {Frame{3, 10}}));
-        kit.WriteRes("uidef", "gifs.xml", kUiDef);
-        kit.WriteRes("layout", "gifs.xml", kLayout);
+        kit.WriteRes("uidef", "gifs.xml", kGifPlayerUiDef);
+        kit.WriteRes("layout", "gifs.xml", kGifPlayerLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:gifs"));
         EXPECT_NE(host.Create(), nullptr);
         player = host.FindChildByName2<SGifPlayer>(L"gif");

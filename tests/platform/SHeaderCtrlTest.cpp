@@ -19,7 +19,7 @@ using testing_support::KitTestApp;
 namespace {
 
 // Columns 60, 40 and 80 px wide from x = 10; the header is 20 px high at y = 10.
-const char kLayout[] =
+const char kHeaderCtrlLayout[] =
     "<SOUI name='hdr' width='300' height='100'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<header name='hdr' pos='10,10' size='250,20' minItemWidth='15'>"
@@ -35,7 +35,7 @@ const char kLayout[] =
 class HeaderCtrlTest : public ::testing::Test {
 protected:
     HeaderCtrlTest() {
-        kit.WriteRes("layout", "hdr.xml", kLayout);
+        kit.WriteRes("layout", "hdr.xml", kHeaderCtrlLayout);
         EXPECT_NE(host.Create(), nullptr);
         hdr = host.FindChildByName2<SHeaderCtrl>(L"hdr");
         fixed = host.FindChildByName2<SHeaderCtrl>(L"fixed");

@@ -21,12 +21,12 @@ namespace {
 const COLORREF kFrames[4] = {RGBA(0x10, 0x20, 0x30, 0xFF), RGBA(0x40, 0x50, 0x60, 0xFF), RGBA(0x70, 0x80, 0x90, 0xFF),
                              RGBA(0xA0, 0xB0, 0xC0, 0xFF)};
 
-const char kUiDef[] =
+const char kHostWndPaintUiDef[] =
     "<uidef><skin>"
     "<imglist name='btn4' src='img:btn4' states='4'/>"
     "</skin></uidef>";
 
-const char kLayout[] =
+const char kHostWndPaintLayout[] =
     "<SOUI name='paint' width='200' height='120'>"
     "<root colorBkgnd='#F0F0F0'>"
     "<window name='panel' pos='10,10' size='80,40' colorBkgnd='#FF0000' colorBorder='#0000FF'>"
@@ -50,9 +50,9 @@ std::string FramesPng() {
 class HostPaintTest : public ::testing::Test {
 protected:
     HostPaintTest() {
-        kit.WriteRes("uidef", "paint.xml", kUiDef);
+        kit.WriteRes("uidef", "paint.xml", kHostWndPaintUiDef);
         kit.WriteRes("img", "btn4.png", FramesPng());
-        kit.WriteRes("layout", "paint.xml", kLayout);
+        kit.WriteRes("layout", "paint.xml", kHostWndPaintLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:paint"));
         EXPECT_NE(host.Create(), nullptr);
     }

@@ -25,7 +25,7 @@ using testing_support::KitTestApp;
 
 namespace {
 
-const char kLayout[] =
+const char kHostWndLayout[] =
     "<SOUI name='dlg' width='200' height='100' minsize='150,80' trCtx='dlg'>"
     "<root>"
     "<button name='btn' pos='10,10' size='50,20' tip='press me'/>"
@@ -88,7 +88,7 @@ public:
 
 class HostTest : public ::testing::Test {
 protected:
-    HostTest() { kit.WriteRes("layout", "dlg.xml", kLayout); }
+    HostTest() { kit.WriteRes("layout", "dlg.xml", kHostWndLayout); }
     KitTestApp kit;
 };
 

@@ -17,11 +17,11 @@ using testing_support::KitTestApp;
 
 namespace {
 
-const COLORREF kRed = RGBA(0xFF, 0, 0, 0xFF);
-const COLORREF kGreen = RGBA(0, 0xFF, 0, 0xFF);
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kRed;
+using paint_test::kGreen;
+using paint_test::kWhite;
 
-const char kLayout[] =
+const char kIconWndLayout[] =
     "<SOUI width='100' height='40'><root colorBkgnd='#FFFFFF'>"
     "<icon name='i' pos='10,10' size='20,20' src='img:ico'/>"
     "<icon name='small' pos='40,10' size='4,4' src='img:ico'/>"
@@ -41,7 +41,7 @@ class IconWndTest : public ::testing::Test {
 protected:
     IconWndTest() {
         kit.WriteRes("img", "ico.png", IconPng());
-        kit.WriteRes("layout", "icons.xml", kLayout);
+        kit.WriteRes("layout", "icons.xml", kIconWndLayout);
         EXPECT_NE(host.Create(), nullptr);
     }
     SIconWnd* Icon(const wchar_t* name) { return host.FindChildByName2<SIconWnd>(name); }

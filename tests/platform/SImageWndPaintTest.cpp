@@ -16,18 +16,18 @@ using testing_support::KitTestApp;
 
 namespace {
 
-const COLORREF kRed = RGBA(0xFF, 0, 0, 0xFF);
-const COLORREF kGreen = RGBA(0, 0xFF, 0, 0xFF);
+using paint_test::kRed;
+using paint_test::kGreen;
 const COLORREF kYellow = RGBA(0xFF, 0xFF, 0, 0xFF);
 
-const char kUiDef[] =
+const char kImageWndPaintUiDef[] =
     "<uidef><skin>"
     "<imglist name='two' src='img:two' states='2'/>"
     "<imglist name='twov' src='img:twov' states='2' vertical='1'/>"
     "</skin></uidef>";
 
 // Each picture is 12 x 8 at its place; the frame is 4 x 4.
-const char kLayout[] =
+const char kImageWndPaintLayout[] =
     "<SOUI name='imgs' width='100' height='40'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<img name='tiled' pos='0,0' size='12,8' skin='two' iconIndex='1' tile='1'/>"
@@ -50,10 +50,10 @@ std::string FramesPng(bool vertical) {
 class ImageWndPaintTest : public ::testing::Test {
 protected:
     ImageWndPaintTest() {
-        kit.WriteRes("uidef", "imgs.xml", kUiDef);
+        kit.WriteRes("uidef", "imgs.xml", kImageWndPaintUiDef);
         kit.WriteRes("img", "two.png", FramesPng(false));
         kit.WriteRes("img", "twov.png", FramesPng(true));
-        kit.WriteRes("layout", "imgs.xml", kLayout);
+        kit.WriteRes("layout", "imgs.xml", kImageWndPaintLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:imgs"));
         EXPECT_NE(host.Create(), nullptr);
     }

@@ -18,7 +18,7 @@ using testing_support::KitTestApp;
 namespace {
 
 // 12 px fixed glyphs: "ab" is 12 px wide, boxes on rows 13..24 of a 20 px row at y 10.
-const char kLayout[] =
+const char kLinkPaintLayout[] =
     "<SOUI name='links' width='200' height='80'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<link name='go' pos='10,10' size='60,20'>ab</link>"
@@ -28,12 +28,12 @@ const char kLayout[] =
     "</root>"
     "</SOUI>";
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kWhite;
 
 class LinkPaintTest : public ::testing::Test {
 protected:
     LinkPaintTest() {
-        kit.WriteRes("layout", "links.xml", kLayout);
+        kit.WriteRes("layout", "links.xml", kLinkPaintLayout);
         EXPECT_NE(host.Create(), nullptr);
     }
     uint32_t Px(int x, int y) { return SBitmap::GetPixel(host.RenderBackBuffer(), x, y); }

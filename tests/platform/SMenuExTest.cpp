@@ -22,9 +22,9 @@ using testing_support::KitTestApp;
 
 namespace {
 
-constexpr UINT kRunScript = WM_USER + 77;
+constexpr UINT kMenuExRunScript = WM_USER + 77;
 
-const char kMenuXml[] =
+const char kMenuExMenuXml[] =
     "<menu itemHeight='20' sepHeight='6' minWidth='100'>"
     "<item id='11'>first</item>"
     "<sep/>"
@@ -56,24 +56,24 @@ void ExpectEntries(const SMenuEx& menu, const std::vector<WantEntry>& want) {
 }
 
 // An owner window that records the commands and presses that reach it, and runs a script when
-// the menu's loop dispatches kRunScript to it.
+// the menu's loop dispatches kMenuExRunScript to it.
 class MenuTest : public ::testing::Test {
 protected:
     MenuTest()
         : owner([this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
               if (m == WM_COMMAND) commands.push_back(LOWORD(w));
               if (m == WM_LBUTTONDOWN) ++ownerPresses;
-              if (m == kRunScript && script) script();
+              if (m == kMenuExRunScript && script) script();
               return DefWindowProcW(h, m, w, l);
           }) {
-        kit.WriteRes("smenuex", "test.xml", kMenuXml);
+        kit.WriteRes("smenuex", "test.xml", kMenuExMenuXml);
     }
 
     // Tracks `menu` at (x, y) with `run` as the script inside its loop; the result and the
     // owner's messages after the queue is empty.
     int Track(SMenuEx& menu, std::function<void()> run, int x = 100, int y = 100, int scale = 100) {
         script = std::move(run);
-        PostMessageW(owner.Handle(), kRunScript, 0, 0);
+        PostMessageW(owner.Handle(), kMenuExRunScript, 0, 0);
         const int id = menu.TrackPopupMenu(0, x, y, owner.Handle(), scale);
         win32::PumpPending();
         return id;

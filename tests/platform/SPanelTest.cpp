@@ -31,7 +31,7 @@ protected:
 };
 
 // A 100 x 100 panel with 10-pixel bars; the child covers its client area.
-const char kLayout[] =
+const char kPanelLayout[] =
     "<SOUI width='200' height='200'><root colorBkgnd='#FFFFFF'>"
     "<recpanel name='p' pos='0,0' size='100,100' sbWidth='10' scrollSpeed='10'>"
     "<window name='child' pos='0,0' size='-2,-2' colorBkgnd='#FF0000'/>"
@@ -54,7 +54,7 @@ class PanelTest : public ::testing::Test {
 protected:
     PanelTest() {
         kit.app().RegisterWindowClass<RecordingPanel>();
-        kit.WriteRes("layout", "panel.xml", kLayout);
+        kit.WriteRes("layout", "panel.xml", kPanelLayout);
         EXPECT_NE(host.Create(), nullptr);
         panel = host.FindChildByName2<RecordingPanel>(L"p");
     }

@@ -13,7 +13,7 @@ using namespace SOUI;
 
 namespace {
 
-constexpr COLORREF kRed = RGBA(0xFF, 0, 0, 0xFF);
+using paint_test::kRed;
 constexpr COLORREF kBlue = RGBA(0, 0, 0xFF, 0xFF);
 constexpr uint32_t kRedPx = 0xFFFF0000;
 constexpr uint32_t kBluePx = 0xFF0000FF;

@@ -24,20 +24,20 @@ namespace {
 
 // 12 px text: 6 px a character, 15 px a line. The edit's client starts at (10, 10) and is
 // 200 px wide: "alpha beta gamma delta epsilon" [0, 30) over "zeta eta theta" [31, 45).
-const char kLayout[] =
+const char kRichEditLayout[] =
     "<SOUI width='300' height='200'><root colorBkgnd='#FFFFFF'>"
     "<richedit name='re' pos='10,10' size='200,100' multiLines='1' readOnly='1' font='size:12'/>"
     "<button name='other' pos='10,150' size='40,20'/>"
     "</root></SOUI>";
 const wchar_t kText[] = L"alpha beta gamma delta epsilon zeta eta theta";
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kWhite;
 
 class SRichEditTest : public ::testing::Test {
 protected:
     SRichEditTest() {
         SClipboard::Install(clipboard);
-        kit.WriteRes("layout", "edit.xml", kLayout);
+        kit.WriteRes("layout", "edit.xml", kRichEditLayout);
         EXPECT_NE(host.Create(), nullptr);
         edit = host.FindChildByName2<SRichEdit>(L"re");
         edit->SetWindowText(kText);

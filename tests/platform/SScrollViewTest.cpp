@@ -14,7 +14,7 @@ using testing_support::KitTestApp;
 namespace {
 
 // A 100 x 100 view with 10-pixel bars; the red block is the view's left-top 50 x 50.
-const char kLayout[] =
+const char kScrollViewLayout[] =
     "<SOUI width='200' height='200'><root colorBkgnd='#FFFFFF'>"
     "<scrollview name='sv' pos='0,0' size='100,100' sbWidth='10' scrollSpeed='10' viewSize='300,400'>"
     "<window name='block' id='7' pos='0,0' size='50,50' colorBkgnd='#FF0000'/>"
@@ -24,7 +24,7 @@ const char kLayout[] =
 class ScrollViewTest : public ::testing::Test {
 protected:
     ScrollViewTest() {
-        kit.WriteRes("layout", "sv.xml", kLayout);
+        kit.WriteRes("layout", "sv.xml", kScrollViewLayout);
         EXPECT_NE(host.Create(), nullptr);
         sv = host.FindChildByName2<SScrollView>(L"sv");
         block = host.FindChildByName(L"block");

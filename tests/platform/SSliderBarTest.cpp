@@ -20,19 +20,19 @@ using testing_support::KitTestApp;
 namespace {
 
 // Drawn thumbs of 16 px: a 116-pixel slider travels 100 px, one pixel per value of 0..100.
-const char kLayout[] =
+const char kSliderBarLayout[] =
     "<SOUI width='300' height='140'><root colorBkgnd='#FFFFFF'>"
     "<sliderbar name='s' pos='0,0' size='116,20'/>"
     "<sliderbar name='video' pos='0,40' size='116,20' max='90'/>"
     "<sliderbar name='v' pos='200,0' size='20,116' vertical='1'/>"
     "</root></SOUI>";
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kWhite;
 
 class SliderBarTest : public ::testing::Test {
 protected:
     SliderBarTest() {
-        kit.WriteRes("layout", "slider.xml", kLayout);
+        kit.WriteRes("layout", "slider.xml", kSliderBarLayout);
         EXPECT_NE(host.Create(), nullptr);
         slider = host.FindChildByName2<SSliderBar>(L"s");
         slider->SubscribeEvent(L"on_slider_pos", FunctorSlot([this](EventArgs* e) {

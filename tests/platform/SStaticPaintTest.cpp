@@ -21,7 +21,7 @@ using testing_support::KitTestApp;
 namespace {
 
 constexpr int kScales[] = {100, 125, 150, 200};
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using paint_test::kWhite;
 
 // A dp length in pixels at `scale`, as the layout rounds it.
 int Px(double dp, int scale) { return static_cast<int>(std::lround(dp * scale / 100.0)); }

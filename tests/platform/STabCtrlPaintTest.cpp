@@ -22,13 +22,13 @@ namespace {
 // Eight 4 x 4 frames: normal, hover, pushdown, disabled, then the same four checked.
 COLORREF Frame(int i) { return RGBA(static_cast<BYTE>(0x10 + i * 0x20), 0x40, 0x80, 0xFF); }
 
-const char kUiDef[] =
+const char kTabCtrlPaintUiDef[] =
     "<uidef><skin>"
     "<imglist name='tab8' src='img:tab8' states='8'/>"
     "</skin></uidef>";
 
 // Titles 20 px high, 50 px wide; pages below them.
-const char kLayout[] =
+const char kTabCtrlPaintLayout[] =
     "<SOUI name='tabs' width='200' height='300'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<tabctrl name='plain' pos='10,10' size='160,80' tabHeight='20' tabWidth='50'>"
@@ -47,9 +47,9 @@ const char kLayout[] =
     "</root>"
     "</SOUI>";
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+using paint_test::kWhite;
+constexpr uint32_t kRedPixel = 0xFFFF0000u;
+constexpr uint32_t kGreenPixel = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
 std::string FramesPng() {
@@ -61,9 +61,9 @@ std::string FramesPng() {
 class TabCtrlPaintTest : public ::testing::Test {
 protected:
     TabCtrlPaintTest() {
-        kit.WriteRes("uidef", "tabs.xml", kUiDef);
+        kit.WriteRes("uidef", "tabs.xml", kTabCtrlPaintUiDef);
         kit.WriteRes("img", "tab8.png", FramesPng());
-        kit.WriteRes("layout", "tabs.xml", kLayout);
+        kit.WriteRes("layout", "tabs.xml", kTabCtrlPaintLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:tabs"));
         EXPECT_NE(host.Create(), nullptr);
     }
@@ -83,8 +83,8 @@ TEST_F(TabCtrlPaintTest, TitlesWithAccentUnderlineAndOnlyTheCurrentPage) {
     EXPECT_EQ(Px(58, 28), accent);
     EXPECT_EQ(Px(70, 29), kWhite);
     EXPECT_EQ(Px(30, 19), accent);  // current title in the accent colour
-    EXPECT_EQ(Px(50, 60), kRed);    // the page sits under the titles
-    EXPECT_EQ(Px(50, 31), kRed);
+    EXPECT_EQ(Px(50, 60), kRedPixel);    // the page sits under the titles
+    EXPECT_EQ(Px(50, 31), kRedPixel);
     EXPECT_EQ(Px(120, 15), kWhite);  // past the last title
 
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 80, 20);
@@ -104,7 +104,7 @@ TEST_F(TabCtrlPaintTest, TitlesWithAccentUnderlineAndOnlyTheCurrentPage) {
 TEST_F(TabCtrlPaintTest, SkinnedTitlesShowCheckedAndHoverFrames) {
     EXPECT_EQ(Px(30, 110), ToPixel(Frame(0)));   // normal
     EXPECT_EQ(Px(80, 110), ToPixel(Frame(4)));   // checked
-    EXPECT_EQ(Px(50, 150), kGreen);
+    EXPECT_EQ(Px(50, 150), kGreenPixel);
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 30, 110);
     EXPECT_EQ(Px(30, 110), ToPixel(Frame(1)));   // hover
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 80, 110);

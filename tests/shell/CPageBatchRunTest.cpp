@@ -100,25 +100,5 @@ TEST(CPageBatchRunTest, AnOwnedCancelWaitEndsOnceTheWorkersHaveStopped) {
     }  // joined here
 }
 
-// Closing while a run or a worker is going waits; otherwise the window may close at once. Either
-// way the run counts as exiting from then on.
-TEST(CPageBatchRunTest, StopForExitWaitsOnlyWhileSomethingRuns) {
-    std::atomic<int> running{0};
-    CPageBatchRun idle({L"Video_compression", L"", L""});
-    EXPECT_TRUE(idle.StopForExit(nullptr, 38, &running));
-    EXPECT_TRUE(idle.exiting);
-    EXPECT_FALSE(idle.IsWaitingForExit());
-    EXPECT_TRUE(idle.FinishExitWait());
-
-    CPageBatchRun batch({L"Video_compression", L"", L""});
-    batch.batchRunning = true;
-    EXPECT_FALSE(batch.StopForExit(nullptr, 38, &running));
-    EXPECT_TRUE(batch.IsWaitingForExit());
-    EXPECT_TRUE(batch.FinishExitWait());
-    EXPECT_FALSE(batch.IsWaitingForExit());
-
-    CPageBatchRun notClosing({L"Video_compression", L"", L""});
-    EXPECT_FALSE(notClosing.FinishExitWait());
-}
 
 }  // namespace

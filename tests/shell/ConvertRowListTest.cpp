@@ -46,6 +46,29 @@ TEST(ConvertRowListTest, SamePathTwiceIsADuplicateExactlyAndCaseSensitively) {
     EXPECT_EQ(list.Count(), 3);
 }
 
+TEST(ConvertRowListTest, AnItemItsListRefusesIsReleasedAndItsPathStaysFree) {
+    ConvertRowList<ConvertItem> list;
+    std::shared_ptr<const ConvertItem> refused;
+    auto refuseB = [&refused](const ConvertItem& item) {
+        if (item.fileName != L"b.pdf") return std::wstring();
+        refused = item.shared_from_this();
+        return std::wstring(L"PDF解析异常");
+    };
+    EXPECT_EQ(list.Add(L"/in/a.pdf", refuseB), L"");
+    EXPECT_EQ(list.Add(L"/in/b.pdf", refuseB), L"PDF解析异常");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(refused->IsInList());
+    EXPECT_FALSE(list.HasPath(L"/in/b.pdf"));
+    EXPECT_EQ(list.Count(), 1);
+    // Refused again for the same reason, not as a duplicate; and a duplicate is never shown.
+    EXPECT_EQ(list.Add(L"/in/b.pdf", refuseB), L"PDF解析异常");
+    EXPECT_EQ(list.Add(L"/in/a.pdf", [](const ConvertItem&) -> std::wstring {
+        ADD_FAILURE() << "a duplicate was made";
+        return L"";
+    }),
+              L"已存在重复文件");
+}
+
 TEST(ConvertRowListTest, RemovedRowsAreReleasedAndTheirPathsFreed) {
     ConvertRowList<ConvertItem> list;
     ASSERT_EQ(list.Add(L"/in/a.pdf"), L"");

@@ -16,10 +16,19 @@ TEST(ConvertRowListThreadTest, ALoaderAppendsWhileTheUiThreadReadsMovesAndRemove
     constexpr int kFiles = 400;
     std::atomic<bool> done{false};
     int duplicates = 0;
+    int refused = 0;
     std::thread loader([&] {
         for (int i = 0; i < kFiles; ++i) {
             const std::wstring path = L"/in/" + std::to_wstring(i % (kFiles - 50)) + L".pdf";
-            if (!list.Add(path).empty()) ++duplicates;
+            // Every seventh file cannot be read: made, refused and released on this thread.
+            const std::wstring reason = list.Add(path, [i](const ConvertItem&) {
+                return i % 7 == 3 ? std::wstring(L"PDF解析异常") : std::wstring();
+            });
+            if (reason == L"PDF解析异常") {
+                ++refused;
+            } else if (!reason.empty()) {
+                ++duplicates;
+            }
         }
         done = true;
     });
@@ -41,8 +50,8 @@ TEST(ConvertRowListThreadTest, ALoaderAppendsWhileTheUiThreadReadsMovesAndRemove
         EXPECT_TRUE(list.HasPath(item->sourcePath));
         EXPECT_TRUE(item->IsInList());
     }
-    // Every offered path is listed, was refused as a duplicate, or was removed.
-    EXPECT_EQ(static_cast<int>(rows.size()) + duplicates + removed, kFiles);
+    // Every offered path is listed, was refused as a duplicate or as unreadable, or was removed.
+    EXPECT_EQ(static_cast<int>(rows.size()) + duplicates + refused + removed, kFiles);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
 #include "IModulePart.h"
+#include "MessagePump.h"
 #include "SApplication.h"
 #include "SCtrlPart.h"
 #include "SDlgMain.h"
@@ -126,6 +127,29 @@ protected:
             ++n;
         }
         return n;
+    }
+
+    // What loading posted to the main window: the 1336s, and the module of 1335 (0: none).
+    struct LoadNotices {
+        int filesLoaded = 0;
+        LPARAM doneModule = 0;
+    };
+    LoadNotices TakeLoadNotices() {
+        LoadNotices notices;
+        MSG msg{};
+        while (PeekMessageW(&msg, Main()->GetHwnd(), 0, 0, PM_REMOVE)) {
+            if (msg.message == SDlgMain::kMsgFileLoaded) ++notices.filesLoaded;
+            if (msg.message == SDlgMain::kMsgLoadFilesDone) notices.doneModule = msg.lParam;
+        }
+        return notices;
+    }
+    // Makes module `id` the current one, its page made on the way.
+    void ShowModule(int id) {
+        Main();
+        if (Registry().currentId != id) {
+            EXPECT_TRUE(Registry().SwitchTo(id));
+            win32::PumpPending();
+        }
     }
 
     testing_support::ScopedDataHome m_home;

@@ -273,10 +273,18 @@ protected:
     pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                 const fs::path& stderrFile = {}) {
         std::vector<std::string> env;
+        // A variable of `extraEnv` replaces the test's own (the first of two would win).
+        const auto overridden = [&extraEnv](const std::string& kv) {
+            for (const std::string& extra : extraEnv) {
+                const size_t eq = extra.find('=');
+                if (eq != std::string::npos && kv.compare(0, eq + 1, extra, 0, eq + 1) == 0) return true;
+            }
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string kv = *e;
             if (kv.rfind("XDG_DATA_HOME=", 0) == 0 || kv.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-                kv.rfind("PELLORA_HEADLESS=", 0) == 0) {
+                kv.rfind("PELLORA_HEADLESS=", 0) == 0 || overridden(kv)) {
                 continue;
             }
             env.push_back(kv);

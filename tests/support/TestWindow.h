@@ -8,6 +8,9 @@
 
 namespace testing_support {
 
+// How long cross-thread window tests wait before calling it a deadlock.
+constexpr DWORD kDeadlockGuardMs = 60000;
+
 class TestWindow {
 public:
     // Returns the message result; call DefWindowProcW for default handling.

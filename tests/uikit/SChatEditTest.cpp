@@ -21,7 +21,7 @@ using testing_support::KitTestApp;
 
 namespace {
 
-const char kLayout[] =
+const char kChatEditLayout[] =
     "<SOUI width='300' height='200'><root colorBkgnd='#FFFFFF'>"
     "<chatedit name='multi' pos='10,10' size='200,90' multiLines='1' font='size:12'/>"
     "<chatedit name='one' pos='10,120' size='200,30' font='size:12'/>"
@@ -32,7 +32,7 @@ class ChatEditTest : public ::testing::Test {
 protected:
     ChatEditTest() {
         RegisterWidgetFactories(kit.app());
-        kit.WriteRes("layout", "chat.xml", kLayout);
+        kit.WriteRes("layout", "chat.xml", kChatEditLayout);
         EXPECT_NE(host.Create(), nullptr);
         for (const wchar_t* name : {L"multi", L"one"}) {
             auto* edit = host.FindChildByName2<SChatEdit>(name);

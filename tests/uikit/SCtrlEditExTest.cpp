@@ -26,7 +26,7 @@ namespace {
 
 // A box, a button beside it and empty space below; 12 px glyph boxes in the box stand from
 // y = 18 to 30, the first at x = 10.
-const char kLayout[] =
+const char kCtrlEditExLayout[] =
     "<SOUI width='300' height='200'><root colorBkgnd='#FFFFFF'>"
     "<edit2 name='box' pos='10,10' size='100,30' font='size:12' cueText='宽度' cueColor='#FF0000FF' "
     "colorText='#0000FFFF' colorTextDisable='#00FF00FF'/>"
@@ -47,7 +47,7 @@ class SCtrlEditExTest : public uikit_testing::ProgramUiFixture {
 protected:
     void SetUp() override {
         ProgramUiFixture::SetUp();
-        m_kit.AddXml("layout", "box", kLayout);
+        m_kit.AddXml("layout", "box", kCtrlEditExLayout);
         m_kit.AddXml("layout", "other", kOtherLayout);
         ASSERT_NE(host.Create(), nullptr);
         box = host.FindChildByName2<SCtrlEditEx>(L"box");

@@ -17,10 +17,10 @@ namespace {
 // Four 1 x 4 divider frames, one per state.
 COLORREF Frame(int i) { return RGBA(static_cast<BYTE>(0x20 + i * 0x40), 0x10, 0x90, 0xFF); }
 
-const char kUiDef[] = "<uidef><skin><imglist name='div4' src='img:div4' states='4'/></skin></uidef>";
+const char kCtrlHeaderCtrlPaintUiDef[] = "<uidef><skin><imglist name='div4' src='img:div4' states='4'/></skin></uidef>";
 
 // Columns 40, 30 and 50 px from x = 10.
-const char kLayout[] =
+const char kCtrlHeaderCtrlPaintLayout[] =
     "<SOUI name='hdr' width='200' height='60'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<ctrlheader name='right' pos='10,10' size='180,20' dividerSkin='div4' dividerRight='1'>"
@@ -34,11 +34,11 @@ const char kLayout[] =
 TEST(SCtrlHeaderCtrlPaintTest, DividersSitBetweenColumnsAndAtTheRightEdgeByState) {
     testing_support::KitTestApp kit;
     RegisterWidgetFactories(kit.app());
-    kit.WriteRes("uidef", "hdr.xml", kUiDef);
+    kit.WriteRes("uidef", "hdr.xml", kCtrlHeaderCtrlPaintUiDef);
     kit.WriteRes("img", "div4.png", PaintPng(4, 4, [](SRenderTarget& rt) {
                      for (int i = 0; i < 4; ++i) rt.FillRect(CRect(i, 0, i + 1, 4), Frame(i));
                  }));
-    kit.WriteRes("layout", "hdr.xml", kLayout);
+    kit.WriteRes("layout", "hdr.xml", kCtrlHeaderCtrlPaintLayout);
     ASSERT_TRUE(kit.app().InitUiDef(L"uidef:hdr"));
     SHostWnd host{L"LAYOUT:hdr"};
     ASSERT_NE(host.Create(), nullptr);

@@ -38,7 +38,7 @@ namespace {
 
 using Log = std::vector<std::wstring>;
 
-constexpr char kLayout[] = R"(<SOUI title="dlg" size="400,200">
+constexpr char kDlgBaseLayout[] = R"(<SOUI title="dlg" size="400,200">
   <themeStyle>
     <style theme="default"><class name="cls_tip_txt" colorText="#123456FF"/></style>
     <style theme="panda"><class name="cls_tip_txt" colorText="#654321FF"/></style>
@@ -52,7 +52,7 @@ constexpr char kLayout[] = R"(<SOUI title="dlg" size="400,200">
 
 class SDlgBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_kit.AddXml("layout", "test_dlg", kLayout); }
+    void SetUp() override { m_kit.AddXml("layout", "test_dlg", kDlgBaseLayout); }
     void TearDown() override {
         SHostDialog::SetModalHook(nullptr);
         SetDpiQueriesForTesting(nullptr);
@@ -208,7 +208,7 @@ protected:
     static constexpr UINT kRunLater = WM_USER + 1;
 
     SDlgBaseModalTest() {
-        m_kit.AddXml("layout", "test_dlg", kLayout);
+        m_kit.AddXml("layout", "test_dlg", kDlgBaseLayout);
         m_kit.App().AddResProvider(std::make_shared<SOUI::SResProviderPE>());
         CDlgModalStack::ResetForTesting();
         SetWindowPos(Main(), nullptr, 100, 100, 800, 600, SWP_NOZORDER);

@@ -32,7 +32,7 @@ namespace {
 
 using Log = std::vector<std::wstring>;
 
-constexpr char kLayout[] = R"(<SOUI title="test" size="500,300" minsize="400,200">
+constexpr char kDlgBaseWndLayout[] = R"(<SOUI title="test" size="500,300" minsize="400,200">
   <themeStyle>
     <style theme="panda"><class name="cls_a" colorBkgnd="#222222FF"/></style>
     <style theme="default"><class name="cls_a" colorBkgnd="#111111FF"/><class name="cls_b" alpha="9"/></style>
@@ -64,7 +64,7 @@ class SDlgBaseWndTest : public testing_support::UiDispatcherFixture {
 protected:
     void SetUp() override {
         UiDispatcherFixture::SetUp();
-        m_kit.AddXml("layout", "test_wnd", kLayout);
+        m_kit.AddXml("layout", "test_wnd", kDlgBaseWndLayout);
         m_kit.AddXml("layout", "plain_wnd", kPlainLayout);
     }
     void TearDown() override {

@@ -20,7 +20,7 @@ namespace {
 
 // Three 10 x 10 frames, one colour each.
 COLORREF Frame(int i) { return RGBA(static_cast<BYTE>(0x30 + i * 0x50), 0xC0, 0x20, 0xFF); }
-constexpr COLORREF kBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
+constexpr COLORREF kListBoxExPaintBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
 constexpr COLORREF kBkgnd2 = RGBA(0xEE, 0xEE, 0xEE, 0xFF);
 constexpr COLORREF kSel = RGBA(0x00, 0x00, 0xFF, 0xFF);
 
@@ -66,11 +66,11 @@ protected:
 
 TEST_F(ListBoxExPaintTest, RowsTakeTheirBackgroundsAndTheIconColumn) {
     cairo_surface_t* s = Render("iconSkin='three' icon-x='4' text-x='3'");
-    EXPECT_EQ(SBitmap::GetPixel(s, 100, 2), ToPixel(kBkgnd));
+    EXPECT_EQ(SBitmap::GetPixel(s, 100, 2), ToPixel(kListBoxExPaintBkgnd));
     EXPECT_EQ(SBitmap::GetPixel(s, 100, 32), ToPixel(kSel));  // the selection
-    EXPECT_EQ(SBitmap::GetPixel(s, 100, 62), ToPixel(kBkgnd));
+    EXPECT_EQ(SBitmap::GetPixel(s, 100, 62), ToPixel(kListBoxExPaintBkgnd));
     EXPECT_EQ(SBitmap::GetPixel(s, 8, 15), ToPixel(Frame(1)));  // icon 1 at x 4, centred: 10..20
-    EXPECT_EQ(SBitmap::GetPixel(s, 8, 9), ToPixel(kBkgnd));
+    EXPECT_EQ(SBitmap::GetPixel(s, 8, 9), ToPixel(kListBoxExPaintBkgnd));
     EXPECT_EQ(SBitmap::GetPixel(s, 8, 45), ToPixel(Frame(2)));
     const CRect ink0 = TextInk(s, 0);
     EXPECT_GE(ink0.left, 10 + 3);  // after the icon's width and text-x (icon-x not counted)
@@ -84,7 +84,7 @@ TEST_F(ListBoxExPaintTest, OddRowsUseTheSecondBackgroundWhenUnselected) {
     s = host->RenderBackBuffer();
     EXPECT_EQ(SBitmap::GetPixel(s, 100, 2), ToPixel(kSel));
     EXPECT_EQ(SBitmap::GetPixel(s, 100, 32), ToPixel(kBkgnd2));
-    EXPECT_EQ(SBitmap::GetPixel(s, 100, 62), ToPixel(kBkgnd));
+    EXPECT_EQ(SBitmap::GetPixel(s, 100, 62), ToPixel(kListBoxExPaintBkgnd));
 }
 
 TEST_F(ListBoxExPaintTest, TextYPlacesTheTextInsteadOfCentringIt) {
@@ -100,7 +100,7 @@ TEST_F(ListBoxExPaintTest, MarksDrawInTheItemsStateAndPaddingInsetsTheItem) {
     cairo_surface_t* s = Render("imageType='check' checkSkin='three' itemSkin='three' itemPadding='2,0,0,0'");
     EXPECT_EQ(SBitmap::GetPixel(s, 5, 15), ToPixel(Frame(0)));  // unselected: state 0, from x 2
     EXPECT_EQ(SBitmap::GetPixel(s, 5, 45), ToPixel(Frame(2)));  // selected: state 2
-    EXPECT_EQ(SBitmap::GetPixel(s, 1, 45), ToPixel(kBkgnd));    // the padding is not the item's
+    EXPECT_EQ(SBitmap::GetPixel(s, 1, 45), ToPixel(kListBoxExPaintBkgnd));    // the padding is not the item's
     EXPECT_LT(TextInk(s, 2).left, TextInk(s, 0).left);          // no icon index: no mark column
     s = Render("imageType='check' checkSkin='three'");
     EXPECT_EQ(SBitmap::GetPixel(s, 3, 45), ToPixel(Frame(0)));

@@ -22,7 +22,7 @@ constexpr COLORREF kRowHover = RGBA(0xE8, 0xF2, 0xFF, 0xFF);
 constexpr COLORREF kRowSelected = RGBA(0xC8, 0xE0, 0xFF, 0xFF);
 constexpr COLORREF kDivider = RGBA(0x90, 0x90, 0x90, 0xFF);
 
-const char kUiDef[] =
+const char kMCListViewExPaintUiDef[] =
     "<uidef><skin><imglist name='rowbk' src='img:rowbk' states='3'/>"
     "<imglist name='div' src='img:div'/></skin></uidef>";
 
@@ -30,7 +30,7 @@ const char kUiDef[] =
 // (a divider skin at the second one's left edge) and rows of 20 pixels: the columns end at
 // x = 180, the client area (and the bar) at x = 250. Column A holds right-aligned red numbers,
 // column B left-aligned blue ones; the header's labels are green.
-const char kLayout[] =
+const char kMCListViewExPaintLayout[] =
     "<SOUI name='lvpaint' width='300' height='200'>"
     "<root colorBkgnd='#FFFFFF'>"
     "<mclistviewex name='lv' pos='0,0' size='260,150' sbWidth='10' headerHeight='20'>"
@@ -48,14 +48,14 @@ class MCListViewExPaintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterWidgetFactories(kit.app());
-        kit.WriteRes("uidef", "lvpaint.xml", kUiDef);
+        kit.WriteRes("uidef", "lvpaint.xml", kMCListViewExPaintUiDef);
         kit.WriteRes("img", "rowbk.png", PaintPng(3, 1, [](SRenderTarget& rt) {
                          rt.FillRect(CRect(0, 0, 1, 1), kRowNormal);
                          rt.FillRect(CRect(1, 0, 2, 1), kRowHover);
                          rt.FillRect(CRect(2, 0, 3, 1), kRowSelected);
                      }));
         kit.WriteRes("img", "div.png", PaintPng(1, 1, [](SRenderTarget& rt) { rt.FillRect(CRect(0, 0, 1, 1), kDivider); }));
-        kit.WriteRes("layout", "lvpaint.xml", kLayout);
+        kit.WriteRes("layout", "lvpaint.xml", kMCListViewExPaintLayout);
         ASSERT_TRUE(kit.app().InitUiDef(L"uidef:lvpaint"));
         ASSERT_NE(host.Create(), nullptr);
         lv = host.FindChildByName2<SMCListViewEx>(L"lv");

@@ -18,7 +18,7 @@ using testing_support::KitTestApp;
 
 namespace {
 
-constexpr COLORREF kBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
+constexpr COLORREF kStarsRatingBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
 constexpr COLORREF kUnlit = RGBA(0x80, 0x80, 0x80, 0xFF);
 constexpr COLORREF kLit = RGBA(0xFF, 0xC0, 0x00, 0xFF);
 constexpr COLORREF kSecondFrame = RGBA(0xFF, 0x00, 0x00, 0xFF);
@@ -114,13 +114,13 @@ TEST_F(StarsRatingTest, ChosenStarsAreLitOverTheRowInTheirFirstFrame) {
     const struct {
         int x;
         COLORREF want;
-    } kSpots[] = {{12, kLit},   {29, kLit},   {31, kBkgnd}, {33, kBkgnd}, {40, kLit},   {70, kLit},
-                  {85, kUnlit}, {125, kUnlit}, {131, kBkgnd}, {200, kBkgnd}};
+    } kSpots[] = {{12, kLit},   {29, kLit},   {31, kStarsRatingBkgnd}, {33, kStarsRatingBkgnd}, {40, kLit},   {70, kLit},
+                  {85, kUnlit}, {125, kUnlit}, {131, kStarsRatingBkgnd}, {200, kStarsRatingBkgnd}};
     for (const auto& s : kSpots) {
         SCOPED_TRACE(s.x);
         EXPECT_EQ(Px(s.x, 20), ToPixel(s.want));
     }
-    EXPECT_EQ(Px(20, 9), ToPixel(kBkgnd));  // the stars start at the client's top
+    EXPECT_EQ(Px(20, 9), ToPixel(kStarsRatingBkgnd));  // the stars start at the client's top
 }
 
 TEST_F(StarsRatingTest, WithoutAStarSkinTheMouseChangesNothingAndNothingIsDrawn) {
@@ -128,7 +128,7 @@ TEST_F(StarsRatingTest, WithoutAStarSkinTheMouseChangesNothingAndNothingIsDrawn)
     MoveTo(20);
     MoveTo(120);
     EXPECT_EQ(rating->GetChooseNums(), 2);
-    for (const int x : {12, 40, 100}) EXPECT_EQ(Px(x, 20), ToPixel(kBkgnd)) << x;
+    for (const int x : {12, 40, 100}) EXPECT_EQ(Px(x, 20), ToPixel(kStarsRatingBkgnd)) << x;
 }
 
 TEST_F(StarsRatingTest, TheContentSizeIsTheRowOfStarsAndFollowsTheScale) {

@@ -21,7 +21,7 @@ using testing_support::KitTestApp;
 
 namespace {
 
-constexpr COLORREF kBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
+constexpr COLORREF kWitchControlBkgnd = RGBA(0xFF, 0xFF, 0xFF, 0xFF);
 constexpr COLORREF kRail = RGBA(0x90, 0x90, 0x90, 0xFF);
 constexpr COLORREF kRailOn = RGBA(0x20, 0x60, 0xE0, 0xFF);
 constexpr COLORREF kThumb = RGBA(0x10, 0xB0, 0x30, 0xFF);
@@ -238,7 +238,7 @@ TEST_F(SwitchControlTest, ThumbMarginsInsetItAndTheRightOneAppliesAtTheEnd) {
 TEST_F(SwitchControlTest, TheRailShowsTheStateAndTheThumbAlwaysItsFirstFrame) {
     Load("");
     EXPECT_EQ(Px(70, 10), ToPixel(kRail));
-    EXPECT_EQ(Px(70, 7), ToPixel(kBkgnd));
+    EXPECT_EQ(Px(70, 7), ToPixel(kWitchControlBkgnd));
     EXPECT_EQ(Px(5, 10), ToPixel(kThumb));
     KitTestApp::PostMouse(*host, WM_MOUSEMOVE, 5, 10);  // hover and press keep the first frame
     KitTestApp::PostMouse(*host, WM_LBUTTONDOWN, 5, 10, MK_LBUTTON);
@@ -247,7 +247,7 @@ TEST_F(SwitchControlTest, TheRailShowsTheStateAndTheThumbAlwaysItsFirstFrame) {
     EXPECT_EQ(Px(50, 10), ToPixel(kRailOn));
     EXPECT_EQ(Px(95, 10), ToPixel(kThumb));
     EXPECT_EQ(sw->SetAttribute(L"bkgndSkinSelect", L""), S_OK);
-    EXPECT_EQ(Px(50, 10), ToPixel(kBkgnd));  // on without an on-rail skin: no rail
+    EXPECT_EQ(Px(50, 10), ToPixel(kWitchControlBkgnd));  // on without an on-rail skin: no rail
 }
 
 TEST(SwitchControlDefaultsTest, WithoutSkinsOfItsOwnASwitchDrawsWithTheSliderDefaults) {
@@ -279,5 +279,5 @@ TEST(SwitchControlDefaultsTest, WithoutSkinsOfItsOwnASwitchDrawsWithTheSliderDef
     sw->Toggle();
     expectThumbAt(110);
     // On, with no on-rail skin in the defaults, the rail is not drawn.
-    EXPECT_EQ(SBitmap::GetPixel(host.RenderBackBuffer(), 70, 20), ToPixel(kBkgnd));
+    EXPECT_EQ(SBitmap::GetPixel(host.RenderBackBuffer(), 70, 20), ToPixel(kWitchControlBkgnd));
 }

@@ -24,7 +24,7 @@ using testing_support::FakeWebEngine;
 
 namespace {
 
-const char kLayout[] =
+const char kWkeWebkitLayout[] =
     "<SOUI width='400' height='300'><root>"
     "<wkeWebkit name='web' pos='10,20' size='300,200' colorBkgnd='#11223344' caption_height='30'/>"
     "</root></SOUI>";
@@ -67,7 +67,7 @@ protected:
             return false;
         };
         SWkeWebkit::SetEngine(&table);
-        m_kit.AddXml("layout", "web", kLayout);
+        m_kit.AddXml("layout", "web", kWkeWebkitLayout);
     }
     void TearDown() override {
         host.reset();

@@ -61,20 +61,27 @@ TEST(ImgParamFieldsTest, TargetSizesTravelUnsignedAndShowInTheirUnit) {
         const wchar_t* text;
         int unit;
         uint32_t bytes;
-        bool rewrite;
+        const wchar_t* rewrite;  // null: the text stays
     } kTyped[] = {
-        {L"200", 0, 204800, false},
-        {L"5000", 1, 4095u * 1048576u, true},  // capped, and above 2 GB still positive
-        {L"2048", 1, 2048u * 1048576u, false},
-        {L"1.5", 1, 1572864, false},
-        {L"", 0, 0, false},
+        {L"200", 0, 204800, nullptr},
+        {L"5000", 1, 4095u * 1048576u, L"4095"},  // capped, and above 2 GB still positive
+        {L"2048", 1, 2048u * 1048576u, nullptr},
+        {L"1.5", 1, 1572864, nullptr},
+        {L"", 0, 0, nullptr},
+        // A typed minus would wrap to almost 4 GB; more than six figures of KB past 32 bits.
+        {L"-1", 0, 0, L"0"},
+        {L"-3", 1, 0, L"0"},
+        {L"9999999", 0, 999999u * 1024u, L"999999"},
+        {L"999999", 0, 999999u * 1024u, nullptr},
     };
     for (const auto& c : kTyped) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
         const TargetSizeOutcome out = TypeTargetSize(c.text, c.unit);
         EXPECT_EQ(out.bytes, c.bytes);
-        EXPECT_EQ(out.rewrite, c.rewrite);
-        if (c.rewrite) EXPECT_EQ(out.text, L"4095");
+        EXPECT_EQ(out.rewrite, c.rewrite != nullptr);
+        if (c.rewrite != nullptr) {
+            EXPECT_EQ(out.text, c.rewrite);
+        }
     }
     const struct {
         uint32_t bytes;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PageFixture.h"
+#include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "SProgress.h"
 #include "SItemPanel.h"
@@ -15,12 +15,29 @@
 
 namespace {
 
+using shell_testing::MainWindowFixture;
 using ItemPtr = std::shared_ptr<CPDFCompressItem>;
+
+constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIPBOXH";
+constexpr const wchar_t* kFailedList = L"LAYOUTGLOBAL:XML_DLG_ERROR_RESULT";
 
 // The real PDF page on the off-screen main window; the other modules record. Boxes are answered
 // by the fixture (boxAnswer) and listed in `boxes`.
-class CPDFCompressPartTest : public shell_testing::PageFixture<CPDFCompressPart> {
+class CPDFCompressPartTest : public MainWindowFixture {
 protected:
+    CPDFCompressPartTest() {
+        CModuleRegistry::SetFactoryForTesting([this](int id, SDlgMain* main, SOUI::SCtrlPart* part) -> IModulePart* {
+            if (id == CModuleRegistry::kPdfCompress) return page = new CPDFCompressPart(main, part);
+            auto* module = new shell_testing::RecordingModule(id, main, part);
+            modules[id] = module;
+            return module;
+        });
+    }
+
+    CPDFCompressPart& Page() {
+        ShowModule(CModuleRegistry::kPdfCompress);
+        return *page;
+    }
     // A finished file as the worker reports it.
     static ItemPtr Finished(const std::wstring& path, int result, int code = 0, const std::wstring& reason = L"") {
         auto item = std::make_shared<CPDFCompressItem>(path);
@@ -29,23 +46,46 @@ protected:
         item->errorText = reason;
         return item;
     }
+    LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) { return Page().OnMessage(msg, wParam, lParam); }
+    std::wstring Text(const wchar_t* name) {
+        SOUI::SWindow* w = Page().FindChildByName(name);
+        return w != nullptr ? w->GetWindowText().str() : L"<missing>";
+    }
+
+    CPDFCompressPart* page = nullptr;
 };
 
 TEST_F(CPDFCompressPartTest, TheRunsReportFollowsItsCounts) {
-    ExpectReports(
-        {
-            {"all succeeded", {ResultSucceeded, ResultSucceeded}, {kTipBox}},
-            {"successes and cancels", {ResultSucceeded, ResultCancelled}, {kTipBox}},
-            {"failures only", {ResultFailed}, {kFailedList}},
-            {"failures and cancels, nothing succeeded", {ResultFailed, ResultCancelled}, {kFailedList}},
-            {"some of each", {ResultSucceeded, ResultFailed, ResultCancelled}, {kFailedList}},
-            {"cancels only", {ResultCancelled}, {}},
-            {"nothing reached a worker", {}, {}},
-        },
-        [](const std::wstring& path, int result) {
-            return Finished(path + L".pdf", result, result == 1 ? -100 : 0, result == 1 ? L"业务失败" : L"");
-        },
-        L"btnPDFConvert");
+    const struct {
+        const char* name;
+        std::vector<int> results;
+        std::vector<std::wstring> boxes;
+    } kCases[] = {
+        {"all succeeded", {ResultSucceeded, ResultSucceeded}, {kTipBox}},
+        {"successes and cancels", {ResultSucceeded, ResultCancelled}, {kTipBox}},
+        {"failures only", {ResultFailed}, {kFailedList}},
+        {"failures and cancels, nothing succeeded", {ResultFailed, ResultCancelled}, {kFailedList}},
+        {"some of each", {ResultSucceeded, ResultFailed, ResultCancelled}, {kFailedList}},
+        {"cancels only", {ResultCancelled}, {}},
+        {"nothing reached a worker", {}, {}},
+    };
+    boxAnswer = 2;  // never "go to the output folder"
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        std::vector<ItemPtr> items;
+        for (int result : c.results) {
+            items.push_back(Finished(L"/in/" + std::to_wstring(items.size()) + L".pdf", result, result == 1 ? -100 : 0,
+                                     result == 1 ? L"业务失败" : L""));
+            EXPECT_EQ(Send(1045, reinterpret_cast<WPARAM>(items.back().get()), 0), 0);
+        }
+        EXPECT_EQ(Send(1045, 0, 1), 0);
+        EXPECT_EQ(boxes, c.boxes);
+        // The tally starts again and the button offers a new batch.
+        EXPECT_EQ(Page().GetBatch().tally.succeeded + Page().GetBatch().tally.failed + Page().GetBatch().tally.cancelled, 0);
+        EXPECT_FALSE(Page().GetBatch().batchRunning);
+        EXPECT_EQ(Text(L"btnPDFConvert"), L"批量压缩");
+    }
 }
 
 TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) {
@@ -56,15 +96,9 @@ TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) 
     EXPECT_EQ(part.failures[L"已存在重复文件"], std::vector<std::wstring>{L"/in/a.pdf"});
     EXPECT_EQ(part.failures[L"不支持该文件格式"], std::vector<std::wstring>{L"/in/c.txt"});
     EXPECT_EQ(part.GetAdapter()->getCount(), 2);
-    MSG msg{};
-    int fileLoaded = 0;
-    LPARAM doneModule = 0;
-    while (PeekMessageW(&msg, Main()->GetHwnd(), 0, 0, PM_REMOVE)) {
-        if (msg.message == SDlgMain::kMsgFileLoaded) ++fileLoaded;
-        if (msg.message == SDlgMain::kMsgLoadFilesDone) doneModule = msg.lParam;
-    }
-    EXPECT_EQ(fileLoaded, 2);
-    EXPECT_EQ(doneModule, 4);
+    const LoadNotices notices = TakeLoadNotices();
+    EXPECT_EQ(notices.filesLoaded, 2);
+    EXPECT_EQ(notices.doneModule, 4);
     part.UpdateListUi();
     EXPECT_TRUE(part.FindChildByName(L"divFileList")->IsVisible());
     EXPECT_FALSE(part.FindChildByName(L"btnDropfile")->IsVisible());
@@ -109,7 +143,16 @@ TEST_F(CPDFCompressPartTest, LeavingTheModuleAsksEmptiesTheListAndStopsTheTimer)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) { ExpectIdleCloseWithoutReport(); }
+TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) {
+    CPDFCompressPart& part = Page();
+    EXPECT_TRUE(part.StopBeforeExit());
+    EXPECT_TRUE(part.GetBatch().exiting);
+    win32::PumpPending();
+    EXPECT_EQ(Main()->GetMaskDepth(), 1);  // the busy mask covers the window while it closes
+    boxes.clear();
+    EXPECT_EQ(Send(1045, 0, 1), 1);  // a late end of a run while closing: no report
+    EXPECT_TRUE(boxes.empty());
+}
 
 }  // namespace
 
@@ -132,8 +175,11 @@ TEST_F(CPDFCompressPartTest, RowsShowTheirItemsStageInTheirWidgets) {
     items[3]->missionState = MissionEnded;
     items[3]->errorCode = -3;
     items[3]->errorText = L"输出路径错误";
-    SOUI::SMCListViewEx* list = DrawnList(L"lvPDF");
+    Main()->UpdateLayout();
+    auto* list = part.FindChildMCListViewEx(L"lvPDF");
     ASSERT_NE(list, nullptr);
+    part.GetAdapter()->notifyDataSetChanged();
+    list->UpdateVisibleItems();
     const struct {
         const wchar_t* status;
         const wchar_t* textClass;

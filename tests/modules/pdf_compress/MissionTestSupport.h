@@ -74,7 +74,7 @@ inline fs::path CopyFixture(const std::string& fixture, const fs::path& to) {
     return to;
 }
 
-inline std::wstring Wide(const fs::path& path) { return gs_test::Wide(path); }
+using gs_test::Wide;
 
 using testing_support::FilesIn;
 

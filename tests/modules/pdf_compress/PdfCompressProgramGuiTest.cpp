@@ -5,32 +5,25 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 
-#include "PageProgramFixture.h"
 #include "PdfFixtures.h"
+#include "PageProgramFixture.h"
 
 namespace {
 
 using namespace program_testing;
 
-// Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
-constexpr int kShadow = kPageShadow;
-constexpr int kPdfCardButtonX = kShadow + 40 + 2 * 226 + 103;
-constexpr int kAddX = 76, kAddY = 120;
-constexpr int kDropX = 440, kDropY = 370;
+// Window points of this page at 96 DPI (the window's 7-pixel shadow included).
 constexpr int kLevelComboX = 1072, kLevelComboY = 175;
 constexpr int kOutputComboX = 1015, kOutputComboY = 273;
-constexpr int kStartX = 1037, kStartY = 605;
 constexpr int kFirstRowY = 195;  // the middle of the list's first row
 constexpr int kFirstRowStartX = 766;  // its start/cancel button
 
 class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
-    PdfCompressProgramGuiTest() : PageProgramFixture("pellora-pdfgui-", "pdfpage_", {kAddX, kAddY, kDropX, kDropY}) {}
-
-    void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, kPdfCardButtonX); }
+    PdfCompressProgramGuiTest() : PageProgramFixture("pdfpage") {}
+    void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, CardButtonX(2)); }
 };
 
 TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {

@@ -24,7 +24,7 @@ using pdf_image_test::MakeUniformPdf;
 using pdf_image_test::ReadImageFacts;
 using testing_support::TempDir;
 
-std::vector<std::string> Names(const fs::path& folder) {
+std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -81,7 +81,7 @@ TEST_F(CPdfPageRendererTest, RendersTheSelectedPagesOnceInOrderAndNeverOverwrite
 
     EXPECT_EQ(FileNames(renderer.Render(request)), (std::vector<std::string>{"1.png", "3.png"}));
     EXPECT_EQ(FileNames(renderer.Render(request)), (std::vector<std::string>{"1(1).png", "3(1).png"}));
-    EXPECT_EQ(Names(out), (std::vector<std::string>{"1(1).png", "1.png", "3(1).png", "3.png"}));
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1(1).png", "1.png", "3(1).png", "3.png"}));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(progress, (std::vector<double>{50, 100, 50, 100}));
 }
@@ -170,7 +170,7 @@ TEST_F(CPdfPageRendererTest, ASixtySixThousandPixelPictureIsAPngButNoJpeg) {
     request.extension = L"jpg";
     EXPECT_TRUE(renderer.Render(request).empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-3, L"保存图片失败"}}));
-    EXPECT_TRUE(Names(out).empty());
+    EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST_F(CPdfPageRendererTest, UnusableDocumentsAndPagesFailWithNothingLeft) {
@@ -196,7 +196,7 @@ TEST_F(CPdfPageRendererTest, UnusableDocumentsAndPagesFailWithNothingLeft) {
         errors.clear();
         EXPECT_TRUE(renderer.Render(Request(Pdf(c.pdf), L"png", c.dpi)).empty());
         EXPECT_EQ(errors, (std::vector<Error>{{-1, c.message}}));
-        EXPECT_TRUE(Names(out).empty());
+        EXPECT_TRUE(NamesIn(out).empty());
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(CPdfPageRendererTest, ACancelAfterTheFirstPageLeavesNothing) {
         request.longPictureName = L"five";
         EXPECT_TRUE(cancelling.Render(request).empty());
         EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
-        EXPECT_TRUE(Names(out).empty());
+        EXPECT_TRUE(NamesIn(out).empty());
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(CPdfPageRendererTest, ACancelBeforeTheRunStopsItToo) {
     renderer.cancel = true;
     EXPECT_TRUE(renderer.Render(Request(Pdf("five.pdf"), L"png")).empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
-    EXPECT_TRUE(Names(out).empty());
+    EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST_F(CPdfPageRendererTest, AnUnwritableFolderFailsTheSave) {

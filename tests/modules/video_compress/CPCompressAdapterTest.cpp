@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KitTestApp.h"
@@ -11,20 +13,9 @@
 
 namespace {
 
-// Records what the list asks of its controller.
-class RecordingController : public CPIControler<CPInfoItem> {
-public:
-    bool StartOrCancelItem(const std::shared_ptr<CPInfoItem>& item, int state) override {
-        calls.push_back({item.get(), state});
-        return false;
-    }
-    bool StartAll(const std::vector<std::shared_ptr<CPInfoItem>>&) override { return true; }
-    std::vector<std::pair<const CPInfoItem*, int>> calls;
-};
-
 class CPCompressAdapterTest : public ::testing::Test {
 protected:
-    CPCompressAdapterTest() : adapter(new CPCompressAdapter({}, &controller, nullptr)) {}
+    CPCompressAdapterTest() : adapter(new CPCompressAdapter({}, nullptr, nullptr)) {}
     ~CPCompressAdapterTest() override { adapter->Release(); }
 
     // A listed row without a probe.
@@ -39,7 +30,6 @@ protected:
     }
 
     testing_support::KitTestApp m_kit;
-    RecordingController controller;
     CPCompressAdapter* adapter;
 };
 
@@ -72,35 +62,49 @@ TEST_F(CPCompressAdapterTest, AddPathListsReadableVideosOnceAndReportsTheRest) {
     EXPECT_EQ(CPCompressAdapter::HeaderText(1), L"   文件名称（1）");
 }
 
-// A running row that is removed is stopped first and leaves the list at once; its worker keeps it
-// valid and the last holder frees it. Clearing frees every other row, each once.
-TEST_F(CPCompressAdapterTest, RemovedAndClearedRowsAreFreedByTheirLastHolder) {
-    const std::weak_ptr<CPInfoItem> idle = AddRow(L"/in/idle.mp4");
-    const std::weak_ptr<CPInfoItem> finished = AddRow(L"/in/finished.mp4");
-    const std::weak_ptr<CPInfoItem> running = AddRow(L"/in/running.mp4");
-    finished.lock()->state = VideoRowFinished;
-    std::shared_ptr<CPInfoItem> worker = running.lock();
-    worker->state = VideoRowWorking;
-
-    adapter->RemoveItem(2);
-    ASSERT_EQ(controller.calls.size(), 1u);
-    EXPECT_EQ(controller.calls[0].first, worker.get());
-    EXPECT_EQ(controller.calls[0].second, VideoRowWorking);
-    EXPECT_EQ(adapter->getCount(), 2);
-    EXPECT_FALSE(worker->IsInList());
-    EXPECT_FALSE(adapter->rows.HasPath(L"/in/running.mp4"));
-    worker.reset();
-    EXPECT_TRUE(running.expired());
-
+// Removing and clearing free every row once, by its last holder.
+TEST_F(CPCompressAdapterTest, RemovedAndClearedRowsAreFreedOnce) {
+    const std::weak_ptr<CPInfoItem> first = AddRow(L"/in/a.mp4");
+    const std::weak_ptr<CPInfoItem> second = AddRow(L"/in/b.mp4");
+    std::shared_ptr<CPInfoItem> held = second.lock();
+    adapter->RemoveItem(1);
     adapter->RemoveItem(5);  // past the end: nothing
     adapter->RemoveItem(-1);
-    EXPECT_EQ(adapter->getCount(), 2);
-    adapter->RemoveItem(1);  // a finished row is not stopped
-    EXPECT_EQ(controller.calls.size(), 1u);
-    EXPECT_TRUE(finished.expired());
+    EXPECT_EQ(adapter->getCount(), 1);
+    EXPECT_FALSE(held->IsInList());
+    EXPECT_FALSE(adapter->rows.HasPath(L"/in/b.mp4"));
+    held.reset();
+    EXPECT_TRUE(second.expired());
     adapter->RemoveAll();
-    EXPECT_TRUE(idle.expired());
-    EXPECT_EQ(adapter->getCount(), 0);
+    EXPECT_TRUE(first.expired());
+}
+
+// A row removed while its mission converts is stopped and leaves the list at once; the worker
+// keeps it until it is done with it, then the row is freed and no output is left.
+TEST_F(CPCompressAdapterTest, ARowRemovedWhileItConvertsIsStoppedAndFreedByItsWorker) {
+    video_test::VideoEnvironment environment;
+    testing_support::TempDir folder;
+    CVVideoCompressController controller;
+    auto* list = new CPCompressAdapter({}, nullptr, &controller);
+    const std::wstring clip = video_test::Wide(video_test::CopyClip("long.mp4", folder.path() / "long.mp4"));
+    ASSERT_EQ(list->AddPath(clip, nullptr), L"");
+    const std::weak_ptr<CPInfoItem> row = list->rows.At(0);
+    ASSERT_TRUE(controller.StartAll(list->rows.Snapshot()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (row.lock()->progress.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(row.lock()->progress.load(), 0) << "the conversion did not start";
+
+    list->RemoveItem(0);
+    EXPECT_EQ(list->getCount(), 0);
+    while (controller.manager.runningWorkers.load() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(controller.manager.runningWorkers.load(), 0);
+    EXPECT_TRUE(row.expired());
+    EXPECT_EQ(video_test::FilesIn(folder.path()).size(), 1u);  // the source alone
+    list->Release();
 }
 
 }  // namespace

@@ -358,15 +358,15 @@ TEST_F(CVVideoCompressPartTest, RowsShowTheirResultAndStateInTheirWidgets) {
         ASSERT_NE(panel, nullptr);
         auto find = [panel](const wchar_t* name) { return panel->FindChildByName(name, -1); };
         const auto& want = kRows[row];
-        EXPECT_EQ(find(L"item_txt_status")->GetWindowText().str(), want.status);
-        EXPECT_EQ(Attribute(find(L"item_txt_status"), L"class"), want.textClass);
-        EXPECT_EQ(find(L"icon_status")->IsVisible(), want.icon);
-        EXPECT_EQ(find(L"win_progress")->IsVisible(), want.bar);
+        EXPECT_EQ(find(L"itemTextStatus")->GetWindowText().str(), want.status);
+        EXPECT_EQ(Attribute(find(L"itemTextStatus"), L"class"), want.textClass);
+        EXPECT_EQ(find(L"iconStatus")->IsVisible(), want.icon);
+        EXPECT_EQ(find(L"winProgress")->IsVisible(), want.bar);
         EXPECT_EQ(!find(L"btn_lvopenfiledir")->IsDisabled(), want.open);
-        EXPECT_EQ(!find(L"btn_lvremove")->IsDisabled(), want.remove);
+        EXPECT_EQ(!find(L"btnLvRemove")->IsDisabled(), want.remove);
         EXPECT_EQ(!find(L"btn_lvsetting")->IsDisabled(), want.remove);
-        EXPECT_EQ(Attribute(find(L"btn_lvstart"), L"skin"), want.startSkin);
-        EXPECT_EQ(find(L"btn_lvstart")->GetToolTipText().str(), want.startTip);
+        EXPECT_EQ(Attribute(find(L"btnLvStart"), L"skin"), want.startSkin);
+        EXPECT_EQ(find(L"btnLvStart")->GetToolTipText().str(), want.startTip);
         EXPECT_EQ(find(L"winStatus")->GetToolTipText().str(), want.tip);
     }
     // 2,000,000 + 128,000 bit/s over 10 s; none without a duration.

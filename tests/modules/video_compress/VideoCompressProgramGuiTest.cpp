@@ -6,24 +6,24 @@
 #include <map>
 #include <set>
 
-#include "PageProgramFixture.h"
+#include "ProgramGuiDriver.h"
 #include "VideoTestSupport.h"
 
 namespace {
 
 using namespace program_testing;
 
-// Window points of the layout at 96 DPI (the window's 7-pixel shadow included).
-constexpr int kVideoCardButtonX = kPageShadow + 40 + 226 + 103;
+// Window points of the layout at 96 DPI (the window's shadow included).
+constexpr int kVideoCardButtonX = kWindowShadow + 40 + 226 + 103;
 constexpr int kAddX = 76, kAddY = 120;
 constexpr int kDropX = 440, kDropY = 370;
 constexpr int kStartX = 1037, kStartY = 605;
 constexpr int kFirstRowY = 195;        // the middle of the list's first row
 constexpr int kFirstRowStartX = 754;   // its start/stop button
 
-class VideoCompressProgramGuiTest : public PageProgramFixture {
+class VideoCompressProgramGuiTest : public ProgramGuiFixture {
 protected:
-    VideoCompressProgramGuiTest() : PageProgramFixture("pellora-videogui-", "videopage_", {kAddX, kAddY, kDropX, kDropY}) {}
+    VideoCompressProgramGuiTest() : ProgramGuiFixture("videopage") {}
 };
 
 TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOneSourceIsGone) {
@@ -41,11 +41,11 @@ TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOn
     for (const auto& entry : fs::directory_iterator(m_root / "in")) sources[entry.path().filename()] = ReadAll(entry.path());
 
     std::optional<Window> main;
-    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kVideoCardButtonX));
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kVideoCardButtonX, kAddX - 40, kAddY));
     Screenshot(*main, "videopage_before.png");
 
     const std::set<Window> baseWindows = Windows();
-    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.mp4"), In("large.mp4"), In("gone.mp4")}));
+    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.mp4"), In("large.mp4"), In("gone.mp4")}, kDropX, kDropY));
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 60)) << "a dialog stayed after the drop";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 

@@ -1,11 +1,12 @@
 #pragma once
-// The real program driven from outside on one of its feature pages, as a user drives it: the
-// page opened from its home card, real GTK drags onto its drop area, combos opened and picked,
-// the GTK file chooser typed into, windows waited for and photographed, and the close confirmed.
+// A user at the real program's feature pages: GTK pumping for the test's own drag source, real
+// drags of files onto a page, picks in a combo's drop-down, typing into the GTK file chooser,
+// waiting for dialogs to come and go, screenshots, and the confirmed close. Built on
+// ProgramFixture; for the whole-program GUI tests of the feature pages (which link GTK and see
+// tests/uikit). Test thread only.
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -18,18 +19,10 @@
 
 namespace program_testing {
 
-// The main window's shadow at 96 DPI.
-constexpr int kPageShadow = 7;
+// The window's shadow at 96 DPI: window points of the layouts are offset by it.
+inline constexpr int kWindowShadow = 7;
 
-// Points of a page in its main window at 96 DPI, shadow included.
-struct PagePoints {
-    int addX = 0;  // the add button: its left part is in the accent colour once the page shows
-    int addY = 0;
-    int dropX = 0;  // where drags are dropped
-    int dropY = 0;
-};
-
-void PumpGtk(int ms) {
+inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     do {
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -38,7 +31,7 @@ void PumpGtk(int ms) {
     } while (Clock::now() < until);
 }
 
-bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
+inline bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (Clock::now() > deadline) return false;
@@ -47,11 +40,10 @@ bool PumpGtkUntil(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-class PageProgramFixture : public ProgramFixture {
+class ProgramGuiFixture : public ProgramFixture {
 protected:
-    // `folderPrefix` names the test's folder under /tmp; `shotPrefix` starts its pictures' names.
-    PageProgramFixture(std::string folderPrefix, std::string shotPrefix, PagePoints points)
-        : m_points(points), m_folderPrefix(std::move(folderPrefix)), m_shotPrefix(std::move(shotPrefix)) {}
+    // `prefix` names the test's scratch folder and its screenshots ("pdfpage" …).
+    explicit ProgramGuiFixture(std::string prefix) : m_prefix(std::move(prefix)) {}
 
     void SetUp() override {
         ProgramFixture::SetUp();
@@ -60,7 +52,7 @@ protected:
         // The program's windows come and go while we look at them.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         // Plain ASCII folders: the file chooser's path is typed key by key.
-        m_root = fs::path("/tmp") / (m_folderPrefix + std::to_string(getpid()));
+        m_root = fs::path("/tmp") / ("pellora-" + m_prefix + "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "in");
         fs::create_directories(m_root / "out");
@@ -94,19 +86,18 @@ protected:
         }
         return shown;
     }
-    // Waits for a new window, returns it (and how it was laid out).
     std::optional<Window> WaitNewWindow(Window main, int seconds, const std::set<Window>& before) {
         std::optional<Window> found;
         WaitFor([&] { return (found = OtherWindow(main, before)).has_value(); }, seconds);
         return found;
     }
     // Waits until only the windows of `before` are mapped; otherwise the first other one is
-    // written to "<failName>.png" for a look.
-    bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "stuck") {
+    // written to "<prefix>_stuck.png" (or `failName`.png) for a look.
+    bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "") {
         if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
         for (Window w : Windows()) {
             if (before.count(w) == 0) {
-                Screenshot(w, m_shotPrefix + failName + ".png");
+                Screenshot(w, (failName.empty() ? m_prefix + "_stuck" : failName) + ".png");
                 break;
             }
         }
@@ -129,8 +120,8 @@ protected:
         return dropDown;
     }
 
-    // Drags `files` for real from a GTK window of the test onto the page's drop area.
-    void DragOntoPage(Window main, const std::vector<fs::path>& files) {
+    // Drags `files` for real from a GTK window of the test onto the main window's point (x, y).
+    void DragOntoPage(Window main, const std::vector<fs::path>& files, int x, int y) {
         std::vector<std::string> uris;
         for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
         {
@@ -149,7 +140,7 @@ protected:
             ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
             int rootX = 0, rootY = 0;
             Window child = 0;
-            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), m_points.dropX, m_points.dropY, &rootX, &rootY, &child);
+            XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
             for (int step = 1; step <= 6; ++step) {
                 XTestFakeMotionEvent(m_display, -1, 70 + (rootX - 70) * step / 6, 60 + (rootY - 60) * step / 6,
                                      CurrentTime);
@@ -166,20 +157,23 @@ protected:
     }
 
     // Starts the program with a home of its own (its desktop is where the output folder and its
-    // chooser start) and the debug channel in m_stderr, and opens a page from the home card whose
-    // button is at x `cardButtonX`.
-    void OpenPage(std::optional<Window>& main, int cardButtonX) {
+    // chooser start) and the debug channel in m_stderr, and opens a feature page by the start
+    // button of its home card (in the column `cardButtonX`); the page is there once the point
+    // (`pageX`, `pageY`) shows the accent colour.
+    void OpenPage(std::optional<Window>& main, int cardButtonX, int pageX, int pageY,
+                  const std::vector<std::string>& extraEnv = {}) {
         fs::create_directories(m_root / "home" / "Desktop");
-        Start({"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()}, m_stderr);
+        std::vector<std::string> env{"PELLORA_DEBUG=1", "HOME=" + (m_root / "home").string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        Start(env, m_stderr);
         const int cardY = WaitForHomePage(main, cardButtonX);
         ASSERT_TRUE(main.has_value()) << "no main window";
         ASSERT_GE(cardY, 0) << "home page not painted";
         ClickAt(m_display, *main, cardButtonX, cardY + 12);
-        // The page: its add button in the accent colour.
         ASSERT_TRUE(WaitFor(
             [&] {
                 Shot shot(m_display, *main);
-                return shot.Valid() && IsAccent(shot.At(m_points.addX - 40, m_points.addY));
+                return shot.Valid() && IsAccent(shot.At(pageX, pageY));
             },
             10))
             << "the page did not open";
@@ -203,8 +197,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         XWindowAttributes boxAttrs{};
         XGetWindowAttributes(m_display, *box, &boxAttrs);
-        Screenshot(*box, m_shotPrefix + "close_confirm.png");
-        ClickAt(m_display, *box, boxAttrs.width - kPageShadow - 30 - 38, boxAttrs.height - kPageShadow - 20 - 15);
+        Screenshot(*box, m_prefix + "_close_confirm.png");
+        ClickAt(m_display, *box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
         return WaitExit(60);
     }
 
@@ -248,13 +242,9 @@ protected:
         ClickAt(m_display, chooser, a.width - 50, a.height - 24);
     }
 
-    const PagePoints m_points;
+    std::string m_prefix;
     fs::path m_root;
     fs::path m_stderr;
-
-private:
-    std::string m_folderPrefix;
-    std::string m_shotPrefix;
 };
 
 }  // namespace program_testing

@@ -1,0 +1,365 @@
+#include "SPartMoudleImageController.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CiBllMain.h"
+#include "ImgTestSupport.h"
+#include "MainWindowFixture.h"
+#include "MessagePump.h"
+#include "SComboBoxEx.h"
+#include "SCtrlEditEx.h"
+#include "SCtrlHeaderCtrl.h"
+#include "SProgress.h"
+#include "SRadioBox.h"
+#include "SWindow.h"
+#include "TaskProbe.h"
+#include "TempDir.h"
+#include "TextConvert.h"
+
+namespace {
+
+using shell_testing::MainWindowFixture;
+
+constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIP";
+
+// The real image page on the off-screen main window, over the real back end; the other modules
+// record. Boxes are answered by the fixture.
+class SPartMoudleImageControllerTest : public MainWindowFixture {
+protected:
+    SPartMoudleImageControllerTest() {
+        CModuleRegistry::SetFactoryForTesting([this](int id, SDlgMain* main, SOUI::SCtrlPart* part) -> IModulePart* {
+            if (id == CModuleRegistry::kImageCompress) return page = new SPartMoudleImageController(main, part);
+            return new shell_testing::RecordingModule(id, main, part);
+        });
+    }
+    ~SPartMoudleImageControllerTest() override {
+        // The page goes with the main window, before the back end it draws.
+        SDlgMain::DeleteInstance();
+        CiBllMain::DestroyInstance();
+    }
+
+    SPartMoudleImageController& Page() {
+        Main();
+        if (Registry().currentId != CModuleRegistry::kImageCompress) {
+            EXPECT_TRUE(Registry().SwitchTo(CModuleRegistry::kImageCompress));
+            win32::PumpPending();
+        }
+        return *page;
+    }
+    SOUI::SWindow* W(const wchar_t* name) {
+        SOUI::SWindow* w = Page().FindChildByName(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::wstring Text(const wchar_t* name) {
+        SOUI::SWindow* w = W(name);
+        return w != nullptr ? w->GetWindowText().str() : L"<missing>";
+    }
+    // The user types `text` over the edit's whole content (one change notification).
+    void Type(const wchar_t* edit, const wchar_t* text) {
+        auto* e = Page().FindChildEditEx(edit);
+        ASSERT_NE(e, nullptr) << edit;
+        e->SetSel(0, static_cast<int>(e->GetWindowText().GetLength()));
+        e->ReplaceSel(text);
+    }
+    CiImgSettings& Working() { return CiBllMain::Instance().fileArgs.working; }
+
+    SPartMoudleImageController* page = nullptr;
+};
+
+TEST_F(SPartMoudleImageControllerTest, AnEmptyPageShowsTheDropZoneAndTheDefaultSettings) {
+    Page();
+    EXPECT_TRUE(W(L"btnDropfile")->IsVisible());
+    for (const wchar_t* name : {L"divFileList", L"divLinkHelper", L"btnEmpty"}) EXPECT_FALSE(W(name)->IsVisible()) << name;
+    EXPECT_TRUE(W(L"winImageRight")->IsDisabled(TRUE));
+    EXPECT_EQ(SPartMoudleImageUi::HeaderText(0), L"   文件名称");
+    EXPECT_EQ(SPartMoudleImageUi::HeaderText(3), L"   文件名称（3）");
+
+    EXPECT_TRUE(Page().FindChildRadio(L"radio_cmpsKeepFmt")->IsChecked());
+    EXPECT_TRUE(Page().FindChildRadio(L"radio_cmpsValFast")->IsChecked());
+    EXPECT_TRUE(W(L"wnd_cmpsFast")->IsVisible());
+    for (const wchar_t* name : {L"wnd_cmpsRatio", L"wnd_cmpsPixel", L"wnd_cmpsSize"}) {
+        EXPECT_FALSE(W(name)->IsVisible()) << name;
+    }
+    EXPECT_EQ(Page().FindChildComboBoxEx(L"cbx_cmpsValFast")->GetCurSel(), 0);
+    EXPECT_EQ(Page().FindChildComboBoxEx(L"cbx_cmpsValFast")->GetCount(), 3);
+    EXPECT_EQ(Text(L"edit_cmpsValRatio"), L"30");
+    EXPECT_EQ(Text(L"edit_cmpsSizeRatio"), L"100");
+    EXPECT_EQ(Text(L"edit_cmpsPixelWidth"), L"100");
+    EXPECT_EQ(Text(L"edit_cmpsPixelHeight"), L"100");
+    EXPECT_EQ(Text(L"edit_cmpsSize"), L"200");
+    EXPECT_EQ(Page().FindChildComboBoxEx(L"cbbx_size_unit")->GetCurSel(), 0);
+    // Beside the source: the folder button is off.
+    EXPECT_EQ(Page().FindChildComboBoxEx(L"cbx_outdir")->GetCurSel(), 1);
+    EXPECT_EQ(Page().FindChildComboBoxEx(L"cbx_outdir")->GetCount(), 3);
+    EXPECT_TRUE(W(L"btn_opendir")->IsDisabled());
+    EXPECT_EQ(Working().outputType, 0);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
+}
+
+TEST_F(SPartMoudleImageControllerTest, ModeAndFormatClicksShowTheirPanelAndReachTheSettings) {
+    Page();
+    W(L"radio_cmpsPixel")->FireCommand();
+    EXPECT_EQ(Working().mode, 2);
+    EXPECT_EQ(CiBllMain::Instance().fileArgs.stored.mode, 2);
+    EXPECT_TRUE(W(L"wnd_cmpsPixel")->IsVisible());
+    EXPECT_FALSE(W(L"wnd_cmpsFast")->IsVisible());
+    W(L"radio_cmpsPNG")->FireCommand();
+    EXPECT_EQ(Working().formatExt, L"png");
+    EXPECT_TRUE(Page().FindChildRadio(L"radio_cmpsPNG")->IsChecked());
+    EXPECT_FALSE(Page().FindChildRadio(L"radio_cmpsKeepFmt")->IsChecked());
+    // The mode stays on its panel after a format click.
+    EXPECT_TRUE(W(L"wnd_cmpsPixel")->IsVisible());
+}
+
+TEST_F(SPartMoudleImageControllerTest, TypedNumbersAreClampedIntoTheirRangeAndStored) {
+    Page();
+    const struct {
+        const wchar_t* edit;
+        const wchar_t* typed;
+        const wchar_t* shown;
+        int CiImgSettings::*field;  // null: the size ratio
+        int stored;
+    } kCases[] = {
+        {L"edit_cmpsValRatio", L"0", L"1", &CiImgSettings::ratioQuality, 1},
+        {L"edit_cmpsValRatio", L"150", L"100", &CiImgSettings::ratioQuality, 100},
+        {L"edit_cmpsValRatio", L"42", L"42", &CiImgSettings::ratioQuality, 42},
+        {L"edit_cmpsSizeRatio", L"0", L"1", nullptr, 1},
+        {L"edit_cmpsSizeRatio", L"29", L"29", nullptr, 29},
+        {L"edit_cmpsPixelWidth", L"50000", L"49999", &CiImgSettings::pixelWidth, 49999},
+        {L"edit_cmpsPixelWidth", L"320", L"320", &CiImgSettings::pixelWidth, 320},
+        {L"edit_cmpsPixelHeight", L"abc", L"1", &CiImgSettings::pixelHeight, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::wstring(c.edit) + L" " + c.typed);
+        Type(c.edit, c.typed);
+        EXPECT_EQ(Text(c.edit), c.shown);
+        const CiImgSettings& stored = CiBllMain::Instance().fileArgs.stored;
+        if (c.field != nullptr) {
+            EXPECT_EQ(Working().*c.field, c.stored);
+            EXPECT_EQ(stored.*c.field, c.stored);
+        } else {
+            EXPECT_EQ(RatioPercent(Working().ratioSize), c.stored);
+            EXPECT_EQ(RatioPercent(stored.ratioSize), c.stored);
+        }
+    }
+}
+
+TEST_F(SPartMoudleImageControllerTest, StepButtonsStayWithinOneToTheirMaximum) {
+    Page();
+    Type(L"edit_cmpsPixelWidth", L"2");
+    W(L"btn_PixelWidth_down")->FireCommand();
+    EXPECT_EQ(Text(L"edit_cmpsPixelWidth"), L"1");
+    EXPECT_EQ(Working().pixelWidth, 1);
+    // Down at 1 stays 1: a 0 would make every conversion fail.
+    W(L"btn_PixelWidth_down")->FireCommand();
+    EXPECT_EQ(Text(L"edit_cmpsPixelWidth"), L"1");
+    EXPECT_EQ(Working().pixelWidth, 1);
+    EXPECT_TRUE(W(L"btn_PixelWidth_down")->IsDisabled());
+    EXPECT_FALSE(W(L"btn_PixelWidth_up")->IsDisabled());
+
+    Type(L"edit_cmpsValRatio", L"99");
+    W(L"btn_ValRatio_up")->FireCommand();
+    EXPECT_EQ(Text(L"edit_cmpsValRatio"), L"100");
+    EXPECT_TRUE(W(L"btn_ValRatio_up")->IsDisabled());
+    W(L"btn_ValRatio_up")->FireCommand();
+    EXPECT_EQ(Text(L"edit_cmpsValRatio"), L"100");
+    EXPECT_EQ(Working().ratioQuality, 100);
+    W(L"btn_SizeRatio_down")->FireCommand();
+    EXPECT_EQ(Text(L"edit_cmpsSizeRatio"), L"99");
+    EXPECT_EQ(RatioPercent(Working().ratioSize), 99);
+}
+
+TEST_F(SPartMoudleImageControllerTest, TargetSizesAreCappedInMegabytesAndShownInTheirUnit) {
+    Page();
+    W(L"radio_cmpsSize")->FireCommand();
+    EXPECT_TRUE(W(L"wnd_cmpsSize")->IsVisible());
+    SOUI::SComboBoxEx* unit = Page().FindChildComboBoxEx(L"cbbx_size_unit");
+    Type(L"edit_cmpsSize", L"5000");
+    EXPECT_EQ(Working().fileSize, 5000u * 1024u);
+    // Switching the unit to MB caps the same text at 4095.
+    unit->SetCurSel(1);
+    EXPECT_EQ(Text(L"edit_cmpsSize"), L"4095");
+    EXPECT_EQ(Working().fileSize, 4095u * 1048576u);
+    Type(L"edit_cmpsSize", L"5000");
+    EXPECT_EQ(Text(L"edit_cmpsSize"), L"4095");
+    EXPECT_EQ(Working().fileSize, 4095u * 1048576u);
+
+    const struct {
+        uint32_t bytes;
+        const wchar_t* text;
+        int unit;
+    } kShown[] = {{1048576, L"1", 1}, {1048575, L"1024", 0}, {4095u * 1048576u, L"4095", 1}, {204800, L"200", 0}};
+    for (const auto& c : kShown) {
+        SCOPED_TRACE(c.bytes);
+        Working().fileSize = c.bytes;
+        Page().ApplySettingsToControls(Working());
+        EXPECT_EQ(Text(L"edit_cmpsSize"), c.text);
+        EXPECT_EQ(unit->GetCurSel(), c.unit);
+        EXPECT_EQ(Working().fileSize, c.bytes);  // drawing it stores nothing
+    }
+}
+
+TEST_F(SPartMoudleImageControllerTest, RowsShowTheirImageAndOutcomeInTheListsWidgets) {
+    Page();
+    // A row panel of the list's own template.
+    pugi::xml_document doc;
+    ASSERT_TRUE(App().LoadXmlDocument(doc, L"part_image_list", L"layout"));
+    pugi::xml_node tmpl = doc.select_node("//template").node();
+    ASSERT_TRUE(tmpl);
+    auto* panel = new SOUI::SWindow();  // the page's window tree owns it
+    W(L"win_image_dropall")->InsertChild(panel);
+    panel->CreateChildren(tmpl);
+
+    CiImageItem item;
+    item.path = L"/in/名 字 %s.jpg";
+    item.fileName = L"名 字 %s.jpg";
+    item.sizeText = L"18.77KB";
+    item.dimensionText = L"800*600";
+    const auto text = [&](const wchar_t* name) { return panel->FindChildByName(name, -1)->GetWindowText().str(); };
+    const auto shown = [&](const wchar_t* name) { return panel->FindChildByName(name, -1)->IsVisible(); };
+    const auto enabled = [&](const wchar_t* name) { return !panel->FindChildByName(name, -1)->IsDisabled(); };
+
+    const struct {
+        const char* name;
+        int result;
+        int progress;
+        const wchar_t* status;
+        bool icon, bar, open, remove;
+    } kCases[] = {
+        {"loaded", CiImageItem::kNoOutcome, 0, L"待处理", false, false, false, true},
+        {"converting", CiImageItem::kPending, 37, L"37 %", false, true, false, false},
+        {"succeeded", CiImageItem::kSucceeded, 100, L"100 %", true, true, true, true},
+        {"failed", CiImageItem::kFailed, 60, L"失败", true, true, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        item.result = c.result;
+        item.progress->store(c.progress);
+        item.outputSize = c.result == CiImageItem::kSucceeded ? 1600 : 0;
+        item.outputSizeText = L"1.5 KB";
+        item.errorCode = 3;
+        item.errorText = L"Read failed";
+        Page().GetAdapter()->FillRow(panel, item);
+        EXPECT_EQ(text(L"imgname"), item.fileName.str());
+        EXPECT_EQ(text(L"imgsize"), L"18.77KB");
+        EXPECT_EQ(text(L"imgresolute"), L"800*600");
+        EXPECT_EQ(text(L"zipsize"), c.result == CiImageItem::kSucceeded ? L"1.5 KB" : L" --");
+        EXPECT_EQ(text(L"item_txt_status"), c.status);
+        EXPECT_EQ(shown(L"img_state"), c.icon);
+        EXPECT_EQ(shown(L"win_imgprogress"), c.bar);
+        EXPECT_EQ(enabled(L"btn_lvopenfiledir"), c.open);
+        EXPECT_EQ(enabled(L"btn_lvremove"), c.remove);
+        EXPECT_EQ(panel->FindChildByName(L"winStatus", -1)->GetToolTipText().str(),
+                  c.result == CiImageItem::kFailed ? L"错误代码：3\r\n错误信息：Read failed" : L"");
+    }
+    // An image whose facts are missing shows placeholders rather than empty cells.
+    Page().GetAdapter()->FillRow(panel, CiImageItem());
+    EXPECT_EQ(text(L"imgname"), L"无");
+    EXPECT_EQ(text(L"imgsize"), L"loading...");
+    EXPECT_EQ(text(L"imgresolute"), L"loading...");
+
+    EXPECT_EQ(Page().GetAdapter()->GetColumnName(0), L"col0");
+    EXPECT_EQ(Page().GetAdapter()->GetColumnName(5), L"col5");
+    CiAdapterList unbound(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(unbound.getCount(), 0);
+    SOUI::SelectionList selection{0};
+    EXPECT_FALSE(unbound.MoveItems(1, selection));
+}
+
+TEST_F(SPartMoudleImageControllerTest, TheTotalCountsQueuedAndFinishedRowsWithAFailureAsComplete) {
+    Page();
+    CiImageList& list = CiBllMain::Instance().taskMgr.items;
+    const struct {
+        const wchar_t* path;
+        int result;
+        int progress;
+    } kRows[] = {{L"/in/a.png", CiImageItem::kSucceeded, 100},
+                 {L"/in/b.png", CiImageItem::kFailed, 10},
+                 {L"/in/c.png", CiImageItem::kPending, 40},
+                 {L"/in/d.png", CiImageItem::kNoOutcome, 0}};
+    for (const auto& r : kRows) {
+        CiImageItem item;
+        item.path = r.path;
+        item.fileName = r.path;
+        item.result = r.result;
+        item.progress->store(r.progress);
+        list.Put(item);
+    }
+    Page().UpdateProgress();
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"80% 2/3");
+    EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 80);
+    Page().UpdateListUi();
+    EXPECT_TRUE(W(L"divFileList")->IsVisible());
+    EXPECT_FALSE(W(L"btnDropfile")->IsVisible());
+    EXPECT_FALSE(W(L"winImageRight")->IsDisabled(TRUE));
+
+    list.RemoveAllItems();
+    Page().UpdateProgress();
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
+    EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 0);
+}
+
+TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
+    Page();
+    boxes.clear();
+    Page().OnDrop(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{kTipBox});
+    EXPECT_EQ(CiBllMain::Instance().taskMgr.items.Count(), 0);
+}
+
+// Closing while images convert: the page's stop says "later", the workers are cancelled, and
+// once the pool is idle the page saves, empties the cache and the list, approves the close and
+// asks for it again.
+TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoolIsIdle) {
+    namespace fs = std::filesystem;
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+    fakes.HoldEachRead(release, reading);
+    Page();
+    CiBllMain& bll = CiBllMain::Instance();
+    testing_support::TempDir out;
+    const std::string cache = ToUtf8(GetImgCompressCacheDir().str());
+    fs::create_directories(cache);
+    std::ofstream(cache + "/magick-leftover") << "x";
+    for (const wchar_t* path : {L"/in/a.png", L"/in/b.png"}) {
+        CiImageItem item;
+        item.path = path;
+        bll.taskMgr.items.Put(item);
+    }
+    ImgConvertParam param;
+    param.outputDir = SStringW(out.Wide());
+    param.createSubFolder = false;
+    bll.taskMgr.SetMaxWorkers(2);
+    for (int i = 0; i < 2; ++i) bll.taskMgr.CreateConvertTask(bll.taskMgr.items.GetAt(i), param, Main()->GetHwnd());
+    while (reading.load() < 2) std::this_thread::yield();
+
+    EXPECT_FALSE(Page().StopBeforeExit());
+    EXPECT_FALSE(Page().exitApproved);
+    Working().pixelWidth = 321;
+    release.Set();
+    {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (!Page().exitApproved && GetMessageW(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_CLOSE) continue;  // the test keeps its window
+            DispatchMessageW(&msg);
+        }
+    }
+    EXPECT_TRUE(Page().exitApproved);
+    MSG close{};
+    EXPECT_TRUE(PeekMessageW(&close, Main()->GetHwnd(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+    EXPECT_EQ(bll.taskMgr.items.Count(), 0);
+    EXPECT_FALSE(fs::exists(cache + "/magick-leftover"));
+    EXPECT_EQ(bll.fileArgs.stored.pixelWidth, 321);
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+}  // namespace
