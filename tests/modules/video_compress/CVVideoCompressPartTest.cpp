@@ -13,7 +13,9 @@
 #include "ListText.h"
 #include "MessagePump.h"
 #include "PageHelpers.h"
+#include "SComboBoxEx.h"
 #include "SCtrlHeaderCtrl.h"
+#include "ScriptedFileDialog.h"
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
 #include "SProgress.h"
@@ -434,6 +436,34 @@ TEST_F(CVVideoCompressPartTest, ClosingDuringAConversionWaitsForTheWorkerWithout
         if (entry.is_regular_file() && entry.path() != clip) left.push_back(entry.path().string());
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// The output combo: folder, beside the source, choose; a cancelled folder picker returns to the
+// row chosen before, a chosen folder becomes the page's custom folder.
+TEST_F(CVVideoCompressPartTest, TheOutputComboHasItsThreeRowsAndACancelledPickerGoesBack) {
+    CVVideoCompressPart& part = Page();
+    SOUI::SComboBoxEx* combo = part.FindChildComboBoxEx(L"cbx_outdir");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->GetLBText(1).str(), L"与源文件目录相同");
+    EXPECT_EQ(combo->GetLBText(2).str(), L"自定义目录");
+    EXPECT_EQ(combo->GetCurSel(), 1);  // beside the source, the stored default
+    {
+        const testing_support::ScopedScriptedFileDialog dialog;
+        dialog.script().cancel = true;
+        combo->SetCurSel(2);
+        Send(CPageOutputFolder::kMsgChooseOutputDir, 0, 0);
+        EXPECT_EQ(combo->GetCurSel(), 1);
+        EXPECT_EQ(part.GetController().settings.outputType, 0);
+    }
+    testing_support::TempDir chosen;
+    const testing_support::ScopedScriptedFileDialog dialog;
+    dialog.script().paths = {video_test::Wide(chosen.path())};
+    combo->SetCurSel(2);
+    Send(CPageOutputFolder::kMsgChooseOutputDir, 0, 0);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_EQ(part.GetController().settings.outputType, 1);
+    EXPECT_EQ(part.GetController().settings.outdir, video_test::Wide(chosen.path()) + L"/");
 }
 
 }  // namespace
