@@ -9,6 +9,7 @@
 #include "CPageBatchRun.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "SItemPanel.h"
 #include "SMCListViewEx.h"
 #include "SWindow.h"
 
@@ -83,6 +84,11 @@ protected:
             EXPECT_FALSE(batch.batchRunning);
             EXPECT_EQ(Text(convertButton), L"批量压缩");
         }
+    }
+    // Finds widgets by name in the panel of list row `row` (null without one).
+    static std::function<SOUI::SWindow*(const wchar_t*)> InRow(SOUI::SMCListViewEx* list, int row) {
+        SOUI::SItemPanel* panel = list != nullptr ? list->GetItemPanel(row) : nullptr;
+        return [panel](const wchar_t* name) { return panel != nullptr ? panel->FindChildByName(name, -1) : nullptr; };
     }
     // Closing with nothing running: allowed at once under the busy mask, and a late end of a run
     // shows no report.

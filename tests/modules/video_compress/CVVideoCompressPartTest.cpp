@@ -355,11 +355,9 @@ TEST_F(CVVideoCompressPartTest, RowsShowTheirResultAndStateInTheirWidgets) {
          L"错误代码：-3\r\n错误信息：输出路径错误"},
     };
     for (int row = 0; row < 4; ++row) {
-        SCOPED_TRACE(row);
-        SOUI::SItemPanel* panel = list->GetItemPanel(row);
-        ASSERT_NE(panel, nullptr);
-        auto find = [panel](const wchar_t* name) { return panel->FindChildByName(name, -1); };
+        const auto find = InRow(list, row);
         const auto& want = kRows[row];
+        ASSERT_NE(find(L"itemTextStatus"), nullptr) << "no panel for row " << row;
         EXPECT_EQ(find(L"itemTextStatus")->GetWindowText().str(), want.status);
         EXPECT_EQ(Attribute(find(L"itemTextStatus"), L"class"), want.textClass);
         EXPECT_EQ(find(L"iconStatus")->IsVisible(), want.icon);
@@ -372,13 +370,13 @@ TEST_F(CVVideoCompressPartTest, RowsShowTheirResultAndStateInTheirWidgets) {
         EXPECT_EQ(find(L"winStatus")->GetToolTipText().str(), want.tip);
     }
     // 2,000,000 + 128,000 bit/s over 10 s; none without a duration.
-    EXPECT_EQ(list->GetItemPanel(0)->FindChildByName(L"estimatedsize", -1)->GetWindowText(), FormatFileSize(2660000));
-    EXPECT_EQ(list->GetItemPanel(3)->FindChildByName(L"estimatedsize", -1)->GetWindowText().str(), L"--");
+    EXPECT_EQ(InRow(list, 0)(L"estimatedsize")->GetWindowText(), FormatFileSize(2660000));
+    EXPECT_EQ(InRow(list, 3)(L"estimatedsize")->GetWindowText().str(), L"--");
     running->state = VideoRowIdle;
 }
 
-// A row removed while its mission runs is stopped, leaves the list at once and stays valid for
-// its worker; the last holder frees it.
+// A removed row leaves the list at once and stays valid for whoever still holds it; the last
+// holder frees it. Clearing shows the empty list.
 TEST_F(CVVideoCompressPartTest, RemovingAndClearingLetGoOfEachRowOnce) {
     CVVideoCompressPart& part = Page();
     std::weak_ptr<CPInfoItem> first;
