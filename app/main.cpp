@@ -1,5 +1,6 @@
 #include <clocale>
 
+#include "CImage2PDFPart.h"
 #include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
 #include "CVVideoCompressPart.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();
     CVVideoCompressPart::RegisterWithShell();

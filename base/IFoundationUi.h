@@ -22,3 +22,6 @@ public:
 // The installed interface, never null. A null argument restores the default.
 IFoundationUi& FoundationUi();
 void SetFoundationUi(IFoundationUi* ui);
+
+// The translation of `text` in the "text" context, for code below the kit.
+inline std::wstring TrText(const std::wstring& text) { return FoundationUi().Translate(text, L"text"); }

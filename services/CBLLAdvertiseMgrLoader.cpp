@@ -5,12 +5,6 @@
 #include "IFoundationUi.h"
 #include "StartupMessage.h"
 
-namespace {
-
-std::wstring Tr(const std::wstring& text) { return FoundationUi().Translate(text, L"text"); }
-
-}  // namespace
-
 CBLLAdvertiseMgrLoader::~CBLLAdvertiseMgrLoader() { Release(); }
 
 void CBLLAdvertiseMgrLoader::Release() {
@@ -24,7 +18,7 @@ void CBLLAdvertiseMgrLoader::Release() {
 void CBLLAdvertiseMgrLoader::Load() {
     std::wstring message;
     if (TryLoad(&message)) return;
-    ExitWithStartupMessage(Tr(message), Tr(L"提示"), 0);
+    ExitWithStartupMessage(TrText(message), TrText(L"提示"), 0);
 }
 
 bool CBLLAdvertiseMgrLoader::TryLoad(std::wstring* message) {

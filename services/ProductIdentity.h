@@ -5,9 +5,12 @@
 
 #include <string>
 
+// The product's name as the windows show it.
+inline constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
+
 struct ProductIdentity {
     std::wstring internalName = L"ZoVIRAzovezidEr";
-    std::wstring productTitle = L"PelloraRODiver";
+    std::wstring productTitle = kProductTitle;
     std::wstring versionCode = L"305";
     std::wstring channelCode = L"099";
     std::wstring productCode = L"285";

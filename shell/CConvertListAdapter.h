@@ -30,7 +30,7 @@
 
 namespace convert_list {
 
-inline SOUI::SStringW Tr(const wchar_t* text) { return SOUI::SApplication::getSingleton().tr(text, L"text"); }
+using SOUI::Tr;
 
 inline SOUI::SWindow* Find(SOUI::SWindow* panel, const wchar_t* name) { return panel->FindChildByName(name, -1); }
 
@@ -41,6 +41,13 @@ inline void SetText(SOUI::SWindow* panel, const wchar_t* name, const std::wstrin
 inline bool PathExists(const std::wstring& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::exists(std::filesystem::path(ToUtf8(path)), error);
+}
+
+// The title of the list header's first column: the translated "   文件名称（%d）", or
+// "   文件名称" for an empty list.
+inline std::wstring FileNameHeaderText(int count) {
+    if (count == 0) return Tr(L"   文件名称").c_str();
+    return win32::FormatW(Tr(L"   文件名称（%d）"), count);
 }
 
 // The toast of an output that is gone.

@@ -222,6 +222,9 @@ protected:
     virtual void InitParameters() = 0;
     // Loader: takes `path` into the list, or returns why not.
     virtual std::wstring AcceptPath(const std::wstring& path) = 0;
+    // The file picker's types (their texts must outlive the picker): PDF files unless the page
+    // takes others.
+    virtual std::vector<COMDLG_FILTERSPEC> FileFilters() const { return {{L"PDF File (*.pdf)", L"*.pdf"}}; }
 
     // The list shows `adapter` (the page's reference); the drop area takes dropped files.
     void AttachAdapter(Adapter* adapter) {
@@ -254,19 +257,11 @@ protected:
         m_output.RefreshOutputDirCombo();
     }
 
-    // The add button's file types (PDF files unless the page says otherwise).
-    virtual const COMDLG_FILTERSPEC* FileTypes(UINT& count) const {
-        static constexpr COMDLG_FILTERSPEC kPdfFilter[] = {{L"PDF File (*.pdf)", L"*.pdf"}};
-        count = 1;
-        return kPdfFilter;
-    }
-
     bool OnAddFiles(SOUI::EventArgs* /*pEvt*/) {
         if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
         auto paths = std::make_unique<std::vector<std::wstring>>();
-        UINT count = 0;
-        const COMDLG_FILTERSPEC* filters = FileTypes(count);
-        PickFiles(*paths, MainHwnd(), filters, count);
+        const std::vector<COMDLG_FILTERSPEC> filters = FileFilters();
+        PickFiles(*paths, MainHwnd(), filters.data(), static_cast<UINT>(filters.size()));
         if (paths->empty()) return true;
         PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), m_names.moduleId);
         return true;

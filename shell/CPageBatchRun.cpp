@@ -17,12 +17,6 @@
 
 using namespace SOUI;
 
-namespace {
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
-}  // namespace
-
 void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
     FinishedFile file;
     file.result = item.result.load();

@@ -2,6 +2,7 @@
 
 #include "CDlgFileSel.h"
 #include "GlobalSetting.h"
+#include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
 #include "WindowTextFit.h"
@@ -10,7 +11,6 @@ using namespace SOUI;
 
 namespace {
 
-constexpr const wchar_t* kProductFolder = L"PelloraRODiver";
 constexpr FILEOPENDIALOGOPTIONS kFolderPickerOptions =
     FOS_NOCHANGEDIR | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST;
 
@@ -58,7 +58,7 @@ void CPageOutputFolder::RefreshOutputDirCombo() {
     if (GlobalSetting::Instance().doneCreatDir) {
         if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
         folder += kPathSep;
-        folder += kProductFolder;
+        folder += kProductSubFolder;
         folder += kPathSep;
     }
     const SStringW text(folder.c_str());

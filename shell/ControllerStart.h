@@ -4,11 +4,26 @@
 // left alone (queueing it again would convert and count the file twice). UI thread.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ConvertItem.h"
 #include "StartOutputFolder.h"
+
+// A row back to the state of one that never ran: no mission, idle, no progress, result
+// pending, no error, no output (a run cancelled while queued must not point at an earlier
+// run's file).
+inline void ResetItemForStart(ConvertItem& item) {
+    std::lock_guard<std::mutex> lock(item.itemMutex);
+    item.missionState = MissionNone;
+    item.stage = StageIdle;
+    item.progress = 0.0;
+    item.result = ResultPending;
+    item.errorCode = 0;
+    item.errorText.clear();
+    item.outputPath.clear();
+}
 
 // `state` is the item's missionState as the row read it: MissionNone and MissionEnded start the
 // item again, anything else cancels it. Always false.

@@ -5,7 +5,7 @@
 
 ConvertMission::ConvertMission(std::shared_ptr<ConvertItem> item) : m_convertItem(std::move(item)) {}
 
-std::wstring ConvertMission::Tr(const std::wstring& text) { return FoundationUi().Translate(text, L"text"); }
+std::wstring ConvertMission::Tr(const std::wstring& text) { return TrText(text); }
 
 bool ConvertMission::Cancel() {
     std::lock_guard<std::mutex> mission(m_missionMutex);

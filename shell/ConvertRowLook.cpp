@@ -10,10 +10,6 @@ using namespace SOUI;
 
 namespace {
 
-std::wstring Tr(const wchar_t* text) {
-    return SApplication::getSingleton().tr(text, L"text").c_str();
-}
-
 const wchar_t* StartSkinFor(int missionState) {
     switch (missionState) {
     case MissionNone: return L"list_btn_start";
@@ -50,7 +46,7 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
     const std::wstring percent = win32::FormatW(L"%d %%", look.progress);
     switch (stage) {
     case StageIdle:
-        look.statusText = Tr(L"待处理");
+        look.statusText = SOUI::Tr(L"待处理").str();
         look.textClass = L"ft-wryh-13--ct-1779E2";
         look.removeEnabled = true;
         break;
@@ -70,11 +66,11 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
         look.removeEnabled = true;
         break;
     case StageFailed:
-        look.statusText = Tr(L"失败");
+        look.statusText = SOUI::Tr(L"失败").str();
         look.textClass = L"ft-wryh-13--ct-F73838";
         look.showIcon = true;
         look.iconSkin = L"list_icon_fail";
-        look.statusTip = win32::FormatW(Tr(L"错误代码：%d\r\n错误信息：%s"), errorCode, errorText);
+        look.statusTip = win32::FormatW(SOUI::Tr(L"错误代码：%d\r\n错误信息：%s").str(), errorCode, errorText);
         look.statusCursor = L"hand";
         look.barSkin = L"list_progress_bar_pos2";
         look.removeEnabled = true;

@@ -3,12 +3,6 @@
 #include "SApplication.h"
 #include "WideFormat.h"
 
-namespace {
-
-std::wstring Tr(const wchar_t* text) { return SOUI::SApplication::getSingleton().tr(text, L"text").c_str(); }
-
-}  // namespace
-
 ExportSummaryKind DecideExportSummary(int succeeded, int failed, int cancelled) {
     (void)cancelled;
     if (failed == 0) return succeeded > 0 ? ExportSummaryKind::Succeeded : ExportSummaryKind::None;
@@ -17,10 +11,10 @@ ExportSummaryKind DecideExportSummary(int succeeded, int failed, int cancelled) 
 }
 
 std::wstring ExportSummaryHeadline(ExportSummaryKind kind, int succeeded, int failed, int cancelled) {
-    if (kind == ExportSummaryKind::Failed) return Tr(L"导出失败，失败原因如下");
+    if (kind == ExportSummaryKind::Failed) return SOUI::Tr(L"导出失败，失败原因如下").str();
     if (kind != ExportSummaryKind::Partly) return L"";
     if (cancelled > 0) {
-        return win32::FormatW(Tr(L"导出完成！成功%d个，失败%d个，用户取消%d个，失败原因如下"), succeeded, failed, cancelled);
+        return win32::FormatW(SOUI::Tr(L"导出完成！成功%d个，失败%d个，用户取消%d个，失败原因如下").str(), succeeded, failed, cancelled);
     }
-    return win32::FormatW(Tr(L"导出完成！成功%d个，失败%d个，失败原因如下"), succeeded, failed);
+    return win32::FormatW(SOUI::Tr(L"导出完成！成功%d个，失败%d个，失败原因如下").str(), succeeded, failed);
 }

@@ -18,8 +18,6 @@ constexpr FILEOPENDIALOGOPTIONS kPickFilesOptions =
     FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
 constexpr COMDLG_FILTERSPEC kAllFiles = {L"All File Suport(*.*)", L"*.*"};
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS options,
              const COMDLG_FILTERSPEC* filters, UINT count) {
     win32::TComPtr<IFileOpenDialog> dialog;

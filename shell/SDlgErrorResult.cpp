@@ -10,7 +10,7 @@ namespace SOUI {
 
 namespace {
 
-constexpr const wchar_t* kLayout = L"LAYOUTGLOBAL:XML_DLG_ERROR_RESULT";
+constexpr const wchar_t* kErrorResultLayout = L"LAYOUTGLOBAL:XML_DLG_ERROR_RESULT";
 
 // The export results' OK button opens the output folder and says so.
 SStringW DefaultOkText(int mode) { return mode == SDlgErrorResult::kExportPartly ? L"前往导出文件夹" : L"确定"; }
@@ -19,7 +19,7 @@ SStringW DefaultOkText(int mode) { return mode == SDlgErrorResult::kExportPartly
 
 SDlgErrorResult::SDlgErrorResult(int mode, const SStringW& message, const FailureMap& failures, const SStringW& okText,
                                  const SStringW& title)
-    : SDlgBase(kLayout),
+    : SDlgBase(kErrorResultLayout),
       m_message(message),
       m_okText(okText),
       m_failures(failures),

@@ -14,11 +14,6 @@ using namespace SOUI;
 
 namespace {
 
-SStringW Tr(const wchar_t* text) {
-    SApplication* app = SApplication::getSingletonPtr();
-    return app != nullptr ? app->tr(text, L"text") : SStringW(text);
-}
-
 int Scaled(int dp, int scale) { return static_cast<int>(std::floor(dp * scale / 100.0 + 0.5)); }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace SOUI {
 
 namespace {
 
-constexpr const wchar_t* kLayout = L"LAYOUT:XML_LOADINGFILES";
+constexpr const wchar_t* kLoadingFilesLayout = L"LAYOUT:XML_LOADINGFILES";
 
 void SetTaskbarProgress(int done, int total) {
     if (CTaskbarHelper* taskbar = CTaskbarHelper::GetInstance()) taskbar->SetProgress(done, total);
@@ -22,7 +22,7 @@ void ClearTaskbarProgress() {
 }  // namespace
 
 SDlgLoadingFiles::SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> files)
-    : SDlgBase(kLayout), m_record(record), m_files(std::move(files)), m_fileCount(static_cast<int>(m_files.size())) {}
+    : SDlgBase(kLoadingFilesLayout), m_record(record), m_files(std::move(files)), m_fileCount(static_cast<int>(m_files.size())) {}
 
 SDlgLoadingFiles::~SDlgLoadingFiles() {
     if (m_running != 0 || m_worker) Stop();

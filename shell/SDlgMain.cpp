@@ -55,8 +55,6 @@ std::unique_ptr<SDlgMain>& InstanceSlot() {
     return instance;
 }
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 bool IsCardId(int id) { return id >= kFirstCardId && id <= kLastCardId; }
 bool IsTabId(int id) { return id >= kFirstTabId && id <= kLastTabId; }
 

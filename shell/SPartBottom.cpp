@@ -6,6 +6,7 @@
 #include "CtrlNames.h"
 #include "EventWkeNotify.h"
 #include "OpenProductWebSite.h"
+#include "ProductIdentity.h"
 #include "WebAddress.h"
 #include "SApplication.h"
 #include "SButton.h"
@@ -19,17 +20,7 @@
 
 using SOUI::EventArgs;
 using SOUI::SStringW;
-
-namespace {
-
-constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
-
-SStringW Tr(const wchar_t* text) {
-    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    return app != nullptr ? app->tr(text, L"text") : SStringW(text);
-}
-
-}  // namespace
+using SOUI::Tr;
 
 SPartBottom::SPartBottom(SOUI::SHostWnd* mainWnd, SOUI::SCtrlPart* part)
     : ISCtrlPartHandler(mainWnd, part), m_identity(ProductIdentity::Load()) {}

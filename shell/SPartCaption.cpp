@@ -11,6 +11,7 @@
 #include "CheckForUpdate.h"
 #include "GlobalSetting.h"
 #include "OpenProductWebSite.h"
+#include "ProductIdentity.h"
 #include "WebAddress.h"
 #include "SApplication.h"
 #include "SCtrlPart.h"
@@ -26,13 +27,12 @@
 #include "SplashPipe.h"
 #include "WinUser.h"
 
-
 using SOUI::EventArgs;
 using SOUI::SStringW;
+using SOUI::Tr;
 
 namespace {
 
-constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
 constexpr int kCmdTutorial = 1;
 constexpr int kCmdCustomerService = 2;
 constexpr int kCmdFeedback = 3;
@@ -50,11 +50,6 @@ const std::map<int, std::wstring>& UserInfoErrorTable() {
         {-10006, L"无法同步用户信息"},
     };
     return table;
-}
-
-SStringW Tr(const wchar_t* text) {
-    SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-    return app != nullptr ? app->tr(text, L"text") : SStringW(text);
 }
 
 }  // namespace

@@ -28,15 +28,15 @@ constexpr DWORD kLookMs = 100;
 constexpr DWORD kExitWaitMs = 3000;
 
 // The process-wide record and what tests put in its place.
-struct InstanceSlot {
+struct SplashSlot {
     std::mutex mutex;
     std::unique_ptr<SplashPipe> pipe;
     std::wstring testProgram;
     bool exitHookSet = false;
 };
 
-InstanceSlot& Slot() {
-    static InstanceSlot slot;
+SplashSlot& Slot() {
+    static SplashSlot slot;
     return slot;
 }
 

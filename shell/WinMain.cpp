@@ -46,7 +46,6 @@ using namespace SOUI;
 
 namespace {
 
-constexpr const wchar_t* kProductTitle = L"PelloraRODiver";
 constexpr const wchar_t* kHostClassName = L"MainClsPlPDFCompress";
 constexpr int kMaxStdio = 8192;
 

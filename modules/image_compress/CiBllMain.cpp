@@ -24,10 +24,9 @@
 using SOUI::SApplication;
 using SOUI::SDlgTipChina;
 using SOUI::SDlgToastOwn;
+using SOUI::Tr;
 
 namespace {
-
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
 
 // Posts a heap list to the main window, which owns it from then on; freed when not posted.
 void PostPathList(HWND main, std::unique_ptr<std::vector<std::wstring>> paths) {

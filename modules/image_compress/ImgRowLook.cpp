@@ -5,8 +5,6 @@
 
 namespace {
 
-std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, L"text"); }
-
 ItemStage StageOf(int result) {
     switch (result) {
     case CiImageItem::kPending:
@@ -51,16 +49,16 @@ ConvertRowLook ImgRowLookFor(const CiImageItem& item) {
         look.openEnabled = true;
         break;
     case CiImageItem::kFailed:
-        look.statusText = Tr(L"失败");
+        look.statusText = TrText(L"失败");
         look.textClass = L"ft-wryh-13--ct-F73838";
         look.showIcon = true;
         look.iconSkin = L"list_icon_fail";
-        look.statusTip = win32::FormatW(Tr(L"错误代码：%d\r\n错误信息：%s"), item.errorCode, item.errorText);
+        look.statusTip = win32::FormatW(TrText(L"错误代码：%d\r\n错误信息：%s"), item.errorCode, item.errorText);
         look.statusCursor = L"hand";
         look.barSkin = L"list_progress_bar_pos2";
         break;
     default:
-        look.statusText = Tr(L"待处理");
+        look.statusText = TrText(L"待处理");
         look.textClass = L"ft-wryh-13--ct-1779E2";
         look.showProgress = false;
         look.stateTop = L"14";

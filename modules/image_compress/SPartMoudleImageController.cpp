@@ -39,8 +39,6 @@ using namespace SOUI;
 
 namespace {
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 CiBllMain& Bll() { return CiBllMain::Instance(); }
 
 SWindow* Sender(EventArgs* pEvt) { return pEvt != nullptr ? sobj_cast<SWindow>(pEvt->sender) : nullptr; }

@@ -21,8 +21,6 @@ using namespace SOUI;
 
 namespace {
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 void AddComboItem(SComboBoxEx* combo, const SStringW& text, LPARAM data) {
     if (combo != nullptr && combo->GetListBox() != nullptr) combo->GetListBox()->AddString(text, -1, data);
 }

@@ -1,6 +1,10 @@
 #include "CImage2PDFItem.h"
 
+#include <climits>
 #include <mutex>
+
+#include "CImgAnalyzeTask.h"
+#include "CImgTaskResult.h"
 
 CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe) : ConvertItem(path) {
     sourceStream.close();
@@ -10,6 +14,23 @@ CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe)
         width = w;
         height = h;
     }
+}
+
+CImage2PDFItem::CImage2PDFItem(const std::wstring& path) : CImage2PDFItem(path, ImageSizeProbe) {}
+
+bool CImage2PDFItem::ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height) {
+    CImgTaskResult result;
+    result.inputPath = SStringW(path);
+    CImgAnalyzeTask probe;
+    if (probe.Run(&result) != 0) return false;
+    if (result.width <= 0 || result.height <= 0 || result.width > INT_MAX || result.height > INT_MAX) return false;
+    width = static_cast<int32_t>(result.width);
+    height = static_cast<int32_t>(result.height);
+    return true;
+}
+
+void CImage2PDFItem::SetMissionResult(bool cancelled, bool runFailed) {
+    ConvertItem::SetMissionResult(cancelled && stage.load() != StageDone, runFailed);
 }
 
 void CImage2PDFItem::SetOutputPath(const std::wstring& output) {

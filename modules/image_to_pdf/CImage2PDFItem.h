@@ -22,6 +22,15 @@ public:
     // Never fails: an image the probe cannot read gets width and height 0 (the list then refuses
     // it), a missing file size 0.
     CImage2PDFItem(const std::wstring& path, const SizeProbe& probe);
+    // Measured by the image library (ImageSizeProbe).
+    explicit CImage2PDFItem(const std::wstring& path);
+
+    // The image library's measure of an image: its upright size in pixels.
+    static bool ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height);
+
+    // The mission manager's hook after a mission ran: a cancel that came too late to stop the
+    // mission leaves the row converted and counts it as converted, not cancelled.
+    void SetMissionResult(bool cancelled, bool runFailed);
 
     void SetOutputPath(const std::wstring& output);
     std::wstring GetOutputPath() const;

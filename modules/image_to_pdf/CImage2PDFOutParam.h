@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ConvertRowList.h"
 #include "ModuleSettingsFile.h"
 
 class CImage2PDFItem;
@@ -37,9 +38,9 @@ public:
     int32_t iscompressimage = 0;    // 1 re-encodes the images at a lower quality first
     int32_t isuniformwidth = 0;     // 1 scales every image to the widest one's width
     int32_t isoutputsinglepdf = 0;  // 1 makes the whole list one PDF
-    // The list's rows in list order, set by the page when it initialises; borrowed, the list
-    // outlives every mission.
-    const std::vector<std::shared_ptr<CImage2PDFItem>>* itemList = nullptr;
+    // The list's rows, set by the page when it initialises; borrowed, the list outlives every
+    // mission. One-PDF missions take a snapshot of it (under its lock) when they start.
+    const ConvertRowList<CImage2PDFItem>* itemList = nullptr;
 
     static const SettingsKey<CImage2PDFOutParam> kKeys[];
     static const OutParamRange<CImage2PDFOutParam> kRanges[];

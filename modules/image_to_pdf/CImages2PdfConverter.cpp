@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "FileApi.h"
 #include "Md5.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
@@ -80,11 +81,6 @@ void TakeProgress(std::string& text, Found found) {
     if (text.size() > kMaxCarry) text.clear();
 }
 
-bool IsFolder(const std::wstring& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(ToUtf8(path), ec);
-}
-
 void RemoveFile(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::remove(ToUtf8(path), ec);
@@ -125,7 +121,7 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
         return Outcome::kFailed;
     }
     const SStringW tempDir = GetTempDir();
-    if (tempDir.IsEmpty() || (!IsFolder(tempDir.c_str()) && !CreateDirTree(tempDir))) {
+    if (tempDir.IsEmpty() || (!PathIsDirectoryW(tempDir.c_str()) && !CreateDirTree(tempDir))) {
         ReportError(-1, L"创建临时目录失败");
         return Outcome::kFailed;
     }

@@ -1,15 +1,32 @@
 #pragma once
-// Runs the PDF assembly script over prepared images: writes the list file, starts the
-// interpreter as a child with the script, turns its "Current image[i/n]" lines into progress,
-// and reports failures and a cancel through callbacks. Owned by one mission; its run happens on
-// the mission manager's worker, `cancelled` may be set from any thread.
+// Makes one PDF from images: copies them into the temporary folder through the image library
+// (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
+// child with the assembly script, turns its "Current image[i/n]" lines into progress, and
+// reports failures and a cancel through callbacks. Owned by one mission; its run happens on the
+// mission manager's worker, `cancelled` may be set from any thread.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "PythonRuntime.h"
+
+// One conversion: the images in page order into one PDF.
+struct Images2PdfRequest {
+    std::vector<std::wstring> images;
+    std::wstring outputFile;    // already reserved (an empty file) by the mission
+    int32_t compress = 0;       // 1 re-encodes at quality 50 instead of 100
+    int32_t uniformWidth = 0;   // 1 scales every image to the widest one's width
+};
+
+// A requested pixel size; -1 by -1 keeps the image's own.
+struct PixelSize {
+    int32_t width = -1;
+    int32_t height = -1;
+    bool operator==(const PixelSize& other) const { return width == other.width && height == other.height; }
+};
 
 class CImages2PdfConverter {
 public:
@@ -22,6 +39,25 @@ public:
     // has reserved. True when a PDF is there. Every failure reports through onError; a cancel
     // that took effect reports -1 "用户退出" last. The prepared copies and the list file are
     // deleted on every path; the output is left to the mission.
+    // The whole conversion: PrepareImages, then RunScript. True when the PDF is there; every
+    // failure and a cancel report as RunScript's do.
+    bool RunPython(const Images2PdfRequest& request);
+
+    // Temporary copies of `request.images` in page order, made with ReencodeImage at `quality`
+    // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
+    // Empty (and nothing left behind) when an image fails or a cancel came.
+    std::vector<std::wstring> PrepareImages(const Images2PdfRequest& request, int quality, bool uniform);
+    // One temporary copy of `source` in the temporary folder, named by 16 random characters and
+    // the source's extension in lower case, written in the format that extension names, at
+    // `size` and `quality`. Empty when no copy was made.
+    static std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
+    // The size an image of `width` x `height` gets at the common width `widest` (height scaled,
+    // truncated); {0, 0} when it would not fit the image library's int sizes.
+    static PixelSize UniformSize(int64_t width, int64_t height, int64_t widest);
+    // Format id and upper-case name for a lower-case extension: bmp, png, tif, tiff and gif are
+    // kept, anything else is JPG.
+    static int FormatIdForExtension(const std::wstring& lowerExtension);
+
     bool RunScript(const std::vector<std::wstring>& prepared, const std::wstring& outputFile);
 
     void ReportError(int code, const std::wstring& message);

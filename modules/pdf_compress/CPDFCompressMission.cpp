@@ -2,6 +2,7 @@
 
 #include "FileApi.h"
 #include "GsWorkerProtocol.h"
+#include "IFoundationUi.h"
 #include "ListText.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
@@ -10,8 +11,6 @@
 #include "Utf.h"
 
 namespace {
-
-std::wstring Tr(const wchar_t* text) { return ConvertMission::Tr(text); }
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
@@ -24,12 +23,12 @@ void DeleteIfPresent(const std::wstring& path) {
 std::wstring FailureReason(int code, const std::wstring& word) {
     if (word != CPDFCompress::kWordFailure) return word;
     switch (code) {
-        case CPDFCompress::kNoPagesCode: return Tr(L"无法读取PDF内容，文件可能已加密或已损坏");
-        case CPDFCompress::kPageErrorCode: return Tr(L"PDF页面已损坏，无法完整压缩");
-        case CPDFCompress::kOutputIsSourceCode: return Tr(L"输出文件与源文件相同");
-        case gsworker::kWorkerLost: return Tr(L"压缩引擎异常退出");
-        case gsworker::kWorkerNotStarted: return Tr(L"无法启动压缩引擎");
-        default: return Tr(L"PDF文件无法处理");
+        case CPDFCompress::kNoPagesCode: return TrText(L"无法读取PDF内容，文件可能已加密或已损坏");
+        case CPDFCompress::kPageErrorCode: return TrText(L"PDF页面已损坏，无法完整压缩");
+        case CPDFCompress::kOutputIsSourceCode: return TrText(L"输出文件与源文件相同");
+        case gsworker::kWorkerLost: return TrText(L"压缩引擎异常退出");
+        case gsworker::kWorkerNotStarted: return TrText(L"无法启动压缩引擎");
+        default: return TrText(L"PDF文件无法处理");
     }
 }
 
@@ -118,7 +117,7 @@ void CPDFCompressMission::Conclude(const std::wstring& output) {
     std::unique_lock<std::mutex> item(m_item->itemMutex);
     if (m_item->errorCode == 0 && copyFailed) {
         m_item->errorCode = kCopyFailedCode;
-        m_item->errorText = Tr(L"复制源文件失败");
+        m_item->errorText = TrText(L"复制源文件失败");
     }
     if (m_item->errorCode != 0) {
         DeleteIfPresent(output);

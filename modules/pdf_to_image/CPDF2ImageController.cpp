@@ -1,7 +1,5 @@
 #include "CPDF2ImageController.h"
 
-#include <mutex>
-
 #include "CPDF2ImageMission.h"
 #include "ControllerStart.h"
 
@@ -13,15 +11,7 @@ std::unique_ptr<CPIMission> CPDF2ImageController::CreateMission(const ItemPtr& i
     return std::make_unique<CPDF2ImageMission>(item, settings);
 }
 
-void CPDF2ImageController::ResetItem(CPDF2ImageItem& item) {
-    std::lock_guard<std::mutex> lock(item.itemMutex);
-    item.missionState = MissionNone;
-    item.stage = StageIdle;
-    item.progress = 0.0;
-    item.result = ResultPending;
-    item.errorCode = 0;
-    item.errorText.clear();
-}
+void CPDF2ImageController::ResetItem(CPDF2ImageItem& item) { ResetItemForStart(item); }
 
 bool CPDF2ImageController::StartOrCancelItem(const ItemPtr& item, int state) {
     return StartOrCancelControllerItem(manager, item, state, settings.outputdir, settings.outputType, m_check,

@@ -6,27 +6,21 @@
 #include "SDlgSelectPdfPage.h"
 #include "WideFormat.h"
 
-namespace {
-
-std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, L"text"); }
-
-}  // namespace
-
 std::wstring RowPageSelectionText(const PdfPageSelection& own, int pageCount) {
     PdfPageSelection s = EffectivePageSelection(own);
     s.pageCount = pageCount;
     s.firstCount = std::min(s.firstCount, pageCount);
     s.lastCount = std::min(s.lastCount, pageCount);
-    if (s.selectFirst) return win32::FormatW(Tr(L"前%d页"), s.firstCount);
-    if (s.selectLast) return win32::FormatW(Tr(L"后%d页"), s.lastCount);
-    if (s.selectOddEven) return Tr(s.oddPages ? L"奇数页" : L"偶数页");
+    if (s.selectFirst) return win32::FormatW(TrText(L"前%d页"), s.firstCount);
+    if (s.selectLast) return win32::FormatW(TrText(L"后%d页"), s.lastCount);
+    if (s.selectOddEven) return TrText(s.oddPages ? L"奇数页" : L"偶数页");
     if (s.selectCustom && !s.customText.empty()) {
         std::wstring normalized;
         NormalizePageRange(pageCount, s.customText, &normalized);
-        if (!normalized.empty()) return win32::FormatW(Tr(L"自定义:%s"), normalized);
-        return win32::FormatW(Tr(L"自定义:共%d页"), pageCount);
+        if (!normalized.empty()) return win32::FormatW(TrText(L"自定义:%s"), normalized);
+        return win32::FormatW(TrText(L"自定义:共%d页"), pageCount);
     }
-    return Tr(L"全部");
+    return TrText(L"全部");
 }
 
 bool EditRowPageSelection(CPDF2ImageItem& item, const std::function<int(PdfPageSelection&)>& runDialog) {

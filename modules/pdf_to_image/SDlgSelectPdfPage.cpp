@@ -22,8 +22,6 @@ constexpr const wchar_t* kRadioNames[] = {L"radioSelectAllPage", L"radioSelectFi
 constexpr LPARAM kOddData = 1;
 constexpr LPARAM kEvenData = 0;
 
-SStringW Tr(const wchar_t* text) { return SApplication::getSingleton().tr(text, L"text"); }
-
 std::wstring TextOf(const SWindow* w) { return w ? w->GetWindowText().str() : std::wstring(); }
 
 bool Allowed(const std::wstring& text, bool digitsOnly, size_t maxLength) {

@@ -177,11 +177,7 @@ bool CVVideoCompressPart::OnFormatChanged(EventArgs* pEvt) {
 
 // --- adding files ---
 
-const COMDLG_FILTERSPEC* CVVideoCompressPart::FileTypes(UINT& count) const {
-    const std::vector<COMDLG_FILTERSPEC>& filters = VideoFilters();
-    count = static_cast<UINT>(filters.size());
-    return filters.data();
-}
+std::vector<COMDLG_FILTERSPEC> CVVideoCompressPart::FileFilters() const { return VideoFilters(); }
 
 std::wstring CVVideoCompressPart::AcceptPath(const std::wstring& path) {
     // The settings of the moment; the UI thread writes them only while no load runs (a load is modal).

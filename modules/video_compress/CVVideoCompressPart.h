@@ -53,7 +53,7 @@ protected:
     // Reads the file's media facts; the row takes the page's mode and percentage of the moment.
     std::wstring AcceptPath(const std::wstring& path) override;
     // The 23 video formats of the add button's type list.
-    const COMDLG_FILTERSPEC* FileTypes(UINT& count) const override;
+    std::vector<COMDLG_FILTERSPEC> FileFilters() const override;
 
 private:
     void CheckSettingRadios();

@@ -150,4 +150,10 @@ private:
     LogSink m_logSink;
 };
 
+// The program's text for `text` in the "text" context; `text` itself before the application is made.
+inline SStringW Tr(const wchar_t* text) {
+    const SApplication* app = SApplication::getSingletonPtr();
+    return app != nullptr ? app->tr(text, L"text") : SStringW(text);
+}
+
 }  // namespace SOUI

@@ -14,8 +14,6 @@ constexpr std::wstring_view kNoBreakBefore =
     L"\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
 constexpr std::wstring_view kNoBreakAfter = L"([{\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\u3016\uFF08\uFF3B\uFF5B";
 
-constexpr wchar_t kEllipsis = 0x2026;
-
 bool IsSpace(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == 0x3000; }
 
 using WidthOf = std::function<int(const SStringW&)>;

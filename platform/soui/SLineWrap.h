@@ -12,6 +12,9 @@
 
 namespace SOUI {
 
+// The character that stands for cut text.
+inline constexpr wchar_t kEllipsis = 0x2026;
+
 enum class SEllipsis;
 
 class SLineWrap {

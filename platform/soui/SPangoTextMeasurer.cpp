@@ -11,8 +11,6 @@
 namespace SOUI {
 namespace {
 
-constexpr wchar_t kEllipsis = 0x2026;
-
 // A context on the thread's font map (no surface needed to measure).
 SPangoContextPtr NewContext() {
     SPangoContextPtr ctx(pango_font_map_create_context(pango_cairo_font_map_get_default()));

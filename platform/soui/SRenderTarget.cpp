@@ -13,8 +13,6 @@
 namespace SOUI {
 namespace {
 
-constexpr wchar_t kEllipsis = 0x2026;
-
 // Lines break at line feeds only when the format has no DT_WORDBREAK.
 int WrapWidth(UINT format, const CRect& rc) { return (format & DT_WORDBREAK) != 0 ? rc.Width() : -1; }
 

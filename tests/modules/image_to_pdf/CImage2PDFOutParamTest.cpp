@@ -73,7 +73,7 @@ TEST_F(CImage2PDFOutParamTest, OutputFolderIsReadAsText) { testing_support::Expe
 TEST_F(CImage2PDFOutParamTest, SaveAddsItsSectionWithTheKeysInOrderButNeverTheList) {
     // A file without the section keeps what it holds; Save appends the section with five keys.
     m_home.WriteConfig(L"[OTHER]\r\nkeep=1\r\n");
-    const std::vector<std::shared_ptr<CImage2PDFItem>> rows;
+    const ConvertRowList<CImage2PDFItem> rows;
     P param;
     param.Load();
     param.itemList = &rows;

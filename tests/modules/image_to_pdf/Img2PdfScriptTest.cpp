@@ -2,10 +2,6 @@
 // directly, on images made by ImageMagick; pages are read back with poppler.
 
 #include <gtest/gtest.h>
-#include <poppler-document.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +12,7 @@
 
 #include "ChildProgram.h"
 #include "ConverterTestSupport.h"
+#include "ImagePdfFixtures.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -30,42 +27,14 @@ namespace fs = std::filesystem;
 
 const std::string kScript = std::string(PELLORA_PYS_DIR) + "/img2pdf.py";
 
-struct Rgb {
-    int r, g, b;
-};
-
-std::unique_ptr<poppler::document> Load(const fs::path& pdf) {
-    return std::unique_ptr<poppler::document>(poppler::document::load_from_file(pdf.string()));
-}
-
-// The colour at (x, y), as fractions of the page, of a page rendered at 72 dpi.
-Rgb Sample(poppler::document& doc, int page, double x, double y) {
-    std::unique_ptr<poppler::page> p(doc.create_page(page));
-    poppler::page_renderer renderer;
-    const poppler::image image = renderer.render_page(p.get(), 72, 72);
-    const int px = static_cast<int>(x * image.width());
-    const int py = static_cast<int>(y * image.height());
-    const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) + py * image.bytes_per_row();
-    const unsigned char* pixel = row + px * 4;  // ARGB32: B, G, R, A in memory
-    return {pixel[2], pixel[1], pixel[0]};
-}
-
-double PageWidth(poppler::document& doc, int page) {
-    std::unique_ptr<poppler::page> p(doc.create_page(page));
-    return p->page_rect().width();
-}
+using image2pdf_testing::LoadPdf;
+using image2pdf_testing::PageWidth;
 
 class Img2PdfScriptTest : public ConverterFixture {
 public:
     // An image made by ImageMagick's `convert` with `arguments` before the output name.
     fs::path Make(const std::string& name, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv = {"convert"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        const fs::path file = Work() / "src" / name;
-        fs::create_directories(file.parent_path());
-        argv.push_back(file.string());
-        EXPECT_EQ(RunProgram(argv), 0) << name;
-        return file;
+        return image2pdf_testing::MakeImage(Work() / "src" / name, arguments);
     }
     RunRecord Convert(const std::vector<fs::path>& images, const fs::path& output) {
         CImages2PdfConverter converter(
@@ -76,46 +45,9 @@ public:
 };
 
 TEST_F(Img2PdfScriptTest, EachImageGivesOnePageInListOrderWithItsColours) {
-    const struct {
-        const char* name;
-        std::vector<std::string> make;
-        double x;  // where to look, as fractions of the page
-        Rgb want;
-        int tolerance;
-    } kCases[] = {
-        {"red.png", {"-size", "64x48", "xc:red"}, 0.5, {255, 0, 0}, 8},
-        {"lime.jpg", {"-size", "40x64", "xc:lime", "-quality", "95"}, 0.5, {0, 255, 0}, 12},
-        // Only the first frame of an animation becomes a page.
-        {"blue-then-yellow.gif", {"-size", "64x64", "xc:blue", "xc:yellow", "-loop", "0"}, 0.5, {0, 0, 255}, 8},
-        {"png-named.jpg", {"-size", "32x32", "xc:black", "png:-"}, 0.5, {0, 0, 0}, 8},
-        {"sixteen-bit.png", {"-size", "64x64", "xc:rgb(200,100,50)", "-define", "png:format=png48"}, 0.5,
-         {200, 100, 50}, 8},
-        // Printing inks, not screen colours: red stays clearly red.
-        {"cmyk.jpg", {"-size", "64x64", "xc:red", "-colorspace", "CMYK"}, 0.5, {235, 30, 35}, 40},
-        {"half-blue.png", {"-size", "64x64", "xc:rgba(0,0,255,0.5)"}, 0.5, {127, 127, 255}, 8},
-        {"half-red-16.png", {"-size", "64x64", "xc:rgba(255,0,0,0.5)", "-define", "png:format=png64"}, 0.5,
-         {255, 127, 127}, 8},
-        // A transparent colour shows the white page: red on the left, white on the right.
-        {"left-red.gif",
-         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.25,
-         {255, 0, 0}, 8},
-        {"right-clear.gif",
-         {"-size", "64x64", "xc:white", "-fill", "red", "-draw", "rectangle 0,0 31,63", "-transparent", "white"}, 0.75,
-         {255, 255, 255}, 8},
-    };
+    const auto& cases = image2pdf_testing::ColourCases();
     std::vector<fs::path> images;
-    for (const auto& c : kCases) {
-        std::vector<std::string> make = c.make;
-        if (std::string(c.name) == "png-named.jpg") {
-            // ImageMagick would write a JPEG for this name; the PNG goes in under it.
-            make.pop_back();
-            const fs::path png = Make("black.png", make);
-            fs::rename(png, png.parent_path() / c.name);
-            images.push_back(png.parent_path() / c.name);
-            continue;
-        }
-        images.push_back(Make(c.name, make));
-    }
+    for (const auto& c : cases) images.push_back(image2pdf_testing::MakeColourImage(Work() / "src", c));
     const fs::path output = Work() / "pages.pdf";
     const RunRecord record = Convert(images, output);
     ASSERT_TRUE(record.produced);
@@ -123,18 +55,7 @@ TEST_F(Img2PdfScriptTest, EachImageGivesOnePageInListOrderWithItsColours) {
     std::vector<int> all;
     for (int i = 0; i < static_cast<int>(images.size()); ++i) all.push_back(i);
     EXPECT_EQ(record.At(100), all);
-
-    auto doc = Load(output);
-    ASSERT_TRUE(doc);
-    ASSERT_EQ(doc->pages(), static_cast<int>(images.size()));
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-        const auto& c = kCases[i];
-        SCOPED_TRACE(c.name);
-        const Rgb got = Sample(*doc, static_cast<int>(i), c.x, 0.5);
-        EXPECT_NEAR(got.r, c.want.r, c.tolerance);
-        EXPECT_NEAR(got.g, c.want.g, c.tolerance);
-        EXPECT_NEAR(got.b, c.want.b, c.tolerance);
-    }
+    image2pdf_testing::ExpectColourPages(output, cases);
     // The sources are untouched; the prepared copies are gone.
     for (const auto& image : images) EXPECT_TRUE(fs::exists(image));
     EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
@@ -148,7 +69,7 @@ TEST_F(Img2PdfScriptTest, EqualPixelWidthsGiveEqualPageWidthsWhateverTheFileDecl
     };
     const fs::path output = Work() / "widths.pdf";
     ASSERT_TRUE(Convert(images, output).produced);
-    auto doc = Load(output);
+    auto doc = LoadPdf(output);
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->pages(), 3);
     EXPECT_DOUBLE_EQ(PageWidth(*doc, 0), PageWidth(*doc, 1));
@@ -166,7 +87,7 @@ TEST_F(Img2PdfScriptTest, ALongChineseTitleConvertsAndAStaleUnfinishedPdfIsRepla
     EXPECT_TRUE(record.produced);
     EXPECT_TRUE(record.errors.empty());
     EXPECT_FALSE(fs::exists(stale));
-    auto doc = Load(output);
+    auto doc = LoadPdf(output);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->pages(), 1);
 }

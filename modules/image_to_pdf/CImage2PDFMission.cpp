@@ -1,0 +1,146 @@
+#include "CImage2PDFMission.h"
+
+#include <mutex>
+
+#include "FileApi.h"
+#include "MissionOutputFolder.h"
+#include "OutputNaming.h"
+
+namespace {
+
+constexpr const wchar_t* kMergedSuffix = L"_合并";
+
+}  // namespace
+
+CImage2PDFMission::CImage2PDFMission(ItemPtr item, const CImage2PDFOutParam& settings,
+                                     const PythonRuntimePaths& runtime)
+    : ConvertMission(item),
+      m_item(std::move(item)),
+      m_converter(runtime),
+      m_outputDir(settings.outputdir),
+      m_outputType(settings.outputType),
+      m_compress(settings.iscompressimage),
+      m_uniformWidth(settings.isuniformwidth),
+      m_singlePdf(settings.isoutputsinglepdf),
+      m_itemList(settings.itemList) {
+    m_converter.onProgress = [this](double percent, int index, const std::wstring&) { OnProgress(percent, index); };
+    m_converter.onError = [this](int code, const std::wstring& message) { OnError(code, message); };
+}
+
+CImage2PDFMission::~CImage2PDFMission() = default;
+
+std::wstring CImage2PDFMission::OutputName(const ConvertItem& first, bool merged) {
+    std::wstring name = first.title.empty() ? std::wstring(L"image") : first.title;
+    if (merged) name += kMergedSuffix;
+    return name;
+}
+
+int CImage2PDFMission::Run() {
+    ClearOutput();
+    // The list as it stands now: rows moved before the start change the pages' order.
+    if (m_singlePdf != 0 && m_itemList != nullptr) m_items = m_itemList->Snapshot();
+    if (m_items.empty()) m_items = {m_item};
+    const ItemPtr& first = m_items.front();
+
+    const std::wstring folder = PrepareMissionOutputFolder(m_outputDir, m_outputType, first->sourcePath);
+    if (folder.empty()) return FailOutputPath();
+    const std::wstring output =
+        MakeUniqueFilePath(SStringW(folder), SStringW(OutputName(*first, m_singlePdf != 0)), L"pdf").str();
+    if (output.empty()) return FailOutputPath();
+    if (!MarkWorking()) {
+        DeleteFileW(output.c_str());
+        return 0;
+    }
+    if (!SetOutputPath(output)) return 0;
+    MarkOthersWorking(output);
+
+    Images2PdfRequest request;
+    for (const ItemPtr& item : m_items) request.images.push_back(item->sourcePath);
+    request.outputFile = output;
+    request.compress = m_compress;
+    request.uniformWidth = m_uniformWidth;
+    const bool produced = m_converter.RunPython(request);
+    Conclude(produced, output);
+    return 0;
+}
+
+void CImage2PDFMission::StopEngine() { m_converter.cancelled = true; }
+
+void CImage2PDFMission::MarkOthersWorking(const std::wstring& output) {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) return;
+    for (const ItemPtr& item : m_items) {
+        if (item == m_item) continue;
+        {
+            std::lock_guard<std::mutex> lock(item->itemMutex);
+            item->errorCode = 0;
+            item->errorText.clear();
+            item->outputPath = output;
+        }
+        item->progress = 0.0;
+        item->stage = StageWorking;
+        item->missionState = MissionActive;
+    }
+}
+
+void CImage2PDFMission::Conclude(bool produced, const std::wstring& output) {
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) {
+        EndCancelled(output);
+        for (const ItemPtr& item : m_items) {
+            if (item == m_item) continue;
+            {
+                std::lock_guard<std::mutex> lock(item->itemMutex);
+                item->outputPath.clear();
+                item->errorCode = 0;
+                item->errorText.clear();
+            }
+            item->stage = StageIdle;
+            item->missionState = MissionNone;
+            item->progress = 0.0;
+        }
+        return;
+    }
+    if (!produced) DeleteFileW(output.c_str());
+    for (const ItemPtr& item : m_items) {
+        item->missionState = MissionEnded;
+        {
+            std::lock_guard<std::mutex> lock(item->itemMutex);
+            if (produced) {
+                item->errorCode = 0;
+                item->errorText.clear();
+            } else {
+                // Every failure reports a reason; this only keeps a failed row from reading as done.
+                if (item->errorText.empty()) item->errorText = Tr(L"转换进程错误");
+                if (item->errorCode == 0) item->errorCode = -1;
+                item->outputPath.clear();
+            }
+        }
+        if (produced) item->progress = 100.0;
+        item->stage = produced ? StageDone : StageFailed;
+    }
+}
+
+void CImage2PDFMission::OnProgress(double percent, int index) {
+    if (m_cancelled) return;
+    if (m_singlePdf == 0 || m_items.size() == 1) {
+        m_item->progress = percent;
+        return;
+    }
+    if (index >= 0 && static_cast<size_t>(index) < m_items.size()) m_items[static_cast<size_t>(index)]->progress = percent;
+}
+
+void CImage2PDFMission::OnError(int code, const std::wstring& message) {
+    if (m_singlePdf == 0) {
+        RecordError(code, message);
+        return;
+    }
+    // One PDF: every row fails with it.
+    std::lock_guard<std::mutex> mission(m_missionMutex);
+    if (m_cancelled) return;
+    for (const ItemPtr& item : m_items) {
+        std::lock_guard<std::mutex> lock(item->itemMutex);
+        item->errorCode = -1;
+        item->errorText = message;
+    }
+}

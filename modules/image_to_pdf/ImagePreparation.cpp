@@ -1,0 +1,166 @@
+// The preparation pass of CImages2PdfConverter: the script only ever reads temporary copies
+// made here through the image library, never the user's files.
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "CImages2PdfConverter.h"
+#include "CImage2PDFItem.h"
+#include "CImgConvertTask.h"
+#include "CImgPresets.h"
+#include "CImgTaskResult.h"
+#include "OutputNaming.h"
+#include "PathParts.h"
+#include "ProgramFolders.h"
+#include "TextConvert.h"
+
+namespace {
+
+constexpr int kIdBmp = 6;
+constexpr int kIdGif = 25;
+constexpr int kIdJpg = 32;
+constexpr int kIdPng = 62;
+constexpr int kIdTif = 80;
+constexpr int kIdTiff = 81;
+
+void RemoveFile(const std::wstring& path) {
+    std::error_code ec;
+    std::filesystem::remove(ToUtf8(path), ec);
+}
+
+void RemoveAll(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) RemoveFile(path);
+}
+
+std::wstring LowerAscii(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+// The copy's extension: the source's in lower case when it is one the page accepts, else the
+// one of the format it is written in, so no odd character reaches the list file.
+std::wstring CopyExtension(const std::wstring& lowerExtension) {
+    static const wchar_t* const kKept[] = {L"jpg", L"jpeg", L"png", L"bmp", L"tif", L"tiff", L"gif"};
+    for (const wchar_t* kept : kKept) {
+        if (lowerExtension == kept) return lowerExtension;
+    }
+    return L"jpg";
+}
+
+bool Measure(const std::wstring& path, int64_t& width, int64_t& height) {
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!CImage2PDFItem::ImageSizeProbe(path, w, h)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace
+
+int CImages2PdfConverter::FormatIdForExtension(const std::wstring& lowerExtension) {
+    if (lowerExtension == L"bmp") return kIdBmp;
+    if (lowerExtension == L"png") return kIdPng;
+    if (lowerExtension == L"tif") return kIdTif;
+    if (lowerExtension == L"tiff") return kIdTiff;
+    if (lowerExtension == L"gif") return kIdGif;
+    return kIdJpg;
+}
+
+PixelSize CImages2PdfConverter::UniformSize(int64_t width, int64_t height, int64_t widest) {
+    if (width <= 0 || height <= 0 || widest <= 0 || widest > INT_MAX) return {0, 0};
+    const double scaled = static_cast<double>(height) * static_cast<double>(widest) / static_cast<double>(width);
+    if (!(scaled >= 1.0) || scaled > static_cast<double>(INT_MAX)) return {0, 0};
+    return {static_cast<int32_t>(widest), static_cast<int32_t>(scaled)};
+}
+
+std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality) {
+    const std::wstring extension = LowerAscii(GetFileExtStd(source));
+    const SStringW tempDir = GetTempDir();
+    if (tempDir.IsEmpty() || !CreateDirTree(tempDir)) return L"";
+    const SStringW reserved =
+        MakeUniqueFilePath(tempDir, SStringW(RandomAlnumString(16)), SStringW(CopyExtension(extension)));
+    if (reserved.IsEmpty()) return L"";
+    const std::wstring copy = reserved.str();
+
+    const ImageFormatEntry format = CImgPresets::Instance().FindFormat(FormatIdForExtension(extension));
+    CImgConvertTask task;
+    task.param.width = size.width;
+    task.param.height = size.height;
+    task.param.quality = quality;
+    task.param.formatId = format.id;
+    task.param.formatName = format.NAME;
+    CImgTaskResult result;
+    result.inputPath = SStringW(source);
+    result.outputPath = reserved;
+    task.Run(&result);
+    if (result.state != CImgTaskResult::kConverted) {
+        RemoveFile(copy);
+        return L"";
+    }
+    return copy;
+}
+
+std::vector<std::wstring> CImages2PdfConverter::PrepareImages(const Images2PdfRequest& request, int quality,
+                                                              bool uniform) {
+    const size_t count = request.images.size();
+    std::vector<int64_t> widths(count, -1), heights(count, -1);
+    int64_t widest = -1;
+    for (size_t i = 0; i < count; ++i) {
+        if (cancelled) return {};
+        const std::wstring& image = request.images[i];
+        if (uniform) {
+            if (!Measure(image, widths[i], heights[i]) || cancelled) return {};
+        }
+        if (onProgress) onProgress(10, static_cast<int>(i), image);
+        widest = std::max(widest, widths[i]);
+    }
+
+    std::vector<std::wstring> copies;
+    bool failed = false;
+    for (size_t i = 0; i < count && !cancelled && !failed; ++i) {
+        const std::wstring& image = request.images[i];
+        PixelSize target;
+        // Sizes in 64 bits: a narrow strip beside a wide photo asks for more than int holds.
+        if (uniform) target = widths[i] == widest ? PixelSize{static_cast<int32_t>(widths[i]), static_cast<int32_t>(heights[i])}
+                                                  : UniformSize(widths[i], heights[i], widest);
+        if (target.width == 0) {
+            failed = true;
+            break;
+        }
+        const std::wstring copy = ReencodeImage(image, target, quality);
+        if (copy.empty()) {
+            failed = true;
+            break;
+        }
+        copies.push_back(copy);
+        const bool keepsSize = !uniform || widths[i] == widest;
+        if (quality < 100 && keepsSize && GetFileSizeByPath(SStringW(copy)) >= GetFileSizeByPath(SStringW(image))) {
+            // Re-encoding made it no smaller: the source's own bytes serve better.
+            std::error_code ec;
+            std::filesystem::copy_file(ToUtf8(image), ToUtf8(copy), std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            if (ec) {
+                failed = true;
+                break;
+            }
+        }
+        if (onProgress) onProgress(30, static_cast<int>(i), image);
+    }
+    if (failed || cancelled) {
+        RemoveAll(copies);
+        return {};
+    }
+    return copies;
+}
+
+bool CImages2PdfConverter::RunPython(const Images2PdfRequest& request) {
+    const std::vector<std::wstring> prepared =
+        cancelled ? std::vector<std::wstring>() : PrepareImages(request, request.compress == 1 ? 50 : 100,
+                                                                request.uniformWidth == 1);
+    return RunScript(prepared, request.outputFile);
+}

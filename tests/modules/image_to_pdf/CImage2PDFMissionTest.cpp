@@ -1,0 +1,235 @@
+// Image-to-PDF missions run by the feature's controller and mission manager, with a test main
+// window: output names, one-PDF mode, failures and cancels in each phase.
+
+#include "CImage2PDFMission.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImagePdfFixtures.h"
+#include "MissionFixture.h"
+#include "TextConvert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using image2pdf_testing::LoadPdf;
+using image2pdf_testing::Rgb;
+using image2pdf_testing::SamplePage;
+
+void ExpectColour(const fs::path& pdf, const std::vector<Rgb>& pages) {
+    auto doc = LoadPdf(pdf);
+    ASSERT_TRUE(doc) << pdf;
+    ASSERT_EQ(doc->pages(), static_cast<int>(pages.size()));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const Rgb got = SamplePage(*doc, static_cast<int>(i), 0.5, 0.5);
+        EXPECT_NEAR(got.r, pages[i].r, 12) << "page " << i;
+        EXPECT_NEAR(got.g, pages[i].g, 12) << "page " << i;
+        EXPECT_NEAR(got.b, pages[i].b, 12) << "page " << i;
+    }
+}
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kLime{0, 255, 0};
+
+class CImage2PDFMissionTest : public image2pdf_testing::MissionFixture {};
+
+TEST_F(CImage2PDFMissionTest, EachRowBecomesAPdfNamedAfterItBesideItsSourceWithoutOverwriting) {
+    controller->settings.outputType = 0;
+    const ItemPtr b = Solid("b.png", "red");
+    ASSERT_TRUE(RunAll({b}));
+    ASSERT_TRUE(RunAll({b}));
+    EXPECT_EQ(Out(m_in.path()), (std::vector<std::string>{"b(1).pdf", "b.pdf", "b.png"}));
+    EXPECT_EQ(ToUtf8(b->GetOutputPath()), (m_in.path() / "b(1).pdf").string());
+    EXPECT_EQ(b->stage, StageDone);
+    EXPECT_EQ(b->result, ResultSucceeded);
+    EXPECT_EQ(b->progress, 100.0);
+    ExpectColour(m_in.path() / "b.pdf", {kRed});
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, OddAndLongNamesConvertUnderTheirOwnTitles) {
+    std::string longTitle;
+    for (int i = 0; i < 80; ++i) longTitle += "图";
+    const std::vector<std::string> titles = {"line\nfeed", "100% 'q\" [x]", "  spaced  name ", longTitle};
+    std::vector<ItemPtr> rows;
+    for (const auto& title : titles) rows.push_back(Solid(title + ".png", "red"));
+    ASSERT_TRUE(RunAll(rows));
+    std::vector<std::string> want;
+    for (const auto& title : titles) want.push_back(title + ".pdf");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Out(m_out.path()), want);
+    for (const auto& row : rows) EXPECT_EQ(row->result, ResultSucceeded) << ToUtf8(row->GetErrorText());
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, EveryRowIsReportedThenTheRunEndsAndFailuresLeaveNoPdf) {
+    GlobalSetting::Instance().doneCreatDir = true;
+    const ItemPtr a = Solid("a.png", "red");
+    m_in.WriteFile("text.png", "not an image");
+    const auto bad = std::make_shared<CImage2PDFItem>(FromUtf8((m_in.path() / "text.png").string()));
+    const ItemPtr c = Solid("c 中 %'\".jpg", "blue");
+    ASSERT_TRUE(RunAll({a, bad, c}));
+    EXPECT_EQ(recorder.FinishedItems<CImage2PDFItem>(), (Items{a.get(), bad.get(), c.get()}));
+    EXPECT_EQ(recorder.RunEndCount(), 1);
+    EXPECT_EQ(recorder.entries.back().lParam, 1);
+    const fs::path sub = m_out.path() / "PelloraRODiver";
+    EXPECT_EQ(Out(sub), (std::vector<std::string>{"a.pdf", "c 中 %'\".pdf"}));
+    EXPECT_EQ(bad->result, ResultFailed);
+    EXPECT_EQ(bad->stage, StageFailed);
+    EXPECT_EQ(bad->GetErrorCode(), -1);
+    EXPECT_EQ(bad->GetErrorText(), L"处理图片失败");
+    EXPECT_EQ(bad->GetOutputPath(), L"");
+    EXPECT_EQ(c->result, ResultSucceeded);
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, OnePdfModeMergesTheListInItsOrderAsItStandsAtTheStart) {
+    ConvertRowList<CImage2PDFItem> rows;
+    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "x.jpg", {"-size", "40x30", "xc:red"}).string())), L"");
+    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "y.png", {"-size", "40x30", "xc:blue"}).string())), L"");
+    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "z.gif", {"-size", "40x30", "xc:lime"}).string())), L"");
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    // One mission, for the first row.
+    EXPECT_EQ(recorder.FinishedItems<CImage2PDFItem>(), Items{rows.At(0).get()});
+    ExpectColour(m_out.path() / "x_合并.pdf", {kRed, kBlue, kLime});
+    for (const auto& row : rows.Snapshot()) {
+        EXPECT_EQ(row->stage, StageDone);
+        EXPECT_EQ(row->progress, 100.0);
+        EXPECT_EQ(ToUtf8(row->GetOutputPath()), (m_out.path() / "x_合并.pdf").string());
+    }
+
+    // z moved to the top: the next PDF starts with it and is named after it.
+    std::vector<int> selection = {2};
+    rows.Move(0, selection);
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    ExpectColour(m_out.path() / "z_合并.pdf", {kLime, kRed, kBlue});
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, ReencodedImagesKeepTheirColoursOnTheirPages) {
+    // Through the image library first: CMYK, 16 bits, alpha and a transparent colour survive it.
+    ConvertRowList<CImage2PDFItem> rows;
+    const auto& cases = image2pdf_testing::ColourCases();
+    for (const auto& c : cases) {
+        ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeColourImage(m_in.path(), c).string())), L"") << c.name;
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    image2pdf_testing::ExpectColourPages(m_out.path() / (std::string("red") + "_合并.pdf"), cases);
+}
+
+TEST_F(CImage2PDFMissionTest, AFailingScriptInOnePdfModeFailsEveryRowWithOneReport) {
+    WithScript("sys.exit(2)");
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const char* name : {"x.png", "y.png"}) {
+        rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "8x8", "xc:red"}).string()));
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    EXPECT_EQ(recorder.FinishedItems<CImage2PDFItem>().size(), 1u);
+    for (const auto& row : rows.Snapshot()) {
+        EXPECT_EQ(row->stage, StageFailed);
+        EXPECT_EQ(row->GetErrorCode(), -1);
+        EXPECT_EQ(row->GetErrorText(), L"转换进程错误");
+        EXPECT_EQ(row->GetOutputPath(), L"");
+    }
+    EXPECT_EQ(rows.At(0)->result, ResultFailed);
+    EXPECT_TRUE(Out(m_out.path()).empty());
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, ACancelWhileQueuedOrRunningLeavesRowsIdleAndNoPdf) {
+    // The stand-in waits until it is killed.
+    WithScript("time.sleep(60)");
+    const ItemPtr running = Solid("running.png", "red");
+    const ItemPtr queued = Solid("queued.png", "blue");
+    ASSERT_TRUE(controller->StartAll({running, queued}));
+    // The list is written once every image reached 40.
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return running->progress >= 40.0; }, 60));
+    controller->StartOrCancelItem(queued, queued->missionState);
+    EXPECT_EQ(queued->stage, StageIdle);
+    EXPECT_EQ(queued->missionState, MissionNone);
+    controller->StartOrCancelItem(running, running->missionState);
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
+    EXPECT_EQ(recorder.FinishedItems<CImage2PDFItem>(), Items{running.get()});
+    EXPECT_EQ(running->result, ResultCancelled);
+    EXPECT_EQ(running->stage, StageIdle);
+    EXPECT_EQ(running->missionState, MissionNone);
+    EXPECT_EQ(running->progress, 0.0);
+    EXPECT_TRUE(Out(m_out.path()).empty());
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, ACancelInOnePdfModeLeavesEveryRowIdle) {
+    WithScript("time.sleep(60)");
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const char* name : {"x.png", "y.png", "z.png"}) {
+        rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "8x8", "xc:red"}).string()));
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(controller->StartAll(rows.Snapshot()));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return rows.At(2)->progress >= 40.0; }, 60));
+    controller->manager.CancelAll();
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
+    for (const auto& row : rows.Snapshot()) {
+        EXPECT_EQ(row->stage, StageIdle);
+        EXPECT_EQ(row->missionState, MissionNone);
+        EXPECT_EQ(row->GetOutputPath(), L"");
+    }
+    EXPECT_EQ(rows.At(0)->result, ResultCancelled);
+    EXPECT_TRUE(Out(m_out.path()).empty());
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, AFileWhereTheOutputFolderShouldBeFailsTheRowWithOutputPathError) {
+    m_out.WriteFile("taken", "a file");
+    controller->settings.outputdir = FromUtf8((m_out.path() / "taken").string()) + L"/";
+    const ItemPtr a = Solid("a.png", "red");
+    ASSERT_TRUE(RunAll({a}));
+    EXPECT_EQ(a->stage, StageFailed);
+    EXPECT_EQ(a->GetErrorCode(), -3);
+    EXPECT_EQ(a->GetErrorText(), L"输出路径错误");
+    EXPECT_EQ(a->result, ResultFailed);
+}
+
+TEST_F(CImage2PDFMissionTest, ARefusedFolderStartsNothingAndAReplacedOneIsUsed) {
+    const ItemPtr a = Solid("a.png", "red");
+    controller->SetOutputFolderCheck([](const std::wstring&) { return std::wstring(); });
+    EXPECT_FALSE(controller->StartAll({a}));
+    EXPECT_EQ(a->stage, StageIdle);
+    EXPECT_EQ(a->result, ResultPending);
+
+    const fs::path other = m_out.path() / "other";
+    fs::create_directories(other);
+    controller->SetOutputFolderCheck([&other](const std::wstring&) { return FromUtf8(other.string()); });
+    ASSERT_TRUE(RunAll({a}));
+    EXPECT_EQ(controller->settings.outputdir, FromUtf8(other.string()) + L"/");
+    EXPECT_EQ(Out(other), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(CImage2PDFMissionTest, ACancelTooLateToStopTheMissionLeavesTheRowConverted) {
+    const ItemPtr a = Solid("a.png", "red");
+    CImage2PDFMission mission(a, controller->settings,
+                              PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
+    EXPECT_EQ(mission.Run(), 0);
+    ASSERT_EQ(a->stage, StageDone);
+    mission.Cancel();
+    a->SetMissionResult(true, false);
+    EXPECT_EQ(a->stage, StageDone);
+    EXPECT_EQ(a->result, ResultSucceeded);
+    EXPECT_TRUE(fs::exists(ToUtf8(a->GetOutputPath())));
+}
+
+}  // namespace

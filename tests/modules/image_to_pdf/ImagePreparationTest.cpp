@@ -1,0 +1,176 @@
+// The preparation pass of the PDF assembly runner: temporary copies through the image library,
+// on images made by ImageMagick.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CImage2PDFItem.h"
+#include "CImages2PdfConverter.h"
+#include "ConverterTestSupport.h"
+#include "ImagePdfFixtures.h"
+#include "TextConvert.h"
+
+using image2pdf_testing::ConverterFixture;
+using image2pdf_testing::MakeImage;
+using image2pdf_testing::RunRecord;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+PixelSize SizeOf(const std::wstring& image) {
+    PixelSize size{0, 0};
+    EXPECT_TRUE(CImage2PDFItem::ImageSizeProbe(image, size.width, size.height)) << ToUtf8(image);
+    return size;
+}
+
+class ImagePreparationTest : public ConverterFixture {
+public:
+    fs::path Make(const std::string& name, const std::vector<std::string>& arguments) {
+        return MakeImage(Work() / "src" / name, arguments);
+    }
+    std::vector<std::wstring> Prepare(const std::vector<fs::path>& images, int quality, bool uniform,
+                                      RunRecord* record = nullptr) {
+        Images2PdfRequest request;
+        for (const auto& image : images) request.images.push_back(FromUtf8(image.string()));
+        RunRecord local;
+        image2pdf_testing::Record(m_converter, record != nullptr ? *record : local);
+        return m_converter.PrepareImages(request, quality, uniform);
+    }
+    CImages2PdfConverter m_converter{PythonRuntimePaths{}};
+};
+
+TEST(ImagePreparationSizes, UniformWidthScalesTheHeightIn64BitsAndRefusesWhatIntCannotHold) {
+    const struct {
+        int64_t width, height, widest;
+        PixelSize want;
+    } kCases[] = {
+        {800, 600, 800, {800, 600}},
+        {400, 300, 800, {800, 600}},
+        {300, 1000, 1000, {1000, 3333}},
+        {1, 20000, 3000, {3000, 60000000}},
+        {1, 50000, 50000, {0, 0}},  // 2.5e9 rows
+        {0, 10, 10, {0, 0}},
+        {3000, 1, 10, {0, 0}},  // under one row
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.widest));
+        EXPECT_EQ(CImages2PdfConverter::UniformSize(c.width, c.height, c.widest), c.want);
+    }
+}
+
+TEST(ImagePreparationFormats, TheCopyKeepsBmpPngTiffAndGifAndWritesEverythingElseAsJpeg) {
+    const struct {
+        const wchar_t* extension;
+        int id;
+    } kCases[] = {{L"bmp", 6}, {L"png", 62}, {L"tif", 80}, {L"tiff", 81}, {L"gif", 25},
+                  {L"jpg", 32}, {L"jpeg", 32}, {L"", 32}};
+    for (const auto& c : kCases) EXPECT_EQ(CImages2PdfConverter::FormatIdForExtension(c.extension), c.id);
+}
+
+TEST_F(ImagePreparationTest, CopiesAreNamedRandomlyWithTheLowerCaseExtensionAndKeepTheirSize) {
+    const std::vector<fs::path> images = {
+        Make("PHOTO.JPG", {"-size", "40x30", "xc:red"}),
+        Make("scan.TIFF", {"-size", "20x50", "xc:blue"}),
+        Make(std::string(200, 'x') + ".png", {"-size", "10x10", "xc:lime"}),
+        Make("中 %\"'文.gif", {"-size", "12x8", "xc:white"}),
+    };
+    RunRecord record;
+    const std::vector<std::wstring> copies = Prepare(images, 100, false, &record);
+    ASSERT_EQ(copies.size(), images.size());
+    const char* const kExtensions[] = {".jpg", ".tiff", ".png", ".gif"};
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const fs::path copy = ToUtf8(copies[i]);
+        EXPECT_EQ(copy.parent_path(), TempFolder());
+        EXPECT_EQ(copy.extension().string(), kExtensions[i]);
+        EXPECT_EQ(copy.stem().string().size(), 16u) << copy;
+        EXPECT_EQ(SizeOf(copies[i]), SizeOf(FromUtf8(images[i].string())));
+    }
+    EXPECT_EQ(record.At(10), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(record.At(30), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(record.errors.empty());
+    for (const auto& copy : copies) fs::remove(ToUtf8(copy));
+}
+
+TEST_F(ImagePreparationTest, UniformWidthScalesEveryImageToTheWidestOne) {
+    const std::vector<fs::path> images = {
+        Make("a.png", {"-size", "1000x700", "xc:red"}),
+        Make("b.jpg", {"-size", "300x1000", "xc:blue"}),
+        Make("c.png", {"-size", "500x250", "xc:lime"}),
+    };
+    const std::vector<std::wstring> copies = Prepare(images, 100, true);
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(SizeOf(copies[0]), (PixelSize{1000, 700}));
+    EXPECT_EQ(SizeOf(copies[1]), (PixelSize{1000, 3333}));
+    EXPECT_EQ(SizeOf(copies[2]), (PixelSize{1000, 500}));
+    for (const auto& copy : copies) fs::remove(ToUtf8(copy));
+}
+
+TEST_F(ImagePreparationTest, AtLowerQualityACopyThatDidNotShrinkIsTheSourceItself) {
+    // Already at quality 5: quality 50 makes it bigger. Noise at quality 100: 50 makes it smaller.
+    const fs::path small = Make("small.jpg", {"-size", "64x64", "plasma:", "-quality", "5"});
+    const fs::path noisy = Make("noisy.jpg", {"-size", "64x64", "xc:gray", "+noise", "Random", "-quality", "100"});
+    const std::vector<std::wstring> copies = Prepare({small, noisy}, 50, false);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(Bytes(ToUtf8(copies[0])), Bytes(small));
+    EXPECT_LT(fs::file_size(ToUtf8(copies[1])), fs::file_size(noisy));
+    for (const auto& copy : copies) fs::remove(ToUtf8(copy));
+}
+
+TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
+    const fs::path good = Make("good.png", {"-size", "3000x10", "xc:red"});
+    const fs::path strip = Make("strip.png", {"-size", "1x20000", "xc:blue"});
+    // Wider than ImageMagick will make: written by python's zlib, one blue row.
+    const fs::path huge = Work() / "src" / "huge.png";
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"/usr/bin/python3", "-c",
+                   "import struct, sys, zlib\n"
+                   "w = 60000\n"
+                   "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                   "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, 1, 8, 2, 0, 0, 0))\n"
+                   "png += chunk(b'IDAT', zlib.compress(b'\\0' + b'\\0\\0\\xff' * w)) + chunk(b'IEND', b'')\n"
+                   "open(sys.argv[1], 'wb').write(png)\n",
+                   huge.string()}),
+              0);
+    // Not even measured: the list refuses it as unreadable.
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(CImage2PDFItem::ImageSizeProbe(FromUtf8(huge.string()), width, height));
+    m_work.WriteFile("src/text.png", "not an image\n");
+    const fs::path text = Work() / "src" / "text.png";
+    const fs::path truncated = Make("whole.jpg", {"-size", "200x200", "plasma:"});
+    const std::string bytes = Bytes(truncated);
+    m_work.WriteFile("src/cut.jpg", bytes.substr(0, bytes.size() / 3));
+    const fs::path cut = Work() / "src" / "cut.jpg";
+
+    const struct {
+        const char* name;
+        std::vector<fs::path> images;
+        bool uniform;
+    } kCases[] = {
+        {"unreadable, measured", {good, text}, true},
+        {"unreadable, copied", {good, text}, false},
+        {"a truncated JPEG", {good, cut}, false},
+        {"a strip scaled past the image library's cap", {good, strip}, true},
+        {"an image beyond the image library's cap", {good, huge}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Prepare(c.images, 100, c.uniform).empty());
+        EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+    }
+    m_converter.cancelled = true;
+    EXPECT_TRUE(Prepare({good}, 100, false).empty());
+    EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+}
+
+}  // namespace
