@@ -2,44 +2,18 @@
 // ffmpeg command with the same encoder settings: both wall times, their ratio, and both peak
 // memories (from wait4). Run: build/bench/media_convert_bench [seconds of clip]
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace {
+#include "ChildRun.h"
 
-struct ChildRun {
-    int status = -1;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (quiet && !freopen("/dev/null", "w", stdout)) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ChildRun run;
-    rusage usage{};
-    if (pid > 0 && wait4(pid, &run.status, 0, &usage) == pid) run.peakKiB = usage.ru_maxrss;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return run;
-}
-
-}  // namespace
+using bench::ChildRun;
+using bench::RunChild;
 
 int main(int argc, char** argv) {
     const std::string seconds = argc > 1 ? argv[1] : "20";
@@ -63,9 +37,9 @@ int main(int argc, char** argv) {
                                       false);
     std::printf("clip: 1280x720, 30 fps, %s s\n", seconds.c_str());
     std::printf("engine driver: %.2f s, peak %ld KiB, exit %d\n", engine.seconds, engine.peakKiB,
-                WIFEXITED(engine.status) ? WEXITSTATUS(engine.status) : -1);
+                engine.ExitCode());
     std::printf("ffmpeg command: %.2f s, peak %ld KiB, exit %d\n", command.seconds, command.peakKiB,
-                WIFEXITED(command.status) ? WEXITSTATUS(command.status) : -1);
+                command.ExitCode());
     std::printf("time ratio engine/command: %.2f\n", command.seconds > 0 ? engine.seconds / command.seconds : 0.0);
     std::filesystem::remove_all(dir);
     return engine.status == 0 && command.status == 0 ? 0 : 1;

@@ -39,6 +39,13 @@ HRESULT SRichEdit::SetAttribute(const SStringW& nameIn, const SStringW& value, B
     if (name == L"multilines") flag = &m_bMultiLines;
     if (name == L"wordwrap") flag = &m_bWordWrap;
     if (name == L"autosize") flag = &m_bAutoSize;
+    if (name == L"number") flag = &m_bNumber;
+    if (name == L"maxbuf") {
+        int count = 0;
+        if (!ParseInt(value, &count)) return E_FAIL;
+        m_nMaxBuf = std::max(0, count);
+        return S_OK;
+    }
     if (flag == nullptr) return SPanel::SetAttribute(nameIn, value, bLoading);
     const bool on = ParseBool(value);
     if (on == *flag) return S_OK;
@@ -278,8 +285,20 @@ BOOL SRichEdit::Cut() {
 BOOL SRichEdit::Paste() {
     SStringW text;
     if (m_bReadOnly || !SClipboard::Get().GetText(&text) || text.IsEmpty()) return FALSE;
-    ReplaceSel(text);
+    const std::wstring put = UserInsertable(m_bMultiLines ? text.str() : FirstLine(text.str()));
+    if (put.empty()) return FALSE;
+    ReplaceSel(SStringW(put));
     return TRUE;
+}
+
+std::wstring SRichEdit::UserInsertable(const std::wstring& text) const {
+    // A number edit refuses the whole paste when it holds anything but digits, as a user would
+    // not expect "12a4" to arrive as "124".
+    if (m_bNumber && text.find_first_not_of(L"0123456789") != std::wstring::npos) return std::wstring();
+    if (m_nMaxBuf <= 0) return text;
+    const int kept = m_model.GetLength() - (m_model.GetSelEnd() - m_model.GetSelStart());
+    const int room = std::max(0, m_nMaxBuf - kept);
+    return text.substr(0, static_cast<size_t>(room));
 }
 
 void SRichEdit::MoveCaret(int caret) {
@@ -440,7 +459,8 @@ void SRichEdit::OnChar(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
     // A read-only edit takes characters and changes nothing. Control characters (Backspace,
     // Return, Ctrl+letter) are the key handler's.
     if (m_bReadOnly || m_bCtrl || nChar < 0x20 || nChar == 0x7F) return;
-    ReplaceSel(SStringW(std::wstring(1, static_cast<wchar_t>(nChar))));
+    const std::wstring put = UserInsertable(std::wstring(1, static_cast<wchar_t>(nChar)));
+    if (!put.empty()) ReplaceSel(SStringW(put));
 }
 
 void SRichEdit::OnSetFocus(SWND wndOld) {
@@ -456,6 +476,9 @@ void SRichEdit::OnKillFocus(SWND wndFocus) {
     KillTimer(kCaretTimer);
     UpdateImeState(false);
     SPanel::OnKillFocus(wndFocus);
+    EventRENotify evt(this);
+    evt.iNotify = EN_KILLFOCUS;
+    FireEvent(evt);
 }
 
 // --- painting ---
@@ -492,6 +515,10 @@ void SRichEdit::DrawCaretAndPreedit(SRenderTarget& rt) {
 }
 
 void SRichEdit::OnDrawContent(SRenderTarget& rt) {
+    // An edit's "skin" is its frame: the whole edit, behind the text.
+    if (SSkinObjBase* skin = GetSkin()) {
+        skin->DrawByState(rt, GetWindowRect(), IsDisabled(TRUE) ? (m_dwState | WndState_Disable) : m_dwState);
+    }
     const CRect rc = GetClientRect();
     if (m_model.GetLength() == 0) {
         OnDrawEmpty(rt, rc);

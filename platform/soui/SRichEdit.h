@@ -15,11 +15,16 @@
 // Single-line edits keep pasted text up to its first line break.
 // Text from the input method comes as WM_CHAR; what it is composing comes as UM_IMEPREEDIT and
 // shows at the caret without being part of the text. Every change of the text by the user
-// fires "on_richedit_notify" with EN_CHANGE once; SetWindowText fires nothing.
+// fires "on_richedit_notify" with EN_CHANGE once; SetWindowText fires nothing. Losing the focus
+// fires it with EN_KILLFOCUS.
 // Owned by its parent window; UI thread only.
 //
 // Attributes: "readOnly", "multiLines", "wordWrap", "autoSize" (a -1 size takes the text's
-// extent, wrapped to the width offered; otherwise one empty line); "align" places each line.
+// extent, wrapped to the width offered; otherwise one empty line); "align" places each line;
+// "skin" frames the whole edit behind its text; "number" takes typed and pasted digits only;
+// "maxBuf" (characters, 0 none) limits what the user may type or paste: a paste is cut to fit,
+// a character that does not fit is refused. Text the program sets is neither filtered nor
+// limited.
 // The window text is the edit's content as given: it is not translated.
 
 #include <memory>
@@ -33,6 +38,8 @@ namespace SOUI {
 
 // The text of an edit changed (EventRENotify::iNotify).
 constexpr DWORD EN_CHANGE = 0x0300;
+// The edit lost the keyboard focus (EventRENotify::iNotify).
+constexpr DWORD EN_KILLFOCUS = 0x0200;
 // The notifications an edit is asked to send (wParam 0; lParam the new mask, the old one returned).
 constexpr UINT EM_GETEVENTMASK = WM_USER + 59;
 constexpr UINT EM_SETEVENTMASK = WM_USER + 69;
@@ -54,6 +61,8 @@ public:
     bool IsMultiLines() const { return m_bMultiLines; }
     // Multi-line and wrapping at the client width.
     bool IsWrapping() const { return m_bMultiLines && m_bWordWrap; }
+    bool IsNumberOnly() const { return m_bNumber; }
+    int GetMaxBuf() const { return m_nMaxBuf; }
     // The ENM_ bits of EM_GETEVENTMASK and EM_SETEVENTMASK; the edit keeps them for its owner.
     DWORD GetEventMask() const { return m_dwEventMask; }
 
@@ -110,6 +119,8 @@ private:
     bool IsCaretWanted() const { return !m_bReadOnly && IsFocused(); }
     // The model's text is the window text now: relayout, repaint, EN_CHANGE.
     void OnTextEdited();
+    // What of `text` the user may put in place of the selection under "number" and "maxBuf".
+    std::wstring UserInsertable(const std::wstring& text) const;
     // Keys of an editable edit; false when the key is not one of them.
     bool OnEditKey(UINT nChar);
     void MoveCaret(int caret);
@@ -140,6 +151,8 @@ private:
     bool m_bMultiLines = false;
     bool m_bWordWrap = true;
     bool m_bAutoSize = false;
+    bool m_bNumber = false;
+    int m_nMaxBuf = 0;
     bool m_bDragging = false;
     bool m_bCtrl = false;
     bool m_bShift = false;

@@ -204,6 +204,7 @@ const char kEditableLayout[] =
     "<richedit name='one' pos='10,10' size='200,30' font='size:12'/>"
     "<richedit name='multi' pos='10,50' size='200,90' multiLines='1' font='size:12'/>"
     "<richedit name='ro' pos='10,150' size='200,20' readOnly='1' font='size:12'/>"
+    "<richedit name='num' pos='10,175' size='100,20' number='1' maxBuf='6' font='size:12'/>"
     "</root></SOUI>";
 
 using key_ops::Char;
@@ -217,7 +218,7 @@ protected:
         SClipboard::Install(clipboard);
         kit.WriteRes("layout", "editable.xml", kEditableLayout);
         EXPECT_NE(host.Create(), nullptr);
-        for (const wchar_t* name : {L"one", L"multi", L"ro"}) {
+        for (const wchar_t* name : {L"one", L"multi", L"ro", L"num"}) {
             host.FindChildByName(name)->GetEventSet()->subscribeEvent(
                 EventRENotify::EventID, FunctorSlot([this](EventArgs* e) {
                     changes.push_back(e->nameFrom.str() + L":" +
@@ -330,6 +331,31 @@ TEST_F(SRichEditTypingTest, CutAndPasteGoThroughTheClipboard) {
     const size_t copies = clipboard->GetCopies().size();
     EXPECT_FALSE(multi->Cut());
     EXPECT_EQ(clipboard->GetCopies().size(), copies);
+}
+
+TEST_F(SRichEditTypingTest, ANumberEditTakesDigitsUpToItsLimitAndTellsWhenItLosesTheFocus) {
+    SRichEdit* num = Focus(L"num", L"", 0, 0);
+    EXPECT_TRUE(num->IsNumberOnly());
+    EXPECT_EQ(num->GetMaxBuf(), 6);
+    Type(L"12a3-4,5 6789");
+    EXPECT_EQ(num->GetWindowText(), L"123456");
+    EXPECT_EQ(changes, std::vector<std::wstring>(6, L"num:768"));
+
+    // A paste with anything but digits is refused whole; one that is too long is cut to fit.
+    num->SetSel(2, 4);
+    clipboard->SetText(L"9x");
+    EXPECT_FALSE(num->Paste());
+    clipboard->SetText(L"98765");
+    EXPECT_TRUE(num->Paste());
+    EXPECT_EQ(num->GetWindowText(), L"129856");
+    // The program's own text is neither filtered nor limited.
+    num->SetWindowText(L"x1234567");
+    EXPECT_EQ(num->GetWindowText(), L"x1234567");
+
+    changes.clear();
+    const CRect rc = host.FindChildByName(L"one")->GetWindowRect();
+    KitTestApp::Click(host, rc.left + 5, rc.top + 5);
+    EXPECT_EQ(changes, std::vector<std::wstring>{L"num:512"});
 }
 
 TEST_F(SRichEditTypingTest, AReadOnlyEditRefusesEveryEdit) {

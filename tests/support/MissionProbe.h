@@ -118,6 +118,15 @@ private:
     std::vector<const Item*> m_runOrder;
 };
 
+// The wParams of the messages `msg` waiting in the main window's queue, taken out in order
+// (the output-folder notice 1232 of a controller's start, for instance).
+inline std::vector<WPARAM> TakePostedToMainWindow(UINT msg) {
+    std::vector<WPARAM> taken;
+    MSG m{};
+    while (PeekMessageW(&m, MainWindowHandle(), msg, msg, PM_REMOVE)) taken.push_back(m.wParam);
+    return taken;
+}
+
 // The main window of a test: a window of the test thread that records every 1045 and is the
 // main window handle while it lives.
 class MissionRecorder {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MediaFileInfo.h"
+#include "ProcessStartup.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -213,6 +219,40 @@ TEST_F(CPInfoItemTest, MissionResultFollowsCancelErrorTextAndWhatTheRowShows) {
             EXPECT_EQ(item.state, VideoRowFinished);
         }
     }
+}
+
+// Every row keeps its source open: a list longer than Linux's usual soft limit of open files
+// loads because start-up raises that limit as far as it may.
+TEST_F(CPInfoItemTest, FourHundredRowsLoadUnderALowSoftLimitOnceStartUpRaisedIt) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1024) GTEST_SKIP() << "hard limit " << limit.rlim_max;
+    const fs::path clip = Clip("h264-15.mp4");
+    std::vector<fs::path> links;
+    for (int i = 0; i < 400; ++i) {
+        links.push_back(m_dir.path() / ("clip " + std::to_string(i) + ".mp4"));
+        fs::create_hard_link(clip, links.back());
+    }
+    // A forked child starts from here and leaves the clips and links to this process to remove;
+    // only a process with other threads needs the child that runs the test again from the start.
+    const auto threads = std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, threads == 1 ? "fast" : "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit low = limit;
+            low.rlim_cur = 256;
+            if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(2);
+            _setmaxstdio(8192);  // what start-up does first
+            std::vector<std::shared_ptr<CPInfoItem>> rows;
+            for (const fs::path& link : links) {
+                rows.push_back(std::make_shared<CPInfoItem>(Wide(link)));
+                if (rows.back()->LoadMediaInfo() != 0 || !rows.back()->stream.is_open()) _exit(3);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

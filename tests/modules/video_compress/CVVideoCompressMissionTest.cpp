@@ -38,6 +38,14 @@ protected:
         return LoadedRow(CopyClip(clip, m_in.path() / name), rate, mode);
     }
 
+    // The row failed, has no output and nothing is left in the output folder.
+    void ExpectFailedWithNothingLeft(const CPInfoItem& row) const {
+        EXPECT_EQ(row.result, VideoResultFailed);
+        EXPECT_EQ(row.state, VideoRowFinished);
+        EXPECT_TRUE(row.outputPath.empty());
+        EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    }
+
     VideoEnvironment m_env;
     testing_support::TempDir m_in;
     testing_support::TempDir m_out;
@@ -57,6 +65,47 @@ protected:
         return 0;
     }
 };
+
+// Stands in for an engine that ends without a record: with a code, or with 0 and an empty file.
+class SilentEngineMission : public Mission {
+public:
+    SilentEngineMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings, int code)
+        : Mission(std::move(item), settings), m_code(code) {}
+
+protected:
+    int RunConverter(const std::string&, const std::string& output, const EngineOptions&) override {
+        video_test::WriteBytes(output, "");
+        return m_code;
+    }
+
+private:
+    const int m_code;
+};
+
+TEST_F(CVVideoCompressMissionTest, AnEngineEndWithoutARecordOrWithoutOutputStillFailsWithAReason) {
+    const struct {
+        const char* what;
+        int code;
+        int wantCode;
+    } kCases[] = {
+        {"error code, no record", -22, -22},
+        {"success, empty output", 0, -5},  // AVERROR(EIO)
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+        SilentEngineMission mission(row, settings, c.code);
+        EXPECT_EQ(mission.Run(), c.wantCode);
+        EXPECT_EQ(row->errorCode, c.wantCode);
+        EXPECT_EQ(row->errorText.rfind(VideoEnvironment::Tr(L"错误模块:") + L"MediaConverter::Run" +
+                                           VideoEnvironment::Tr(L" 错误信息:"),
+                                       0),
+                  0u)
+            << row->errorText;
+        EXPECT_GT(row->errorText.size(), VideoEnvironment::Tr(L"错误模块:MediaConverter::Run 错误信息:").size());
+        ExpectFailedWithNothingLeft(*row);
+    }
+}
 
 TEST_F(CVVideoCompressMissionTest, EngineOptionsFollowTheRowsModeRatesAndFrameRate) {
     const struct {
@@ -237,10 +286,7 @@ TEST_F(CVVideoCompressMissionTest, AFailedCopyOfTheSourceLeavesNothing) {
     EXPECT_EQ(mission.Run(), Mission::kCopyFailedCode);
     EXPECT_EQ(row->errorCode, Mission::kCopyFailedCode);
     EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"复制源文件失败"));
-    EXPECT_EQ(row->result, VideoResultFailed);
-    EXPECT_EQ(row->state, VideoRowFinished);
-    EXPECT_TRUE(row->outputPath.empty());
-    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    ExpectFailedWithNothingLeft(*row);
 }
 
 TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLeavesNothing) {
@@ -253,10 +299,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
     EXPECT_EQ(row->errorCode, code);
     EXPECT_EQ(row->errorText.rfind(VideoEnvironment::Tr(L"错误模块:"), 0), 0u) << row->errorText;
     EXPECT_NE(row->errorText.find(VideoEnvironment::Tr(L" 错误信息:")), std::wstring::npos);
-    EXPECT_EQ(row->result, VideoResultFailed);
-    EXPECT_EQ(row->state, VideoRowFinished);
-    EXPECT_TRUE(row->outputPath.empty());
-    EXPECT_TRUE(FilesIn(m_out.path()).empty());
+    ExpectFailedWithNothingLeft(*row);
 }
 
 // Odd names and containers: each row ends with an output or a reason, and no source changes.

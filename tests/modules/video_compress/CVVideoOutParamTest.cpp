@@ -37,8 +37,6 @@ protected:
     ModuleSettingsHome m_home{"module-video"};
 };
 
-}  // namespace
-
 TEST_F(CVVideoOutParamTest, ConstructionMakesTheFolderAndAnEmptyFileWithDefaults) {
     testing_support::ExpectFreshSettingsFile(m_home, Spec());
 }
@@ -96,3 +94,5 @@ TEST_F(CVVideoOutParamTest, BlockedModuleFolderGivesDefaultsAndSilentSaves) {
 TEST_F(CVVideoOutParamTest, UnknownDesktopLeavesTheOutputFolderEmpty) {
     testing_support::ExpectNoDesktopGivesEmptyFolder(m_home, Spec());
 }
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Runs a program in a child process for a benchmark and measures it: exit status, wall time and
+// peak memory (wait4). Header only.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+    int status = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+
+    bool Succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+};
+
+// argv[0] is the program's path; `quiet` sends its standard output to /dev/null.
+inline ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);  // the child must not write this process's buffered lines again
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (quiet && !freopen("/dev/null", "w", stdout)) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ChildRun run;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &run.status, 0, &usage) == pid) run.peakKiB = usage.ru_maxrss;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
+}  // namespace bench

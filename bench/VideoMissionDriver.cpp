@@ -1,0 +1,54 @@
+// Runs one video compression mission over a source file, as the video page's worker does, and
+// prints its outcome. Not shipped: the video mission benchmark runs it in a child process.
+// Usage: video_mission_driver <source> <output folder> <mode 0-2> <percent> <video kbit/s>
+// The settings live in a data folder of its own under the output folder; hardware encoding is
+// off, so the software encoder the benchmark compares with is the one that runs.
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "CPInfoItem.h"
+#include "CVVideoCompressMission.h"
+#include "CVVideoOutParam.h"
+#include "GlobalSetting.h"
+#include "Utf.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics would bury the benchmark's table
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s <source> <output folder> <mode> <percent> <video kbit/s>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+    std::filesystem::create_directories(out / "data");
+    setenv("XDG_DATA_HOME", (out / "data").c_str(), 1);
+    GlobalSetting::Instance().videoHw = false;
+    GlobalSetting::Instance().doneCreatDir = false;
+
+    auto row = std::make_shared<CPInfoItem>(win32::PathFromNative(std::filesystem::absolute(argv[1]).string()));
+    if (row->LoadMediaInfo() != 0) {
+        std::fprintf(stderr, "the source cannot be read\n");
+        return 1;
+    }
+    row->mode = std::atoi(argv[3]);
+    row->percent = std::atoi(argv[4]);
+    row->targetVideoBitRate = std::atoll(argv[5]) * 1000;
+    CVVideoOutParam settings;
+    settings.outputType = 1;
+    settings.outdir = win32::PathFromNative(out.string()) + L"/";
+    settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+    CVVideoCompressMission mission(row, settings);
+    const int code = mission.Run();
+    std::printf("result %d output \"%s\" error \"%s\"\n", code, win32::PathToNative(row->outputPath).c_str(),
+                win32::PathToNative(row->errorText).c_str());
+    return code == 0 && !row->outputPath.empty() ? 0 : 1;
+}
