@@ -1,10 +1,15 @@
 #include "CPCompressAdapter.h"
 
 #include "ListText.h"
+#include "SDlgVideoCompressSetting.h"
 #include "SCtrlHeaderCtrl.h"
 #include "VideoFormats.h"
 
-using namespace SOUI;
+// Named one by one: a using-directive would reach the next sources of a unity batch.
+using SOUI::EventArgs;
+using SOUI::SCtrlHeaderCtrl;
+using SOUI::SItemPanel;
+using SOUI::SWindow;
 
 namespace {
 
@@ -79,7 +84,10 @@ void CPCompressAdapter::getView(int position, SItemPanel* pItem, pugi::xml_node 
         std::lock_guard<std::mutex> lock(item->mutex);
         resolution = item->resolutionText;
         duration = item->durationText;
-        estimated = EstimatedOutputBytes(item->targetVideoBitRate, item->targetAudioBitRate, item->duration);
+        if (item->duration > 0) {
+            estimated = SOUI::SDlgVideoCompressSetting::EstimatedBytes(item->targetVideoBitRate,
+                                                                       item->targetAudioBitRate, item->duration);
+        }
         result = item->result.load();
         state = item->state.load();
         progress = item->progress.load();
@@ -101,7 +109,8 @@ bool CPCompressAdapter::RowSettingsClicked(EventArgs* pEvt) {
         std::lock_guard<std::mutex> lock(item->mutex);
         suggested = SuggestedVideoBitRate(item->width, item->height, item->videoKbps);
     }
-    if (m_openSettings) m_openSettings(item, suggested);
+    SOUI::SDlgVideoCompressSetting dialog(item, suggested);
+    dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
     notifyItemDataChanged(row);
     return true;
 }

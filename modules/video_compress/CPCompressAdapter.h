@@ -6,7 +6,6 @@
 // Made with new by the page, held by the list view's reference. UI thread, except AddPath, which
 // the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,9 +38,6 @@ struct ConvertRowTraits<CPInfoItem> {
 
 class CPCompressAdapter : public CConvertListAdapter<CPInfoItem, CVVideoCompressController> {
 public:
-    // The per-file settings dialog for a row with its suggested bit rate (bit/s).
-    using SettingsOpener = std::function<void(const ItemPtr& item, int64_t suggestedBitRate)>;
-
     static constexpr const wchar_t* kReasonUnsupported = L"不支持该文件格式";
 
     // `header`: lv_video_header, whose first title counts the rows; may be null.
@@ -57,11 +53,10 @@ public:
     // file whose facts cannot be read, "已存在重复文件" for a path already listed.
     std::wstring AddPath(const std::wstring& path, const std::function<void(CPInfoItem&)>& prepare);
 
-    void SetSettingsOpener(SettingsOpener opener) { m_openSettings = std::move(opener); }
-
 private:
+    // The per-file settings dialog with the suggested bit rate; the row is redrawn whatever it
+    // answers.
     bool RowSettingsClicked(SOUI::EventArgs* pEvt);
 
     SOUI::SCtrlHeaderCtrl* m_header;
-    SettingsOpener m_openSettings;
 };

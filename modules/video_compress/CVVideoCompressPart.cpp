@@ -11,7 +11,17 @@
 #include "VideoRowLook.h"
 #include "WideFormat.h"
 
-using namespace SOUI;
+// Named one by one: a using-directive would reach the next sources of a unity batch.
+using SOUI::EVT_CMD;
+using SOUI::EVT_MOUSE_LBUTTON_UP;
+using SOUI::EVT_SLIDER_POS;
+using SOUI::EventArgs;
+using SOUI::SCtrlPart;
+using SOUI::SRadioBox;
+using SOUI::SSliderBar;
+using SOUI::SWindow;
+using SOUI::Subscriber;
+using SOUI::sobj_cast;
 
 namespace {
 

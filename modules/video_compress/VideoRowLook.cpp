@@ -3,7 +3,8 @@
 #include "ConvertItem.h"
 #include "SWindow.h"
 
-using namespace SOUI;
+// Named one by one: a using-directive would reach the next sources of a unity batch.
+using SOUI::SWindow;
 
 namespace {
 
@@ -60,12 +61,6 @@ RowProgress VideoRowProgress(int result, int state, int progress) {
         row.stage = result == 2 ? StageFailed : StageDone;
     }
     return row;
-}
-
-uint64_t EstimatedOutputBytes(int64_t videoBitRate, int32_t audioBitRate, double durationSeconds) {
-    const int64_t rate = videoBitRate + audioBitRate;
-    if (durationSeconds <= 0 || rate <= 0) return 0;
-    return static_cast<uint64_t>(static_cast<double>(rate) * durationSeconds * 0.125);
 }
 
 int64_t SuggestedVideoBitRate(int32_t width, int32_t height, int64_t sourceKbps) {

@@ -1,9 +1,8 @@
 #pragma once
 // How a video row shows its state: the shared row look (ConvertRowLook) chosen from the row's
 // result and state, written into the video template's widgets, plus what only video rows have:
-// the settings button and the start button's tooltip. Also the row's estimated output size, the
-// settings dialog's suggested bit rate and the total-progress view of a row. Pure but for
-// ApplyVideoRowLook (UI thread).
+// the settings button and the start button's tooltip. Also the settings dialog's suggested bit
+// rate and the total-progress view of a row. Pure but for ApplyVideoRowLook (UI thread).
 
 #include <cstdint>
 #include <string>
@@ -23,10 +22,6 @@ void ApplyVideoRowLook(SOUI::SWindow* rowPanel, const ConvertRowLook& look, int 
 // The row as the page's total progress counts it: not counted while idle (state 0), else done
 // once it has a result, a failure counting as complete.
 RowProgress VideoRowProgress(int result, int state, int progress);
-
-// Bytes of (video + audio bit/s) x seconds / 8, truncated; 0 when nothing can be said (no
-// duration, or no rate).
-uint64_t EstimatedOutputBytes(int64_t videoBitRate, int32_t audioBitRate, double durationSeconds);
 
 // The per-file dialog's suggestion in bit/s: width x height, or 70 % of the source's rate (whole
 // kbit/s) when the source is below that.

@@ -15,6 +15,7 @@
 #include "PageHelpers.h"
 #include "SComboBoxEx.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SDlgVideoCompressSetting.h"
 #include "ScriptedFileDialog.h"
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
@@ -462,6 +463,38 @@ TEST_F(CVVideoCompressPartTest, TheOutputComboHasItsThreeRowsAndACancelledPicker
     EXPECT_EQ(combo->GetCurSel(), 0);
     EXPECT_EQ(part.GetController().settings.outputType, 1);
     EXPECT_EQ(part.GetController().settings.outdir, video_test::Wide(chosen.path()) + L"/");
+}
+
+// The row buttons: settings opens the per-file dialog; remove refuses a running row with the busy
+// box and asks before it removes an idle one.
+TEST_F(CVVideoCompressPartTest, RowButtonsOpenTheSettingsAndGuardTheRemoval) {
+    CVVideoCompressPart& part = Page();
+    const ItemPtr idle = AddRow(L"/in/idle.mp4");
+    const ItemPtr running = AddRow(L"/in/running.mp4");
+    running->state = VideoRowWorking;
+    part.UpdateListUi();
+    SOUI::SMCListViewEx* list = DrawnList(L"lv_video");
+    ASSERT_NE(list, nullptr);
+    const auto click = [](SOUI::SWindow* button) {
+        ASSERT_NE(button, nullptr);
+        SOUI::EventCmd cmd(button);
+        button->FireEvent(cmd);
+    };
+    boxes.clear();
+    click(InRow(list, 0)(L"btn_lvsetting"));
+    EXPECT_EQ(boxes, std::vector<std::wstring>{SOUI::SDlgVideoCompressSetting::kLayout});
+
+    boxes.clear();
+    click(InRow(list, 1)(L"btnLvRemove"));
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"LAYOUT:XML_TIP"});  // the busy box
+    EXPECT_EQ(part.GetAdapter()->getCount(), 2);
+    boxAnswer = 2;  // "取消"
+    click(InRow(list, 0)(L"btnLvRemove"));
+    EXPECT_EQ(part.GetAdapter()->getCount(), 2);
+    boxAnswer = 1;
+    click(InRow(list, 0)(L"btnLvRemove"));
+    EXPECT_EQ(part.GetAdapter()->getCount(), 1);
+    running->state = VideoRowIdle;
 }
 
 }  // namespace

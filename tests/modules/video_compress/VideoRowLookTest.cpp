@@ -64,14 +64,6 @@ TEST_F(VideoRowLookTest, TotalProgressCountsFinishedRowsAndFailuresAsComplete) {
     EXPECT_EQ(BatchProgressText(idle), L"无转换任务");
 }
 
-TEST_F(VideoRowLookTest, EstimatedSizeNeedsADurationAndARate) {
-    EXPECT_EQ(EstimatedOutputBytes(2000000, 128000, 10.0), 2660000u);
-    EXPECT_EQ(EstimatedOutputBytes(2000000, 128000, 60.0), 15960000u);
-    EXPECT_EQ(EstimatedOutputBytes(2000000, 128000, 0.0), 0u);
-    EXPECT_EQ(EstimatedOutputBytes(0, 0, 10.0), 0u);
-    EXPECT_EQ(EstimatedOutputBytes(-128000, 128000, 10.0), 0u);
-}
-
 // 1920 x 1080 is 2,073,600 bit/s; a source below it gets 70 % of its own rate in whole kbit/s.
 TEST_F(VideoRowLookTest, TheSuggestedRateIsThePixelCountOrSeventyPercentOfASlowerSource) {
     const struct {
