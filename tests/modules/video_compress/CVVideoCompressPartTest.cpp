@@ -62,6 +62,14 @@ protected:
         item->outputPath = output;
         return item;
     }
+    // An idle row and one whose mission runs, listed and shown.
+    std::pair<ItemPtr, ItemPtr> IdleAndRunningRows() {
+        const ItemPtr idle = AddRow(L"/in/idle.mp4");
+        const ItemPtr running = AddRow(L"/in/running.mp4");
+        running->state = VideoRowWorking;
+        Page().UpdateListUi();
+        return {idle, running};
+    }
     // Where a row stands in a run, as the worker leaves it.
     static void SetRun(const ItemPtr& item, int state, int result, int progress) {
         item->state = state;
@@ -190,10 +198,7 @@ TEST_F(CVVideoCompressPartTest, TheSliderLabelFollowsItAndItsReleaseRetunesOnlyR
 // Each radio stores its choice; the mode goes to the rows that are not running.
 TEST_F(CVVideoCompressPartTest, TheRadiosStoreModeAndFormat) {
     CVVideoCompressPart& part = Page();
-    const ItemPtr idle = AddRow(L"/in/idle.mp4");
-    const ItemPtr running = AddRow(L"/in/running.mp4");
-    running->state = VideoRowWorking;
-    part.UpdateListUi();
+    const auto [idle, running] = IdleAndRunningRows();
     const struct {
         const wchar_t* radio;
         int level;
@@ -469,10 +474,7 @@ TEST_F(CVVideoCompressPartTest, TheOutputComboHasItsThreeRowsAndACancelledPicker
 // box and asks before it removes an idle one.
 TEST_F(CVVideoCompressPartTest, RowButtonsOpenTheSettingsAndGuardTheRemoval) {
     CVVideoCompressPart& part = Page();
-    const ItemPtr idle = AddRow(L"/in/idle.mp4");
-    const ItemPtr running = AddRow(L"/in/running.mp4");
-    running->state = VideoRowWorking;
-    part.UpdateListUi();
+    const auto [idle, running] = IdleAndRunningRows();
     SOUI::SMCListViewEx* list = DrawnList(L"lv_video");
     ASSERT_NE(list, nullptr);
     const auto click = [](SOUI::SWindow* button) {
