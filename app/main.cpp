@@ -3,6 +3,7 @@
 #include "CImage2PDFPart.h"
 #include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
+#include "CVVideoCompressPart.h"
 #include "ProcessStartup.h"
 #include "SPartMoudleImageController.h"
 #include "WinMain.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();
+    CVVideoCompressPart::RegisterWithShell();
     SPartMoudleImageController::RegisterWithShell();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -17,6 +17,7 @@
 #include "CPageBatchRun.h"
 #include "ConvertRowList.h"
 #include "ConvertRowLook.h"
+#include "ConvertRowTraits.h"
 #include "FileOps.h"
 #include "SApplication.h"
 #include "SDlgTipChina.h"
@@ -60,6 +61,7 @@ template <class Item, class Controller>
 class CConvertListAdapter : public SOUI::SMcAdapterBaseEx {
 public:
     using ItemPtr = std::shared_ptr<Item>;
+    using Traits = ConvertRowTraits<Item>;
 
     // The widgets the empty state switches; any may be null.
     struct PanelWidgets {
@@ -88,7 +90,7 @@ public:
         const ItemPtr item = rows.At(row);
         if (!item) return;
         // Cancelled before it leaves the list: the worker finishes with its own reference.
-        if (item->stage.load() == StageWorking && m_controller != nullptr) {
+        if (Traits::IsWorking(*item) && m_controller != nullptr) {
             m_controller->StartOrCancelItem(item, MissionActive);
         }
         rows.RemoveAt(row);
@@ -130,7 +132,7 @@ protected:
         using namespace SOUI;
         convert_list::SetText(pItem, L"itemFileName", item.fileName);
         if (SWindow* name = convert_list::Find(pItem, L"itemFileName"); name != nullptr) {
-            name->SetToolTipText(item.sourcePath.c_str());
+            name->SetToolTipText(RowSourcePath<Item>::Of(item).c_str());
         }
         convert_list::SetText(pItem, L"itemSize", item.sizeText);
         pItem->SetUserData(static_cast<ULONG_PTR>(position));
@@ -174,7 +176,7 @@ protected:
         const int row = RowOfSender(pEvt);
         const ItemPtr item = rows.At(row);
         if (!item || m_controller == nullptr) return false;
-        const int state = item->missionState.load();
+        const int state = Traits::StartState(*item);
         m_controller->StartOrCancelItem(item, state);
         notifyItemDataChanged(row);
         const bool cancelled = state != MissionNone && state != MissionEnded;
@@ -188,7 +190,7 @@ protected:
         if (!item) return false;
         std::wstring output;
         {
-            std::lock_guard<std::mutex> lock(item->itemMutex);
+            std::lock_guard<std::mutex> lock(Traits::Mutex(*item));
             output = item->outputPath;
         }
         if (convert_list::PathExists(output)) {
@@ -203,7 +205,7 @@ protected:
         const int row = RowOfSender(pEvt);
         const ItemPtr item = rows.At(row);
         if (!item) return false;
-        const int state = item->missionState.load();
+        const int state = Traits::StartState(*item);
         if (state != MissionNone && state != MissionEnded) {
             SOUI::SDlgTipChina tip(convert_list::Tr(L"提示"), convert_list::Tr(L"正在执行转换操作中！"),
                              convert_list::Tr(L"请在转换完成后再执行此操作。"), L"", convert_list::Tr(L"确认"), L"");

@@ -19,6 +19,7 @@
 #include "CPageBatchRun.h"
 #include "CPageOutputFolder.h"
 #include "CTaskbarHelper.h"
+#include "ConvertRowTraits.h"
 #include "FileListLoad.h"
 #include "FileOps.h"
 #include "GlobalSetting.h"
@@ -49,15 +50,19 @@ struct ConvertPageNames {
     const wchar_t* startCaption = L"";   // its caption while idle
     const wchar_t* cancelCaption = L"";  // while a batch runs
     CPageBatchRun::UsageNames usage;     // the usage event of each finished file
+    const wchar_t* addButton = L"btnAdd";              // besides btnDropfile, opens the file picker
+    const wchar_t* addFolderButton = L"btnAddFolder";  // opens the folder picker
 };
 
 // Controller: CPIControler's StartAll and StartOrCancelItem, `manager` (CancelAll,
-// runningWorkers) and `settings` (outputdir, outputType, Save). Adapter: a CConvertListAdapter
-// of the controller's items.
+// runningWorkers) and `settings` (the folder of ConvertOutputSettings, outputType, Save).
+// Adapter: a CConvertListAdapter of the controller's items, read through ConvertRowTraits.
 template <class Controller, class Adapter>
 class CConvertListPage : public IModulePart, public IFileDropHandler {
 public:
     using ItemPtr = typename Adapter::ItemPtr;
+    using Item = typename ItemPtr::element_type;
+    using Traits = ConvertRowTraits<Item>;
 
     static constexpr UINT_PTR kProgressTimer = 38;
     static constexpr UINT kProgressTimerMs = 1000;
@@ -72,6 +77,7 @@ public:
     }
     ~CConvertListPage() override {
         m_batch.JoinExitWait();
+        m_batch.JoinCancelWait();
         if (m_adapter != nullptr) m_adapter->Release();
     }
 
@@ -108,8 +114,7 @@ public:
         switch (msg) {
         case kMsgMissionDone:
             if (lParam == 0) {
-                // The manager sends the row as its own item type.
-                if (wParam != 0) m_batch.OnFileFinished(*reinterpret_cast<const typename ItemPtr::element_type*>(wParam));
+                if (wParam != 0) Traits::Finished(m_batch, *reinterpret_cast<const Item*>(wParam));
                 return 0;
             }
             if (m_batch.exiting) return 1;
@@ -138,7 +143,9 @@ public:
     void OnTimer(UINT_PTR timerId) override {
         IModulePart::OnTimer(timerId);  // every part hears every timer
         if (timerId != kProgressTimer) return;
-        const BatchProgress total = ComputeBatchProgress(m_adapter->rows.Snapshot());
+        std::vector<RowProgress> rows;
+        for (const ItemPtr& item : m_adapter->rows.Snapshot()) rows.push_back(Traits::Progress(*item));
+        const BatchProgress total = ComputeBatchProgress(rows);
         ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
         m_adapter->notifyDataSetChanged();
     }
@@ -241,11 +248,11 @@ protected:
 
     // The output choice of the combo goes into the settings, and back after a start changed it.
     void CopyOutputToSettings() {
-        m_controller.settings.outputdir = m_output.outputFolder;
+        ConvertOutputSettings<decltype(m_controller.settings)>::Folder(m_controller.settings) = m_output.outputFolder;
         m_controller.settings.outputType = m_output.useCustomFolder;
     }
     void CopyOutputFromSettings() {
-        m_output.outputFolder = m_controller.settings.outputdir;
+        m_output.outputFolder = ConvertOutputSettings<decltype(m_controller.settings)>::Folder(m_controller.settings);
         m_output.useCustomFolder = m_controller.settings.outputType;
         m_output.RefreshOutputDirCombo();
     }
@@ -297,7 +304,8 @@ protected:
         if (SOUI::SWindow* button = FindChildByName(m_names.convertButton); button != nullptr) button->KillFocus();
         if (m_batch.batchRunning) {
             m_controller.manager.CancelAll();
-            CPageBatchRun::MaskUntilWorkersStop(&m_controller.manager.runningWorkers);
+            // The page keeps the wait and joins it, at the latest when it goes.
+            m_batch.BeginCancelWait(&m_controller.manager.runningWorkers);
             return true;
         }
         if (m_adapter->getCount() == 0) return true;
@@ -318,7 +326,13 @@ protected:
 
     void OnRunEnded() {
         const std::vector<ItemPtr> items = m_adapter->rows.Snapshot();
-        m_batch.ShowExportSummary(MainHwnd(), [&items] { return CPageBatchRun::FirstExistingOutput(items); });
+        m_batch.ShowExportSummary(MainHwnd(), [&items] {
+            return CPageBatchRun::FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
+                std::lock_guard<std::mutex> lock(Traits::Mutex(item));
+                errorCode = item.errorCode;
+                output = item.outputPath;
+            });
+        });
         SetConvertCaption(m_names.startCaption);
         m_adapter->notifyDataSetChanged();
     }
@@ -350,8 +364,8 @@ private:
             }
         };
         bindClick(L"btnDropfile", &Page::OnAddFiles);
-        bindClick(L"btnAdd", &Page::OnAddFiles);
-        bindClick(L"btnAddFolder", &Page::OnAddFolder);
+        bindClick(m_names.addButton, &Page::OnAddFiles);
+        bindClick(m_names.addFolderButton, &Page::OnAddFolder);
         bindClick(L"btnEmpty", &Page::OnRemoveAll);
         bindClick(m_names.convertButton, &Page::OnStartOrCancel);
         bindClick(L"btn_opendir", &Page::OnOpenOutputDir);

@@ -13,35 +13,40 @@
 #include "UsageStatistics.h"
 #include "WideFormat.h"
 #include "WindowOps.h"
+#include "WinUser.h"
 
 using namespace SOUI;
 
 void CPageBatchRun::OnFileFinished(const ConvertItem& item) {
-    const int result = item.result.load();
-    int errorCode = 0;
-    std::wstring errorText;
+    FinishedFile file;
+    file.result = item.result.load();
+    file.sourcePath = item.sourcePath;
     {
         std::lock_guard<std::mutex> lock(item.itemMutex);
-        errorCode = item.errorCode;
-        errorText = item.errorText;
+        file.errorCode = item.errorCode;
+        file.errorText = item.errorText;
     }
-    if (result == ResultSucceeded) {
-        tally.AddSuccess(item.sourcePath);
-    } else if (result == ResultCancelled) {
-        tally.AddCancelled(item.sourcePath);
+    OnFileFinished(file);
+}
+
+void CPageBatchRun::OnFileFinished(const FinishedFile& file) {
+    if (file.result == ResultSucceeded) {
+        tally.AddSuccess(file.sourcePath);
+    } else if (file.result == ResultCancelled) {
+        tally.AddCancelled(file.sourcePath);
     } else {
-        tally.AddFailure(item.sourcePath, errorText);
+        tally.AddFailure(file.sourcePath, file.errorText);
     }
-    OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", result, errorCode,
-                                      errorText, item.sourcePath)
+    OutputDebugStringW(win32::FormatW(L"file finished: result %d, code %d, reason \"%s\": %s\n", file.result,
+                                      file.errorCode, file.errorText, file.sourcePath)
                            .c_str());
     FinishedFileUsage usage;
     usage.functionModule = m_usage.functionModule;
-    usage.exportFormat = m_usage.exportFormat;
-    usage.materialPhonology = m_usage.material;
-    usage.succeeded = result == ResultSucceeded;
-    usage.errorCode = errorCode;
-    usage.errorText = errorText;
+    usage.exportFormat = file.exportFormat.empty() ? m_usage.exportFormat : file.exportFormat;
+    usage.materialPhonology = file.material.empty() ? m_usage.material : file.material;
+    usage.succeeded = file.result == ResultSucceeded;
+    usage.errorCode = file.errorCode;
+    usage.errorText = file.errorText;
     SendFinishedFileUsage(usage);
 }
 
@@ -103,6 +108,28 @@ void CPageBatchRun::MaskUntilWorkersStop(const std::atomic<int>* runningWorkers)
 void CPageBatchRun::MaskForOneSecond() {
     PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
     std::thread(UnmaskAfterOneSecond).detach();
+}
+
+void CPageBatchRun::BeginCancelWait(const std::atomic<int>* runningWorkers) {
+    // A wait still running keeps its mask up until the same workers stop.
+    if (m_cancelWait && !m_cancelWaitDone->load()) return;
+    JoinCancelWait();
+    PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_cancelWaitDone = done;
+    m_cancelWait = std::make_unique<std::thread>([runningWorkers, done] {
+        WaitWorkersThenUnmask(runningWorkers);
+        done->store(true);
+    });
+}
+
+void CPageBatchRun::JoinCancelWait() {
+    if (!m_cancelWait) return;
+    // A worker may be sending its 1045 to this thread: answer it while the wait ends.
+    const std::shared_ptr<std::atomic<bool>> done = m_cancelWaitDone;
+    win32::WaitServingSentMessages([&done] { return done->load(); });
+    if (m_cancelWait->joinable()) m_cancelWait->join();
+    m_cancelWait.reset();
 }
 
 void CPageBatchRun::BeginExitWait(const std::atomic<int>* runningWorkers) {

@@ -28,12 +28,26 @@ public:
     };
 
     explicit CPageBatchRun(UsageNames usage) : m_usage(std::move(usage)) { tally.Reset(); }
-    ~CPageBatchRun() { JoinExitWait(); }
+    ~CPageBatchRun() {
+        JoinExitWait();
+        JoinCancelWait();
+    }
     CPageBatchRun(const CPageBatchRun&) = delete;
     CPageBatchRun& operator=(const CPageBatchRun&) = delete;
 
     // 1045 for one file: tallied by its result, then its usage event.
     void OnFileFinished(const ConvertItem& item);
+    // The same for a row of another shape: `result` is an ItemResult; an empty format or material
+    // takes the page's own name.
+    struct FinishedFile {
+        int result = ResultPending;
+        std::wstring sourcePath;
+        int errorCode = 0;
+        std::wstring errorText;
+        std::wstring exportFormat;
+        std::wstring material;
+    };
+    void OnFileFinished(const FinishedFile& file);
     // 1045 for the end of the run: true when the report is due now (no worker left, not closing).
     bool ReportDue(int runningWorkers) const { return runningWorkers == 0 && !exiting; }
     // The report of the tally over `mainWindow` (brought to the front first); its button opens
@@ -44,6 +58,10 @@ public:
     static void MaskUntilWorkersStop(const std::atomic<int>* runningWorkers);
     // A row's running mission was cancelled: the busy mask shows for a second.
     static void MaskForOneSecond();
+    // MaskUntilWorkersStop on a thread this object keeps and joins (at the latest when it goes),
+    // for pages that may go while the wait runs.
+    void BeginCancelWait(const std::atomic<int>* runningWorkers);
+    void JoinCancelWait();
 
     // The window closes while workers run (the page has posted 1035): a thread waits until
     // `runningWorkers` is 0, then posts 1036 and 1145. The page joins it on 1145.
@@ -54,14 +72,21 @@ public:
     // The first of `items`, in order, whose output exists and that has no error; empty when none.
     template <class Item>
     static std::wstring FirstExistingOutput(const std::vector<std::shared_ptr<Item>>& items) {
+        return FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
+            std::lock_guard<std::mutex> lock(item.itemMutex);
+            errorCode = item.errorCode;
+            output = item.outputPath;
+        });
+    }
+    // The same for rows of another shape: `read(item, errorCode, output)` copies the two under
+    // the row's lock.
+    template <class Item, class Read>
+    static std::wstring FirstExistingOutput(const std::vector<std::shared_ptr<Item>>& items, Read&& read) {
         for (const auto& item : items) {
+            int errorCode = 0;
             std::wstring output;
-            {
-                std::lock_guard<std::mutex> lock(item->itemMutex);
-                if (item->errorCode != 0) continue;
-                output = item->outputPath;
-            }
-            if (!output.empty() && OutputExists(output)) return output;
+            read(*item, errorCode, output);
+            if (errorCode == 0 && !output.empty() && OutputExists(output)) return output;
         }
         return L"";
     }
@@ -79,4 +104,6 @@ private:
 
     UsageNames m_usage;
     std::unique_ptr<std::thread> m_exitWait;
+    std::unique_ptr<std::thread> m_cancelWait;
+    std::shared_ptr<std::atomic<bool>> m_cancelWaitDone;
 };

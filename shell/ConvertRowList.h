@@ -36,6 +36,12 @@ void MoveRowBlock(std::vector<T>& rows, int drop, std::vector<int>& selection) {
     for (size_t k = 0; k < selection.size(); ++k) selection[k] = std::max(insertAt, 0) + static_cast<int>(k);
 }
 
+// The source path a row is listed under; a row type that names it otherwise specialises this.
+template <class Item>
+struct RowSourcePath {
+    static const std::wstring& Of(const Item& item) { return item.sourcePath; }
+};
+
 template <class Item>
 class ConvertRowList {
 public:
@@ -69,6 +75,27 @@ public:
         return L"";
     }
 
+    // Appends the row `make` builds for `path` unless the list already holds that path (then
+    // "已存在重复文件"). `make(path, reason)` returns the row, or null with the refusal in
+    // `reason`; it runs outside the lock, and the path counts as listed meanwhile.
+    template <class Make>
+    std::wstring AddMade(const std::wstring& path, Make&& make) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_paths.insert(path).second) return kReasonDuplicate;
+        }
+        std::wstring reason;
+        ItemPtr item = make(path, reason);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!item) {
+            m_paths.erase(path);
+            return reason;
+        }
+        m_paths.insert(path);  // the list may have been cleared meanwhile
+        m_items.push_back(std::move(item));
+        return L"";
+    }
+
     int Count() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return static_cast<int>(m_items.size());
@@ -89,7 +116,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (row < 0 || row >= static_cast<int>(m_items.size())) return nullptr;
         ItemPtr item = m_items[static_cast<size_t>(row)];
-        m_paths.erase(item->sourcePath);
+        m_paths.erase(RowSourcePath<Item>::Of(*item));
         m_items.erase(m_items.begin() + row);
         item->Release();
         return item;

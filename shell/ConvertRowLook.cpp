@@ -21,6 +21,14 @@ const wchar_t* StartSkinFor(int missionState) {
 
 SWindow* Find(SWindow* panel, const wchar_t* name) { return panel->FindChildByName(name, -1); }
 
+// Rows are redrawn every second: an attribute that already has its value is not set again (a set
+// restyles and lays the row out anew).
+void SetIfChanged(SWindow* window, const wchar_t* name, const std::wstring& value) {
+    SStringW current;
+    if (window->GetAttribute(name, &current) && current.str() == value) return;
+    window->SetAttribute(name, value.c_str());
+}
+
 }  // namespace
 
 ConvertRowLook RowLookFor(int stage, int missionState, double progress, int errorCode, const std::wstring& errorText) {
@@ -74,7 +82,7 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
 void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const ConvertRowWidgetNames& names) {
     if (rowPanel == nullptr) return;
     if (SWindow* start = Find(rowPanel, names.start); start != nullptr && !look.startSkin.empty()) {
-        start->SetAttribute(L"skin", look.startSkin.c_str());
+        SetIfChanged(start, L"skin", look.startSkin);
     }
     if (auto* bar = dynamic_cast<SProgress*>(Find(rowPanel, names.bar)); bar != nullptr) {
         bar->SetValue(look.progress);
@@ -82,26 +90,26 @@ void ApplyRowLook(SWindow* rowPanel, const ConvertRowLook& look, const ConvertRo
     if (!look.known) return;
     if (SWindow* text = Find(rowPanel, names.statusText); text != nullptr) {
         text->SetWindowText(look.statusText.c_str());
-        text->SetAttribute(L"class", look.textClass.c_str());
-        text->SetAttribute(L"extend_left", look.textLeft.c_str());
+        SetIfChanged(text, L"class", look.textClass);
+        SetIfChanged(text, L"extend_left", look.textLeft);
     }
     if (SWindow* icon = Find(rowPanel, names.icon); icon != nullptr) {
-        if (look.showIcon) icon->SetAttribute(L"skin", look.iconSkin.c_str());
+        if (look.showIcon) SetIfChanged(icon, L"skin", look.iconSkin);
         icon->SetVisible(look.showIcon, FALSE);
     }
     if (SWindow* status = Find(rowPanel, names.status); status != nullptr) {
         status->SetToolTipText(look.statusTip.c_str());
-        status->SetAttribute(L"cursor", look.statusCursor.c_str());
+        SetIfChanged(status, L"cursor", look.statusCursor);
     }
     if (SWindow* state = Find(rowPanel, names.state); state != nullptr) {
-        state->SetAttribute(L"extend_top", look.stateTop.c_str());
+        SetIfChanged(state, L"extend_top", look.stateTop);
     }
     if (SWindow* progress = Find(rowPanel, names.progressBox); progress != nullptr) {
-        progress->SetAttribute(L"extend_top", look.progressTop.c_str());
+        SetIfChanged(progress, L"extend_top", look.progressTop);
         progress->SetVisible(look.showProgress, FALSE);
         if (look.showProgress) {
             if (SWindow* bar = Find(rowPanel, names.bar); bar != nullptr) {
-                bar->SetAttribute(L"posSkin", look.barSkin.c_str());
+                SetIfChanged(bar, L"posSkin", look.barSkin);
             }
         }
     }

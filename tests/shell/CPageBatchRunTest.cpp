@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -45,5 +48,57 @@ TEST(CPageBatchRunTest, FinishedFilesAreTalliedByTheirResultAndEachSendsAUsageEv
     EXPECT_EQ(run.tally.failures[L"业务失败"].size(), 2u);
     EXPECT_EQ(run.tally.failures[L"用户取消"].size(), 1u);
 }
+
+// A row of another shape names its own formats; an empty one takes the page's.
+TEST(CPageBatchRunTest, FinishedFilesOfOtherRowsCarryTheirOwnFormatsInTheUsageEvent) {
+    services_testing::FakeAccountStatistics statistics;
+    SetStatisticsInterfacesForTesting(nullptr, &statistics);
+    CPageBatchRun run({L"Video_compression", L"", L""});
+    CPageBatchRun::FinishedFile done;
+    done.result = ResultSucceeded;
+    done.sourcePath = L"/in/a.mkv";
+    done.exportFormat = L"mkv";
+    done.material = L"mkv";
+    run.OnFileFinished(done);
+    CPageBatchRun::FinishedFile failed;
+    failed.result = ResultFailed;
+    failed.sourcePath = L"/in/b.avi";
+    failed.errorCode = -3;
+    failed.errorText = L"输出路径错误";
+    failed.material = L"avi";
+    run.OnFileFinished(failed);
+    CStatisticsQueue::Instance().Drain();
+    const std::vector<services_testing::SentEvent> sent = statistics.Sent();
+    ResetStatisticsInterfacesForTesting();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].json.find(L"\"export_format\":\"mkv\""), std::wstring::npos) << sent[0].json;
+    EXPECT_NE(sent[0].json.find(L"\"result\":\"1\""), std::wstring::npos) << sent[0].json;
+    EXPECT_NE(sent[1].json.find(L"\"export_format\":\"\""), std::wstring::npos) << sent[1].json;
+    EXPECT_NE(sent[1].json.find(L"\"material_phonology\":\"avi\""), std::wstring::npos) << sent[1].json;
+    EXPECT_NE(sent[1].json.find(L"\"cause\":\"-3 输出路径错误\""), std::wstring::npos) << sent[1].json;
+    std::lock_guard<std::mutex> lock(run.tally.mutex);
+    EXPECT_EQ(run.tally.failures[L"输出路径错误"], std::vector<std::wstring>{L"/in/b.avi"});
+}
+
+// The page's own cancel wait ends with its workers and is joined, at the latest with the run.
+TEST(CPageBatchRunTest, AnOwnedCancelWaitEndsOnceTheWorkersHaveStopped) {
+    std::atomic<int> running{1};
+    {
+        CPageBatchRun run({L"Video_compression", L"", L""});
+        run.BeginCancelWait(&running);
+        run.BeginCancelWait(&running);  // a second cancel while the first waits starts nothing
+        std::thread worker([&running] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running = 0;
+        });
+        run.JoinCancelWait();
+        EXPECT_EQ(running.load(), 0);
+        worker.join();
+        running = 1;
+        run.BeginCancelWait(&running);
+        running = 0;
+    }  // joined here
+}
+
 
 }  // namespace

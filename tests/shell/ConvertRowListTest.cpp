@@ -86,6 +86,29 @@ TEST(ConvertRowListTest, RemovedRowsAreReleasedAndTheirPathsFreed) {
     EXPECT_EQ(list.At(0), nullptr);
 }
 
+// A row whose maker refuses it leaves the path free and reports the maker's reason; while the
+// maker runs, the path already counts as listed.
+TEST(ConvertRowListTest, AddMadeKeepsOnlyRowsItsMakerBuiltAndReportsItsReason) {
+    ConvertRowList<ConvertItem> list;
+    auto refuse = [](const std::wstring&, std::wstring& reason) -> std::shared_ptr<ConvertItem> {
+        reason = L"不支持该文件格式";
+        return nullptr;
+    };
+    EXPECT_EQ(list.AddMade(L"/in/a.mp4", refuse), L"不支持该文件格式");
+    EXPECT_FALSE(list.HasPath(L"/in/a.mp4"));
+    EXPECT_EQ(list.Count(), 0);
+    std::wstring seenDuring;
+    auto build = [&list, &seenDuring](const std::wstring& path, std::wstring&) {
+        seenDuring = list.AddMade(path, [](const std::wstring&, std::wstring&) { return nullptr; });
+        return std::make_shared<ConvertItem>(path);
+    };
+    EXPECT_EQ(list.AddMade(L"/in/a.mp4", build), L"");
+    EXPECT_EQ(seenDuring, L"已存在重复文件");
+    EXPECT_EQ(list.AddMade(L"/in/a.mp4", build), L"已存在重复文件");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0)->sourcePath, L"/in/a.mp4");
+}
+
 TEST(ConvertRowListTest, MoveKeepsThePathsAndRewritesTheSelection) {
     ConvertRowList<ConvertItem> list;
     for (const wchar_t* p : {L"/a.pdf", L"/b.pdf", L"/c.pdf"}) ASSERT_EQ(list.Add(p), L"");

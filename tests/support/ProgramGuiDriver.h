@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +200,34 @@ protected:
         Screenshot(*box, m_prefix + "_close_confirm.png");
         ClickAt(m_display, *box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
         return WaitExit(60);
+    }
+
+    // Waits for the end of the run and its failed-files report (588 x 462 with its shadow),
+    // photographed as `shotName`; the report's window, or none.
+    std::optional<Window> WaitReport(Window main, const std::string& shotName) {
+        std::optional<Window> report;
+        if (!WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 240)) return report;
+        WaitFor(
+            [&] {
+                report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+                    return w != main && a.c_class == InputOutput && a.width == 588 && a.height == 462;
+                });
+                return report.has_value();
+            },
+            15);
+        if (!report) return report;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Screenshot(*report, shotName);
+        return report;
+    }
+    // The outcome of the source "in/<name>" as the page tallied it in `log`: "result code reason",
+    // or "none".
+    std::string FinishedOutcome(const std::string& log, const std::string& name) const {
+        const std::regex line("file finished: result (\\d), code (-?\\d+), reason \"([^\"]*)\": " +
+                              std::regex_replace((m_root / "in" / name).string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                                 R"(\$&)"));
+        std::smatch m;
+        return std::regex_search(log, m, line) ? m[1].str() + " " + m[2].str() + " " + m[3].str() : std::string("none");
     }
 
     // Types `path` into the GTK chooser's location entry and presses its default button

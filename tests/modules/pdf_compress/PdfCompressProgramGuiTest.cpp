@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "PdfFixtures.h"
@@ -111,20 +110,9 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Screenshot(*main, "pdfpage_cancelling.png");
 
-    // The report: the failed-files list with the successes (588 x 462 with its shadow).
-    std::optional<Window> report;
-    ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 240)) << Log();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width == 588 && a.height == 462;
-            });
-            return report.has_value();
-        },
-        15))
-        << "no report";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*report, "pdfpage_report.png");
+    // The report: the failed-files list with the successes.
+    const std::optional<Window> report = WaitReport(*main, "pdfpage_report.png");
+    ASSERT_TRUE(report.has_value()) << "no report: " << Log();
     const std::string log = Log();
     EXPECT_NE(log.find("run ended: 5 succeeded, 2 failed, 1 cancelled; report 3: "
                        "导出完成！成功5个，失败2个，用户取消1个，失败原因如下"),
@@ -136,13 +124,7 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
     Screenshot(*main, "pdfpage_after.png");
 
     // Each file's outcome, as the page tallied it.
-    const auto finished = [&](const std::string& name) {
-        const std::regex line("file finished: result (\\d), code (-?\\d+), reason \"([^\"]*)\": " +
-                              std::regex_replace((m_root / "in" / name).string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                                 R"(\$&)"));
-        std::smatch m;
-        return std::regex_search(log, m, line) ? m[1].str() + " " + m[2].str() + " " + m[3].str() : std::string("none");
-    };
+    const auto finished = [&](const std::string& name) { return FinishedOutcome(log, name); };
     for (const std::string name : {"text.pdf", "photo.pdf", "many.pdf", "chosen.pdf"}) {
         EXPECT_EQ(finished(name), "0 0 ") << name;
     }
