@@ -213,7 +213,7 @@ public:
     const CPageBatchRun& GetBatch() const { return m_batch; }
 
 protected:
-    static SOUI::SStringW Tr(const wchar_t* text) { return SOUI::SApplication::getSingleton().tr(text, L"text"); }
+    static SOUI::SStringW Tr(const wchar_t* text) { return SOUI::Tr(text); }
     static void AddComboItem(SOUI::SComboBoxEx* combo, const SOUI::SStringW& text, LPARAM data) {
         if (combo != nullptr && combo->GetListBox() != nullptr) combo->GetListBox()->AddString(text, -1, data);
     }
