@@ -16,6 +16,7 @@
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SProgress.h"
+#include "ScriptedFileDialog.h"
 #include "SRadioBox.h"
 #include "SWindow.h"
 #include "TaskProbe.h"
@@ -204,6 +205,57 @@ TEST_F(SPartMoudleImageControllerTest, TargetSizesAreCappedInMegabytesAndShownIn
         EXPECT_EQ(unit->GetCurSel(), c.unit);
         EXPECT_EQ(Working().fileSize, c.bytes);  // drawing it stores nothing
     }
+}
+
+// Only the user's picks in cbx_outdir (its "changing" event) move the output choice; "自定义目录"
+// asks the main window for the picker, whose folder becomes the working and stored folder and
+// whose cancel returns the combo to the choice before.
+TEST_F(SPartMoudleImageControllerTest, TheOutputFolderFollowsTheUsersPicksAndThePicker) {
+    Page();
+    SOUI::SComboBoxEx* combo = Page().FindChildComboBoxEx(L"cbx_outdir");
+    ASSERT_NE(combo, nullptr);
+    const auto pick = [&](int index) {
+        SOUI::EventCBSelChanging changing(combo);
+        changing.nOldSel = combo->GetCurSel();
+        changing.nNewSel = index;
+        combo->SetCurSel(index);
+        combo->FireEvent(changing);
+        win32::PumpPending();  // 1233 goes through the main window to the page
+    };
+    testing_support::TempDir dir;
+    testing_support::ScopedScriptedFileDialog dialog;
+    GlobalSetting::Instance().doneCreatDir = false;
+    const SStringW before = Working().dir;
+
+    pick(0);
+    EXPECT_EQ(Working().outputType, 1);
+    EXPECT_FALSE(W(L"btn_opendir")->IsDisabled());
+    pick(1);
+    EXPECT_EQ(Working().outputType, 0);
+    EXPECT_TRUE(W(L"btn_opendir")->IsDisabled());
+    // A selection the program makes is not the user's pick.
+    combo->SetCurSel(0);
+    EXPECT_EQ(Working().outputType, 0);
+    combo->SetCurSel(1);
+
+    dialog.script().cancel = true;
+    pick(2);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(Working().outputType, 0);
+    EXPECT_EQ(Working().dir, before);
+
+    dialog.script().cancel = false;
+    dialog.script().paths = {dir.Wide() + L"/名 100%"};
+    pick(2);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_EQ(Working().outputType, 1);
+    EXPECT_EQ(Working().dir, SStringW(dir.Wide() + L"/名 100%/"));
+    EXPECT_EQ(CiBllMain::Instance().fileArgs.stored.dir, Working().dir);
+    EXPECT_FALSE(W(L"btn_opendir")->IsDisabled());
+    SOUI::SStringW tip;
+    combo->GetAttribute(L"tip", &tip);
+    EXPECT_EQ(tip, SOUI::SStringW((dir.Wide() + L"/名 100%/").c_str()));
+    EXPECT_TRUE(dialog.script().options & FOS_PICKFOLDERS);
 }
 
 TEST_F(SPartMoudleImageControllerTest, RowsShowTheirImageAndOutcomeInTheListsWidgets) {
