@@ -358,6 +358,32 @@ TEST_F(SPartMoudleImageControllerTest, TheTotalCountsQueuedAndFinishedRowsWithAF
     EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 0);
 }
 
+// Every page hears timer 99; the tick it sends reaches the image page only while it is current.
+TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItIsCurrent) {
+    Page();
+    CiImageList& list = CiBllMain::Instance().taskMgr.items;
+    const auto put = [&](const wchar_t* path, int progress) {
+        CiImageItem item;
+        item.path = path;
+        item.fileName = path;
+        item.result = CiImageItem::kPending;
+        item.progress->store(progress);
+        list.Put(item);
+    };
+    put(L"/in/a.png", 40);
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"40% 0/1");
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer + 1);  // not ours
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"40% 0/1");
+
+    boxAnswer = 1;  // switching empties the list
+    ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kPdfCompress));
+    win32::PumpPending();
+    put(L"/in/b.png", 70);
+    page->OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_EQ(page->FindChildByName(L"txtTotalStatus")->GetWindowText().str(), L"40% 0/1");
+}
+
 TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
     Page();
     boxes.clear();
