@@ -499,6 +499,37 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// A row that failed once and is started again forgets its old error, so a success afterwards
+// is the output the report's "前往导出文件夹" opens.
+TEST_F(CiBllMainBatchTest, ARestartedRowForgetsItsOldErrorAndItsOutputIsOpened) {
+    image_testing::ScopedFakeConverters fakes;
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    dir.WriteFile("a.png", "a");
+    CiImageItem item;
+    item.path = SStringW(dir.Wide() + L"/a.png");
+    item.result = CiImageItem::kFailed;
+    item.errorCode = 3;
+    item.errorText = L"improper image header";
+    bll.taskMgr.items.Put(item);
+    bll.fileArgs.working.outputType = 0;
+
+    boxAnswer = 1;  // the report's "open"
+    opened.clear();
+    ASSERT_EQ(bll.StartItem(0, item.path, CiImageItem::kReady), CiImageItem::kQueued);
+    CiImageItem row = bll.taskMgr.items.GetAt(0);
+    EXPECT_EQ(row.errorCode, 0);
+    EXPECT_TRUE(row.errorText.empty());
+    PumpUntilIdleReports(1);
+    row = bll.taskMgr.items.GetAt(0);
+    EXPECT_EQ(row.result, CiImageItem::kSucceeded);
+    ASSERT_FALSE(row.outputPath.empty());
+    EXPECT_TRUE(fs::exists(ToUtf8(row.outputPath)));
+    EXPECT_EQ(bll.lastSummary, ExportSummaryKind::Succeeded);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(ToUtf8(opened[0]), fs::path(ToUtf8(row.outputPath)).parent_path()));
+}
+
 TEST_F(CiBllMainBatchTest, StartChecksRefuseAZeroTargetAndAFileWhereTheFolderShouldBe) {
     CiBllMain& bll = Ready();
     testing_support::TempDir dir;
