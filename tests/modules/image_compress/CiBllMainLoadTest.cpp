@@ -102,4 +102,21 @@ TEST_F(CiBllMainLoadTest, ACancelEndsAfterTheCurrentFileAndAnEmptyListEndsWithMi
     EXPECT_EQ(fileLoaded, 0);
 }
 
+// Files loaded while a batch converts are listed as ready and wait for the next start.
+TEST_F(CiBllMainLoadTest, FilesLoadedDuringABatchWaitAsReady) {
+    const fs::path photo = dir.path() / "late.jpg";
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "32x24", "xc:blue"}, photo));
+    CiBllMain& bll = CiBllMain::Instance();
+    bll.AddState(CiBllMain::BLL_CONVERTING | CiBllMain::BLL_BATCH);
+    LoadRecord record;
+    bll.LoadFiles(record, {photo.wstring()}, true, m_window.Handle());
+    Pump();
+    ASSERT_EQ(bll.taskMgr.items.Count(), 1);
+    const CiImageItem row = bll.taskMgr.items.GetAt(0);
+    EXPECT_EQ(row.runState, CiImageItem::kReady);
+    EXPECT_EQ(row.result, CiImageItem::kNoOutcome);
+    EXPECT_TRUE(bll.taskMgr.GetTaskNames().empty());
+    EXPECT_EQ(done, std::vector<LPARAM>{1});
+}
+
 }  // namespace

@@ -405,6 +405,64 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
     EXPECT_EQ(module->tallies.back(), (std::vector<int>{4, 2, 0}));
 }
 
+// Each result sends one usage event: the working format and the row's extension lower-cased,
+// "result" from the state alone (a cancel plays no part) and the cause "%d %s" of state and text.
+TEST_F(CiBllMainBatchTest, EachResultSendsOneUsageEventFromTheRowAndTheWorkingFormat) {
+    CiBllMain& bll = Bll();
+    const struct {
+        const char* what;
+        const wchar_t* path;
+        const wchar_t* extension;  // null: no such row
+        int state, cancelled;
+        const wchar_t* text;
+        const wchar_t* extData;
+    } kCases[] = {
+        {"converted", L"/in/a.PNG", L"PNG", 2, 0, L"",
+         L"\"cause\":\"\",\"export_format\":\"png\",\"function_module\":\"Image_compression\","
+         L"\"material_phonology\":\"png\",\"result\":\"1\""},
+        {"failed", L"/in/b.Jpeg", L"Jpeg", 3, 0, L"improper image header",
+         L"\"cause\":\"3 improper image header\",\"export_format\":\"png\",\"function_module\":"
+         L"\"Image_compression\",\"material_phonology\":\"jpeg\",\"result\":\"0\""},
+        {"cancelled before it ran", L"/in/c.bmp", L"bmp", 3, 1, L"",
+         L"\"cause\":\"3 \",\"export_format\":\"png\",\"function_module\":\"Image_compression\","
+         L"\"material_phonology\":\"bmp\",\"result\":\"0\""},
+        {"cancelled after it converted", L"/in/d.gif", L"GIF", 2, 1, L"",
+         L"\"cause\":\"\",\"export_format\":\"png\",\"function_module\":\"Image_compression\","
+         L"\"material_phonology\":\"gif\",\"result\":\"1\""},
+        {"row gone", L"/in/gone.png", nullptr, 3, 0, L"bad \"%s\"",
+         L"\"cause\":\"3 bad \\\"%s\\\"\",\"export_format\":\"png\",\"function_module\":"
+         L"\"Image_compression\",\"material_phonology\":\"\",\"result\":\"0\""},
+    };
+    for (const auto& c : kCases) {
+        if (c.extension == nullptr) continue;
+        CiImageItem item;
+        item.path = c.path;
+        item.extension = c.extension;
+        bll.taskMgr.items.Put(item);
+    }
+    ParseOutputFormat(bll.fileArgs.working, L"PNG");
+    size_t sent = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CImgTaskResult result;
+        result.inputPath = c.path;
+        result.state = c.state;
+        result.cancelled = c.cancelled;
+        result.errorText = c.text;
+        bll.OnItemResult(&result);
+        const auto events = SentEvents();
+        ASSERT_EQ(events.size(), ++sent);
+        const std::wstring& json = events.back().json;
+        EXPECT_NE(json.find(c.extData), std::wstring::npos) << json;
+        EXPECT_NE(json.find(L"\"button\":\"<开始转换>按钮\""), std::wstring::npos) << json;
+        EXPECT_NE(json.find(L"\"window\":\"MainWnd\""), std::wstring::npos) << json;
+    }
+    // The rows themselves: a cancel returns the row to ready whatever its state.
+    EXPECT_EQ(bll.taskMgr.items.GetByKey(L"/in/d.gif").result, CiImageItem::kNoOutcome);
+    EXPECT_EQ(bll.taskMgr.items.GetByKey(L"/in/b.Jpeg").errorText, L"improper image header");
+    EXPECT_EQ(bll.taskMgr.items.Count(), 4);
+}
+
 TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMaskDown) {
     image_testing::ScopedFakeConverters fakes;
     testing_support::Latch release;
@@ -439,6 +497,37 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
         EXPECT_EQ(row.progress->load(), 0);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A row that failed once and is started again forgets its old error, so a success afterwards
+// is the output the report's "前往导出文件夹" opens.
+TEST_F(CiBllMainBatchTest, ARestartedRowForgetsItsOldErrorAndItsOutputIsOpened) {
+    image_testing::ScopedFakeConverters fakes;
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    dir.WriteFile("a.png", "a");
+    CiImageItem item;
+    item.path = SStringW(dir.Wide() + L"/a.png");
+    item.result = CiImageItem::kFailed;
+    item.errorCode = 3;
+    item.errorText = L"improper image header";
+    bll.taskMgr.items.Put(item);
+    bll.fileArgs.working.outputType = 0;
+
+    boxAnswer = 1;  // the report's "open"
+    opened.clear();
+    ASSERT_EQ(bll.StartItem(0, item.path, CiImageItem::kReady), CiImageItem::kQueued);
+    CiImageItem row = bll.taskMgr.items.GetAt(0);
+    EXPECT_EQ(row.errorCode, 0);
+    EXPECT_TRUE(row.errorText.empty());
+    PumpUntilIdleReports(1);
+    row = bll.taskMgr.items.GetAt(0);
+    EXPECT_EQ(row.result, CiImageItem::kSucceeded);
+    ASSERT_FALSE(row.outputPath.empty());
+    EXPECT_TRUE(fs::exists(ToUtf8(row.outputPath)));
+    EXPECT_EQ(bll.lastSummary, ExportSummaryKind::Succeeded);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(ToUtf8(opened[0]), fs::path(ToUtf8(row.outputPath)).parent_path()));
 }
 
 TEST_F(CiBllMainBatchTest, StartChecksRefuseAZeroTargetAndAFileWhereTheFolderShouldBe) {

@@ -16,6 +16,7 @@
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SProgress.h"
+#include "ScriptedFileDialog.h"
 #include "SRadioBox.h"
 #include "SWindow.h"
 #include "TaskProbe.h"
@@ -206,6 +207,57 @@ TEST_F(SPartMoudleImageControllerTest, TargetSizesAreCappedInMegabytesAndShownIn
     }
 }
 
+// Only the user's picks in cbx_outdir (its "changing" event) move the output choice; "自定义目录"
+// asks the main window for the picker, whose folder becomes the working and stored folder and
+// whose cancel returns the combo to the choice before.
+TEST_F(SPartMoudleImageControllerTest, TheOutputFolderFollowsTheUsersPicksAndThePicker) {
+    Page();
+    SOUI::SComboBoxEx* combo = Page().FindChildComboBoxEx(L"cbx_outdir");
+    ASSERT_NE(combo, nullptr);
+    const auto pick = [&](int index) {
+        SOUI::EventCBSelChanging changing(combo);
+        changing.nOldSel = combo->GetCurSel();
+        changing.nNewSel = index;
+        combo->SetCurSel(index);
+        combo->FireEvent(changing);
+        win32::PumpPending();  // 1233 goes through the main window to the page
+    };
+    testing_support::TempDir dir;
+    testing_support::ScopedScriptedFileDialog dialog;
+    GlobalSetting::Instance().doneCreatDir = false;
+    const SStringW before = Working().dir;
+
+    pick(0);
+    EXPECT_EQ(Working().outputType, 1);
+    EXPECT_FALSE(W(L"btn_opendir")->IsDisabled());
+    pick(1);
+    EXPECT_EQ(Working().outputType, 0);
+    EXPECT_TRUE(W(L"btn_opendir")->IsDisabled());
+    // A selection the program makes is not the user's pick.
+    combo->SetCurSel(0);
+    EXPECT_EQ(Working().outputType, 0);
+    combo->SetCurSel(1);
+
+    dialog.script().cancel = true;
+    pick(2);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(Working().outputType, 0);
+    EXPECT_EQ(Working().dir, before);
+
+    dialog.script().cancel = false;
+    dialog.script().paths = {dir.Wide() + L"/名 100%"};
+    pick(2);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_EQ(Working().outputType, 1);
+    EXPECT_EQ(Working().dir, SStringW(dir.Wide() + L"/名 100%/"));
+    EXPECT_EQ(CiBllMain::Instance().fileArgs.stored.dir, Working().dir);
+    EXPECT_FALSE(W(L"btn_opendir")->IsDisabled());
+    SOUI::SStringW tip;
+    combo->GetAttribute(L"tip", &tip);
+    EXPECT_EQ(tip, SOUI::SStringW((dir.Wide() + L"/名 100%/").c_str()));
+    EXPECT_TRUE(dialog.script().options & FOS_PICKFOLDERS);
+}
+
 TEST_F(SPartMoudleImageControllerTest, RowsShowTheirImageAndOutcomeInTheListsWidgets) {
     Page();
     // A row panel of the list's own template.
@@ -304,6 +356,32 @@ TEST_F(SPartMoudleImageControllerTest, TheTotalCountsQueuedAndFinishedRowsWithAF
     Page().UpdateProgress();
     EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
     EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 0);
+}
+
+// Every page hears timer 99; the tick it sends reaches the image page only while it is current.
+TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItIsCurrent) {
+    Page();
+    CiImageList& list = CiBllMain::Instance().taskMgr.items;
+    const auto put = [&](const wchar_t* path, int progress) {
+        CiImageItem item;
+        item.path = path;
+        item.fileName = path;
+        item.result = CiImageItem::kPending;
+        item.progress->store(progress);
+        list.Put(item);
+    };
+    put(L"/in/a.png", 40);
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"40% 0/1");
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer + 1);  // not ours
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"40% 0/1");
+
+    boxAnswer = 1;  // switching empties the list
+    ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kPdfCompress));
+    win32::PumpPending();
+    put(L"/in/b.png", 70);
+    page->OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_EQ(page->FindChildByName(L"txtTotalStatus")->GetWindowText().str(), L"40% 0/1");
 }
 
 TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {

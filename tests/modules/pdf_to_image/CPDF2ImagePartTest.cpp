@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,36 @@ TEST_F(CPDF2ImagePartTest, ConvertsSinglePagesAndLongPicturesAndOpensWhatItMade)
     // No source changed.
     EXPECT_EQ(pdf_fixtures::ReadBytes(ToUtf8(first)),
               pdf_fixtures::ReadBytes(image_mission_test::Fixture("five.pdf")));
+}
+
+// Each converted file sends its own usage event: this module's name, "pdf" for both formats, and
+// for a failure the code and reason of the row as the cause.
+TEST_F(CPDF2ImagePartTest, AFailedFilesUsageEventCarriesItsCodeAndReason) {
+    std::ofstream(m_out.path() / "blocked") << "mine";
+    const std::wstring blocked = In("five.pdf", "blocked.pdf");
+    const std::wstring fine = In("five.pdf", "fine.pdf");
+    ASSERT_NE(Load({blocked, fine}), nullptr);
+    boxAnswer = 2;  // the report: no folder opened
+    ASSERT_TRUE(ConvertAll());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(pdf_fixtures::ReadBytes(m_out.path() / "blocked"), "mine");
+    EXPECT_EQ(FilesIn(m_out.path() / "fine").size(), 5u);
+
+    const auto events = SentEvents();
+    ASSERT_EQ(events.size(), 2u);
+    const std::wstring failed =
+        L"\"cause\":\"-3 输出路径错误\",\"export_format\":\"pdf\",\"function_module\":\"PDF_image\","
+        L"\"material_phonology\":\"pdf\",\"result\":\"0\"";
+    const std::wstring succeeded =
+        L"\"cause\":\"\",\"export_format\":\"pdf\",\"function_module\":\"PDF_image\","
+        L"\"material_phonology\":\"pdf\",\"result\":\"1\"";
+    int failures = 0, successes = 0;
+    for (const auto& event : events) {
+        if (event.json.find(failed) != std::wstring::npos) ++failures;
+        if (event.json.find(succeeded) != std::wstring::npos) ++successes;
+    }
+    EXPECT_EQ(failures, 1) << events[0].json << "\n" << events[1].json;
+    EXPECT_EQ(successes, 1);
 }
 
 }  // namespace
