@@ -25,8 +25,6 @@ constexpr int kSampleRate = 44100;
 constexpr int kProgressInterval = 10;  // packets between progress reports
 constexpr double kKeptFrameRate = 15.0;
 
-std::wstring Tr(const std::wstring& text) { return FoundationUi().Translate(text, L"text"); }
-
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
 void DeleteIfPresent(const std::wstring& path) {
@@ -110,7 +108,8 @@ EngineOptions CVVideoCompressMission::MakeEngineOptions(const RowSettings& row, 
 
 std::wstring CVVideoCompressMission::FormatErrorText(const EngineError& error) {
     if (error.function.empty() || error.message.empty()) return std::wstring();
-    return Tr(L"错误模块:") + Utf8ToWide(error.function) + Tr(L" 错误信息:") + Utf8ToWide(error.message);
+    return TrText(L"错误模块:") + Utf8ToWide(error.function) + TrText(L" 错误信息:") +
+           Utf8ToWide(error.message);
 }
 
 int CVVideoCompressMission::Run() {
@@ -190,7 +189,7 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
     std::lock_guard<std::mutex> lock(m_item->mutex);
     if (copyFailed) {
         m_item->errorCode = kCopyFailedCode;
-        m_item->errorText = Tr(L"复制源文件失败");
+        m_item->errorText = TrText(L"复制源文件失败");
         m_item->outputPath.clear();
         m_item->result = VideoResultFailed;
         m_item->state = VideoRowFinished;
@@ -211,7 +210,7 @@ int CVVideoCompressMission::FailOutputPath() {
     }
     std::lock_guard<std::mutex> lock(m_item->mutex);
     m_item->errorCode = kOutputPathCode;
-    m_item->errorText = Tr(L"输出路径错误");
+    m_item->errorText = TrText(L"输出路径错误");
     m_item->result = VideoResultFailed;
     m_item->state = VideoRowFinished;
     return kNoOutputFolder;
@@ -222,7 +221,7 @@ void CVVideoCompressMission::EndCancelled(const std::wstring& output) {
     {
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kUserStopCode;
-        m_item->errorText = Tr(L"用户停止");
+        m_item->errorText = TrText(L"用户停止");
         m_item->outputPath.clear();
     }
     m_item->progress = 0;
@@ -241,7 +240,7 @@ bool CVVideoCompressMission::Cancel() {
     {
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kUserStopCode;
-        m_item->errorText = Tr(L"用户停止");
+        m_item->errorText = TrText(L"用户停止");
         partial.swap(m_item->outputPath);
     }
     // The engine may still hold the file; Run deletes it again once the engine has stopped.

@@ -17,8 +17,6 @@ namespace SOUI {
 
 namespace {
 
-std::wstring Tr(const wchar_t* text) { return FoundationUi().Translate(text, L"text"); }
-
 // The edit's text as a decimal number: leading digits, 0 without any, saturated.
 int64_t DecimalOf(const std::wstring& text) {
     int64_t value = 0;
@@ -217,13 +215,14 @@ bool SDlgVideoCompressSetting::OnModeChanged(EventArgs* evt) {
 bool SDlgVideoCompressSetting::OnOk(EventArgs*) {
     const int state = m_row->state;
     if (state != VideoRowIdle && state != VideoRowFinished) {
-        FoundationUi().ShowTipBox(Tr(L"提示"), {Tr(L"正在执行转换操作中！"), Tr(L"请在转换完成后再执行此操作。")},
-                                  Tr(L"确认"), L"");
+        FoundationUi().ShowTipBox(TrText(L"提示"),
+                                  {TrText(L"正在执行转换操作中！"), TrText(L"请在转换完成后再执行此操作。")},
+                                  TrText(L"确认"), L"");
         EndDialog(kEndCancel);
         return true;
     }
     if (!m_edit || DecimalOf(m_edit->GetWindowText().str()) <= 0) {
-        FoundationUi().ShowTipBox(Tr(L"错误"), {Tr(L"比特率参数异常，请重新输入！")}, Tr(L"确认"), L"");
+        FoundationUi().ShowTipBox(TrText(L"错误"), {TrText(L"比特率参数异常，请重新输入！")}, TrText(L"确认"), L"");
         if (m_edit) m_edit->SetFocus();
         return true;
     }
