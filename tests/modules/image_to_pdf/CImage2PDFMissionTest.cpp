@@ -232,4 +232,66 @@ TEST_F(CImage2PDFMissionTest, ACancelTooLateToStopTheMissionLeavesTheRowConverte
     EXPECT_TRUE(fs::exists(ToUtf8(a->GetOutputPath())));
 }
 
+TEST_F(CImage2PDFMissionTest, UniformWidthGivesEveryMergedPageTheWidestWidthWithOneReportThenTheEnd) {
+    ConvertRowList<CImage2PDFItem> rows;
+    const fs::path pngAsJpg = m_in.path() / "z.jpg";
+    image2pdf_testing::MakeImage(m_in.path() / "z.png", {"-size", "30x30", "xc:lime"});
+    fs::rename(m_in.path() / "z.png", pngAsJpg);
+    const std::string zBytes = testing_support::TempDir::ReadFile(pngAsJpg);
+    ASSERT_EQ(rows.Add(FromUtf8(
+                  image2pdf_testing::MakeImage(m_in.path() / "x.png", {"-size", "120x40", "xc:red"}).string())),
+              L"");
+    ASSERT_EQ(rows.Add(FromUtf8(
+                  image2pdf_testing::MakeImage(m_in.path() / "y.jpg", {"-size", "60x90", "xc:blue"}).string())),
+              L"");
+    ASSERT_EQ(rows.Add(FromUtf8(pngAsJpg.string())), L"");
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.isuniformwidth = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+
+    // One 1045 for the mission's row, then the end of the run, and nothing else.
+    ASSERT_EQ(recorder.entries.size(), 2u);
+    EXPECT_EQ(recorder.entries[0].wParam, reinterpret_cast<WPARAM>(rows.At(0).get()));
+    EXPECT_EQ(recorder.entries[0].lParam, 0);
+    EXPECT_EQ(recorder.entries[1].lParam, 1);
+
+    const fs::path pdf = m_out.path() / "x_合并.pdf";
+    ExpectColour(pdf, {kRed, kBlue, kLime});
+    auto doc = LoadPdf(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), 3);
+    const double width = image2pdf_testing::PageWidth(*doc, 0);
+    // Each page keeps its image's proportions at the widest image's width.
+    const double heightPerWidth[] = {40.0 / 120, 90.0 / 60, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        EXPECT_DOUBLE_EQ(page->page_rect().width(), width) << "page " << i;
+        EXPECT_NEAR(page->page_rect().height() / width, heightPerWidth[i], 0.02) << "page " << i;
+    }
+    EXPECT_EQ(testing_support::TempDir::ReadFile(pngAsJpg), zBytes);
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, APngNamedJpgConvertsAsItIsAndReencoded) {
+    image2pdf_testing::MakeImage(m_in.path() / "p.png", {"-size", "40x30", "xc:red"});
+    fs::rename(m_in.path() / "p.png", m_in.path() / "p.jpg");
+    const std::string bytes = testing_support::TempDir::ReadFile(m_in.path() / "p.jpg");
+    const auto row = std::make_shared<CImage2PDFItem>(FromUtf8((m_in.path() / "p.jpg").string()));
+    const struct {
+        int compress;
+        const char* want;
+    } kCases[] = {{0, "p.pdf"}, {1, "p(1).pdf"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.compress);
+        controller->settings.iscompressimage = c.compress;
+        ASSERT_TRUE(RunAll({row}));
+        EXPECT_EQ(row->result, ResultSucceeded) << ToUtf8(row->GetErrorText());
+        EXPECT_EQ(ToUtf8(row->GetOutputPath()), (m_out.path() / c.want).string());
+        ExpectColour(m_out.path() / c.want, {kRed});
+        EXPECT_EQ(testing_support::TempDir::ReadFile(m_in.path() / "p.jpg"), bytes);
+        EXPECT_EQ(TempEntries(), 0u);
+    }
+}
+
 }  // namespace
