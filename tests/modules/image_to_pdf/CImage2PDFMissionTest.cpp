@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,57 @@ TEST_F(CImage2PDFMissionTest, APngNamedJpgConvertsAsItIsAndReencoded) {
         ExpectColour(m_out.path() / c.want, {kRed});
         EXPECT_EQ(testing_support::TempDir::ReadFile(m_in.path() / "p.jpg"), bytes);
         EXPECT_EQ(TempEntries(), 0u);
+    }
+}
+
+TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBothModes) {
+    // Each run notes its output's name, then waits for the test's word before writing its PDF.
+    WithScript(
+        "here = os.path.dirname(sys.argv[0])\n"
+        "open(os.path.join(here, 'runs'), 'a').write(os.path.basename(sys.argv[3]) + '\\n')\n"
+        "while not os.path.exists(os.path.join(here, 'go')): time.sleep(0.05)\n"
+        "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')");
+    const struct {
+        int singlePdf;
+        std::vector<std::string> runs;  // sorted
+        size_t reports;
+    } kCases[] = {{0, {"a.pdf", "b.pdf"}, 2}, {1, {"a_合并.pdf"}, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.singlePdf);
+        const fs::path folder = m_out.path() / std::to_string(c.singlePdf);
+        fs::create_directories(folder);
+        controller->settings.outputdir = FromUtf8(folder.string()) + L"/";
+        fs::remove(m_scripts.path() / "runs");
+        fs::remove(m_scripts.path() / "go");
+        const size_t before = recorder.entries.size();
+        ConvertRowList<CImage2PDFItem> rows;
+        for (const char* name : {"a.png", "b.png"}) {
+            rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "8x8", "xc:red"}).string()));
+        }
+        controller->settings.isoutputsinglepdf = c.singlePdf;
+        controller->settings.itemList = &rows;
+        ASSERT_TRUE(controller->StartAll(rows.Snapshot()));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return fs::exists(m_scripts.path() / "runs"); }, 60));
+        // "开始转换" again while the first row's script runs.
+        ASSERT_TRUE(controller->StartAll(rows.Snapshot()));
+        m_scripts.WriteFile("go", "");
+        ASSERT_TRUE(recorder.PumpUntilRunEnds());
+
+        std::vector<std::string> runs;
+        std::istringstream lines(testing_support::TempDir::ReadFile(m_scripts.path() / "runs"));
+        for (std::string line; std::getline(lines, line);) runs.push_back(line);
+        std::sort(runs.begin(), runs.end());
+        EXPECT_EQ(runs, c.runs);
+        // This case's 1045s: one per mission, then the end of the run.
+        ASSERT_EQ(recorder.entries.size() - before, c.reports + 1);
+        for (size_t i = before; i < recorder.entries.size(); ++i) {
+            EXPECT_EQ(recorder.entries[i].lParam, i + 1 == recorder.entries.size() ? 1 : 0) << i;
+        }
+        EXPECT_EQ(Out(folder), c.runs);
+        for (const auto& row : rows.Snapshot()) {
+            EXPECT_EQ(row->stage, StageDone);
+            EXPECT_EQ(row->progress, 100.0);
+        }
     }
 }
 
