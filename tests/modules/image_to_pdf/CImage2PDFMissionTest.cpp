@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,119 @@ TEST_F(CImage2PDFMissionTest, ACancelTooLateToStopTheMissionLeavesTheRowConverte
     EXPECT_EQ(a->stage, StageDone);
     EXPECT_EQ(a->result, ResultSucceeded);
     EXPECT_TRUE(fs::exists(ToUtf8(a->GetOutputPath())));
+}
+
+TEST_F(CImage2PDFMissionTest, UniformWidthGivesEveryMergedPageTheWidestWidthWithOneReportThenTheEnd) {
+    ConvertRowList<CImage2PDFItem> rows;
+    const fs::path pngAsJpg = m_in.path() / "z.jpg";
+    image2pdf_testing::MakeImage(m_in.path() / "z.png", {"-size", "30x30", "xc:lime"});
+    fs::rename(m_in.path() / "z.png", pngAsJpg);
+    const std::string zBytes = testing_support::TempDir::ReadFile(pngAsJpg);
+    ASSERT_EQ(rows.Add(FromUtf8(
+                  image2pdf_testing::MakeImage(m_in.path() / "x.png", {"-size", "120x40", "xc:red"}).string())),
+              L"");
+    ASSERT_EQ(rows.Add(FromUtf8(
+                  image2pdf_testing::MakeImage(m_in.path() / "y.jpg", {"-size", "60x90", "xc:blue"}).string())),
+              L"");
+    ASSERT_EQ(rows.Add(FromUtf8(pngAsJpg.string())), L"");
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.isuniformwidth = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+
+    // One 1045 for the mission's row, then the end of the run, and nothing else.
+    ASSERT_EQ(recorder.entries.size(), 2u);
+    EXPECT_EQ(recorder.entries[0].wParam, reinterpret_cast<WPARAM>(rows.At(0).get()));
+    EXPECT_EQ(recorder.entries[0].lParam, 0);
+    EXPECT_EQ(recorder.entries[1].lParam, 1);
+
+    const fs::path pdf = m_out.path() / "x_合并.pdf";
+    ExpectColour(pdf, {kRed, kBlue, kLime});
+    auto doc = LoadPdf(pdf);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), 3);
+    const double width = image2pdf_testing::PageWidth(*doc, 0);
+    // Each page keeps its image's proportions at the widest image's width.
+    const double heightPerWidth[] = {40.0 / 120, 90.0 / 60, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        EXPECT_DOUBLE_EQ(page->page_rect().width(), width) << "page " << i;
+        EXPECT_NEAR(page->page_rect().height() / width, heightPerWidth[i], 0.02) << "page " << i;
+    }
+    EXPECT_EQ(testing_support::TempDir::ReadFile(pngAsJpg), zBytes);
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+TEST_F(CImage2PDFMissionTest, APngNamedJpgConvertsAsItIsAndReencoded) {
+    image2pdf_testing::MakeImage(m_in.path() / "p.png", {"-size", "40x30", "xc:red"});
+    fs::rename(m_in.path() / "p.png", m_in.path() / "p.jpg");
+    const std::string bytes = testing_support::TempDir::ReadFile(m_in.path() / "p.jpg");
+    const auto row = std::make_shared<CImage2PDFItem>(FromUtf8((m_in.path() / "p.jpg").string()));
+    const struct {
+        int compress;
+        const char* want;
+    } kCases[] = {{0, "p.pdf"}, {1, "p(1).pdf"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.compress);
+        controller->settings.iscompressimage = c.compress;
+        ASSERT_TRUE(RunAll({row}));
+        EXPECT_EQ(row->result, ResultSucceeded) << ToUtf8(row->GetErrorText());
+        EXPECT_EQ(ToUtf8(row->GetOutputPath()), (m_out.path() / c.want).string());
+        ExpectColour(m_out.path() / c.want, {kRed});
+        EXPECT_EQ(testing_support::TempDir::ReadFile(m_in.path() / "p.jpg"), bytes);
+        EXPECT_EQ(TempEntries(), 0u);
+    }
+}
+
+TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBothModes) {
+    // Each run notes its output's name, then waits for the test's word before writing its PDF.
+    WithScript(
+        "here = os.path.dirname(sys.argv[0])\n"
+        "open(os.path.join(here, 'runs'), 'a').write(os.path.basename(sys.argv[3]) + '\\n')\n"
+        "while not os.path.exists(os.path.join(here, 'go')): time.sleep(0.05)\n"
+        "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')");
+    const struct {
+        int singlePdf;
+        std::vector<std::string> runs;  // sorted
+        size_t reports;
+    } kCases[] = {{0, {"a.pdf", "b.pdf"}, 2}, {1, {"a_合并.pdf"}, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.singlePdf);
+        const fs::path folder = m_out.path() / std::to_string(c.singlePdf);
+        fs::create_directories(folder);
+        controller->settings.outputdir = FromUtf8(folder.string()) + L"/";
+        fs::remove(m_scripts.path() / "runs");
+        fs::remove(m_scripts.path() / "go");
+        const size_t before = recorder.entries.size();
+        ConvertRowList<CImage2PDFItem> rows;
+        for (const char* name : {"a.png", "b.png"}) {
+            rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "8x8", "xc:red"}).string()));
+        }
+        controller->settings.isoutputsinglepdf = c.singlePdf;
+        controller->settings.itemList = &rows;
+        ASSERT_TRUE(controller->StartAll(rows.Snapshot()));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return fs::exists(m_scripts.path() / "runs"); }, 60));
+        // "开始转换" again while the first row's script runs.
+        ASSERT_TRUE(controller->StartAll(rows.Snapshot()));
+        m_scripts.WriteFile("go", "");
+        ASSERT_TRUE(recorder.PumpUntilRunEnds());
+
+        std::vector<std::string> runs;
+        std::istringstream lines(testing_support::TempDir::ReadFile(m_scripts.path() / "runs"));
+        for (std::string line; std::getline(lines, line);) runs.push_back(line);
+        std::sort(runs.begin(), runs.end());
+        EXPECT_EQ(runs, c.runs);
+        // This case's 1045s: one per mission, then the end of the run.
+        ASSERT_EQ(recorder.entries.size() - before, c.reports + 1);
+        for (size_t i = before; i < recorder.entries.size(); ++i) {
+            EXPECT_EQ(recorder.entries[i].lParam, i + 1 == recorder.entries.size() ? 1 : 0) << i;
+        }
+        EXPECT_EQ(Out(folder), c.runs);
+        for (const auto& row : rows.Snapshot()) {
+            EXPECT_EQ(row->stage, StageDone);
+            EXPECT_EQ(row->progress, 100.0);
+        }
+    }
 }
 
 }  // namespace

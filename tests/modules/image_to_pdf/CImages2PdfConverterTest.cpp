@@ -1,7 +1,9 @@
 #include "CImages2PdfConverter.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -233,6 +235,27 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
         if (fs::is_directory(TempFolder(), ec)) EXPECT_EQ(EntriesIn(TempFolder()), 0u);
         fs::remove_all(TempFolder(), ec);
     }
+}
+
+TEST_F(CImages2PdfConverterTest, OnlyTheThreeStandardDescriptorsReachTheScript) {
+    auto& converter = WithScript(
+        "def alive(fd):\n"
+        "    try:\n"
+        "        os.fstat(fd)\n"
+        "        return True\n"
+        "    except OSError:\n"
+        "        return False\n"
+        "fds = sorted(fd for fd in map(int, os.listdir('/proc/self/fd')) if alive(fd))\n"
+        "open(os.path.join(here, 'fds'), 'w').write(' '.join(map(str, fds)))\n" +
+        std::string(kWritePdf));
+    // A descriptor of ours that is not closed on exec: the runner must still keep it from the child.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    const RunRecord record = Run(converter, PrepareBlank(1), Output());
+    ::close(inherited);
+    EXPECT_TRUE(record.produced);
+    EXPECT_EQ(testing_support::TempDir::ReadFile(Scripts() / "fds"), "0 1 2");
+    ExpectCleanedUp();
 }
 
 }  // namespace

@@ -360,4 +360,20 @@ TEST_F(CVVideoCompressMissionTest, ProgressIsAPercentOfTheTotalAndIgnoresAnEmpty
     EXPECT_EQ(row->progress, 0);
 }
 
+TEST_F(CVVideoCompressMissionTest, TheRowsSettingsAreTakenWhenTheMissionIsMade) {
+    const auto row = Row("h264-15.mp4", "taken.mp4", 200000);
+    Mission mission(row, settings);
+    // The settings dialog writes the row while the mission waits in the queue.
+    row->targetVideoBitRate = 150000;
+    row->mode = 0;
+    EXPECT_EQ(mission.Run(), 0) << row->errorText;
+    const fs::path out = m_out.path() / "taken.mp4";
+    ASSERT_LT(fs::file_size(out), fs::file_size(Clip("h264-15.mp4")));  // encoded, not the source's copy
+    // libx264 writes its settings into the stream: the rate and the balanced mode's options.
+    const std::string bytes = FileBytes(out);
+    EXPECT_NE(bytes.find("bitrate=200 "), std::string::npos);
+    EXPECT_EQ(bytes.find("bitrate=150 "), std::string::npos);
+    EXPECT_EQ(bytes.find("sliced_threads=1"), std::string::npos);  // zerolatency's, speed first
+}
+
 }  // namespace
