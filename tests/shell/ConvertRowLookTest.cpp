@@ -45,9 +45,13 @@ TEST_F(ConvertRowLookTest, EveryStageHasItsTextColourIconBarAndButtons) {
         EXPECT_EQ(look.statusText, c.text);
         EXPECT_EQ(look.textClass, c.textClass);
         EXPECT_EQ(look.showIcon, c.icon);
-        if (c.icon) EXPECT_EQ(look.iconSkin, c.iconSkin);
+        if (c.icon) {
+            EXPECT_EQ(look.iconSkin, c.iconSkin);
+        }
         EXPECT_EQ(look.showProgress, c.bar);
-        if (c.bar) EXPECT_EQ(look.barSkin, c.barSkin);
+        if (c.bar) {
+            EXPECT_EQ(look.barSkin, c.barSkin);
+        }
         EXPECT_EQ(look.openEnabled, c.open);
         EXPECT_EQ(look.removeEnabled, c.remove);
         EXPECT_EQ(look.statusCursor, c.cursor);

@@ -227,7 +227,9 @@ TEST_F(SPartCaptionTest, LoggingInShowsTheRatingPromptWhenThePromotionLibraryAsk
         win32::PumpPending();
         SOUI::SDlgTovuInviteComment* prompt = SOUI::SDlgTovuInviteComment::Instance();
         ASSERT_EQ(prompt != nullptr, invite);
-        if (prompt != nullptr) EXPECT_EQ(prompt->GetOwnerHwnd(), Host().GetHwnd());
+        if (prompt != nullptr) {
+            EXPECT_EQ(prompt->GetOwnerHwnd(), Host().GetHwnd());
+        }
     }
     SOUI::SDlgTovuInviteComment::ResetForTesting();
 }

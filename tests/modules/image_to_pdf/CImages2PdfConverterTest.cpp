@@ -232,7 +232,9 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
         EXPECT_EQ(record.errors, (std::vector<Error>{c.error}));
         EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
         std::error_code ec;
-        if (fs::is_directory(TempFolder(), ec)) EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+        if (fs::is_directory(TempFolder(), ec)) {
+            EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+        }
         fs::remove_all(TempFolder(), ec);
     }
 }
