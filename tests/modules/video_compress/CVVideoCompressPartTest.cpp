@@ -15,8 +15,10 @@
 #include "PageHelpers.h"
 #include "SComboBoxEx.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SDlgToastOwn.h"
 #include "SDlgVideoCompressSetting.h"
 #include "ScriptedFileDialog.h"
+#include "Shell.h"
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
 #include "SProgress.h"
@@ -497,6 +499,66 @@ TEST_F(CVVideoCompressPartTest, RowButtonsOpenTheSettingsAndGuardTheRemoval) {
     click(InRow(list, 0)(L"btnLvRemove"));
     EXPECT_EQ(part.GetAdapter()->getCount(), 1);
     running->state = VideoRowIdle;
+}
+
+// The open button of a finished row: an output that is there is shown in its folder; one deleted
+// since the run gets the toast that it is gone, and nothing is opened.
+TEST_F(CVVideoCompressPartTest, OpeningARowWhoseOutputIsGoneShowsTheToastAndOpensNothing) {
+    struct Recorded {
+        Recorded() {
+            win32::SetShellExecuteRecorder([this](const std::wstring& verb, const std::wstring& file,
+                                                  const std::wstring&) { opened.push_back(verb + L" " + file); });
+        }
+        ~Recorded() {
+            win32::SetShellExecuteRecorder({});
+            SOUI::SDlgToastOwn::DestroyInstance();
+        }
+        std::vector<std::wstring> opened;
+    } recorded;
+    SOUI::SDlgToastOwn& toast = SOUI::SDlgToastOwn::Instance();
+    ASSERT_NE(toast.Create(), nullptr);
+    toast.SendMessage(WM_INITDIALOG);
+    toast.ShowWindow(SW_HIDE);
+
+    testing_support::TempDir out;
+    const std::filesystem::path kept = out.path() / "kept.mp4";
+    const std::filesystem::path gone = out.path() / "gone.mp4";
+    std::ofstream(kept) << "kept";
+    std::ofstream(gone) << "gone";
+    CVVideoCompressPart& part = Page();
+    const ItemPtr keptRow = AddRow(L"/in/kept.mp4");
+    const ItemPtr goneRow = AddRow(L"/in/gone.mp4");
+    for (const auto& [row, output] : {std::pair{keptRow, kept}, std::pair{goneRow, gone}}) {
+        SetRun(row, VideoRowFinished, VideoResultSucceeded, 100);
+        row->runResult = VideoRunSucceeded;
+        row->outputPath = video_test::Wide(output);
+    }
+    part.UpdateListUi();
+    boxes.clear();
+    SOUI::SMCListViewEx* list = DrawnList(L"lv_video");
+    ASSERT_NE(list, nullptr);
+    const auto clickOpen = [&list](int row) {
+        SOUI::SWindow* button = InRow(list, row)(L"btn_lvopenfiledir");
+        ASSERT_NE(button, nullptr) << "no open button in row " << row;
+        ASSERT_FALSE(button->IsDisabled()) << "row " << row;
+        SOUI::EventCmd cmd(button);
+        button->FireEvent(cmd);
+    };
+
+    clickOpen(0);
+    EXPECT_EQ(recorded.opened, std::vector<std::wstring>{L"open " + out.Wide(true)});
+    EXPECT_FALSE(toast.IsWindowVisible());
+
+    std::filesystem::remove(gone);
+    recorded.opened.clear();
+    clickOpen(1);
+    EXPECT_TRUE(recorded.opened.empty());
+    EXPECT_TRUE(toast.IsWindowVisible());
+    const std::wstring missing = L"文件不存在：文件可能被删除/重命名/被移动到其他路径";
+    EXPECT_EQ(toast.GetLines(), std::vector<SOUI::SStringW>{missing.c_str()});
+    ASSERT_EQ(toast.GetLineWindows().size(), 1u);
+    EXPECT_EQ(toast.GetLineWindows()[0]->GetWindowText().str(), missing);
+    EXPECT_TRUE(boxes.empty());  // the toast alone, no box
 }
 
 }  // namespace
