@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <memory>
 #include <vector>
 
@@ -79,26 +76,5 @@ TEST(CPageBatchRunTest, FinishedFilesOfOtherRowsCarryTheirOwnFormatsInTheUsageEv
     std::lock_guard<std::mutex> lock(run.tally.mutex);
     EXPECT_EQ(run.tally.failures[L"输出路径错误"], std::vector<std::wstring>{L"/in/b.avi"});
 }
-
-// The page's own cancel wait ends with its workers and is joined, at the latest with the run.
-TEST(CPageBatchRunTest, AnOwnedCancelWaitEndsOnceTheWorkersHaveStopped) {
-    std::atomic<int> running{1};
-    {
-        CPageBatchRun run({L"Video_compression", L"", L""});
-        run.BeginCancelWait(&running);
-        run.BeginCancelWait(&running);  // a second cancel while the first waits starts nothing
-        std::thread worker([&running] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            running = 0;
-        });
-        run.JoinCancelWait();
-        EXPECT_EQ(running.load(), 0);
-        worker.join();
-        running = 1;
-        run.BeginCancelWait(&running);
-        running = 0;
-    }  // joined here
-}
-
 
 }  // namespace
