@@ -78,6 +78,14 @@ protected:
         item->result = result;
         item->progress = progress;
     }
+    // The files under the source's folder other than the source: what a stopped run left.
+    static std::vector<std::string> FilesLeftBeside(const std::filesystem::path& source) {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source.parent_path())) {
+            if (entry.is_regular_file() && entry.path() != source) left.push_back(entry.path().string());
+        }
+        return left;
+    }
     std::wstring Attribute(SOUI::SWindow* w, const wchar_t* name) {
         SOUI::SStringW value;
         if (w != nullptr) w->GetAttribute(name, &value);
@@ -437,11 +445,40 @@ TEST_F(CVVideoCompressPartTest, ClosingDuringAConversionWaitsForTheWorkerWithout
     EXPECT_EQ(row->state.load(), VideoRowIdle);  // stopped, not finished
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"LAYOUT:XML_TIP"});  // the question, no report
     EXPECT_EQ(row->errorCode, -1);
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-        if (entry.is_regular_file() && entry.path() != clip) left.push_back(entry.path().string());
-    }
-    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_EQ(FilesLeftBeside(clip), std::vector<std::string>{});
+}
+
+// A row removed while its clip converts leaves the list at once; its worker stops, its result is
+// handled like any other row's (one usage event, a cancel), the end of the run shows no report,
+// and the row is freed once the worker is done with it. No output is left.
+TEST_F(CVVideoCompressPartTest, ARowRemovedWhileItConvertsIsHandledAndFreedOnceItsWorkerStops) {
+    services_testing::FakeAccountStatistics statistics;
+    SetStatisticsInterfacesForTesting(nullptr, &statistics);
+    testing_support::TempDir dir;
+    const std::filesystem::path clip = video_test::CopyClip("long.mp4", dir.path() / "long.mp4");
+    CVVideoCompressPart& part = Page();
+    part.LoadFiles({video_test::Wide(clip)});
+    ASSERT_EQ(part.GetAdapter()->getCount(), 1);
+    std::weak_ptr<CPInfoItem> row = part.GetAdapter()->rows.At(0);
+    SOUI::EventCmd click(Find(L"btn_convert"));
+    Find(L"btn_convert")->FireEvent(click);
+    ASSERT_TRUE(part.GetBatch().batchRunning);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return row.lock()->progress.load() > 0; }, 60));
+
+    boxes.clear();
+    part.GetAdapter()->RemoveItem(0);
+    EXPECT_EQ(part.GetAdapter()->getCount(), 0);
+    EXPECT_TRUE(Find(L"btnDropfile")->IsVisible());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !part.GetBatch().batchRunning; }, 60)) << "the run did not end";
+    EXPECT_EQ(part.GetController().manager.runningWorkers.load(), 0);
+    EXPECT_TRUE(row.expired());
+    EXPECT_TRUE(boxes.empty());  // cancels only: no report
+    EXPECT_EQ(Text(L"btn_convert"), L"批量压缩");
+    CStatisticsQueue::Instance().Drain();
+    const std::vector<services_testing::SentEvent> sent = statistics.Sent();
+    ResetStatisticsInterfacesForTesting();
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(FilesLeftBeside(clip), std::vector<std::string>{});
 }
 
 // The output combo: folder, beside the source, choose; a cancelled folder picker returns to the
