@@ -21,7 +21,6 @@
 #include "FileOps.h"
 #include "SApplication.h"
 #include "SDlgTipChina.h"
-#include "SDlgToastOwn.h"
 #include "SEventSlot.h"
 #include "SItemPanel.h"
 #include "SMcAdapterBaseEx.h"
@@ -48,11 +47,6 @@ inline bool PathExists(const std::wstring& path) {
 inline std::wstring FileNameHeaderText(int count) {
     if (count == 0) return Tr(L"   文件名称").c_str();
     return win32::FormatW(Tr(L"   文件名称（%d）"), count);
-}
-
-// The toast of an output that is gone.
-inline void ShowOutputMissing() {
-    SOUI::SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
 }
 
 }  // namespace convert_list
@@ -196,7 +190,7 @@ protected:
         if (convert_list::PathExists(output)) {
             CPageBatchRun::OpenOutput(CDlgModalStack::Instance().GetTopOwner(), output);
         } else {
-            convert_list::ShowOutputMissing();
+            CPageBatchRun::ShowOutputMissing();
         }
         return true;
     }

@@ -86,9 +86,13 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
     return kind;
 }
 
+void CPageBatchRun::ShowOutputMissing() {
+    SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
+}
+
 void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
     if (output.empty()) {
-        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
+        ShowOutputMissing();
         return;
     }
     if (PathIsDirectoryW(output.c_str())) {
@@ -99,11 +103,6 @@ void CPageBatchRun::OpenOutput(HWND owner, const std::wstring& output) {
 }
 
 bool CPageBatchRun::OutputExists(const std::wstring& path) { return PathFileExistsW(path.c_str()) != FALSE; }
-
-void CPageBatchRun::MaskUntilWorkersStop(const std::atomic<int>* runningWorkers) {
-    PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);
-    std::thread(WaitWorkersThenUnmask, runningWorkers).detach();
-}
 
 void CPageBatchRun::MaskForOneSecond() {
     PostMessageW(MainWindowHandle(), SDlgMain::kMsgShowMask, 0, 0);

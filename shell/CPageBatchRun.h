@@ -54,12 +54,12 @@ public:
     // `firstOutput()` (the first row's existing output), or the toast says it is gone. The
     // tally is reset and the batch flag cleared afterwards. Returns what was shown.
     ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput);
-    // A cancel began: the busy mask shows until `runningWorkers` is 0.
-    static void MaskUntilWorkersStop(const std::atomic<int>* runningWorkers);
+    // The toast of an output that is gone.
+    static void ShowOutputMissing();
     // A row's running mission was cancelled: the busy mask shows for a second.
     static void MaskForOneSecond();
-    // MaskUntilWorkersStop on a thread this object keeps and joins (at the latest when it goes),
-    // for pages that may go while the wait runs.
+    // A cancel began: the busy mask shows until `runningWorkers` is 0, waited for on a thread
+    // this object keeps and joins (at the latest when it goes).
     void BeginCancelWait(const std::atomic<int>* runningWorkers);
     void JoinCancelWait();
 

@@ -5,6 +5,7 @@
 
 #include "AsciiCase.h"
 #include "CDlgModalStack.h"
+#include "CPageBatchRun.h"
 #include "FileApi.h"
 #include "FileListLoad.h"
 #include "FileOps.h"
@@ -16,14 +17,12 @@
 #include "SApplication.h"
 #include "SDlgMain.h"
 #include "SDlgTipChina.h"
-#include "SDlgToastOwn.h"
 #include "StartOutputFolder.h"
 #include "UsageStatistics.h"
 #include "WinUser.h"
 
 using SOUI::SApplication;
 using SOUI::SDlgTipChina;
-using SOUI::SDlgToastOwn;
 using SOUI::Tr;
 
 namespace {
@@ -109,7 +108,7 @@ bool CiBllMain::OpenItem(int index) {
     if (!item.outputPath.empty() && PathFileExistsW(item.outputPath.c_str())) {
         ShowFileInExplorer(CDlgModalStack::Instance().GetTopOwner(), SStringW(item.outputPath));
     } else {
-        SDlgToastOwn::Instance().Show(Tr(L"文件不存在：文件可能被删除/重命名/被移动到其他路径"), L"");
+        CPageBatchRun::ShowOutputMissing();
     }
     return true;
 }
