@@ -41,12 +41,7 @@ protected:
         return std::make_shared<CPDF2ImageItem>(Wide(image_mission_test::CopyFixture(fixture, m_in.path() / name)));
     }
     // The 1232s posted to the main window, by wParam.
-    std::vector<WPARAM> Notices() {
-        std::vector<WPARAM> notices;
-        MSG msg{};
-        while (PeekMessageW(&msg, MainWindowHandle(), 1232, 1232, PM_REMOVE)) notices.push_back(msg.wParam);
-        return notices;
-    }
+    static std::vector<WPARAM> Notices() { return testing_support::TakePostedToMainWindow(1232); }
 
     mission_test::MissionEnvironment m_env;
     testing_support::TempDir m_in;
