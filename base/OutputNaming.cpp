@@ -34,41 +34,51 @@ std::mutex& DirTreeMutex() {
 
 }  // namespace
 
-SStringW MakeUniqueFilePath(SStringW folder, SStringW name, SStringW extension) {
-    // An empty folder would put the file in the file-system root.
+SStringW NumberedPath(SStringW folder, const SStringW& name, const SStringW& extension, int n) {
     if (folder.IsEmpty()) return SStringW();
     if (folder[folder.GetLength() - 1] != kPathSep) folder += kPathSep;
-    const SStringW base = folder + name;
     SStringW candidate;
-    candidate.Format(L"%s.%s", base, extension);
-    if (TooLong(candidate)) return SStringW();
-
-    constexpr int kLastNumber = 65534;
-    bool taken = false;
-    for (int n = 0; n <= kLastNumber && !taken; ++n) {
-        if (n > 0) candidate.Format(L"%s(%d).%s", base, n, extension);
-        if (TooLong(candidate)) return SStringW();
-        const Reserve result = TryReserve(candidate);
-        if (result == Reserve::Failed) return SStringW();
-        taken = result == Reserve::Taken;
+    if (n == 0) {
+        candidate.Format(L"%s%s.%s", folder, name, extension);
+    } else {
+        candidate.Format(L"%s%s(%d).%s", folder, name, n, extension);
     }
-    if (!taken || !IsPlainFile(candidate)) return SStringW();
     return candidate;
 }
 
-SStringW CreateUniqueFile(SStringW path) {
+SStringW SuffixedPath(const SStringW& path, long long n) {
+    if (n < 0) return path;
     const int slash = path.ReverseFind(kPathSep);
     const SStringW folder = path.Left(slash + 1);
     const SStringW fileName = path.Mid(slash + 1);
-    if (fileName.IsEmpty()) return SStringW();
     // Title and extension come from the name alone: a dot in a folder name is no extension.
     const int dot = fileName.ReverseFind(L'.');
     const SStringW title = dot < 0 ? fileName : fileName.Left(dot);
     const SStringW dotExt = dot < 0 ? SStringW() : fileName.Mid(dot);
+    SStringW candidate;
+    candidate.Format(L"%s%s_%d%s", folder, title, static_cast<int>(n), dotExt);
+    return candidate;
+}
 
-    SStringW candidate = path;
+SStringW MakeUniqueFilePath(SStringW folder, SStringW name, SStringW extension) {
+    // An empty folder would put the file in the file-system root.
+    if (folder.IsEmpty()) return SStringW();
+    constexpr int kLastNumber = 65534;
+    for (int n = 0; n <= kLastNumber; ++n) {
+        const SStringW candidate = NumberedPath(folder, name, extension, n);
+        if (TooLong(candidate)) return SStringW();
+        const Reserve result = TryReserve(candidate);
+        if (result == Reserve::Failed) return SStringW();
+        if (result == Reserve::Taken) return IsPlainFile(candidate) ? candidate : SStringW();
+    }
+    return SStringW();
+}
+
+SStringW CreateUniqueFile(SStringW path) {
+    const int slash = path.ReverseFind(kPathSep);
+    if (path.Mid(slash + 1).IsEmpty()) return SStringW();
     for (long long n = -1; n <= INT_MAX; ++n) {
-        if (n >= 0) candidate.Format(L"%s%s_%d%s", folder, title, n, dotExt);
+        const SStringW candidate = SuffixedPath(path, n);
         if (TooLong(candidate)) return SStringW();
         const Reserve result = TryReserve(candidate);
         if (result == Reserve::Taken) return candidate;

@@ -16,6 +16,11 @@ SStringW MakeUniqueFilePath(SStringW folder, SStringW name, SStringW extension);
 // Reserves the path itself when free, else the first free folder/title_N.ext for N = 0, 1, ...
 // (title_N for a name without extension); empty when nothing could be reserved.
 SStringW CreateUniqueFile(SStringW path);
+// The candidates of the two numberings: folder/name.extension for n = 0, else
+// folder/name(n).extension (empty for an empty folder); the path itself for n < 0, else
+// folder/title_n.ext.
+SStringW NumberedPath(SStringW folder, const SStringW& name, const SStringW& extension, int n);
+SStringW SuffixedPath(const SStringW& path, long long n);
 // The folder to write into, with a trailing separator: the base when it is a folder or free
 // (then created), else base(0), base(1), ... while a file stands in the way. A refused
 // creation is not reported. Empty for an empty base.

@@ -1,0 +1,174 @@
+#include "PendingOutput.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <set>
+
+#include "OutputNaming.h"
+#include "PathSep.h"
+#include "TextConvert.h"
+#include "WinTypes.h"
+
+namespace {
+
+constexpr int kLastNumber = 65534;
+// The temporary name keeps at most this much of the final name, so it stays within NAME_MAX.
+constexpr size_t kTempTitleChars = 48;
+
+// Final names claimed by runs of this process that have not committed yet.
+struct Claims {
+    std::mutex mutex;
+    std::set<std::wstring> names;
+};
+
+Claims& ClaimTable() {
+    static Claims* claims = new Claims;  // used by workers up to the process's end
+    return *claims;
+}
+
+bool EntryExists(const std::wstring& path) {
+    struct stat st {};
+    return ::lstat(ToUtf8(path).c_str(), &st) == 0 || errno != ENOENT;
+}
+
+void Release(const std::wstring& path) {
+    if (path.empty()) return;
+    Claims& claims = ClaimTable();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    claims.names.erase(path);
+}
+
+// ".<title>.<random>.<ext>": hidden, unique, and the extension stays last because engines
+// pick the format by it.
+std::wstring TempNameFor(const std::wstring& finalPath) {
+    const size_t slash = finalPath.rfind(kPathSep);
+    const std::wstring folder = finalPath.substr(0, slash + 1);
+    const std::wstring fileName = finalPath.substr(slash + 1);
+    const size_t dot = fileName.rfind(L'.');
+    std::wstring title = dot == std::wstring::npos ? fileName : fileName.substr(0, dot);
+    const std::wstring ext = dot == std::wstring::npos ? std::wstring() : fileName.substr(dot);
+    if (title.size() > kTempTitleChars) title.resize(kTempTitleChars);
+    return folder + L"." + title + L"." + RandomAlnumString(8) + (ext.size() <= 16 ? ext : std::wstring());
+}
+
+// A file system without RENAME_NOREPLACE (some network and FUSE ones) gets a check and a
+// plain rename: the name is claimed here, so only another program could race it.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+PendingOutput::~PendingOutput() { Discard(); }
+
+bool PendingOutput::Begin(const std::wstring& folder, const std::wstring& name, const std::wstring& extension) {
+    Discard();
+    if (folder.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    m_folder = folder;
+    m_name = name;
+    m_extension = extension;
+    return ClaimAndCreate(Style::kNumbered);
+}
+
+bool PendingOutput::BeginAt(const std::wstring& path) {
+    Discard();
+    const size_t slash = path.rfind(kPathSep);
+    if (slash == std::wstring::npos || slash + 1 == path.size()) {
+        errno = EINVAL;
+        return false;
+    }
+    m_path = path;
+    return ClaimAndCreate(Style::kSuffixed);
+}
+
+bool PendingOutput::ClaimFreeName(Style style) {
+    Claims& claims = ClaimTable();
+    std::lock_guard<std::mutex> lock(claims.mutex);
+    const long long first = style == Style::kNumbered ? 0 : -1;
+    const long long last = style == Style::kNumbered ? kLastNumber : INT_MAX;
+    for (long long n = first; n <= last; ++n) {
+        const std::wstring candidate =
+            style == Style::kNumbered
+                ? NumberedPath(SStringW(m_folder), SStringW(m_name), SStringW(m_extension), static_cast<int>(n)).str()
+                : SuffixedPath(SStringW(m_path), n).str();
+        if (candidate.empty() || candidate.size() >= MAX_PATH) break;
+        if (claims.names.count(candidate) != 0 || EntryExists(candidate)) continue;
+        claims.names.insert(candidate);
+        m_final = candidate;
+        m_claimed = true;
+        return true;
+    }
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+bool PendingOutput::ClaimAndCreate(Style style) {
+    m_style = style;
+    m_final.clear();
+    if (!ClaimFreeName(style)) return false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::wstring temp = TempNameFor(m_final);
+        // The mode 0666 goes through the umask, as for any file a desktop program writes.
+        const int fd = ::open(ToUtf8(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_temp = temp;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int err = errno;
+    Release(m_final);
+    m_claimed = false;
+    m_final.clear();
+    errno = err;
+    return false;
+}
+
+bool PendingOutput::Commit() {
+    if (m_temp.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string temp = ToUtf8(m_temp);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (MoveWithoutReplacing(temp, ToUtf8(m_final))) {
+            Release(m_final);
+            m_temp.clear();
+            m_claimed = false;
+            return true;
+        }
+        if (errno != EEXIST) break;
+        // Another program took the name meanwhile: ours moves on, nothing is replaced.
+        const std::wstring taken = m_final;
+        if (!ClaimFreeName(m_style)) break;
+        Release(taken);
+    }
+    const int err = errno;
+    Discard();
+    errno = err;
+    return false;
+}
+
+void PendingOutput::Discard() {
+    if (!m_temp.empty()) ::unlink(ToUtf8(m_temp).c_str());
+    m_temp.clear();
+    if (m_claimed) Release(m_final);
+    m_claimed = false;
+}

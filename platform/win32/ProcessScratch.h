@@ -1,0 +1,31 @@
+#pragma once
+// This process's scratch space: one folder, <cache>/PelloraRODiver/scratch/<pid>, for every
+// temporary file an engine needs (Ghostscript's files, the image layer's pixel cache, prepared
+// images, script files). It goes when the process ends normally; a killed process leaves it,
+// and the next start removes it. A lock held on a file inside marks the folder as in use, so a
+// pid that was reused by another process does not keep a stale folder alive, and two programs
+// running at once never remove each other's folder.
+
+#include <string>
+
+namespace win32 {
+
+// The folder holding every process's scratch folder: $XDG_CACHE_HOME (when absolute), else
+// ~/.cache, then PelloraRODiver/scratch. Empty when neither can be found.
+std::string ScratchRoot();
+
+// This process's folder, made 0700 (with its parents) and locked on first use. Empty when it
+// could not be made; callers then fall back to their own place.
+const std::string& ProcessScratchDir();
+
+// Removes the folders under the root whose lock nobody holds: those of processes that ended
+// without cleaning up. Returns how many were removed.
+int RemoveStaleScratch();
+
+// Removes this process's folder and everything in it; the next use makes it anew.
+void RemoveProcessScratch();
+
+// Removes a folder tree without following links; true when nothing is left.
+bool RemoveTree(const std::string& path);
+
+}  // namespace win32

@@ -1,0 +1,109 @@
+#include "PendingOutput.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "TextConvert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void Write(const std::wstring& path, const std::string& bytes) {
+    std::ofstream(ToUtf8(path), std::ios::binary) << bytes;
+}
+
+// Until the commit nothing stands under the final name, only a hidden file beside it that
+// keeps the extension; the commit moves it, the mode is 0666 less the umask.
+TEST(PendingOutputTest, WritesHiddenThenCommitsUnderFinalName) {
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    PendingOutput out;
+    ASSERT_TRUE(out.Begin(dir.Wide(), L"报告", L"pdf"));
+    ::umask(old);
+    EXPECT_EQ(out.FinalPath(), dir.Wide(true) + L"报告.pdf");
+    const fs::path temp = ToUtf8(out.TempPath());
+    EXPECT_EQ(temp.parent_path(), dir.path());
+    EXPECT_EQ(temp.filename().string()[0], '.');
+    EXPECT_EQ(temp.extension(), ".pdf");
+    EXPECT_FALSE(fs::exists(ToUtf8(out.FinalPath())));
+    Write(out.TempPath(), "%PDF-1.7 result");
+
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"报告.pdf"});
+    EXPECT_EQ(TempDir::ReadFile(ToUtf8(out.FinalPath())), "%PDF-1.7 result");
+    struct stat st {};
+    ASSERT_EQ(::stat(ToUtf8(out.FinalPath()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(PendingOutputTest, AbandonedRunLeavesNothing) {
+    TempDir dir;
+    {
+        PendingOutput out;
+        ASSERT_TRUE(out.Begin(dir.Wide(), L"a", L"mp4"));
+        Write(out.TempPath(), "half a file");
+    }
+    EXPECT_TRUE(Names(dir.path()).empty());
+    PendingOutput again;
+    ASSERT_TRUE(again.Begin(dir.Wide(), L"a", L"mp4"));
+    EXPECT_EQ(again.FinalPath(), dir.Wide(true) + L"a.mp4");  // the claim was given back
+}
+
+// Two runs at once never get one name, whether the other holds it on disk or only claims it;
+// both numberings are kept.
+TEST(PendingOutputTest, ClaimedAndExistingNamesAreSkipped) {
+    TempDir dir;
+    dir.WriteFile("a.pdf", "old");
+    dir.WriteFile("p.jpg", "old");
+    PendingOutput first, second, third, fourth;
+    ASSERT_TRUE(first.Begin(dir.Wide(), L"a", L"pdf"));
+    ASSERT_TRUE(second.Begin(dir.Wide(), L"a", L"pdf"));
+    ASSERT_TRUE(third.BeginAt(dir.Wide(true) + L"p.jpg"));
+    ASSERT_TRUE(fourth.BeginAt(dir.Wide(true) + L"p.jpg"));
+    EXPECT_EQ(first.FinalPath(), dir.Wide(true) + L"a(1).pdf");
+    EXPECT_EQ(second.FinalPath(), dir.Wide(true) + L"a(2).pdf");
+    EXPECT_EQ(third.FinalPath(), dir.Wide(true) + L"p_0.jpg");
+    EXPECT_EQ(fourth.FinalPath(), dir.Wide(true) + L"p_1.jpg");
+}
+
+// Another program that takes the name before the commit keeps its file; ours moves on.
+TEST(PendingOutputTest, CommitNeverReplacesAFileThatAppeared) {
+    TempDir dir;
+    PendingOutput out;
+    ASSERT_TRUE(out.Begin(dir.Wide(), L"v", L"mp4"));
+    Write(out.TempPath(), "ours");
+    dir.WriteFile("v.mp4", "theirs");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(out.FinalPath(), dir.Wide(true) + L"v(1).mp4");
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "v.mp4"), "theirs");
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "v(1).mp4"), "ours");
+}
+
+TEST(PendingOutputTest, RefusesWhatCannotHoldAnOutput) {
+    TempDir dir;
+    dir.WriteFile("file", "x");
+    PendingOutput out;
+    EXPECT_FALSE(out.Begin(L"", L"a", L"pdf"));
+    EXPECT_FALSE(out.Begin(dir.Wide(true) + L"file", L"a", L"pdf"));  // a file where the folder should be
+    EXPECT_FALSE(out.Begin(dir.Wide(true) + L"missing", L"a", L"pdf"));
+    EXPECT_FALSE(out.Begin(dir.Wide(), std::wstring(300, L'x'), L"pdf"));
+    EXPECT_FALSE(out.IsPending());
+    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"file"});
+}
+
+}  // namespace

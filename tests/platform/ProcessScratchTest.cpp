@@ -1,0 +1,113 @@
+#include "ProcessScratch.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+
+class ProcessScratchTest : public ::testing::Test {
+protected:
+    void TearDown() override { win32::RemoveProcessScratch(); }
+
+    TempDir m_cache;
+    ScopedEnv m_env{"XDG_CACHE_HOME", m_cache.path().string()};
+};
+
+TEST_F(ProcessScratchTest, OwnFolderIsNamedByPidPrivateAndGoesAway) {
+    const std::string dir = win32::ProcessScratchDir();
+    ASSERT_EQ(dir, m_cache.path().string() + "/PelloraRODiver/scratch/" + std::to_string(::getpid()));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    fs::create_directories(dir + "/gs-1/sub");
+    { std::FILE* f = std::fopen((dir + "/gs-1/sub/page.tmp").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+
+    win32::RemoveProcessScratch();
+    EXPECT_FALSE(fs::exists(dir));
+    // Used again, it is made anew.
+    EXPECT_EQ(win32::ProcessScratchDir(), dir);
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
+// A killed process leaves its folder; the next start removes it, but never the folder of a
+// process that still runs, whatever its pid.
+TEST_F(ProcessScratchTest, StaleFoldersGoLiveOnesStay) {
+    ASSERT_FALSE(win32::ProcessScratchDir().empty());
+    const fs::path root = win32::ScratchRoot();
+
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        // A second program: it makes its own folder and waits to be killed.
+        const bool made = !win32::ProcessScratchDir().empty();
+        const char byte = made ? '1' : '0';
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        _exit(0);
+    }
+    ::close(ready[1]);
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } liveGuard{live};
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(byte, '1');
+
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        if (win32::ProcessScratchDir().empty()) _exit(1);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::is_directory(root / std::to_string(killed)));
+    fs::create_directories(root / "12345678" / "no-lock-inside");
+
+    EXPECT_EQ(win32::RemoveStaleScratch(), 2);
+    EXPECT_FALSE(fs::exists(root / std::to_string(killed)));
+    EXPECT_FALSE(fs::exists(root / "12345678"));
+    EXPECT_TRUE(fs::is_directory(root / std::to_string(live)));
+    EXPECT_TRUE(fs::is_directory(win32::ProcessScratchDir()));
+
+    ::kill(live, SIGKILL);
+    ASSERT_EQ(::waitpid(live, &status, 0), live);
+    liveGuard.pid = 0;
+    EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+}
+
+TEST_F(ProcessScratchTest, RemoveTreeNeverFollowsLinks) {
+    TempDir outside;
+    const fs::path keep = outside.WriteFile("keep.txt", "x");
+    const fs::path tree = m_cache.path() / "tree";
+    fs::create_directories(tree / "a");
+    fs::create_directory_symlink(outside.path(), tree / "a" / "link");
+    EXPECT_TRUE(win32::RemoveTree(tree.string()));
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_TRUE(fs::exists(keep));
+    EXPECT_FALSE(win32::RemoveTree("/"));
+}
+
+}  // namespace
