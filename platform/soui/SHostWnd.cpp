@@ -292,7 +292,22 @@ void SHostWnd::OnNativeTitle(LPCWSTR title) {
 }
 
 void SHostWnd::OnNativeActivate() {
-    if (m_presenter != nullptr) m_presenter->OnHostPresent();
+    if (m_presenter == nullptr) return;
+    m_presenter->OnHostPresent();
+    // A disabled window waits on a modal dialog: the dialog, not the window beneath it, must
+    // end on top with the focus.
+    if (!IsWindowEnabled()) PresentOwnedWindows();
+}
+
+void SHostWnd::PresentOwnedWindows() const {
+    const SApplication* app = App();
+    if (app == nullptr) return;
+    for (const SHostWnd* host : app->GetHosts()) {
+        if (host->GetOwnerHwnd() != m_hWnd || host->m_presenter == nullptr) continue;
+        if (!host->IsWindowVisible() || host->IsToolWindow()) continue;
+        host->m_presenter->OnHostPresent();
+        if (!host->IsWindowEnabled()) host->PresentOwnedWindows();
+    }
 }
 
 void SHostWnd::OnNativeRectReported() {

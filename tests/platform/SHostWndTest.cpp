@@ -796,3 +796,52 @@ TEST_F(HostTest, TheWindowsTextIsTheTitleThePresenterShows) {
     host.DestroyWindow();
     EXPECT_EQ(::GetWindowTextLengthW(dead), 0);
 }
+
+namespace {
+
+// Logs the window each time its host asks to be brought to the user.
+class PresentRecorder : public SOffscreenPresenter {
+public:
+    explicit PresentRecorder(std::vector<HWND>* log) : m_log(log) {}
+    void OnHostPresent() override { m_log->push_back(GetHwnd()); }
+
+private:
+    std::vector<HWND>* m_log;
+};
+
+}  // namespace
+
+TEST_F(HostTest, ADisabledWindowBroughtForwardBringsTheShownWindowsItOwnsAfterIt) {
+    std::vector<HWND> presented;
+    kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<PresentRecorder>(&presented); });
+    kit.WriteRes("layout", "tool.xml", "<SOUI toolwindow='1' width='20' height='20'/>");
+    // As a modal dialog leaves them: the main window, the mask over it, the dialog on the mask.
+    SHostWnd main(L"LAYOUT:dlg"), mask(L"LAYOUT:dlg"), dialog(L"LAYOUT:dlg");
+    SHostWnd tip(L"LAYOUT:tool"), hidden(L"LAYOUT:dlg"), strayOfDialog(L"LAYOUT:dlg");
+    ASSERT_NE(main.Create(), nullptr);
+    ASSERT_NE(mask.Create(main), nullptr);
+    ASSERT_NE(tip.Create(main), nullptr);  // a popup of the window: not a dialog's
+    ASSERT_NE(hidden.Create(main), nullptr);
+    ASSERT_NE(dialog.Create(mask), nullptr);
+    ASSERT_NE(strayOfDialog.Create(dialog), nullptr);
+    for (SHostWnd* shown : {&main, &mask, &tip, &dialog, &strayOfDialog}) shown->ShowWindow(SW_SHOW);
+
+    const struct {
+        const char* name;
+        bool mainEnabled;
+        bool maskEnabled;
+        std::vector<HWND> want;
+    } kCases[] = {
+        {"an enabled window comes alone", true, false, {main}},
+        {"a disabled window: its owned windows follow, through the disabled ones", false, false, {main, mask, dialog}},
+        {"an enabled owned window ends the chain", false, true, {main, mask}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ::EnableWindow(main, c.mainEnabled);
+        ::EnableWindow(mask, c.maskEnabled);
+        presented.clear();
+        EXPECT_TRUE(::SetForegroundWindow(main));
+        EXPECT_EQ(presented, c.want);
+    }
+}
