@@ -9,6 +9,7 @@
 #include "CountingDropTarget.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
+#include "PresentRecorder.h"
 #include "SButton.h"
 #include "SCheckBox.h"
 #include "SHostMsgIds.h"
@@ -797,23 +798,9 @@ TEST_F(HostTest, TheWindowsTextIsTheTitleThePresenterShows) {
     EXPECT_EQ(::GetWindowTextLengthW(dead), 0);
 }
 
-namespace {
-
-// Logs the window each time its host asks to be brought to the user.
-class PresentRecorder : public SOffscreenPresenter {
-public:
-    explicit PresentRecorder(std::vector<HWND>* log) : m_log(log) {}
-    void OnHostPresent() override { m_log->push_back(GetHwnd()); }
-
-private:
-    std::vector<HWND>* m_log;
-};
-
-}  // namespace
-
 TEST_F(HostTest, ADisabledWindowBroughtForwardBringsTheShownWindowsItOwnsAfterIt) {
     std::vector<HWND> presented;
-    kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<PresentRecorder>(&presented); });
+    kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
     kit.WriteRes("layout", "tool.xml", "<SOUI toolwindow='1' width='20' height='20'/>");
     // As a modal dialog leaves them: the main window, the mask over it, the dialog on the mask.
     SHostWnd main(L"LAYOUT:dlg"), mask(L"LAYOUT:dlg"), dialog(L"LAYOUT:dlg");
