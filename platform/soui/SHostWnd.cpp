@@ -304,7 +304,9 @@ void SHostWnd::PresentOwnedWindows() const {
     if (app == nullptr) return;
     for (const SHostWnd* host : app->GetHosts()) {
         if (host->GetOwnerHwnd() != m_hWnd || host->m_presenter == nullptr) continue;
-        if (!host->IsWindowVisible() || host->IsToolWindow()) continue;
+        // Popups (tips, menus, drop-downs) belong to their owner's moment, not to a dialog.
+        const bool tool = host->IsToolWindow() || (host->GetExStyle() & WS_EX_TOOLWINDOW) != 0;
+        if (!host->IsWindowVisible() || tool) continue;
         host->m_presenter->OnHostPresent();
         if (!host->IsWindowEnabled()) host->PresentOwnedWindows();
     }

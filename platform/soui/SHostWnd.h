@@ -186,7 +186,7 @@ private:
     void OnNativeMoveDrag() override;
     void OnNativeTitle(LPCWSTR title) override;
     // Presents the window; a disabled one then presents the shown windows it owns (tool windows
-    // aside), oldest first, and in turn those of each that is disabled too: a modal dialog's
+    // by layout or style aside), oldest first, and in turn those of each that is disabled too: a modal dialog's
     // mask, then the dialog.
     void OnNativeActivate() override;
     void PresentOwnedWindows() const;

@@ -804,14 +804,15 @@ TEST_F(HostTest, ADisabledWindowBroughtForwardBringsTheShownWindowsItOwnsAfterIt
     kit.WriteRes("layout", "tool.xml", "<SOUI toolwindow='1' width='20' height='20'/>");
     // As a modal dialog leaves them: the main window, the mask over it, the dialog on the mask.
     SHostWnd main(L"LAYOUT:dlg"), mask(L"LAYOUT:dlg"), dialog(L"LAYOUT:dlg");
-    SHostWnd tip(L"LAYOUT:tool"), hidden(L"LAYOUT:dlg"), strayOfDialog(L"LAYOUT:dlg");
+    SHostWnd tip(L"LAYOUT:tool"), menu(L"LAYOUT:dlg"), hidden(L"LAYOUT:dlg"), strayOfDialog(L"LAYOUT:dlg");
     ASSERT_NE(main.Create(), nullptr);
     ASSERT_NE(mask.Create(main), nullptr);
-    ASSERT_NE(tip.Create(main), nullptr);  // a popup of the window: not a dialog's
+    ASSERT_NE(tip.Create(main), nullptr);  // popups of the window: not a dialog's
+    ASSERT_NE(menu.Create(main, WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
     ASSERT_NE(hidden.Create(main), nullptr);
     ASSERT_NE(dialog.Create(mask), nullptr);
     ASSERT_NE(strayOfDialog.Create(dialog), nullptr);
-    for (SHostWnd* shown : {&main, &mask, &tip, &dialog, &strayOfDialog}) shown->ShowWindow(SW_SHOW);
+    for (SHostWnd* shown : {&main, &mask, &tip, &menu, &dialog, &strayOfDialog}) shown->ShowWindow(SW_SHOW);
 
     const struct {
         const char* name;
