@@ -96,6 +96,13 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     const bool tool = m_host != nullptr && m_host->IsToolWindow();
     m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+    // An owned window (a dialog, its owner's mask) is transient for its owner: the window
+    // manager keeps it above the owner and raises them together.
+    if (!tool && m_host != nullptr) {
+        if (GtkWindow* owner = GetHostGtkWindow(m_host->GetOwnerHwnd())) {
+            gtk_window_set_transient_for(GTK_WINDOW(m_window), owner);
+        }
+    }
     // Set before the window is realized, so it is on the X window from the start.
     if (!tool) SetProgramIcon(GTK_WINDOW(m_window));
     if (m_host != nullptr && m_host->IsTranslucent()) {
@@ -427,10 +434,14 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     return TRUE;
 }
 
+bool SGtkPresenter::TakesInput() const { return ::IsWindowEnabled(m_hwnd) != FALSE; }
+
 gboolean SGtkPresenter::OnButton(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     const WPARAM bit = MouseButtonBit(e->button);
     if (bit == 0) return FALSE;
+    // The release that ends a capture still comes, so no grab outlives the window's disabling.
+    if (!p->TakesInput() && !(e->type == GDK_BUTTON_RELEASE && p->m_bGrabbed)) return TRUE;
     UINT down = WM_LBUTTONDOWN;
     if (bit == MK_RBUTTON) down = WM_RBUTTONDOWN;
     if (bit == MK_MBUTTON) down = WM_MBUTTONDOWN;
@@ -458,7 +469,9 @@ gboolean SGtkPresenter::OnButton(GtkWidget*, GdkEventButton* e, gpointer self) {
 }
 
 gboolean SGtkPresenter::OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
-    static_cast<SGtkPresenter*>(self)->Post(WM_MOUSEMOVE, MouseKeyBits(e->state), PointParam(e->x, e->y));
+    auto* p = static_cast<SGtkPresenter*>(self);
+    if (!p->TakesInput()) return TRUE;
+    p->Post(WM_MOUSEMOVE, MouseKeyBits(e->state), PointParam(e->x, e->y));
     return TRUE;
 }
 
@@ -471,6 +484,7 @@ gboolean SGtkPresenter::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self) 
 
 gboolean SGtkPresenter::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
+    if (!p->TakesInput()) return TRUE;
     int notches = 0;
     switch (e->direction) {
     case GDK_SCROLL_UP: notches = 1; break;
@@ -497,6 +511,7 @@ void SGtkPresenter::PostKey(const GdkEventKey* e, UINT vk) {
 
 gboolean SGtkPresenter::OnKey(GtkWidget*, GdkEventKey* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
+    if (!p->TakesInput()) return TRUE;
     const bool press = e->type == GDK_KEY_PRESS;
     const UINT vk = VkFromKeyval(e->keyval);
     // Characters come without Ctrl or Alt only; the input method sees every key (Ctrl+Shift+U

@@ -18,13 +18,17 @@
 // Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
 // the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The
 // window's title is the host's; windows other than tool windows show the program's icon (the
-// "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application).
+// "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application), and
+// are transient for the GTK window of their owner when it has one.
 //
 // A popup's hold on the input (a menu) is a pointer and keyboard grab on the drawing area,
 // not owner events: presses anywhere come to the popup in its coordinates, so a press outside
 // ends the menu and reaches no other window. X refuses a grab on a window that is not yet
 // viewable, so the hold is taken when the map arrives, and tried again a few times when the
 // server still says no. While it holds, the capture needs no grab of its own.
+//
+// A disabled host's window takes no presses, moves, wheel or keys; a release still comes while
+// the capture's grab is held, so the capture can end.
 //
 // Keys. A press posts WM_KEYDOWN, then the characters it makes as WM_CHAR. While the host says
 // its focused widget takes text, the press goes through the input method first (focused with
@@ -87,6 +91,9 @@ public:
 
 private:
     void Post(UINT msg, WPARAM wParam, LPARAM lParam) const;
+    // False while the host's window is disabled: like Windows, it then gets no pointer or key
+    // input (a modal dialog runs over it).
+    bool TakesInput() const;
     // Moves and sizes the GTK window to the host's record now.
     void PushRect(const CRect& rcWnd);
     // True for a configure that only shows a push on its way (a step of it, the place before

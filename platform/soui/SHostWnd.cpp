@@ -292,7 +292,24 @@ void SHostWnd::OnNativeTitle(LPCWSTR title) {
 }
 
 void SHostWnd::OnNativeActivate() {
-    if (m_presenter != nullptr) m_presenter->OnHostPresent();
+    if (m_presenter == nullptr) return;
+    m_presenter->OnHostPresent();
+    // A disabled window waits on a modal dialog: the dialog, not the window beneath it, must
+    // end on top with the focus.
+    if (!IsWindowEnabled()) PresentOwnedWindows();
+}
+
+void SHostWnd::PresentOwnedWindows() const {
+    const SApplication* app = App();
+    if (app == nullptr) return;
+    for (const SHostWnd* host : app->GetHosts()) {
+        if (host->GetOwnerHwnd() != m_hWnd || host->m_presenter == nullptr) continue;
+        // Popups (tips, menus, drop-downs) belong to their owner's moment, not to a dialog.
+        const bool tool = host->IsToolWindow() || (host->GetExStyle() & WS_EX_TOOLWINDOW) != 0;
+        if (!host->IsWindowVisible() || tool) continue;
+        host->m_presenter->OnHostPresent();
+        if (!host->IsWindowEnabled()) host->PresentOwnedWindows();
+    }
 }
 
 void SHostWnd::OnNativeRectReported() {

@@ -185,7 +185,11 @@ private:
     void OnNativeAlpha(BYTE alpha) override;
     void OnNativeMoveDrag() override;
     void OnNativeTitle(LPCWSTR title) override;
+    // Presents the window; a disabled one then presents the shown windows it owns (tool windows
+    // by layout or style aside), oldest first, and in turn those of each that is disabled too: a modal dialog's
+    // mask, then the dialog.
     void OnNativeActivate() override;
+    void PresentOwnedWindows() const;
 
     IToolTip* m_pTipCtrl = nullptr;
     IToolTip* m_pDefaultTip = nullptr;

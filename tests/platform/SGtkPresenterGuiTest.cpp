@@ -17,6 +17,7 @@
 #include "SRichEdit.h"
 #include "Screen.h"
 #include "Utf.h"
+#include "VirtualClock.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
@@ -580,4 +581,61 @@ TEST_F(GtkHostTest, TheTitleAndTheProgramsIconReachTheXWindowAndTheTitleFollowsI
     const ::Window toolXid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(toolPresenter->GetGtkWindow())));
     EXPECT_TRUE(PumpUntil([&] { return Utf8Property(display, toolXid, "_NET_WM_NAME") == "tip"; }));
     EXPECT_TRUE(IconSizes(display, toolXid).empty());
+}
+
+TEST_F(GtkHostTest, AnOwnedWindowIsTransientForItsOwnersWindow) {
+    SHostWnd owner(L"LAYOUT:main"), owned(L"LAYOUT:main"), alone(L"LAYOUT:main");
+    ASSERT_NE(owner.Create(), nullptr);
+    ASSERT_NE(owned.Create(owner), nullptr);
+    ASSERT_NE(alone.Create(), nullptr);
+    const auto xidOf = [](const SHostWnd& host) -> ::Window {
+        auto* presenter = dynamic_cast<SGtkPresenter*>(host.GetPresenter());
+        if (presenter == nullptr) return 0;
+        return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())));
+    };
+    // What the window manager reads: WM_TRANSIENT_FOR on the X window.
+    const auto transientFor = [&](const SHostWnd& host) -> ::Window {
+        ::Window parent = 0;
+        if (XGetTransientForHint(display, xidOf(host), &parent) == 0) return 0;
+        return parent;
+    };
+    gdk_display_sync(gdk_display_get_default());
+    EXPECT_EQ(transientFor(owned), xidOf(owner));
+    EXPECT_EQ(transientFor(alone), 0u);
+    EXPECT_EQ(transientFor(owner), 0u);
+}
+
+TEST_F(GtkHostTest, ADisabledWindowTakesNoRealClicksOrKeys) {
+    CommandHost host(L"LAYOUT:main");
+    SGtkPresenter* presenter = Show(host, 30, 30);
+    ASSERT_NE(presenter, nullptr);
+    const CPoint button = host.FindChildByName(L"btn")->GetWindowRect().CenterPoint();
+    const struct {
+        const char* name;
+        BOOL enabled;
+        std::vector<std::wstring> commands;
+        std::vector<std::pair<UINT, WPARAM>> input;
+    } kCases[] = {
+        {"disabled: nothing comes", FALSE, {}, {}},
+        {"enabled again: all comes",
+         TRUE,
+         {L"btn"},
+         {{WM_MOUSEWHEEL, MAKEWPARAM(0, -120)}, {WM_KEYDOWN, 'A'}, {WM_CHAR, L'a'}, {WM_KEYUP, 'A'}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.EnableWindow(c.enabled);
+        host.commands.clear();
+        host.input.clear();
+        ClickAt(presenter->GetGtkWindow(), button);
+        ClickAt(presenter->GetGtkWindow(), CPoint(100, 100), 5);
+        TypeKey(XK_a);
+        // Every event the server made is with GTK after the round trip; then it is handled.
+        XSync(display, False);
+        gdk_display_sync(gdk_display_get_default());
+        PumpUntil([&] { return host.input.size() >= c.input.size() && gtk_events_pending() == FALSE; });
+        win32::PumpPending();
+        EXPECT_EQ(host.commands, c.commands);
+        EXPECT_EQ(host.input, c.input);
+    }
 }

@@ -9,6 +9,7 @@
 #include "CountingDropTarget.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
+#include "PresentRecorder.h"
 #include "SButton.h"
 #include "SCheckBox.h"
 #include "SHostMsgIds.h"
@@ -795,4 +796,40 @@ TEST_F(HostTest, TheWindowsTextIsTheTitleThePresenterShows) {
     const HWND dead = host.GetHwnd();
     host.DestroyWindow();
     EXPECT_EQ(::GetWindowTextLengthW(dead), 0);
+}
+
+TEST_F(HostTest, ADisabledWindowBroughtForwardBringsTheShownWindowsItOwnsAfterIt) {
+    std::vector<HWND> presented;
+    kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
+    kit.WriteRes("layout", "tool.xml", "<SOUI toolwindow='1' width='20' height='20'/>");
+    // As a modal dialog leaves them: the main window, the mask over it, the dialog on the mask.
+    SHostWnd main(L"LAYOUT:dlg"), mask(L"LAYOUT:dlg"), dialog(L"LAYOUT:dlg");
+    SHostWnd tip(L"LAYOUT:tool"), menu(L"LAYOUT:dlg"), hidden(L"LAYOUT:dlg"), strayOfDialog(L"LAYOUT:dlg");
+    ASSERT_NE(main.Create(), nullptr);
+    ASSERT_NE(mask.Create(main), nullptr);
+    ASSERT_NE(tip.Create(main), nullptr);  // popups of the window: not a dialog's
+    ASSERT_NE(menu.Create(main, WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+    ASSERT_NE(hidden.Create(main), nullptr);
+    ASSERT_NE(dialog.Create(mask), nullptr);
+    ASSERT_NE(strayOfDialog.Create(dialog), nullptr);
+    for (SHostWnd* shown : {&main, &mask, &tip, &menu, &dialog, &strayOfDialog}) shown->ShowWindow(SW_SHOW);
+
+    const struct {
+        const char* name;
+        bool mainEnabled;
+        bool maskEnabled;
+        std::vector<HWND> want;
+    } kCases[] = {
+        {"an enabled window comes alone", true, false, {main}},
+        {"a disabled window: its owned windows follow, through the disabled ones", false, false, {main, mask, dialog}},
+        {"an enabled owned window ends the chain", false, true, {main, mask}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ::EnableWindow(main, c.mainEnabled);
+        ::EnableWindow(mask, c.maskEnabled);
+        presented.clear();
+        EXPECT_TRUE(::SetForegroundWindow(main));
+        EXPECT_EQ(presented, c.want);
+    }
 }

@@ -9,6 +9,7 @@
 #include "KitTestApp.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "PresentRecorder.h"
 #include "ProgramFolders.h"
 #include "SButton.h"
 #include "SPartBottom.h"
@@ -164,6 +165,30 @@ TEST_F(SDlgMainTest, RefusedCloseKeepsWindowAndWorkFolders) {
     EXPECT_EQ(modules.at(1)->stopCount, 0);
     EXPECT_TRUE(fs::exists(WorkFolder("temp") / "job"));
     EXPECT_TRUE(fs::exists(WorkFolder("tempOffice")));
+}
+
+// A later launch hands off while the close question waits: the window comes forward with the
+// question after it, on top.
+TEST_F(SDlgMainTest, AHandOffWhileADialogIsOpenBringsTheDialogForwardAfterTheWindow) {
+    std::vector<HWND> presented;
+    App().SetPresenterFactory(
+        [&](SOUI::SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
+    const HWND hwnd = Main()->GetHwnd();
+    HWND question = nullptr;
+    std::vector<HWND> raised;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        question = dlg->GetHwnd();
+        presented.clear();
+        SendMessageW(hwnd, SDlgMain::kMsgPendingArgs, SDlgMain::kPendingArgsRaise, 0);
+        raised = presented;
+        return 2;
+    });
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_NE(question, nullptr);
+    ASSERT_FALSE(raised.empty());
+    EXPECT_EQ(raised.front(), hwnd);
+    EXPECT_EQ(raised.back(), question);
+    EXPECT_TRUE(IsWindow(hwnd));
 }
 
 TEST_F(SDlgMainTest, CloseOnTheHomePageDestroysAfterConfirmation) {

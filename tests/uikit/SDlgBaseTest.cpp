@@ -329,6 +329,51 @@ TEST_F(SDlgBaseModalTest, ARegisteredOwnerStaysDisabledWhileAnotherDialogIsOpen)
     EXPECT_TRUE(IsWindowEnabled(Main()));
 }
 
+TEST_F(SDlgBaseModalTest, TheMainWindowStaysDisabledUntilBothDialogsAreGoneInEitherOrder) {
+    // B opens while A runs, over A or straight over the main window (a report a finished batch
+    // shows while the close question waits); then one of them is answered.
+    const struct {
+        const char* name;
+        bool bOverMain;
+        bool olderEndsFirst;
+        INT_PTR wantB;
+        Log want;
+    } kCases[] = {
+        {"B over A ends first", false, false, 2, {L"B:end 2 main=0", L"B returned main=0", L"A:end 1 main=0"}},
+        {"B over the main window ends first", true, false, 2,
+         {L"B:end 2 main=0", L"B returned main=0", L"A:end 1 main=0"}},
+        {"A ends first and takes B over A with it", false, true, 100,
+         {L"A:end 1 main=0", L"B:end 100 main=0", L"B returned main=1"}},
+        {"A ends first and takes B over the main window with it", true, true, 100,
+         {L"A:end 1 main=0", L"B:end 100 main=0", L"B returned main=1"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        m_onShown.clear();
+        StackDlg a(L"A", &m_log, Main()), b(L"B", &m_log, Main());
+        INT_PTR codeB = -1;
+        WhenShown(a, [&] {
+            codeB = c.bOverMain ? b.DoModal(Main()) : b.DoModal();
+            m_log.push_back(win32::FormatW(L"B returned main=%d", IsWindowEnabled(Main())));
+            if (!c.olderEndsFirst) a.EndDialog(1);
+        });
+        WhenShown(b, [&] {
+            EXPECT_FALSE(IsWindowEnabled(Main()));
+            if (c.olderEndsFirst) {
+                a.EndDialog(1);
+            } else {
+                b.EndDialog(2);
+            }
+        });
+        EXPECT_EQ(a.DoModal(), 1);
+        EXPECT_EQ(codeB, c.wantB);
+        EXPECT_EQ(m_log, c.want);
+        EXPECT_TRUE(Stack().IsEmpty());
+        EXPECT_TRUE(IsWindowEnabled(Main()));
+    }
+}
+
 TEST_F(SDlgBaseModalTest, ASecondDialogIsOwnedByTheFirstAndMasksIt) {
     StackDlg a(L"A", &m_log, Main()), b(L"B", &m_log, Main());
     WhenShown(a, [&] {

@@ -11,20 +11,26 @@
 
 #include <gtest/gtest.h>
 
+#include "CDlgModalStack.h"
 #include "GlobalUiResources.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SBitmap.h"
 #include "SClipboard.h"
 #include "SDisplaySetup.h"
+#include "SDlgBaseWnd.h"
 #include "SEdit.h"
+#include "SEvents.h"
 #include "SGtkClipboard.h"
 #include "SGtkPresenter.h"
 #include "Screen.h"
 #include "Utf.h"
+#include "WindowOps.h"
 
 // Last: it brings Xlib's macros.
 #include "RealInput.h"
+
+#include <gdk/gdkx.h>
 
 using SOUI::CPoint;
 using SOUI::SDlgTipChina;
@@ -35,10 +41,44 @@ using testing_support::PumpUntil;
 
 namespace {
 
+// The main window's button under its text covers it all: a click anywhere on it is a command.
 const char kMainLayout[] =
     "<SOUI name='main' width='900' height='600' title='main'>"
-    "<root colorBkgnd='#F5F7FA'><text pos='20,20' font='size:14'>主窗口</text></root>"
+    "<root colorBkgnd='#F5F7FA'><button name='btn_clear' pos='0,0,-0,-0'/>"
+    "<text pos='20,20' font='size:14'>主窗口</text></root>"
     "</SOUI>";
+
+// Records the commands of its widgets.
+class CommandMain : public SHostWnd {
+public:
+    using SHostWnd::SHostWnd;
+    BOOL _HandleEvent(SOUI::EventArgs* e) override {
+        if (e->GetEventID() == SOUI::EVT_CMD) commands.push_back(e->nameFrom.str());
+        return FALSE;
+    }
+    std::vector<std::wstring> commands;
+};
+
+::Window XidOf(const SHostWnd& host) {
+    auto* presenter = dynamic_cast<SOUI::SGtkPresenter*>(host.GetPresenter());
+    if (presenter == nullptr || presenter->GetGtkWindow() == nullptr) return 0;
+    return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())));
+}
+
+// The place of `xid` among the root's children, bottom first (no window manager: the toplevels
+// are the root's children); -1 when it is not there.
+int StackingIndex(Display* display, ::Window xid) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return -1;
+    int found = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == xid) found = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
 
 class SDlgTipChinaGuiTest : public ::testing::Test {
 protected:
@@ -58,6 +98,7 @@ protected:
     }
     void TearDown() override {
         SHostDialog::SetModalHook(nullptr);
+        CDlgModalStack::ResetForTesting();
         SOUI::SClipboard::Install(nullptr);
         if (m_main.IsWindow()) m_main.DestroyWindow();
         if (m_display != nullptr) XCloseDisplay(m_display);
@@ -67,7 +108,12 @@ protected:
     uikit_testing::KitTestApp m_kit;
     SOUI::GlobalUiResources m_resources;
     Display* m_display = nullptr;
-    SHostWnd m_main{L"LAYOUT:main"};
+    bool StacksAbove(const SHostWnd& upper, const SHostWnd& lower) {
+        XSync(m_display, False);
+        return StackingIndex(m_display, XidOf(upper)) > StackingIndex(m_display, XidOf(lower));
+    }
+
+    CommandMain m_main{L"LAYOUT:main"};
 };
 
 }  // namespace
@@ -136,4 +182,54 @@ TEST_F(SDlgTipChinaGuiTest, CopiedParagraphTextReachesTheDisplaysClipboard) {
     testing_support::LoopWatchdog watchdog(20);
     EXPECT_EQ(dlg.DoModal(m_main.GetHwnd()), 1);
     EXPECT_EQ(win32::DecodeUtf8(copied), L"复制这段文字");
+}
+
+TEST_F(SDlgTipChinaGuiTest, AReportOverTheMainWindowEndingLeavesTheWaitingQuestionOnTopAndTheMainWindowDeaf) {
+    SDlgTipChina question(L"提示", L"是否关闭客户端?", L"", L"", L"确定", L"取消");
+    SDlgTipChina report(L"提示", L"导出成功", L"", L"", L"确认", L"");
+    bool questionOnTop = false;
+    bool laidOut = false;
+    SHostDialog::SetModalHook([&](SHostDialog* dlg, const SStringW&) -> std::optional<INT_PTR> {
+        if (dlg == &report) return 1;
+        laidOut = PumpUntil([&] { return uikit_testing::IsLaidOut(question); });
+        if (!laidOut) return 0;
+        // A batch ends while the question waits: its report comes over the main window, brought
+        // to the front first.
+        ActivateWindow(m_main.GetHwnd());
+        EXPECT_EQ(report.DoModal(m_main.GetHwnd()), 1);
+        EXPECT_FALSE(m_main.IsWindowEnabled());
+        questionOnTop = PumpUntil([&] { return StacksAbove(question, m_main); });
+        // A click on the main window, then the question answered; the server keeps their order.
+        uikit_testing::ClickAt(m_display, m_main, m_main.FindChildByName(L"btn_clear")->GetWindowRect().CenterPoint());
+        uikit_testing::ClickAt(m_display, question, question.FindChildByName(L"btn_no")->GetWindowRect().CenterPoint());
+        return std::nullopt;
+    });
+    testing_support::LoopWatchdog watchdog(20);
+    CDlgModalStack::Instance().RegisterWindow(m_main.GetHwnd());
+    EXPECT_EQ(question.DoModal(m_main.GetHwnd()), 2);
+    EXPECT_TRUE(laidOut);
+    EXPECT_TRUE(questionOnTop);
+    EXPECT_EQ(m_main.commands, std::vector<std::wstring>{});
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_TRUE(m_main.IsWindowEnabled());
+}
+
+TEST_F(SDlgTipChinaGuiTest, ADialogIsTransientForTheMaskOverItsOwnerAndTheMaskForTheOwner) {
+    SDlgTipChina dlg(L"提示", L"是否关闭客户端?", L"", L"", L"确定", L"取消");
+    const auto transientFor = [&](::Window xid) -> ::Window {
+        ::Window parent = 0;
+        return XGetTransientForHint(m_display, xid, &parent) != 0 ? parent : 0;
+    };
+    ::Window dialogFor = 0, maskFor = 0, mask = 0;
+    SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
+        if (dlg.GetMaskWnd() == nullptr) return 0;
+        mask = XidOf(*dlg.GetMaskWnd());
+        dialogFor = transientFor(XidOf(dlg));
+        maskFor = transientFor(mask);
+        return 1;
+    });
+    EXPECT_EQ(dlg.DoModal(m_main.GetHwnd()), 1);
+    EXPECT_NE(mask, 0u);
+    EXPECT_EQ(dialogFor, mask);
+    EXPECT_EQ(maskFor, XidOf(m_main));
 }
