@@ -3,11 +3,28 @@
 #include "FileApi.h"
 #include "FileOps.h"
 
+namespace {
+
+void ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
+    if (name.empty()) return;  // an empty name names nothing
+    // A name gone before it was read must not vanish without a word.
+    if (!PathFileExistsW(name.c_str())) {
+        unreadable.push_back(name);
+        return;
+    }
+    // A listed name that cannot be opened again (bytes that are not UTF-8 come back as
+    // U+FFFD) is reported, never handed on or dropped silently.
+    std::vector<std::wstring> listed;
+    ListFilesRecursive(name.c_str(), listed);
+    for (std::wstring& path : listed) (PathFileExistsW(path.c_str()) ? paths : unreadable).push_back(std::move(path));
+}
+
+}  // namespace
+
 void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
     const UINT count = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileW(hDrop, i, nullptr, 0);
-        if (length == 0) continue;  // an empty name names nothing
         if (length >= kMaxDroppedName) {
             std::wstring whole(length + 1, L'\0');
             whole.resize(DragQueryFileW(hDrop, i, whole.data(), length + 1));
@@ -19,15 +36,11 @@ void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vect
             unreadable.emplace_back(name);
             continue;
         }
-        // A name gone before the drop was read must not vanish without a word.
-        if (!PathFileExistsW(name)) {
-            unreadable.emplace_back(name);
-            continue;
-        }
-        // A listed name that cannot be opened again (bytes that are not UTF-8 come back as
-        // U+FFFD) is reported, never handed on or dropped silently.
-        std::vector<std::wstring> listed;
-        ListFilesRecursive(name, listed);
-        for (std::wstring& path : listed) (PathFileExistsW(path.c_str()) ? paths : unreadable).push_back(std::move(path));
+        ExpandNamedPath(name, paths, unreadable);
     }
+}
+
+void ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths,
+                      std::vector<std::wstring>& unreadable) {
+    for (const std::wstring& name : names) ExpandNamedPath(name, paths, unreadable);
 }

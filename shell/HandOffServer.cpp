@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,9 +17,13 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kSocketName = "/ZoVIRAzovezidEr.sock";
 // A later instance waits this long for a busy first instance to take its frame.
 constexpr int kSendTimeoutMs = 5000;
+// One read per ready connection and round, so a peer sending a large frame starves no other.
+constexpr size_t kReadChunk = 64 * 1024;
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
@@ -28,12 +33,22 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+bool IsPeerOfThisUser(int connection) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
 }
 
 }  // namespace
+
+// Each connection starts clean: a peer that dies mid-frame cannot spoil another's.
+struct CHandOffServer::Connection {
+    win32::ScopedFd fd;
+    HandOffFrameAssembler assembler;
+    Clock::time_point deadline;
+    bool done = false;
+};
 
 std::string CHandOffServer::DefaultSocketPath() {
     const std::string dir = win32::RuntimeDir();
@@ -49,21 +64,23 @@ bool CHandOffServer::Start() {
     if (IsRunning()) return true;
     sockaddr_un addr{};
     if (!FillAddress(m_path, addr)) return false;
-    m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0) return false;
+    // Non-blocking: a connection gone between poll and accept must not stall the thread.
+    win32::ScopedFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listening.valid()) return false;
     ::unlink(m_path.c_str());
-    const bool bound = ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const bool bound = ::bind(listening.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     // Closed to everyone else even where the folder's own mode is looser.
     if (bound) ::chmod(m_path.c_str(), 0600);
-    if (!bound || ::listen(m_listen, 5) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+    int wake[2] = {-1, -1};
+    if (!bound || ::listen(listening.get(), SOMAXCONN) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
         if (bound) ::unlink(m_path.c_str());
-        CloseFd(m_listen);
-        CloseFd(m_wake[0]);
-        CloseFd(m_wake[1]);
         return false;
     }
+    m_listen = std::move(listening);
+    m_wakeRead.Reset(wake[0]);
+    m_wakeWrite.Reset(wake[1]);
     m_stop = false;
-    m_thread = std::thread([this] { AcceptLoop(); });
+    m_thread = std::thread([this] { ServeLoop(); });
     return true;
 }
 
@@ -71,60 +88,70 @@ void CHandOffServer::Stop() {
     if (!m_thread.joinable()) return;
     m_stop = true;
     const char byte = 1;
-    while (::write(m_wake[1], &byte, 1) < 0 && errno == EINTR) {
+    while (::write(m_wakeWrite.get(), &byte, 1) < 0 && errno == EINTR) {
     }
     m_thread.join();
     ::unlink(m_path.c_str());
-    CloseFd(m_listen);
-    CloseFd(m_wake[0]);
-    CloseFd(m_wake[1]);
+    m_listen.Reset();
+    m_wakeRead.Reset();
+    m_wakeWrite.Reset();
 }
 
-bool CHandOffServer::WaitReadable(int fd, int timeoutMs) const {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    for (;;) {
-        const int n = ::poll(fds, 2, timeoutMs);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || m_stop || (fds[1].revents & POLLIN) != 0) return false;
-        return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+void CHandOffServer::ServeLoop() {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+    std::vector<char> buffer(kReadChunk);
+    while (!m_stop) {
+        fds.clear();
+        fds.push_back({m_wakeRead.get(), POLLIN, 0});
+        // At the bound, newcomers wait in the listen queue (a negative fd is ignored by poll).
+        fds.push_back({connections.size() < kMaxConnections ? m_listen.get() : -1, POLLIN, 0});
+        int timeoutMs = -1;
+        const auto now = Clock::now();
+        for (const Connection& c : connections) {
+            fds.push_back({c.fd.get(), POLLIN, 0});
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
+            const int leftMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+            timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
+        }
+        const int n = ::poll(fds.data(), fds.size(), timeoutMs);
+        if (n < 0 && errno != EINTR) return;
+        if (m_stop || (fds[0].revents & POLLIN) != 0) return;
+        const auto after = Clock::now();
+        // Indices still match `fds`: the connections change only after this pass.
+        for (size_t i = 0; i < connections.size(); ++i) {
+            Connection& c = connections[i];
+            if ((fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) c.done = !Receive(c, buffer);
+            if (after >= c.deadline) c.done = true;
+        }
+        std::erase_if(connections, [](const Connection& c) { return c.done; });
+        if ((fds[1].revents & POLLIN) != 0) AcceptWaiting(connections);
     }
 }
 
-void CHandOffServer::AcceptLoop() {
-    while (!m_stop) {
-        if (!WaitReadable(m_listen, -1)) {
-            if (m_stop) break;
-            continue;
+void CHandOffServer::AcceptWaiting(std::vector<Connection>& connections) const {
+    while (connections.size() < kMaxConnections) {
+        // accept4 does not pass the listening socket's O_NONBLOCK on.
+        win32::ScopedFd fd(::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd.valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
         }
-        const int connection = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        ucred peer{};
-        socklen_t size = sizeof peer;
         // Only this user's processes may hand files over.
-        if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-            peer.uid == ::geteuid()) {
-            Serve(connection);
-        }
-        ::close(connection);
+        if (!IsPeerOfThisUser(fd.get())) continue;
+        connections.push_back({std::move(fd), {}, Clock::now() + std::chrono::milliseconds(m_timeoutMs), false});
     }
 }
 
-void CHandOffServer::Serve(int connection) {
-    using Clock = std::chrono::steady_clock;
-    // Each connection starts clean: a peer that dies mid-frame cannot spoil the next one's.
-    HandOffFrameAssembler assembler;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
-    char buffer[1024];
-    while (!m_stop) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || !WaitReadable(connection, static_cast<int>(left))) return;
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return;
-        for (std::vector<std::wstring>& arguments : assembler.Feed(buffer, static_cast<size_t>(n))) {
-            if (m_handler) m_handler(std::move(arguments));
-        }
+bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) const {
+    const ssize_t n = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) return false;
+    for (std::vector<std::wstring>& arguments : connection.assembler.Feed(buffer.data(), static_cast<size_t>(n))) {
+        if (m_stop) return false;
+        if (m_handler) m_handler(std::move(arguments));
     }
+    return true;
 }
 
 bool HandOffToFirstInstance(const std::vector<std::wstring>& arguments, const std::string& socketPath) {

@@ -1,8 +1,8 @@
 #pragma once
 // The first instance's end of the hand-off: a Unix-domain stream socket in the per-user runtime
-// folder. Only peers of the same user are served; each connection may send frames for a
-// limited time and is then closed, and stopping closes every connection at once, so no peer can
-// hold up the program's exit.
+// folder. Only peers of the same user are served. One thread serves every connection by
+// readiness, each with its own time limit after which it is closed, so a silent peer delays no
+// other; stopping closes every connection at once, so no peer can hold up the program's exit.
 
 #include <atomic>
 #include <functional>
@@ -11,11 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "ScopedFd.h"
+
 class CHandOffServer {
 public:
-    // Called on the accept thread with the arguments of every complete frame, in order.
+    // Called on the server's thread with the arguments of every complete frame, in each
+    // connection's order.
     using FrameHandler = std::function<void(std::vector<std::wstring> arguments)>;
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
+    // Connections served at once; later ones wait in the listen queue until one ends. Each may
+    // hold HandOffFrameAssembler::kMaxPendingUnits of an unfinished frame.
+    static constexpr size_t kMaxConnections = 16;
 
     // The socket of the running instance, in the per-user runtime folder; empty when that
     // folder is unusable.
@@ -26,7 +32,7 @@ public:
     CHandOffServer(const CHandOffServer&) = delete;
     CHandOffServer& operator=(const CHandOffServer&) = delete;
 
-    // Binds, listens and starts the accept thread. False, with nothing left behind, on failure.
+    // Binds, listens and starts the server's thread. False, with nothing left behind, on failure.
     // The caller holds the single-instance lock, so a socket file already there is stale.
     bool Start();
     // Wakes and joins the thread, closes every connection and removes the socket file.
@@ -34,16 +40,20 @@ public:
     bool IsRunning() const { return m_thread.joinable(); }
 
 private:
-    void AcceptLoop();
-    void Serve(int connection);
-    // Waits until `fd` is readable or the stop is signalled; false on stop, time-out or error.
-    bool WaitReadable(int fd, int timeoutMs) const;
+    struct Connection;
+
+    void ServeLoop();
+    // Takes waiting connections up to the bound; peers of other users are closed at once.
+    void AcceptWaiting(std::vector<Connection>& connections) const;
+    // Reads what `connection` has and hands on the frames it completes; false when it is done.
+    bool Receive(Connection& connection, std::vector<char>& buffer) const;
 
     std::string m_path;
     FrameHandler m_handler;
     int m_timeoutMs;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};  // a pipe whose read end turns readable on stop
+    win32::ScopedFd m_listen;
+    win32::ScopedFd m_wakeRead;  // a pipe whose read end turns readable on stop
+    win32::ScopedFd m_wakeWrite;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CModuleRegistry.h"
+#include "DroppedPaths.h"
 #include "IModulePart.h"
 #include "ListFile.h"
 
@@ -20,10 +21,13 @@ void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const st
     if (actions.raiseWindow) actions.raiseWindow();
     // A word that names no page loads nothing, so no page is asked to let go either.
     if (contents.paths.empty() || id == kNoModuleForCommand) return;
-    if (registry != nullptr && registry->current != nullptr && registry->currentId != id) {
+    auto paths = std::make_unique<std::vector<std::wstring>>();
+    std::vector<std::wstring> unreadable;
+    ExpandNamedPaths(contents.paths, *paths, unreadable);
+    // Only a load can switch pages, so the current page is asked only when there is one.
+    if (!paths->empty() && registry != nullptr && registry->current != nullptr && registry->currentId != id) {
         if (!registry->current->ConfirmSwitch(CModuleRegistry::ModuleTitle(id))) return;
         registry->confirmedSwitchId = id;
     }
-    auto paths = std::make_unique<std::vector<std::wstring>>(std::move(contents.paths));
-    if (actions.postLoad) actions.postLoad(paths.release(), id);
+    if (actions.postLoad) actions.postLoad(paths.release(), std::move(unreadable), id);
 }

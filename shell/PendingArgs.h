@@ -1,7 +1,7 @@
 #pragma once
 // What the main window does with launch arguments (command word, list-file name): read the
 // list file, raise the window, ask the current page to let go when another page is named,
-// and ask for the paths to be loaded into that page.
+// and ask for the paths to be loaded into that page, expanded and checked as a drop's are.
 
 #include <functional>
 #include <string>
@@ -16,8 +16,9 @@ struct PendingArgsActions {
     std::function<void()> raiseWindow;
     // The failed-files dialog for paths the list file could not give.
     std::function<void(const FailureMap& failures)> showFailures;
-    // Message 1334: takes ownership of `paths`.
-    std::function<void(std::vector<std::wstring>* paths, int id)> postLoad;
+    // Message 1334: takes ownership of `paths`; `unreadable` names what was refused before the
+    // load, to be reported with the page's own failures.
+    std::function<void(std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id)> postLoad;
 };
 
 // Reasons of the failed-files dialog.
@@ -27,7 +28,8 @@ constexpr const wchar_t* kReasonDuplicate = L"已存在重复文件";
 constexpr size_t kReportedDuplicates = 3;
 
 // Runs `arguments` (fewer than two: nothing) with list files from `folder`. The registry may
-// be null. When the current page agrees to be left, the registry is told so that the switch
+// be null. Listed folders give the files below them and names of nothing go to `unreadable`, as
+// with a drop; a list that leaves nothing to load is still posted, so the user hears why. When the current page agrees to be left, the registry is told so that the switch
 // after the load does not ask it again; the page stays registered until that switch.
 void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const std::wstring& folder,
                             CModuleRegistry* registry, const PendingArgsActions& actions);

@@ -380,8 +380,18 @@ void SDlgMain::LoadDroppedFiles(HDROP hDrop, int id) {
     auto paths = std::make_unique<std::vector<std::wstring>>();
     std::vector<std::wstring> unreadable;
     ExpandDroppedPaths(hDrop, *paths, unreadable);
-    if (!unreadable.empty()) m_unreadableByList[paths.get()] = std::move(unreadable);
-    PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), id);
+    PostLoadFiles(std::move(paths), std::move(unreadable), id);
+}
+
+void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, std::vector<std::wstring> unreadable,
+                             int id) {
+    const std::vector<std::wstring>* key = paths.get();
+    if (!unreadable.empty()) m_unreadableByList[key] = std::move(unreadable);
+    if (PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(key), id)) {
+        paths.release();
+        return;
+    }
+    m_unreadableByList.erase(key);
 }
 
 LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {

@@ -145,6 +145,8 @@ private:
     void ShowImportFailures(const FailureMap& failures) const;
     // Runs the next waiting load request, if any.
     void PostNextLoad();
+    // Posts 1334 for `paths`; `unreadable` is reported with the failures of that load.
+    void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, std::vector<std::wstring> unreadable, int id);
     // The hand-off socket, when this process holds the single-instance lock.
     void StartHandOffServer();
     void RaiseWindow();

@@ -51,8 +51,8 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     PendingArgsActions actions;
     actions.raiseWindow = [this] { RaiseWindow(); };
     actions.showFailures = [this](const FailureMap& failures) { ShowImportFailures(failures); };
-    actions.postLoad = [this](std::vector<std::wstring>* paths, int id) {
-        if (!PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(paths), id)) delete paths;
+    actions.postLoad = [this](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id) {
+        PostLoadFiles(std::unique_ptr<std::vector<std::wstring>>(paths), std::move(unreadable), id);
     };
     ProcessLaunchArguments(arguments, ListFileFolder(), m_pRegistry, actions);
 }

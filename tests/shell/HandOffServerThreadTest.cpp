@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,13 @@ protected:
         m_changed.wait(lock, [&] { return m_frames.size() >= count; });
         return m_frames;
     }
+    // As WaitFrames, but gives up after `limit` so a server that serves one peer after another
+    // fails the test instead of holding it.
+    Frames WaitFramesFor(size_t count, std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, limit, [&] { return m_frames.size() >= count; });
+        return m_frames;
+    }
 
     testing_support::TempDir m_dir;
     std::mutex m_mutex;
@@ -89,6 +97,46 @@ TEST_F(HandOffServerThreadTest, AConnectionThatDiesMidFrameDoesNotSpoilTheNext) 
     ::close(fd);
     ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"b.txt"}, SocketPath()));
     EXPECT_EQ(WaitFrames(1), (Frames{{L"compresspdf", L"b.txt"}}));
+}
+
+TEST_F(HandOffServerThreadTest, SilentPeersDoNotDelayALaterPeersFrame) {
+    using Clock = std::chrono::steady_clock;
+    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    ASSERT_TRUE(server->Start());
+    // Each holds half a frame and its socket open; served one after another they would keep a
+    // later peer waiting for their receive time-outs, five seconds each.
+    const std::string half = EncodeHandOffFrame({L"compressimage", L"x"}).substr(0, 13);
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        const int fd = Connect(SocketPath());
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+        ASSERT_EQ(::send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+    }
+    const auto start = Clock::now();
+    ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"e.txt"}, SocketPath()));
+    EXPECT_EQ(WaitFramesFor(1, std::chrono::seconds(60)), (Frames{{L"compresspdf", L"e.txt"}}));
+    // Far below one receive time-out, let alone ten.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    for (int fd : silent) ::close(fd);
+}
+
+TEST_F(HandOffServerThreadTest, APeerBeyondTheBoundIsServedWhenAConnectionEnds) {
+    // No time-out frees a slot here: only a peer that hangs up does.
+    auto server = MakeServer(24 * 3600 * 1000);
+    ASSERT_TRUE(server->Start());
+    std::vector<int> silent;
+    for (size_t i = 0; i < CHandOffServer::kMaxConnections; ++i) {
+        silent.push_back(Connect(SocketPath()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    // Queued by the kernel until a slot is free; the frame waits in the socket meanwhile.
+    ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"f.txt"}, SocketPath()));
+    ::close(silent.back());
+    silent.pop_back();
+    EXPECT_EQ(WaitFramesFor(1, std::chrono::seconds(60)), (Frames{{L"compresspdf", L"f.txt"}}));
+    server->Stop();
+    for (int fd : silent) ::close(fd);
 }
 
 TEST_F(HandOffServerThreadTest, ASilentPeerIsClosedAfterTheReceiveTimeOut) {
@@ -145,7 +193,7 @@ TEST_F(HandOffServerThreadTest, APeerOfAnotherUserIsRefused) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    // Connections are served in order: once this one arrives, the refused one is behind us.
+    // The peer saw the hang-up before it ended, so its frame can no longer arrive.
     ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"mine.txt"}, SocketPath()));
     EXPECT_EQ(WaitFrames(1), (Frames{{L"compresspdf", L"mine.txt"}}));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -32,10 +34,26 @@ protected:
           }) {
         actions.raiseWindow = [this] { ++raised; };
         actions.showFailures = [this](const FailureMap& f) { shown.push_back(f); };
-        actions.postLoad = [this](std::vector<std::wstring>* paths, int id) {
+        actions.postLoad = [this](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id) {
             posted.emplace_back(id, *paths);
+            refused.push_back(std::move(unreadable));
             delete paths;
         };
+    }
+    // Files made under m_files, by their full paths; a name ending in '/' makes a folder.
+    std::vector<std::wstring> MakeFiles(const std::vector<std::string>& names) {
+        std::vector<std::wstring> paths;
+        for (const std::string& name : names) {
+            const fs::path path = m_files.path() / name;
+            if (name.back() == '/') {
+                fs::create_directories(path);
+            } else {
+                fs::create_directories(path.parent_path());
+                std::ofstream(path) << "x";
+            }
+            paths.push_back(win32::DecodeUtf8(path.string()));
+        }
+        return paths;
     }
     void WriteList(const std::string& content) { m_temp.WriteFile("list.txt", content); }
     void Run(const std::vector<std::wstring>& arguments) {
@@ -49,10 +67,12 @@ protected:
     int raised = 0;
     std::vector<FailureMap> shown;
     std::vector<std::pair<int, std::vector<std::wstring>>> posted;
+    std::vector<std::vector<std::wstring>> refused;  // the names refused before each post
     testing_support::TempDir m_temp;
+    testing_support::TempDir m_files;
+    // Listed files that exist: names of nothing would be refused before the load.
+    const std::vector<std::wstring> three = MakeFiles({"a.pdf", "b.pdf", "c.pdf"});
 };
-
-const std::vector<std::wstring> kThree = {L"/data/a.pdf", L"/data/b.pdf", L"/data/c.pdf"};
 
 TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft) {
     const struct {
@@ -81,7 +101,7 @@ TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft
         }
         raised = 0;
         posted.clear();
-        WriteList(Line(kThree[0]) + Line(kThree[1]) + Line(kThree[2]));
+        WriteList(Line(three[0]) + Line(three[1]) + Line(three[2]));
         Run({row.word, L"list.txt"});
         EXPECT_EQ(raised, 1);
         EXPECT_FALSE(ListExists());
@@ -99,7 +119,7 @@ TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft
         } else {
             ASSERT_EQ(posted.size(), 1u);
             EXPECT_EQ(posted[0].first, row.postedId);
-            EXPECT_EQ(posted[0].second, kThree);
+            EXPECT_EQ(posted[0].second, three);
             EXPECT_EQ(registry.confirmedSwitchId, row.asked ? row.postedId : -1);
         }
         // The page was never left by the processing itself.
@@ -110,7 +130,7 @@ TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft
 
 TEST_F(PendingArgsTest, ThePageThatAgreedIsNotAskedAgainByTheSwitchThatFollows) {
     ASSERT_TRUE(registry.SwitchTo(1));
-    WriteList(Line(kThree[0]));
+    WriteList(Line(three[0]));
     Run({L"compresspdf", L"list.txt"});
     ASSERT_EQ(pages.at(1)->confirmTitles.size(), 1u);
     ASSERT_TRUE(registry.SwitchTo(4));
@@ -123,14 +143,14 @@ TEST_F(PendingArgsTest, ThePageThatAgreedIsNotAskedAgainByTheSwitchThatFollows) 
 
 TEST_F(PendingArgsTest, AnAgreementNoSwitchUsedIsForgotten) {
     ASSERT_TRUE(registry.SwitchTo(1));
-    WriteList(Line(kThree[0]));
+    WriteList(Line(three[0]));
     Run({L"compresspdf", L"list.txt"});
     registry.ClearConfirmedSwitch();
     pages.at(1)->confirmAnswer = false;
     EXPECT_FALSE(registry.SwitchTo(4));
     EXPECT_EQ(pages.at(1)->confirmTitles.size(), 2u);
     // Nor does an agreement for one page let another switch through unasked.
-    WriteList(Line(kThree[0]));
+    WriteList(Line(three[0]));
     pages.at(1)->confirmAnswer = true;
     Run({L"compresspdf", L"list.txt"});
     pages.at(1)->confirmAnswer = false;
@@ -139,8 +159,51 @@ TEST_F(PendingArgsTest, AnAgreementNoSwitchUsedIsForgotten) {
     EXPECT_EQ(registry.confirmedSwitchId, -1);
 }
 
+// Listed names go through the checks of a drop: folders give the files below them, names of
+// nothing are refused before the load and reach no page.
+TEST_F(PendingArgsTest, ListedPathsAreExpandedAndCheckedAsADropIs) {
+    const std::vector<std::wstring> made = MakeFiles({"in.pdf/a.pdf", "in.pdf/sub/b.pdf", "empty.pdf/", "ok.pdf"});
+    const std::wstring folder = win32::DecodeUtf8((m_files.path() / "in.pdf").string());
+    const std::wstring empty = made[2];
+    const std::wstring ok = made[3];
+    const std::wstring gone = win32::DecodeUtf8((m_files.path() / "gone.pdf").string());
+    const struct {
+        const char* name;
+        std::vector<std::wstring> listed;
+        std::vector<std::wstring> posted;  // sorted
+        std::vector<std::wstring> refused;
+        bool asked;  // the current page is asked to let go
+    } kRows[] = {
+        {"a file", {ok}, {ok}, {}, true},
+        {"a folder gives its files", {folder}, {made[0], made[1]}, {}, true},
+        {"a missing name is refused", {gone, ok}, {ok}, {gone}, true},
+        // Posted all the same, so the user hears why nothing came.
+        {"only a missing name", {gone}, {}, {gone}, false},
+        {"an empty folder", {empty}, {}, {}, false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(registry.SwitchTo(1));
+        pages.at(1)->confirmTitles.clear();
+        posted.clear();
+        refused.clear();
+        std::string content;
+        for (const std::wstring& path : row.listed) content += Line(path);
+        WriteList(content);
+        Run({L"compresspdf", L"list.txt"});
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].first, 4);
+        std::vector<std::wstring> got = posted[0].second;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, row.posted);
+        EXPECT_EQ(refused[0], row.refused);
+        EXPECT_EQ(pages.at(1)->confirmTitles.size(), row.asked ? 1u : 0u);
+        registry.ClearConfirmedSwitch();
+    }
+}
+
 TEST_F(PendingArgsTest, FewerThanTwoArgumentsDoNothing) {
-    WriteList(Line(kThree[0]));
+    WriteList(Line(three[0]));
     Run({});
     Run({L"compresspdf"});
     EXPECT_EQ(raised, 0);
@@ -168,9 +231,9 @@ TEST_F(PendingArgsTest, TooLongPathsAndThreeDuplicatesAreReported) {
         size_t duplicates;
         bool reported;
     } kRows[] = {
-        {"one too long", Line(kThree[0]) + Line(longPath), 1, 0, true},
-        {"two duplicates go unreported", Line(kThree[0]) + Line(kThree[0]) + Line(kThree[0]), 0, 2, false},
-        {"three duplicates", Line(kThree[0]) + Line(kThree[0]) + Line(kThree[0]) + Line(kThree[0]), 0, 3, true},
+        {"one too long", Line(three[0]) + Line(longPath), 1, 0, true},
+        {"two duplicates go unreported", Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 2, false},
+        {"three duplicates", Line(three[0]) + Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 3, true},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -186,7 +249,7 @@ TEST_F(PendingArgsTest, TooLongPathsAndThreeDuplicatesAreReported) {
         }
         // The good paths still go.
         ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].second, std::vector<std::wstring>{kThree[0]});
+        EXPECT_EQ(posted[0].second, std::vector<std::wstring>{three[0]});
     }
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "CDropTarget.h"
+#include "ListFile.h"
+#include "ListFileLine.h"
 #include "LoadingModule.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
@@ -19,6 +21,7 @@
 #include "SDlgMoDal.h"
 #include "SDropFilesDataObject.h"
 #include "TempDir.h"
+#include "Utf.h"
 
 namespace {
 
@@ -83,6 +86,20 @@ protected:
         target->DragEnter(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
         target->Drop(data.get(), 0, POINTL{pt.x, pt.y}, &effect);
         target->Release();
+    }
+
+    // A later launch handing `paths` to the PDF page through a list file, as the hand-off does.
+    void HandOver(const std::vector<std::wstring>& paths) {
+        Main();
+        const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+        fs::create_directories(folder);
+        std::ofstream list(folder / "handed.txt");
+        for (const std::wstring& path : paths) list << shell_testing::ListFileLine(path) << "\n";
+        list.close();
+        Main()->SetPendingArgs({L"compresspdf", L"handed.txt"});
+        PostMessageW(Main()->GetHwnd(), SDlgMain::kMsgPendingArgs, SDlgMain::kPendingArgsRaise, 0);
+        win32::PumpPending();
+        win32::PumpPending();
     }
 
     std::vector<FailedDialog> failedDialogs;
@@ -286,6 +303,43 @@ TEST_F(SDlgMainLoadingTest, PageDropTakesTheSamePathAndReportsNamesThatAreGone) 
     const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
     EXPECT_EQ(failedDialogs[0].rows, rows);
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfToImage);
+}
+
+// A later launch names a missing file and a folder, each with a name the page takes, beside a
+// real file: the missing one is reported as a drop reports it, the folder gives its files.
+TEST_F(SDlgMainLoadingTest, HandedOverPathsAreCheckedAndExpandedAsDropsAre) {
+    testing_support::TempDir dir;
+    const fs::path pdf = dir.path() / "ok.pdf";
+    std::ofstream(pdf) << "x";
+    const fs::path folder = dir.path() / "folder.pdf";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "a.pdf") << "x";
+    std::ofstream(folder / "sub" / "b.pdf") << "x";
+    const std::wstring gone = (dir.path() / "gone.pdf").wstring();
+    HandOver({gone, folder.wstring(), pdf.wstring()});
+
+    std::vector<std::wstring> accepted = Module(CModuleRegistry::kPdfCompress)->accepted;
+    std::sort(accepted.begin(), accepted.end());
+    const std::vector<std::wstring> want = {(folder / "a.pdf").wstring(), (folder / "sub" / "b.pdf").wstring(),
+                                            pdf.wstring()};
+    EXPECT_EQ(accepted, want);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
+// Nothing handed over exists: the user hears why, and no page is loaded or shown.
+TEST_F(SDlgMainLoadingTest, HandedOverPathsThatAllFailAreReportedWithoutALoad) {
+    testing_support::TempDir dir;
+    const std::wstring gone = (dir.path() / "gone.pdf").wstring();
+    HandOver({gone});
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 0);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kHomeId);
 }
 
 TEST_F(SDlgMainLoadingTest, DropWithoutFileListOnlyTellsTheUser) {
