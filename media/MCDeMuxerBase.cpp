@@ -132,9 +132,9 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     }
     m_heldSource = held.get();
     m_heldUrl = url;
-    struct Release {
+    struct HeldReset {
         MCDeMuxerBase* self;
-        ~Release() { self->m_heldSource = -1; }
+        ~HeldReset() { self->m_heldSource = -1; }
     } release{this};
 
     int ret = -1;

@@ -23,6 +23,7 @@ extern "C" {
 #include "ChildProgram.h"
 #include "ListText.h"
 #include "MessagePump.h"
+#include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "VideoTestSupport.h"
 
@@ -490,7 +491,7 @@ TEST_F(CVVideoCompressMissionTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLea
 }
 
 // Nothing under a final name after the process is killed while the engine writes. The video
-// page starts no program of its own, so no child can be left behind.
+// page starts no program of its own, so no child can be left behind, and needs no scratch space.
 TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalName) {
     const std::string sourceEnv = std::string(kChildSource) + "=" + Clip("long.mp4").string();
     const std::string outEnv = std::string(kChildOut) + "=" + m_out.path().string();
@@ -527,6 +528,10 @@ TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalNam
     ASSERT_TRUE(writing);
     EXPECT_TRUE(WIFSIGNALED(status));
     for (const std::string& name : FilesIn(m_out.path())) EXPECT_EQ(name.front(), '.') << name;
+    // What the next start runs leaves no scratch folder of the killed process.
+    win32::RemoveStaleScratch();
+    const std::string root = win32::ScratchRoot();
+    if (!root.empty()) EXPECT_FALSE(fs::exists(fs::path(root) / std::to_string(pid)));
 }
 
 }  // namespace
