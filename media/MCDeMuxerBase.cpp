@@ -1,5 +1,6 @@
 #include "MCDeMuxerBase.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -9,6 +10,8 @@ extern "C" {
 }
 
 #include "IFmtBugfixer.h"
+#include "ScopedFd.h"
+#include "SourceFile.h"
 #include "MCaacFmtBugfixer.h"
 #include "MCswfFmtBugfixer.h"
 #include "LocalFileUrl.h"
@@ -41,6 +44,11 @@ bool WantsForcedMpegTs(const std::string& path) {
     const std::string extension = path.substr(dot + 1);
     return NormalizeInputExtension(extension) == "mpegts" || extension == "ykv";
 }
+
+// Demuxers of FFmpeg 5.1 that open what the source names: other local files as well as URLs.
+constexpr const char* kIndirectFormats[] = {"concat", "dash", "hls", "imf", "rtp", "rtsp", "sdp"};
+
+std::string HeldSourceUrl(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 void IdentifyTaggedVideo(AVFormatContext* context) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -116,6 +124,18 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     av_dict_set(&dict, "protocol_whitelist", kLocalFileProtocols, 0);
     ScopedDict opts(dict);
     const std::string url = LocalFileUrl(sourcePath);
+    win32::ScopedFd held(win32::OpenSourceFile(sourcePath));
+    if (!held.valid()) {
+        const int err = errno != 0 ? errno : ENOENT;
+        avformat_free_context(context);
+        return Fail(AVERROR(err));
+    }
+    m_heldSource = held.get();
+    m_heldUrl = url;
+    struct HeldReset {
+        MCDeMuxerBase* self;
+        ~HeldReset() { self->m_heldSource = -1; }
+    } release{this};
 
     int ret = -1;
     bool opened = false;
@@ -126,7 +146,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
         av_dict_copy(&spare, opts.get(), 0);
         ScopedDict second(spare);
         AVDictionary* first = opts.release();
-        ret = avformat_open_input(&context, url.c_str(), av_find_input_format("mpegts"), &first);
+        ret = OpenHeld(&context, url, av_find_input_format("mpegts"), &first);
         av_dict_free(&first);
         opened = ret >= 0 && context->nb_streams > 0;
         if (!opened) {
@@ -138,13 +158,23 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
         }
     }
     if (!opened) {
+        // Decided before the open: a list's demuxer opens the files it names while opening.
+        const AVInputFormat* probed = ProbeHeldSource(url);
+        if (probed && IsIndirectFormat(probed->name)) {
+            avformat_free_context(context);
+            return Fail(AVERROR_DEMUXER_NOT_FOUND);
+        }
         AVDictionary* d = opts.release();
-        ret = avformat_open_input(&context, url.c_str(), nullptr, &d);
+        ret = OpenHeld(&context, url, nullptr, &d);
         av_dict_free(&d);
     }
     if (ret < 0) {
         if (context) avformat_close_input(&context);
         return Fail(ret);
+    }
+    if (context->iformat && IsIndirectFormat(context->iformat->name)) {
+        avformat_close_input(&context);
+        return Fail(AVERROR_DEMUXER_NOT_FOUND);
     }
 
     IdentifyTaggedVideo(context);
@@ -162,6 +192,39 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     RunFormatFixer(context);
     formatContext = context;
     return 0;
+}
+
+bool MCDeMuxerBase::IsIndirectFormat(const char* formatName) {
+    if (formatName == nullptr) return false;
+    for (const char* name : kIndirectFormats) {
+        if (std::strcmp(formatName, name) == 0) return true;
+    }
+    return false;
+}
+
+int MCDeMuxerBase::OpenHeldSource(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                                  AVDictionary** options) {
+    auto* self = static_cast<MCDeMuxerBase*>(context->opaque);
+    if (!self || self->m_heldSource < 0 || url == nullptr || self->m_heldUrl != url || (flags & AVIO_FLAG_WRITE))
+        return AVERROR(EPERM);
+    return avio_open2(pb, HeldSourceUrl(self->m_heldSource).c_str(), flags, &context->interrupt_callback, options);
+}
+
+const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url) {
+    AVIOContext* pb = nullptr;
+    const AVIOInterruptCB interrupt{&MCDeMuxerBase::InterruptCallback, this};
+    if (avio_open2(&pb, HeldSourceUrl(m_heldSource).c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0) return nullptr;
+    const AVInputFormat* format = nullptr;
+    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
+    avio_closep(&pb);
+    return format;
+}
+
+int MCDeMuxerBase::OpenHeld(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
+                            AVDictionary** options) {
+    (*context)->opaque = this;
+    (*context)->io_open = &MCDeMuxerBase::OpenHeldSource;
+    return avformat_open_input(context, url.c_str(), format, options);
 }
 
 void MCDeMuxerBase::Abort() {

@@ -11,6 +11,8 @@
 
 struct AVDictionary;
 struct AVFormatContext;
+struct AVInputFormat;
+struct AVIOContext;
 struct AVPacket;
 
 class MCDeMuxerBase {
@@ -20,7 +22,9 @@ public:
     MCDeMuxerBase(const MCDeMuxerBase&) = delete;
     MCDeMuxerBase& operator=(const MCDeMuxerBase&) = delete;
 
-    // Opens `path` (UTF-8). `options` (may be null) is consumed and freed. 0 or an FFmpeg error.
+    // Opens `path` (UTF-8). `options` (may be null) is consumed and freed. 0 or an FFmpeg error:
+    // AVERROR(ENXIO) for anything but a regular file (nothing that could block is opened), and
+    // AVERROR_DEMUXER_NOT_FOUND for a container that only names other files (IsIndirectFormat).
     virtual int InitDeMuxer(const std::string& path, AVDictionary** options);
     virtual void Abort();
     // 0 with the next packet; AVERROR_EOF / AVERROR(EAGAIN) as flow signals; else an error.
@@ -30,6 +34,10 @@ public:
     virtual void DiscardStream(int streamIndex);
     // Stream index -1: `target` is in µs.
     virtual int SeekStream(int streamIndex, int64_t target, bool toStart);
+
+    // Demuxers that read files or addresses named inside the source (playlists, manifests,
+    // lists, session descriptions): a file named like a video could pull in anything else.
+    static bool IsIndirectFormat(const char* formatName);
 
     // FFmpeg's interrupt callback; `opaque` is the demuxer. 1 stops the blocking call.
     static int InterruptCallback(void* opaque);
@@ -45,7 +53,20 @@ public:
     const std::atomic<bool>* keepRunning = nullptr;
 
 private:
+    // FFmpeg's io_open while the source is held: only the source itself is opened, through the
+    // descriptor OpenSourceFile gave; whatever a demuxer names inside it is refused.
+    static int OpenHeldSource(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
+                              AVDictionary** options);
+    // The container FFmpeg's probe sees in the held source; null when none.
+    const AVInputFormat* ProbeHeldSource(const std::string& url);
+    // avformat_open_input over the held source.
+    int OpenHeld(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
+                 AVDictionary** options);
+
     AVFormatContext* AllocContext();
     void CloseInput();
     int Fail(int code);
+
+    int m_heldSource = -1;  // during InitDeMuxer only
+    std::string m_heldUrl;
 };

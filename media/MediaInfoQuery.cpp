@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "Module.h"
+#include "SourceFile.h"
+#include "Utf.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ const MediaInfoLibrary& Library() {
 std::wstring QueryParameter(const std::wstring& path, int streamKind, const wchar_t* parameter) {
     const MediaInfoLibrary& lib = Library();
     if (!lib.Loaded()) return std::wstring();
+    // The library opens by name and would wait on a FIFO for a writer.
+    if (win32::ClassifySource(win32::PathToNative(path)) != win32::SourceKind::kRegular) return std::wstring();
     void* handle = lib.newHandle();
     if (handle == nullptr) return std::wstring();
     lib.open(handle, path.c_str());

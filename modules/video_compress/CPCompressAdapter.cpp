@@ -3,6 +3,7 @@
 #include "ListText.h"
 #include "SDlgVideoCompressSetting.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SDlgMain.h"
 #include "VideoFormats.h"
 
 // Named one by one: a using-directive would reach the next sources of a unity batch.
@@ -54,9 +55,9 @@ std::wstring CPCompressAdapter::AddPath(const std::wstring& path, const std::fun
     if (!IsVideoInputExtension(path)) return kReasonUnsupported;
     return rows.AddMade(path, [&prepare](const std::wstring& source, std::wstring& reason) -> ItemPtr {
         auto item = std::make_shared<CPInfoItem>(source);
-        if (item->LoadMediaInfo() != 0) {
+        if (const int loaded = item->LoadMediaInfo(); loaded != 0) {
             item->Release();
-            reason = kReasonUnsupported;
+            reason = loaded == CPInfoItem::kNotAFile ? SDlgMain::kReasonUnreadableName : kReasonUnsupported;
             return nullptr;
         }
         if (prepare) prepare(*item);

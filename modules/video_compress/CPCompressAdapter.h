@@ -50,7 +50,9 @@ public:
 
     // Loader: a new row for `path` whose media facts are read, then handed to `prepare`; the
     // reason when it is refused: "不支持该文件格式" for a name that is not a video input or a
-    // file whose facts cannot be read, "已存在重复文件" for a path already listed.
+    // file whose facts cannot be read (a playlist or list of other files among them),
+    // "文件路径过长或无法读取" for a FIFO, device or socket, "已存在重复文件" for a path already
+    // listed.
     std::wstring AddPath(const std::wstring& path, const std::function<void(CPInfoItem&)>& prepare);
 
 private:

@@ -6,6 +6,8 @@
 #include "MediaProbe.h"
 #include "PathParts.h"
 #include "PathSep.h"
+#include "ScopedFd.h"
+#include "SourceFile.h"
 #include "Utf.h"
 #include "VideoFormats.h"
 #include "WideFormat.h"
@@ -28,7 +30,9 @@ CPInfoItem::CPInfoItem(const std::wstring& sourcePath) {
     resolutionText = L"Loading...";
     resultText = L"--";
     outputFormatOk = IsVideoOutputExtension(sourcePath);
-    stream.open(win32::PathToNative(sourcePath), std::ios::in | std::ios::binary);
+    // Held through the descriptor of a regular file only: opening a FIFO by name would block.
+    const win32::ScopedFd source(win32::OpenSourceFile(win32::PathToNative(sourcePath)));
+    if (source.valid()) stream.open("/proc/self/fd/" + std::to_string(source.get()), std::ios::in | std::ios::binary);
 }
 
 int64_t CPInfoItem::ResolveVideoKbps(MediaFileInfo& info) {
@@ -49,6 +53,10 @@ int CPInfoItem::LoadMediaInfo() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (path.empty() || !inList) return kLoadFailed;
+    }
+    if (win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kSpecial) {
+        stream.close();
+        return kNotAFile;
     }
     MediaProbe probe;
     std::unique_ptr<MediaFileInfo> info = probe.Open(win32::PathToNative(path).c_str());

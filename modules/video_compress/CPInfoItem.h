@@ -47,7 +47,8 @@ public:
     CPInfoItem(const CPInfoItem&) = delete;
     CPInfoItem& operator=(const CPInfoItem&) = delete;
 
-    // 0 when the media facts were read; kLoadFailed for an empty path, a row that left its list,
+    // 0 when the media facts were read; kNotAFile for a FIFO, device or socket (never opened);
+    // kLoadFailed for an empty path, a row that left its list,
     // a file the probe cannot open, or one without a usable video bit rate (GIF excepted: it
     // loads with videoKbps 0). A failure closes the source stream and leaves the facts unset.
     int LoadMediaInfo();
@@ -75,6 +76,7 @@ public:
     void SetMissionResult(bool cancelled, bool runFailed);
 
     static constexpr int kLoadFailed = -22;
+    static constexpr int kNotAFile = -6;
 
     std::wstring title;     // file name without folder and extension
     std::wstring fileName;  // text after the last separator; empty when there is none

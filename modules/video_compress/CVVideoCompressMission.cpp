@@ -15,6 +15,7 @@ extern "C" {
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
+#include "PendingOutput.h"
 #include "SourceCopy.h"
 #include "Utf.h"
 
@@ -26,10 +27,6 @@ constexpr int kProgressInterval = 10;  // packets between progress reports
 constexpr double kKeptFrameRate = 15.0;
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
-
-void DeleteIfPresent(const std::wstring& path) {
-    if (!path.empty()) DeleteFileW(path.c_str());
-}
 
 }  // namespace
 
@@ -125,21 +122,18 @@ int CVVideoCompressMission::Run() {
     }
     const std::wstring folder = PrepareMissionOutputFolder(m_outdir, m_outputType, m_sourcePath);
     if (folder.empty()) return FailOutputPath();
-    const std::wstring output =
-        MakeUniqueFilePath(SStringW(folder), SStringW(m_title),
-                           SStringW(OutputExtension(m_outputFormat, m_canKeepFormat, m_sourcePath)))
-            .str();
-    if (output.empty()) return FailOutputPath();
+    // The engine writes a hidden file; the result takes its name only once it is complete.
+    PendingOutput output;
+    if (!output.Begin(folder, m_title, OutputExtension(m_outputFormat, m_canKeepFormat, m_sourcePath)))
+        return FailOutputPath();
     {
         std::lock_guard<std::mutex> mission(m_missionMutex);
         if (m_cancelled) {
-            EndCancelled(output);
+            EndCancelled();
             return kUserStopCode;
         }
-        std::lock_guard<std::mutex> lock(m_item->mutex);
-        m_item->outputPath = output;
     }
-    const int code = RunConverter(win32::PathToNative(m_sourcePath), win32::PathToNative(output),
+    const int code = RunConverter(win32::PathToNative(m_sourcePath), win32::PathToNative(output.TempPath()),
                                   MakeEngineOptions(m_row, m_useHardware));
     return Conclude(code, output);
 }
@@ -149,7 +143,7 @@ int CVVideoCompressMission::RunConverter(const std::string& source, const std::s
     return m_converter->Run(source, output, options);
 }
 
-int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
+int CVVideoCompressMission::Conclude(int code, PendingOutput& output) {
     EngineError error;
     bool cancelled = false;
     {
@@ -158,15 +152,16 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
         m_converter.reset();
         cancelled = m_cancelled;
     }
-    const uint64_t size = FileSize(output);
+    const uint64_t size = FileSize(output.TempPath());
     // A result that is not smaller gives way to a copy of the source, outside the mission's
     // lock: the copy may take a while and a cancel must not wait for it.
     const bool copy = !cancelled && code == 0 && size > 0 && size >= static_cast<uint64_t>(m_sourceSize);
-    const bool copyFailed = copy && !CopySourceOver(m_sourcePath, output);
+    const bool copyFailed = copy && !CopySourceOver(m_sourcePath, output.TempPath());
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
-        EndCancelled(output);
+        output.Discard();
+        EndCancelled();
         return kUserStopCode;
     }
     if (code != 0 || size == 0) {
@@ -176,7 +171,7 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
             error.function = "MediaConverter::Run";
             error.message = EngineErrorMessage(failure);
         }
-        DeleteIfPresent(output);
+        output.Discard();
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = failure;
         m_item->errorText = FormatErrorText(error);
@@ -185,8 +180,9 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
         m_item->state = VideoRowFinished;
         return failure;
     }
-    std::lock_guard<std::mutex> lock(m_item->mutex);
     if (copyFailed) {
+        output.Discard();
+        std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kCopyFailedCode;
         m_item->errorText = TrText(L"复制源文件失败");
         m_item->outputPath.clear();
@@ -194,7 +190,13 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
         m_item->state = VideoRowFinished;
         return kCopyFailedCode;
     }
-    m_item->resultText = FormatFileSize(FileSize(output)).str();
+    if (!output.Commit()) {
+        RecordOutputPathFailure();
+        return kNoOutputFolder;
+    }
+    std::lock_guard<std::mutex> lock(m_item->mutex);
+    m_item->outputPath = output.FinalPath();
+    m_item->resultText = FormatFileSize(FileSize(output.FinalPath())).str();
     m_item->progress = 100;
     m_item->result = VideoResultSucceeded;
     m_item->state = VideoRowFinished;
@@ -204,19 +206,23 @@ int CVVideoCompressMission::Conclude(int code, const std::wstring& output) {
 int CVVideoCompressMission::FailOutputPath() {
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
-        EndCancelled(std::wstring());
+        EndCancelled();
         return kUserStopCode;
     }
-    std::lock_guard<std::mutex> lock(m_item->mutex);
-    m_item->errorCode = kOutputPathCode;
-    m_item->errorText = TrText(L"输出路径错误");
-    m_item->result = VideoResultFailed;
-    m_item->state = VideoRowFinished;
+    RecordOutputPathFailure();
     return kNoOutputFolder;
 }
 
-void CVVideoCompressMission::EndCancelled(const std::wstring& output) {
-    DeleteIfPresent(output);
+void CVVideoCompressMission::RecordOutputPathFailure() {
+    std::lock_guard<std::mutex> lock(m_item->mutex);
+    m_item->errorCode = kOutputPathCode;
+    m_item->errorText = TrText(L"输出路径错误");
+    m_item->outputPath.clear();
+    m_item->result = VideoResultFailed;
+    m_item->state = VideoRowFinished;
+}
+
+void CVVideoCompressMission::EndCancelled() {
     {
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kUserStopCode;
@@ -235,15 +241,13 @@ bool CVVideoCompressMission::Cancel() {
     m_cancelled = true;
     m_item->state = VideoRowIdle;
     m_item->result = VideoResultNone;
-    std::wstring partial;
     {
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kUserStopCode;
         m_item->errorText = TrText(L"用户停止");
-        partial.swap(m_item->outputPath);
+        m_item->outputPath.clear();
     }
-    // The engine may still hold the file; Run deletes it again once the engine has stopped.
-    DeleteIfPresent(partial);
+    // The engine's hidden file goes when Run sees the cancel.
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Compresses one listed video: picks the output folder and a free name, turns the row's mode,
 // percentage and rates into the engine's options, runs the media converter and keeps its
-// result, or an exact copy of the source when the result is not smaller.
+// result, or an exact copy of the source when the result is not smaller. The engine writes a
+// hidden file that takes the free name only then, so no unfinished file ever carries it.
 // Owned by the video mission manager. Run (and the progress calls) on its worker; Cancel on the
 // UI thread under the manager's mutex. Row texts are written under m_missionMutex, then the
 // row's mutex. The row's settings are copied when the mission is made, on the UI thread, so
@@ -18,6 +19,8 @@
 #include "CVVideoOutParam.h"
 #include "EngineOptions.h"
 #include "MediaConverter.h"
+
+class PendingOutput;
 
 class CVVideoCompressMission : public CPIMission, public IProgressHandler {
 public:
@@ -40,8 +43,8 @@ public:
     // stop; kNoOutputFolder when no folder or name could be had; else the engine's code (or the
     // copy's). The outcome is in the row.
     int Run() override;
-    // Stops the engine; a row not yet decided goes back to idle with "用户停止" and its partial
-    // output is removed. Always true.
+    // Stops the engine; a row not yet decided goes back to idle with "用户停止" (Run removes the
+    // engine's unfinished file). Always true.
     bool Cancel() override;
 
     bool OnReadProgress(const std::wstring& name, int64_t position, int64_t total) override;
@@ -73,9 +76,12 @@ private:
     int FailOutputPath();
     // The engine's failure (or an empty output) as the row's error; m_missionMutex held.
     void RecordEngineFailure(int code);
-    // The row back to idle with "用户停止"; the output, when given, deleted. m_missionMutex held.
-    void EndCancelled(const std::wstring& output);
-    int Conclude(int code, const std::wstring& output);
+    // "输出路径错误" on the row, which fails; m_missionMutex held.
+    void RecordOutputPathFailure();
+    // The row back to idle with "用户停止". m_missionMutex held.
+    void EndCancelled();
+    // The engine's result committed under its final name, or discarded.
+    int Conclude(int code, PendingOutput& output);
 
     const std::shared_ptr<CPInfoItem> m_item;
     RowSettings m_row;  // the page's settings when made; the media facts at the start of Run

@@ -259,4 +259,41 @@ TEST_F(MCDeMuxerBaseTest, RelativeNameWithColonIsALocalFile) {
     EXPECT_EQ(ret, 0) << demuxer.error.message;
 }
 
+// A file named like a video that only names other files (a playlist, a list) is refused before
+// its demuxer opens any of them, whatever FFmpeg could read through it.
+TEST_F(MCDeMuxerBaseTest, ListsOfOtherFilesAreRefusedWhateverTheirName) {
+    for (const char* kind : {"hls", "concat"}) {
+        SCOPED_TRACE(kind);
+        const fs::path folder = PathIn(kind);
+        fs::create_directories(folder);
+        const fs::path list = folder / "holiday.mp4";
+        ASSERT_TRUE(media_fixtures::MakeSegmentList(list, kind));
+        MCDeMuxerBase demuxer;
+        EXPECT_EQ(demuxer.InitDeMuxer(list.string(), nullptr), AVERROR_DEMUXER_NOT_FOUND) << FormatName(demuxer);
+        EXPECT_EQ(demuxer.formatContext, nullptr);
+        EXPECT_EQ(demuxer.error.function, "MCDeMuxerBase::InitDeMuxer");
+        EXPECT_TRUE(demuxer.error.HasError());
+    }
+    for (const char* name : {"hls", "concat", "dash", "imf", "sdp", "rtsp", "rtp"})
+        EXPECT_TRUE(MCDeMuxerBase::IsIndirectFormat(name)) << name;
+    for (const char* name : {"mov,mp4,m4a,3gp,3g2,mj2", "mpegts", "matroska,webm", "gif", "image2"})
+        EXPECT_FALSE(MCDeMuxerBase::IsIndirectFormat(name)) << name;
+    EXPECT_FALSE(MCDeMuxerBase::IsIndirectFormat(nullptr));
+}
+
+// A FIFO named like a video is refused without waiting for a writer, as is one that a playlist
+// names (the playlist goes first).
+TEST_F(MCDeMuxerBaseTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    for (const char* name : {"pipe.mp4", "pipe.ts"}) {
+        SCOPED_TRACE(name);
+        MCDeMuxerBase demuxer;
+        int ret = 0;
+        EXPECT_TRUE(media_fixtures::ReturnsWithoutAWriter(PathIn(name), [&] {
+            ret = demuxer.InitDeMuxer(PathIn(name).string(), nullptr);
+        }));
+        EXPECT_EQ(ret, AVERROR(ENXIO));
+        EXPECT_EQ(demuxer.formatContext, nullptr);
+    }
+}
+
 }  // namespace

@@ -1,11 +1,19 @@
 #include "MediaFixtures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -264,6 +272,54 @@ fs::path MediaFixture::Clip(const std::string& name, const ClipSpec& spec) {
     const fs::path file = PathIn(name);
     EXPECT_TRUE(MakeClip(file, spec)) << "ffmpeg could not make " << file;
     return file;
+}
+
+bool MakeSegmentList(const fs::path& file, const std::string& kind) {
+    const fs::path folder = file.parent_path();
+    ClipSpec spec;
+    spec.seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    if (kind == "hls") {
+        const fs::path playlist = folder / "segments.m3u8";
+        spec.format = "hls";
+        spec.extraArgs = {"-hls_time", "10", "-hls_segment_filename", (folder / "other%d.ts").string()};
+        if (!MakeClip(playlist, spec)) return false;
+        std::error_code ec;
+        fs::rename(playlist, file, ec);
+        return !ec;
+    }
+    if (kind == "concat") {
+        if (!MakeClip(folder / "other.mp4", spec)) return false;
+        std::ofstream list(file, std::ios::binary);
+        list << "ffconcat version 1.0\nfile other.mp4\n";
+        return static_cast<bool>(list);
+    }
+    return false;
+}
+
+bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run) {
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread worker([&] {
+        run();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool returned = changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+    // A reader stuck in open() or read() is let go: a writer comes and leaves.
+    while (!done) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; });
+    }
+    lock.unlock();
+    worker.join();
+    return returned;
 }
 
 }  // namespace media_fixtures

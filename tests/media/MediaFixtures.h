@@ -23,10 +23,18 @@
 //                            empty when ffprobe refuses the file.
 //   ProbeDuration(file)      the container's duration in seconds; negative when unknown.
 //   Wide(path)               the path as the engine's wide text.
+//   MakeSegmentList(file, kind)  a list naming another file, written under `file` whatever its
+//                            extension: kind "hls" is FFmpeg's HLS playlist with its .ts segments
+//                            beside it, "concat" a concat list naming a clip beside it. True on
+//                            success.
+//   ReturnsWithoutAWriter(fifo, run)  makes a FIFO at `fifo` and runs `run` on a thread; false
+//                            when `run` had to be let go by opening the FIFO for writing after a
+//                            generous deadline (it blocked on it).
 //   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
 //                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +84,8 @@ bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, 
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
 std::wstring Wide(const fs::path& path);
+bool MakeSegmentList(const fs::path& file, const std::string& kind);
+bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run);
 
 class MediaFixture : public ::testing::Test {
 protected:

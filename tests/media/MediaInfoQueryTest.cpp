@@ -81,3 +81,11 @@ TEST_F(MediaInfoQueryTest, EveryQueryGivesZeroWithoutTheLibrary) {
     // The real library answers again once it is found.
     EXPECT_NEAR(QueryMediaInfoDuration(Wide(clip)), 2.0, 0.05);
 }
+
+// The library opens by name: a FIFO named like a clip is never handed to it.
+TEST_F(MediaInfoQueryTest, AFifoGivesZeroWithoutWaitingForAWriter) {
+    const auto fifo = PathIn("pipe.mp4");
+    double duration = -1;
+    EXPECT_TRUE(media_fixtures::ReturnsWithoutAWriter(fifo, [&] { duration = QueryMediaInfoDuration(Wide(fifo)); }));
+    EXPECT_EQ(duration, 0.0);
+}

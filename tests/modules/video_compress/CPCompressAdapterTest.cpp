@@ -62,6 +62,25 @@ TEST_F(CPCompressAdapterTest, AddPathListsReadableVideosOnceAndReportsTheRest) {
     EXPECT_EQ(CPCompressAdapter::HeaderText(1), L"   文件名称（1）");
 }
 
+// A FIFO named like a video is refused as unreadable without waiting for a writer; a playlist
+// or list of other files named like one as unsupported. Neither makes a row.
+TEST_F(CPCompressAdapterTest, FifosAndListsOfOtherFilesMakeNoRow) {
+    const testing_support::TempDir folder;
+    std::wstring reason;
+    EXPECT_TRUE(media_fixtures::ReturnsWithoutAWriter(folder.path() / "x.mp4", [&] {
+        reason = adapter->AddPath(video_test::Wide(folder.path() / "x.mp4"), nullptr);
+    }));
+    EXPECT_EQ(reason, L"文件路径过长或无法读取");
+    for (const char* kind : {"hls", "concat"}) {
+        SCOPED_TRACE(kind);
+        const std::filesystem::path list = folder.path() / kind / "holiday.mp4";
+        std::filesystem::create_directories(list.parent_path());
+        ASSERT_TRUE(media_fixtures::MakeSegmentList(list, kind));
+        EXPECT_EQ(adapter->AddPath(video_test::Wide(list), nullptr), L"不支持该文件格式");
+    }
+    EXPECT_EQ(adapter->getCount(), 0);
+}
+
 // Removing and clearing free every row once, by its last holder.
 TEST_F(CPCompressAdapterTest, RemovedAndClearedRowsAreFreedOnce) {
     const std::weak_ptr<CPInfoItem> first = AddRow(L"/in/a.mp4");

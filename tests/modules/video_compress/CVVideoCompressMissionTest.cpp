@@ -1,15 +1,30 @@
 #include "CVVideoCompressMission.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "ChildProgram.h"
 #include "ListText.h"
 #include "MessagePump.h"
+#include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -62,6 +77,23 @@ protected:
     int RunConverter(const std::string& source, const std::string& output, const EngineOptions&) override {
         video_test::WriteBytes(output, std::string(fs::file_size(source) + 1000, 'x'));
         fs::remove(source);
+        return 0;
+    }
+};
+
+// Stands in for the engine: notes where it was told to write and what the output folder held
+// meanwhile, then writes a small result.
+class WatchingMission : public Mission {
+public:
+    using Mission::Mission;
+    fs::path told;
+    Names seen;
+
+protected:
+    int RunConverter(const std::string&, const std::string& output, const EngineOptions&) override {
+        told = output;
+        seen = FilesIn(told.parent_path());
+        video_test::WriteBytes(output, "small");
         return 0;
     }
 };
@@ -374,6 +406,132 @@ TEST_F(CVVideoCompressMissionTest, TheRowsSettingsAreTakenWhenTheMissionIsMade) 
     EXPECT_NE(bytes.find("bitrate=200 "), std::string::npos);
     EXPECT_EQ(bytes.find("bitrate=150 "), std::string::npos);
     EXPECT_EQ(bytes.find("sliced_threads=1"), std::string::npos);  // zerolatency's, speed first
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CVVideoCompressMissionTest, TheEngineWritesAHiddenFileThatTakesTheFinalNameOnlyWhenDone) {
+    video_test::WriteBytes(m_out.path() / "a.mp4", "taken");
+    const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+    WatchingMission mission(row, settings);
+    EXPECT_EQ(mission.Run(), 0);
+    EXPECT_EQ(mission.told.parent_path(), m_out.path());
+    EXPECT_EQ(mission.told.filename().string().rfind(".a(1).", 0), 0u) << mission.told;
+    EXPECT_EQ(mission.told.extension(), ".mp4");  // the muxer guesses the container by it
+    // Nothing was made under the final name while the engine wrote.
+    EXPECT_EQ(mission.seen, (Names{mission.told.filename().string(), "a.mp4"}));
+    EXPECT_EQ(row->outputPath, Wide(m_out.path() / "a(1).mp4"));
+    EXPECT_EQ(FileBytes(m_out.path() / "a(1).mp4"), "small");
+    EXPECT_EQ(FilesIn(m_out.path()), (Names{"a(1).mp4", "a.mp4"}));
+}
+
+// A listed file replaced by a playlist or list of other files before its run: the engine refuses
+// it and nothing is written.
+TEST_F(CVVideoCompressMissionTest, AListOfOtherFilesSwappedInFailsTheRunAndWritesNothing) {
+    for (const char* kind : {"hls", "concat"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string(kind) + ".mp4";
+        const auto row = Row("h264-15.mp4", name, 200000);
+        const fs::path list = m_in.path() / kind / "holiday.mp4";
+        fs::create_directories(list.parent_path());
+        ASSERT_TRUE(media_fixtures::MakeSegmentList(list, kind));
+        fs::copy_file(list, m_in.path() / name, fs::copy_options::overwrite_existing);
+        for (const auto& entry : fs::directory_iterator(list.parent_path()))
+            fs::copy_file(entry.path(), m_in.path() / entry.path().filename(), fs::copy_options::skip_existing);
+        Mission mission(row, settings);
+        EXPECT_EQ(mission.Run(), AVERROR_DEMUXER_NOT_FOUND);
+        EXPECT_EQ(row->errorCode, AVERROR_DEMUXER_NOT_FOUND);
+        ExpectFailedWithNothingLeft(*row);
+    }
+}
+
+// The children below run the real engine in a copy of this program (/proc/self/exe).
+constexpr const char* kChildSource = "VIDEO_CHILD_SOURCE";
+constexpr const char* kChildOut = "VIDEO_CHILD_OUT";
+constexpr const char* kChildFileLimit = "VIDEO_CHILD_FSIZE";
+constexpr const char* kChildFilter = "--gtest_filter=CVVideoCompressMissionTest.ChildCompresses";
+
+std::vector<std::string> ChildArgs() { return {"/proc/self/exe", kChildFilter}; }
+
+// Only as the child of the tests below (kChildSource set): compresses the source into the
+// folder kChildOut, under a file-size limit when kChildFileLimit is set, and prints
+// "result=<Run's code> error=<row's code>".
+TEST_F(CVVideoCompressMissionTest, ChildCompresses) {
+    const char* source = std::getenv(kChildSource);
+    const char* out = std::getenv(kChildOut);
+    if (source == nullptr || out == nullptr) return;
+    settings.outdir = Wide(out) + L"/";
+    const auto row = LoadedRow(source, 1000000, 2);
+    if (const char* limit = std::getenv(kChildFileLimit)) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{std::strtoull(limit, nullptr, 10), std::strtoull(limit, nullptr, 10)};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
+    }
+    Mission mission(row, settings);
+    const int code = mission.Run();
+    std::printf("result=%d error=%d\n", code, row->errorCode);
+    std::fflush(stdout);
+}
+
+TEST_F(CVVideoCompressMissionTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLeavesNoFile) {
+    const testing_support::ScopedEnv source(kChildSource, Clip("long.mp4").string());
+    const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
+    const testing_support::ScopedEnv limit(kChildFileLimit, std::string("65536"));
+    std::string printed;
+    EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
+    const size_t at = printed.find("result=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    int code = 0, error = 0;
+    ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", &code, &error), 2);
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(error, code);  // the engine's failure, as a full disk gives
+    EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
+}
+
+// Nothing under a final name after the process is killed while the engine writes. The video
+// page starts no program of its own, so no child can be left behind, and needs no scratch space.
+TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalName) {
+    const std::string sourceEnv = std::string(kChildSource) + "=" + Clip("long.mp4").string();
+    const std::string outEnv = std::string(kChildOut) + "=" + m_out.path().string();
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(sourceEnv.c_str()));
+    env.push_back(const_cast<char*>(outEnv.c_str()));
+    env.push_back(nullptr);
+    const std::vector<std::string> args = ChildArgs();
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    ASSERT_GT(pid, 0);
+    // Deadlock guard only: the muxer writes within the first seconds of a 20 s clip.
+    const bool writing = win32::WaitServingSentMessages(
+        [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(m_out.path(), ec)) {
+                if (entry.is_regular_file(ec) && entry.file_size(ec) > 0) return true;
+            }
+            return false;
+        },
+        120000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (const std::string& name : FilesIn(m_out.path())) EXPECT_EQ(name.front(), '.') << name;
+    // What the next start runs leaves no scratch folder of the killed process.
+    win32::RemoveStaleScratch();
+    const std::string root = win32::ScratchRoot();
+    if (!root.empty()) EXPECT_FALSE(fs::exists(fs::path(root) / std::to_string(pid)));
 }
 
 }  // namespace
