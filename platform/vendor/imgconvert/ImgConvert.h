@@ -54,9 +54,10 @@ public:
     virtual const char* GetLastError() = 0;
 };
 
-// Sets ImageMagick up once: scratch files go to `cacheFolder` (made beforehand by the caller),
-// and ImageMagick's own threads are limited so that parallel converters share the machine.
-// Later calls change nothing. Converters made before it work too.
+// Sets ImageMagick up once: ImageMagick's own threads are limited so that parallel converters
+// share the machine. Its scratch files go to a "magick" folder in the process's scratch folder
+// (made on demand, also for converters made before this call); `cacheFolder` (made beforehand by
+// the caller) only when there is no scratch folder. Later calls change nothing.
 int OnInitMagick(const char* programPath, const char* cacheFolder, int reserved);
 ImageConverter* CrceateImgConvert();
 void ReleaseImgConvert(ImageConverter* converter);

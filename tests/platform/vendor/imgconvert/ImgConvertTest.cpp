@@ -426,7 +426,8 @@ TEST_F(ImgConvertTest, AFifoNamedLikeAnImageIsRefusedWithoutBlocking) {
         SCOPED_TRACE(name);
         auto done = std::async(std::launch::async, [&call = call] {
             Converter conv = NewConverter();
-            return std::make_pair(call(*conv), std::string(conv->GetLastError()));
+            const bool ok = call(*conv);
+            return std::make_pair(ok, std::string(conv->GetLastError()));
         });
         if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             // A writer that comes and goes lets the blocked open return.
