@@ -381,7 +381,7 @@ private:
             *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (*fd < 0 && errno != EEXIST) break;
         }
-        if (*fd < 0) return Fail(std::string("cannot create the output file: ") + std::strerror(errno));
+        if (*fd < 0) return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(errno));
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(*fd, data + done, size - done);
@@ -389,7 +389,7 @@ private:
             if (n <= 0) {
                 const int err = errno;
                 ::unlink(temp.c_str());
-                return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+                return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
             }
             done += static_cast<size_t>(n);
         }
@@ -397,7 +397,7 @@ private:
             const int err = errno;
             ::unlink(temp.c_str());
             if (m_cancelled) return Fail("cancelled");
-            return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+            return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
         }
         return Succeed();
     }
