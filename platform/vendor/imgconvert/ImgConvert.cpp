@@ -425,7 +425,9 @@ private:
     }
 
     // Returning false makes ImageMagick stop the running operation; it raises nothing then,
-    // so the converter remembers the cancel itself.
+    // so the converter remembers the cancel itself. The dither of a colour reduction is the
+    // exception: told to stop, it stays on the pixel it reached and reports once for every step
+    // of its curve over a square the size of the longer side, far longer than ending its pass.
     static MagickCore::MagickBooleanType Progress(const char* tag, const MagickCore::MagickOffsetType done,
                                                   const MagickCore::MagickSizeType total, void* self) {
         auto* converter = static_cast<MagickConverter*>(self);
@@ -433,7 +435,9 @@ private:
         if (stage >= 0 && converter->m_monitors[stage] != nullptr) {
             converter->m_monitors[stage]->OnProgress(tag, static_cast<int64_t>(done), static_cast<int64_t>(total));
         }
-        return converter->Cancelled() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+        const bool cancelled = converter->Cancelled();
+        if (cancelled && tag != nullptr && std::strncmp(tag, "Dither/", 7) == 0) return MagickCore::MagickTrue;
+        return cancelled ? MagickCore::MagickFalse : MagickCore::MagickTrue;
     }
 
     std::array<IMonitorProgress*, 5> m_monitors{};

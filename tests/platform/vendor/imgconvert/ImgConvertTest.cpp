@@ -442,14 +442,33 @@ TEST_F(ImgConvertTest, AFifoNamedLikeAnImageIsRefusedWithoutBlocking) {
 }
 
 // A cancel that comes while one long operation runs stops it there: ImageMagick gets no more
-// rows to report once the monitor said stop.
+// rows to report once the monitor said stop. The colour reduction's dither cannot be stopped
+// midway; it ends its one pass over the image instead of stalling on one pixel.
 TEST_F(ImgConvertTest, ACancelStopsALongOperationInsideIt) {
-    const fs::path src = Pillow("long.png", "Image.new('RGB', (12000, 800), 'red').save(out)");
-    for (const char* phase : {"Load/", "Resiz", "Save/"}) {
-        SCOPED_TRACE(phase);
+    const fs::path src = Pillow("long.png", "Image.merge('RGB', [Image.effect_noise((12000, 800), 60)] * 3).save(out)");
+    const struct {
+        const char* what;
+        int stage;
+        const char* format;
+        uint32_t targetSize;
+        int64_t shareAfterCancel;  // at most 1/shareAfterCancel of all reports come after it
+    } kCases[] = {
+        {"load", 0, "PNG", 0, 4},
+        {"resize", 2, "PNG", 0, 4},
+        {"save", 1, "PNG", 0, 4},
+        {"size search", 1, "JPG", 200000, 4},
+        {"colour reduction", 3, "GIF", 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
         std::vector<std::string> tags;
-        RecordingMonitor load(0, tags), resize(2, tags), save(1, tags);
-        RecordingMonitor& target = std::string(phase) == "Load/" ? load : std::string(phase) == "Resiz" ? resize : save;
+        std::vector<std::unique_ptr<RecordingMonitor>> monitors;
+        Converter conv = NewConverter();
+        for (int stage = 0; stage < 5; ++stage) {
+            monitors.push_back(std::make_unique<RecordingMonitor>(stage, tags));
+            conv->SetMonitor(stage, monitors.back().get());
+        }
+        RecordingMonitor& target = *monitors[c.stage];
         // ImageMagick's threads report concurrently.
         std::atomic<int64_t> total{0};
         std::atomic<int> afterCancel{0};
@@ -458,16 +477,13 @@ TEST_F(ImgConvertTest, ACancelStopsALongOperationInsideIt) {
             if (target.cancelled) ++afterCancel;
             if (done > 0) target.cancelled = true;
         };
-        Converter conv = NewConverter();
-        conv->SetMonitor(0, &load);
-        conv->SetMonitor(2, &resize);
-        conv->SetMonitor(1, &save);
-        const bool ok = conv->Read(src.c_str()) && conv->SetFormat("PNG") && conv->Resize(6000, 400) &&
-                        conv->Write((dir.path() / "long-out.png").c_str());
+        const fs::path out = dir.path() / (std::string("long-out.") + c.format);
+        const bool ok = conv->Read(src.c_str()) && conv->SetFormat(c.format) && conv->Resize(6000, 400) &&
+                        conv->SetQuality(90, c.format, c.targetSize) && conv->Write(out.c_str());
         EXPECT_FALSE(ok);
         ASSERT_GT(total.load(), 100);
-        EXPECT_LT(afterCancel.load(), total.load() / 4) << "of " << total.load();
-        EXPECT_FALSE(fs::exists(dir.path() / "long-out.png"));
+        EXPECT_LT(afterCancel.load(), total.load() / c.shareAfterCancel) << "of " << total.load();
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 
