@@ -5,8 +5,8 @@
 #include "AsciiCase.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
-#include "PendingOutput.h"
 #include "PathSep.h"
+#include "PendingOutput.h"
 #include "WinUser.h"
 
 CConvertTask::CConvertTask(SStringW source, SStringW output) : sourcePath(std::move(source)), outputPath(std::move(output)) {}

@@ -86,7 +86,7 @@ void PointScratchAt(const std::string& folder) {
 void EnsureScratchFolder() {
     ScratchPlace& place = Scratch();
     std::lock_guard<std::mutex> lock(place.mutex);
-    const std::string& root = win32::ProcessScratchDir();
+    const std::string root = win32::ProcessScratchDir();
     std::string folder = root.empty() ? place.fallback : root + "/magick";
     if (folder.empty()) return;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) folder = place.fallback;
