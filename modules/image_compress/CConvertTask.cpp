@@ -6,14 +6,8 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "PathSep.h"
+#include "PendingOutput.h"
 #include "WinUser.h"
-
-namespace {
-
-// Shown for an output that could not be reserved, as the PDF page says it.
-constexpr const wchar_t* kOutputPathError = L"输出路径错误";
-
-}  // namespace
 
 CConvertTask::CConvertTask(SStringW source, SStringW output) : sourcePath(std::move(source)), outputPath(std::move(output)) {}
 
@@ -35,34 +29,41 @@ SStringW CConvertTask::PlannedOutputPath() const {
     return SStringW(folder + GetFileTitle(sourcePath).str() + L"." + extension);
 }
 
-SStringW CConvertTask::ReserveOutputPath(SStringW& reason) const {
+bool CConvertTask::BeginOutput(PendingOutput& output, SStringW& reason) const {
     // A relative source would put the output wherever the program happens to run.
     if (sourcePath.IsEmpty() || sourcePath.str().front() != kPathSep) {
-        reason = kOutputPathError;
-        return SStringW();
+        reason = CImgTaskResult::kOutputPathError;
+        return false;
     }
     const SStringW planned = PlannedOutputPath();
     const std::wstring& path = planned.str();
-    // The folder first: a name can only be reserved in a folder that exists.
-    if (!CreateDirTreeStd(path.substr(0, path.rfind(kPathSep)))) {
-        reason = kOutputPathError;
-        return SStringW();
+    // The folder first: the hidden file is made in it.
+    if (!CreateDirTreeStd(path.substr(0, path.rfind(kPathSep))) || !output.BeginAt(path)) {
+        reason = CImgTaskResult::kOutputPathError;
+        return false;
     }
-    SStringW reserved = CreateUniqueFile(planned);
-    if (reserved.IsEmpty()) reason = kOutputPathError;
-    return reserved;
+    return true;
 }
 
 bool CConvertTask::RunInPool() {
     SStringW reason;
-    outputPath = ReserveOutputPath(reason);
+    PendingOutput output;
     auto* result = new CImgTaskResult();
     result->inputPath = sourcePath;
-    result->outputPath = outputPath;
     result->state = CImgTaskResult::kConvertFailed;
-    if (!sourcePath.IsEmpty() && !outputPath.IsEmpty()) {
+    if (BeginOutput(output, reason)) {
+        result->outputPath = SStringW(output.TempPath());
         CImgConvertTask::Run(result);
+        const bool converted = result->state == CImgTaskResult::kConverted && result->cancelled == 0;
+        if (converted && !output.Commit()) {
+            result->state = CImgTaskResult::kConvertFailed;
+            result->errorText = CImgTaskResult::kOutputPathError;
+        }
+        output.Discard();
+        outputPath = SStringW(output.FinalPath());
+        result->outputPath = outputPath;
     } else {
+        outputPath = SStringW();
         result->errorText = reason;
         result->cancelled = IsCancelRequested() ? 1 : 0;
         if (progress) progress->store(100);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     // Each step runs only while the ones before succeeded and no cancel came; a cancel after a
     // successful step ends the run with that step as the last one.
     bool ok = converter != nullptr && !m_cancel->load() && !input.empty();
+    bool outputFailed = false;
     if (ok) ok = converter->Read(input.c_str());
     auto next = [&] { return ok && !m_cancel->load(); };
     if (next()) {
@@ -71,9 +73,15 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
         }
         if (next()) ok = converter->SetQuality(param.quality, format.c_str(), param.targetSize);
         if (next() && param.dpi != -1) ok = converter->SetDensity(static_cast<double>(param.dpi), 1);
-        if (next()) ok = converter->Write(output.c_str());
+        if (next()) {
+            ok = converter->Write(output.c_str());
+            outputFailed = !ok && std::strncmp(converter->GetLastError(), kImgOutputFileFailure,
+                                               std::strlen(kImgOutputFileFailure)) == 0;
+        }
     }
     if (!ok && converter) result->errorText = SStringW(FromUtf8(converter->GetLastError()));
+    // A disk that is full or refuses the file is the output path's fault, not the image's.
+    if (outputFailed) result->errorText = CImgTaskResult::kOutputPathError;
     converter.reset();
 
     const bool cancelled = m_cancel->load();

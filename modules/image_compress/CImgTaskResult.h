@@ -13,6 +13,8 @@ public:
     // Conversion outcomes; kConvertFailed also means "not run".
     static constexpr int kConverted = 2;
     static constexpr int kConvertFailed = 3;
+    // The reason of a conversion whose output could not be made or written.
+    static constexpr const wchar_t* kOutputPathError = L"输出路径错误";
 
     virtual ~CImgTaskResult() = default;
 

@@ -17,7 +17,9 @@
 #include "SApplication.h"
 #include "SDlgMain.h"
 #include "SDlgTipChina.h"
+#include "SourceFile.h"
 #include "StartOutputFolder.h"
+#include "TextConvert.h"
 #include "UsageStatistics.h"
 #include "WinUser.h"
 
@@ -310,6 +312,8 @@ void CiBllMain::OnAllTasksDone() {
 // --- loading ---
 
 std::wstring CiBllMain::AcceptLoadedFile(const std::wstring& path, HWND main) {
+    // A FIFO, device or socket is no image: it is never opened (a FIFO's open would wait).
+    if (win32::ClassifySource(ToUtf8(path)) == win32::SourceKind::kSpecial) return SDlgMain::kReasonUnreadableName;
     if (!taskMgr.IsReadableExtension(SStringW(path))) return L"不支持该文件格式";
     if (taskMgr.items.IndexOf(SStringW(path)) >= 0) return L"已存在重复文件";
     CiImageItem item;

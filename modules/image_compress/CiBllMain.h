@@ -56,8 +56,8 @@ public:
     void OnItemResult(const CImgTaskResult* result);
     // Message 1956: finishes a pending close, or ends a batch with its summary.
     void OnAllTasksDone();
-    // The loading dialog's thread: offers every path to the list in order (readable extension,
-    // not listed yet, analysed) and files refusals by reason; 1336 per listed file when
+    // The loading dialog's thread: offers every path to the list in order (no FIFO or device,
+    // readable extension, not listed yet, analysed) and files refusals by reason; 1336 per listed file when
     // `notifyEachFile`, 1335 at the end (module 1, or -1 with an empty list).
     void LoadFiles(ILoadingFilePart& part, const std::vector<std::wstring>& paths, bool notifyEachFile, HWND main);
     // One path: an empty text when it was listed, else the reason it was refused.

@@ -76,8 +76,9 @@ const SPartMoudleImageController::NumberField SPartMoudleImageController::kPixel
 
 SPartMoudleImageController::SPartMoudleImageController(SDlgMain* mainWindow, SCtrlPart* partWindow)
     : SPartMoudleImageUi(mainWindow, partWindow) {
-    // The conversion library keeps its scratch files in the module's cache folder; what an
-    // earlier run left there goes now.
+    // The conversion library keeps its scratch files in the process's scratch folder, in the
+    // module's cache folder only when that cannot be made; what earlier versions left in the
+    // cache folder goes now.
     const SStringW cache = GetImgCompressCacheDir();
     if (!cache.IsEmpty()) (void)CreateDirTree(cache);
     wchar_t program[520] = {};

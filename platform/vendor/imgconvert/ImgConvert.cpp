@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "MagickText.h"
+#include "ProcessScratch.h"
+#include "SourceFile.h"
 
 namespace {
 
@@ -60,6 +63,38 @@ void LimitThreads() {
     Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
 }
 
+// Where ImageMagick puts its scratch files (pixel cache spills, encoder round trips): a
+// sub-folder of the process's scratch folder, so a killed run leaves them where the next start
+// removes them. The folder is made again when it went (the scratch folder is removed at exit).
+struct ScratchPlace {
+    std::mutex mutex;
+    std::string fallback;  // OnInitMagick's folder, used when there is no scratch folder
+    std::string current;   // what ImageMagick was told
+};
+
+ScratchPlace& Scratch() {
+    static ScratchPlace* place = new ScratchPlace;  // converters may outlive static destructors
+    return *place;
+}
+
+void PointScratchAt(const std::string& folder) {
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", folder.c_str(), exception);
+    MagickCore::DestroyExceptionInfo(exception);
+}
+
+void EnsureScratchFolder() {
+    ScratchPlace& place = Scratch();
+    std::lock_guard<std::mutex> lock(place.mutex);
+    const std::string root = win32::ProcessScratchDir();
+    std::string folder = root.empty() ? place.fallback : root + "/magick";
+    if (folder.empty()) return;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) folder = place.fallback;
+    if (folder.empty() || folder == place.current) return;
+    PointScratchAt(folder);
+    place.current = folder;
+}
+
 std::once_flag g_genesis;
 void EnsureMagick() {
     std::call_once(g_genesis, [] {
@@ -67,6 +102,19 @@ void EnsureMagick() {
         MagickCore::SetClientName(kClientName);
         LimitThreads();
     });
+    EnsureScratchFolder();
+}
+
+// A name no other file has: 12 random letters and digits.
+std::string RandomSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 12> raw{};
+    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
+        for (unsigned char& c : raw) c = static_cast<unsigned char>(std::rand());
+    }
+    std::string out;
+    for (const unsigned char c : raw) out += kLetters[c % (sizeof(kLetters) - 1)];
+    return out;
 }
 
 std::string Upper(const char* text) {
@@ -260,7 +308,8 @@ private:
     bool ReadSource(const char* path, std::string& bytes) {
         m_path = path != nullptr ? path : "";
         if (m_path.empty()) return Fail("no input path");
-        ScopedFd fd(new int(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC)));
+        // Only a regular file is opened, and never in a way that could wait for a FIFO's writer.
+        ScopedFd fd(new int(win32::OpenSourceFile(m_path)));
         if (*fd < 0) return Fail(std::string("cannot open the file: ") + std::strerror(errno));
         struct stat st {};
         if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a regular file");
@@ -323,9 +372,16 @@ private:
         const size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string temp = folder + "/." + name + ".XXXXXX";
-        ScopedFd fd(new int(::mkostemp(temp.data(), O_CLOEXEC)));
-        if (*fd < 0) return Fail(std::string("cannot create the output file: ") + std::strerror(errno));
+        // 0666 through the umask, as for any file a desktop program writes; the temporary name is
+        // random and made exclusively.
+        std::string temp;
+        ScopedFd fd(new int(-1));
+        for (int attempt = 0; attempt < 16 && *fd < 0; ++attempt) {
+            temp = folder + "/." + name + "." + RandomSuffix();
+            *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (*fd < 0 && errno != EEXIST) break;
+        }
+        if (*fd < 0) return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(errno));
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(*fd, data + done, size - done);
@@ -333,7 +389,7 @@ private:
             if (n <= 0) {
                 const int err = errno;
                 ::unlink(temp.c_str());
-                return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+                return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
             }
             done += static_cast<size_t>(n);
         }
@@ -341,7 +397,7 @@ private:
             const int err = errno;
             ::unlink(temp.c_str());
             if (m_cancelled) return Fail("cancelled");
-            return Fail(std::string("cannot write the output file: ") + std::strerror(err));
+            return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
         }
         return Succeed();
     }
@@ -369,7 +425,9 @@ private:
     }
 
     // Returning false makes ImageMagick stop the running operation; it raises nothing then,
-    // so the converter remembers the cancel itself.
+    // so the converter remembers the cancel itself. The dither of a colour reduction is the
+    // exception: told to stop, it stays on the pixel it reached and reports once for every step
+    // of its curve over a square the size of the longer side, far longer than ending its pass.
     static MagickCore::MagickBooleanType Progress(const char* tag, const MagickCore::MagickOffsetType done,
                                                   const MagickCore::MagickSizeType total, void* self) {
         auto* converter = static_cast<MagickConverter*>(self);
@@ -377,7 +435,9 @@ private:
         if (stage >= 0 && converter->m_monitors[stage] != nullptr) {
             converter->m_monitors[stage]->OnProgress(tag, static_cast<int64_t>(done), static_cast<int64_t>(total));
         }
-        return converter->Cancelled() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+        const bool cancelled = converter->Cancelled();
+        if (cancelled && tag != nullptr && std::strncmp(tag, "Dither/", 7) == 0) return MagickCore::MagickTrue;
+        return cancelled ? MagickCore::MagickFalse : MagickCore::MagickTrue;
     }
 
     std::array<IMonitorProgress*, 5> m_monitors{};
@@ -396,11 +456,12 @@ private:
 int OnInitMagick(const char* /*programPath*/, const char* cacheFolder, int /*reserved*/) {
     static std::once_flag once;
     std::call_once(once, [cacheFolder] {
+        if (cacheFolder != nullptr && *cacheFolder != '\0') {
+            ScratchPlace& place = Scratch();
+            std::lock_guard<std::mutex> lock(place.mutex);
+            place.fallback = cacheFolder;
+        }
         EnsureMagick();
-        if (cacheFolder == nullptr || *cacheFolder == '\0') return;
-        MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
-        MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", cacheFolder, exception);
-        MagickCore::DestroyExceptionInfo(exception);
     });
     return 0;
 }

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The start of Write's reason when the output file could not be made or written (a full disk,
+// a size limit, a folder that cannot take files), as opposed to an image that could not be
+// encoded.
+constexpr const char kImgOutputFileFailure[] = "cannot write the output file";
+
 // Facts of an image; failed is non-zero when the image could not be read.
 struct ImageInfo {
     uint32_t fileSize = 0;
@@ -41,6 +46,8 @@ public:
     // Fills `info` without decoding the pixels; the size is the upright one.
     virtual bool Ping(ImageInfo* info, const char* path, int reserved1, int reserved2) = 0;
     // Writes the loaded image in the chosen format; the file appears complete or not at all.
+    // When the file itself could not be made or written, the reason begins with
+    // kImgOutputFileFailure.
     virtual bool Write(const char* path) = 0;
     // Encoder quality; for JPEG also a target size in bytes (0 = none).
     virtual bool SetQuality(int quality, const char* format, uint32_t targetSize) = 0;
@@ -54,9 +61,10 @@ public:
     virtual const char* GetLastError() = 0;
 };
 
-// Sets ImageMagick up once: scratch files go to `cacheFolder` (made beforehand by the caller),
-// and ImageMagick's own threads are limited so that parallel converters share the machine.
-// Later calls change nothing. Converters made before it work too.
+// Sets ImageMagick up once: ImageMagick's own threads are limited so that parallel converters
+// share the machine. Its scratch files go to a "magick" folder in the process's scratch folder
+// (made on demand, also for converters made before this call); `cacheFolder` (made beforehand by
+// the caller) only when there is no scratch folder. Later calls change nothing.
 int OnInitMagick(const char* programPath, const char* cacheFolder, int reserved);
 ImageConverter* CrceateImgConvert();
 void ReleaseImgConvert(ImageConverter* converter);

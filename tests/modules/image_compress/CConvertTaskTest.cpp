@@ -1,18 +1,35 @@
 #include "CConvertTask.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CImgTaskManager.h"
 #include "ImageFixtures.h"
 #include "ImgTestSupport.h"
 #include "MessagePump.h"
+#include "PendingOutput.h"
+#include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TextConvert.h"
+
+extern char** environ;
 
 namespace {
 
@@ -23,10 +40,19 @@ using image_testing::ScopedFakeConverters;
 // Runs the pool side of a task as a worker would, on this thread.
 void RunAsWorker(CConvertTask& task) { static_cast<ITask&>(task).Run(); }
 
-TEST(CConvertTaskTest, OutputNamesAreReservedBesideTheSourceWithTheFormatsExtension) {
+std::vector<std::string> EntriesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CConvertTaskTest, OutputNamesAreClaimedBesideTheSourceWithTheFormatsExtension) {
     testing_support::TempDir dir;
     const std::wstring in = dir.Wide(true) + L"img/";
     fs::create_directories(dir.path() / "img");
+    dir.WriteFile("img/e.jpg", "taken");
     ScopedFakeConverters fakes;
     const struct {
         const wchar_t* source;
@@ -40,7 +66,10 @@ TEST(CConvertTaskTest, OutputNamesAreReservedBesideTheSourceWithTheFormatsExtens
         {L"c.png", L"PNG8", false, L"img/c.png"},
         {L"d 100% [1] 'q' 名.png", L"BMP", false, L"img/d 100% [1] 'q' 名.bmp"},
         {L"a.png", L"JPG", true, L"img/PelloraRODiver/a.jpg"},
+        {L"e.png", L"JPG", false, L"img/e_0.jpg"},  // a file of that name is there already
     };
+    // Claims hold while their outputs are pending; nothing is made under a final name.
+    std::vector<std::unique_ptr<PendingOutput>> pending;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.want);
         CConvertTask task(SStringW(in + c.source), SStringW());
@@ -48,8 +77,60 @@ TEST(CConvertTaskTest, OutputNamesAreReservedBesideTheSourceWithTheFormatsExtens
         task.param.outputDirType = 1;
         task.param.createSubFolder = c.sub;
         SStringW reason;
-        EXPECT_EQ(task.ReserveOutputPath(reason).str(), dir.Wide(true) + c.want);
-        EXPECT_TRUE(fs::exists(dir.path() / ToUtf8(c.want)));
+        pending.push_back(std::make_unique<PendingOutput>());
+        ASSERT_TRUE(task.BeginOutput(*pending.back(), reason));
+        EXPECT_EQ(pending.back()->FinalPath(), dir.Wide(true) + c.want);
+        EXPECT_FALSE(fs::exists(dir.path() / ToUtf8(c.want)));
+        EXPECT_TRUE(fs::exists(ToUtf8(pending.back()->TempPath())));
+    }
+    EXPECT_EQ(testing_support::FileBytes(dir.path() / "img/e.jpg"), "taken");
+}
+
+// The converter writes a hidden file; the final name appears only once the conversion
+// succeeded, and a failure or a cancel leaves nothing.
+TEST(CConvertTaskTest, TheOutputGetsItsFinalNameOnlyWhenComplete) {
+    const struct {
+        const char* what;
+        const char* failStep;
+        bool cancelWhileWriting;
+        int cancelled;
+        bool kept;
+    } kCases[] = {
+        {"converted", "", false, 0, true},
+        {"write failed", "Write", false, 0, false},
+        {"cancelled while writing", "", true, 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir out;
+        ScopedFakeConverters fakes;
+        ResultWindow window;
+        CConvertTask task(L"/in/a.png", SStringW());
+        task.param.outputDir = SStringW(out.Wide());
+        task.param.createSubFolder = false;
+        task.notifyWindow = window.Handle();
+        fakes.script->failStep = c.failStep;
+        std::vector<std::string> whileWriting;
+        fakes.script->during = [&](const std::string& call) {
+            if (call != "Write") return;
+            whileWriting = EntriesIn(out.path());
+            if (c.cancelWhileWriting) static_cast<CImgConvertTask&>(task).Cancel();
+        };
+        RunAsWorker(task);
+        ASSERT_EQ(whileWriting.size(), 1u);
+        EXPECT_EQ(whileWriting[0].front(), '.') << whileWriting[0];
+        ASSERT_EQ(window.results.size(), 1u);
+        const CImgTaskResult& result = *window.results[0];
+        EXPECT_EQ(result.cancelled, c.cancelled);
+        if (c.cancelled == 0) {
+            EXPECT_EQ(result.state, c.kept ? CImgTaskResult::kConverted : CImgTaskResult::kConvertFailed);
+        }
+        EXPECT_EQ(result.outputPath.str(), out.Wide() + L"/a.jpg");
+        EXPECT_EQ(task.outputPath.str(), out.Wide() + L"/a.jpg");
+        EXPECT_EQ(EntriesIn(out.path()), c.kept ? std::vector<std::string>{"a.jpg"} : std::vector<std::string>{});
+        if (c.kept) {
+            EXPECT_EQ(testing_support::FileBytes(out.path() / "a.jpg"), "written");
+        }
     }
 }
 
@@ -193,6 +274,125 @@ TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary left: " << entry.path();
     }
     EXPECT_EQ(testing_support::Identify(dir.path() / "out" / "anim.jpg", "%w %h"), "40 30");
+}
+
+// --- runs in a child process: a kill, a file-size limit ---
+
+constexpr char kChildMode[] = "PELLORA_IMG_CHILD";
+
+// Does nothing unless started by one of the tests below: then converts PELLORA_IMG_SRC into
+// PELLORA_IMG_OUT with the real engine. "fsize" limits the file size first and expects the
+// write to fail with the output-path reason.
+TEST(CConvertTaskChild, ConvertsOneFileWhenAsked) {
+    const char* mode = std::getenv(kChildMode);
+    if (mode == nullptr) return;
+    const std::string limit = mode;
+    if (limit == "fsize") {
+        const rlimit small{64 * 1024, 64 * 1024};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+    }
+    ResultWindow window;
+    CConvertTask task(SStringW(FromUtf8(std::getenv("PELLORA_IMG_SRC"))), SStringW());
+    task.param.outputDir = SStringW(FromUtf8(std::getenv("PELLORA_IMG_OUT")));
+    task.param.createSubFolder = false;
+    task.param.quality = 100;
+    if (limit == "kill") task.param.targetSize = 200000;  // a long size search
+    task.notifyWindow = window.Handle();
+    RunAsWorker(task);
+    ASSERT_EQ(window.results.size(), 1u);
+    const CImgTaskResult& result = *window.results[0];
+    EXPECT_EQ(result.cancelled, 0);
+    if (limit != "fsize") return;
+    EXPECT_EQ(result.state, CImgTaskResult::kConvertFailed);
+    EXPECT_EQ(result.errorText.str(), L"输出路径错误");
+}
+
+// This test program again, running only the child test above on a noise image of the given
+// size made in `dir`: output into dir/out, scratch under dir/cache, its own output into
+// dir/child.log. -1 when it could not be started.
+pid_t StartChild(const std::string& mode, int width, int height, const fs::path& dir) {
+    const fs::path source = dir / "noise.png";
+    const std::string size = std::to_string(width) + ", " + std::to_string(height);
+    if (!testing_support::MakeImageWithPillow("Image.merge('RGB', [Image.effect_noise((" + size + "), 60)] * 3).save(out)",
+                                              source)) {
+        return -1;
+    }
+    const fs::path out = dir / "out";
+    const fs::path cacheHome = dir / "cache";
+    const fs::path log = dir / "child.log";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(std::string(kChildMode) + "=" + mode);
+    env.push_back("PELLORA_IMG_SRC=" + source.string());
+    env.push_back("PELLORA_IMG_OUT=" + out.string());
+    env.push_back("XDG_CACHE_HOME=" + cacheHome.string());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=CConvertTaskChild.ConvertsOneFileWhenAsked";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int err = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
+}
+
+// The child's exit status as waitpid reports it.
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST(CConvertTaskTest, AKilledConversionLeavesNothingUnderAFinalNameAndItsScratchGoesAtTheNextStart) {
+    testing_support::TempDir dir;
+    const fs::path out = dir.path() / "out";
+    const fs::path cacheHome = dir.path() / "cache";
+    const pid_t pid = StartChild("kill", 6000, 4000, dir.path());
+    ASSERT_GT(pid, 0);
+    const fs::path scratch = cacheHome / "PelloraRODiver" / "scratch" / std::to_string(pid);
+    // Killed once the output is under way and the engine has its scratch folder.
+    bool started = false;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!started && !ended && std::chrono::steady_clock::now() < deadline) {
+        started = !EntriesIn(out).empty() && fs::exists(scratch / "magick");
+        int status = 0;
+        ended = !started && ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!started && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        const int status = WaitFor(pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_TRUE(started) << testing_support::FileBytes(dir.path() / "child.log");
+    for (const std::string& name : EntriesIn(out)) EXPECT_EQ(name.front(), '.') << "under a final name: " << name;
+    testing_support::ScopedEnv home("XDG_CACHE_HOME", cacheHome.string());
+    EXPECT_TRUE(fs::exists(scratch));
+    win32::RemoveStaleScratch();
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+TEST(CConvertTaskTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLeavesNothing) {
+    testing_support::TempDir dir;
+    const pid_t pid = StartChild("fsize", 800, 600, dir.path());
+    ASSERT_GT(pid, 0);
+    const int status = WaitFor(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::FileBytes(dir.path() / "child.log");
+    EXPECT_EQ(EntriesIn(dir.path() / "out"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCMNProgress.h"
+#include "ImageFixtures.h"
 #include "ImgTestSupport.h"
 #include "TempDir.h"
 
@@ -156,6 +159,40 @@ TEST(CImgConvertTaskTest, MonitorsMoveTheSharedCellWithinTheirSliceAndNeverBack)
     EXPECT_FALSE(save.IsCancelled());
     *cancel = true;
     EXPECT_TRUE(save.IsCancelled());
+}
+
+// The real engine: a cancel from another thread while a large image is scaled ends the run
+// there, cancelled and without output.
+TEST(CImgConvertTaskTest, ACancelDuringALongResizeEndsTheRunCancelled) {
+    testing_support::TempDir dir;
+    const fs::path source = dir.path() / "wide.png";
+    ASSERT_TRUE(testing_support::MakeImageWithPillow(
+        "Image.merge('RGB', [Image.effect_noise((12000, 800), 60)] * 3).save(out)", source));
+    CImgConvertTask task;
+    task.progress = std::make_shared<std::atomic<int>>(0);
+    task.param.formatName = L"PNG";
+    task.param.width = 12000;
+    task.param.height = 1600;
+    CImgTaskResult result;
+    result.inputPath = SStringW(source.wstring());
+    result.outputPath = SStringW((dir.path() / "out.png").wstring());
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        task.Run(&result);
+        ended = true;
+    });
+    // The resize's slice of the bar starts at 20.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ended && task.progress->load() <= 20 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool cancelledInResize = !ended && task.progress->load() > 20 && task.progress->load() < 40;
+    task.Cancel();
+    worker.join();
+    EXPECT_TRUE(cancelledInResize);
+    EXPECT_EQ(result.cancelled, 1);
+    EXPECT_EQ(result.state, CImgTaskResult::kConvertFailed);
+    EXPECT_FALSE(fs::exists(dir.path() / "out.png"));
 }
 
 TEST(CImgConvertTaskTest, OutputDirGetsTheSubFolderOnlyWhenAsked) {

@@ -1,6 +1,7 @@
 #include "CiBllMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -86,6 +87,23 @@ TEST_F(CiBllMainLoadTest, EachPathIsListedOrFiledUnderItsReason) {
     EXPECT_EQ(row.extension.str(), L"PNG");
     EXPECT_EQ(record.loadedCount.load(), 7);
     EXPECT_EQ(fileLoaded, 1);
+    EXPECT_EQ(done, std::vector<LPARAM>{1});
+}
+
+// A FIFO named like an image is no file to list: refused as an unreadable name, never opened
+// (its open would wait for a writer).
+TEST_F(CiBllMainLoadTest, AFifoIsRefusedAsUnreadableWithoutBlocking) {
+    const fs::path photo = dir.path() / "photo.jpg";
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "16x16", "xc:blue"}, photo));
+    const fs::path fifo = dir.path() / "x.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    LoadRecord record;
+    CiBllMain& bll = CiBllMain::Instance();
+    bll.LoadFiles(record, {fifo.wstring(), photo.wstring()}, true, m_window.Handle());
+    Pump();
+    EXPECT_EQ(record.failures[SDlgMain::kReasonUnreadableName], std::vector<std::wstring>{fifo.wstring()});
+    ASSERT_EQ(bll.taskMgr.items.Count(), 1);
+    EXPECT_EQ(bll.taskMgr.items.GetAt(0).path.str(), photo.wstring());
     EXPECT_EQ(done, std::vector<LPARAM>{1});
 }
 

@@ -1,15 +1,23 @@
 #include "ImgConvert.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "ProcessScratch.h"
 #include "TempDir.h"
 
 namespace {
@@ -54,16 +62,22 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
-// Every test shares one cache folder: ImageMagick is set up once per process.
+// Every test shares one cache folder and one scratch root: ImageMagick is set up once per
+// process.
 class ImgConvertTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        s_cacheHome = new TempDir();
+        ::setenv("XDG_CACHE_HOME", s_cacheHome->path().c_str(), 1);
         s_cache = new TempDir();
         OnInitMagick("/proc/self/exe", s_cache->path().c_str(), 0);
     }
     static void TearDownTestSuite() {
+        win32::RemoveProcessScratch();
         delete s_cache;
         s_cache = nullptr;
+        delete s_cacheHome;
+        s_cacheHome = nullptr;
     }
 
     fs::path Fixture(const std::string& name, const std::vector<std::string>& args) {
@@ -78,9 +92,11 @@ protected:
     }
 
     static TempDir* s_cache;
+    static TempDir* s_cacheHome;
     TempDir dir;
 };
 TempDir* ImgConvertTest::s_cache = nullptr;
+TempDir* ImgConvertTest::s_cacheHome = nullptr;
 
 TEST_F(ImgConvertTest, PingReportsUprightSizeAndFileSizeOrTheFailureFlag) {
     const fs::path png = Fixture("plain.png", {"-size", "64x48", "xc:red"});
@@ -343,20 +359,28 @@ TEST_F(ImgConvertTest, ColoursDepthsAndOddNamesConvert) {
     EXPECT_EQ(conv->GetInfo()->width, 32u);
 }
 
-TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheCacheFolder) {
+TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheProcessScratchFolder) {
     const fs::path src = Fixture("scratch.png", {"-size", "640x480", "plasma:"});
     const fs::path tmp = fs::temp_directory_path();
     auto magickFilesIn = [](const fs::path& folder) {
         int n = 0;
-        for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().filename().string().rfind("magick-", 0) == 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            n += entry.path().filename().string().rfind("magick-", 0) == 0;
+        }
         return n;
     };
+    const fs::path scratch = win32::ProcessScratchDir();
+    ASSERT_FALSE(scratch.empty());
+    const fs::path magick = scratch / "magick";
     const int tmpBefore = magickFilesIn(tmp);
+    int seenInScratch = 0;
     int seenInCache = 0;
     int seenInTmp = 0;
     std::vector<std::string> tags;
     RecordingMonitor save(1, tags);
     save.onProgress = [&](int64_t, int64_t) {
+        seenInScratch = std::max(seenInScratch, magickFilesIn(magick));
         seenInCache = std::max(seenInCache, magickFilesIn(s_cache->path()));
         seenInTmp = std::max(seenInTmp, magickFilesIn(tmp) - tmpBefore);
     };
@@ -366,8 +390,101 @@ TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheCacheFolder) {
     ASSERT_TRUE(conv->SetFormat("JPG"));
     ASSERT_TRUE(conv->SetQuality(90, "JPG", 20000));  // the size search encodes through scratch files
     ASSERT_TRUE(conv->Write((dir.path() / "scratch.jpg").c_str()));
-    EXPECT_GT(seenInCache, 0);
+    EXPECT_GT(seenInScratch, 0);
+    EXPECT_EQ(seenInCache, 0);
     EXPECT_EQ(seenInTmp, 0);
+}
+
+TEST_F(ImgConvertTest, OutputsGetTheModeTheUmaskLeaves) {
+    const fs::path src = Fixture("mode.png", {"-size", "20x20", "xc:red"});
+    const struct {
+        mode_t umask;
+        mode_t want;
+    } kCases[] = {{022, 0644}, {002, 0664}, {077, 0600}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.umask));
+        const fs::path out = dir.path() / ("mode-" + std::to_string(c.umask) + ".jpg");
+        const mode_t old = ::umask(c.umask);
+        Converter conv = NewConverter();
+        const bool ok = conv->Read(src.c_str()) && conv->SetFormat("JPG") && conv->Write(out.c_str());
+        ::umask(old);
+        ASSERT_TRUE(ok) << conv->GetLastError();
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.want);
+    }
+}
+
+TEST_F(ImgConvertTest, AFifoNamedLikeAnImageIsRefusedWithoutBlocking) {
+    const fs::path fifo = dir.path() / "x.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<const char*, std::function<bool(ImageConverter&)>>> kCalls = {
+        {"Ping", [&](ImageConverter& c) { ImageInfo info; return c.Ping(&info, fifo.c_str(), 0, 0); }},
+        {"Read", [&](ImageConverter& c) { return c.Read(fifo.c_str()); }},
+    };
+    for (const auto& [name, call] : kCalls) {
+        SCOPED_TRACE(name);
+        auto done = std::async(std::launch::async, [&call = call] {
+            Converter conv = NewConverter();
+            const bool ok = call(*conv);
+            return std::make_pair(ok, std::string(conv->GetLastError()));
+        });
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // A writer that comes and goes lets the blocked open return.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "blocked on the FIFO";
+        }
+        const auto [ok, reason] = done.get();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+// A cancel that comes while one long operation runs stops it there: ImageMagick gets no more
+// rows to report once the monitor said stop. The colour reduction's dither cannot be stopped
+// midway; it ends its one pass over the image instead of stalling on one pixel.
+TEST_F(ImgConvertTest, ACancelStopsALongOperationInsideIt) {
+    const fs::path src = Pillow("long.png", "Image.merge('RGB', [Image.effect_noise((12000, 800), 60)] * 3).save(out)");
+    const struct {
+        const char* what;
+        int stage;
+        const char* format;
+        uint32_t targetSize;
+        int64_t shareAfterCancel;  // at most 1/shareAfterCancel of all reports come after it
+    } kCases[] = {
+        {"load", 0, "PNG", 0, 4},
+        {"resize", 2, "PNG", 0, 4},
+        {"save", 1, "PNG", 0, 4},
+        {"size search", 1, "JPG", 200000, 4},
+        {"colour reduction", 3, "GIF", 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> tags;
+        std::vector<std::unique_ptr<RecordingMonitor>> monitors;
+        Converter conv = NewConverter();
+        for (int stage = 0; stage < 5; ++stage) {
+            monitors.push_back(std::make_unique<RecordingMonitor>(stage, tags));
+            conv->SetMonitor(stage, monitors.back().get());
+        }
+        RecordingMonitor& target = *monitors[c.stage];
+        // ImageMagick's threads report concurrently.
+        std::atomic<int64_t> total{0};
+        std::atomic<int> afterCancel{0};
+        target.onProgress = [&](int64_t done, int64_t all) {
+            total = all;
+            if (target.cancelled) ++afterCancel;
+            if (done > 0) target.cancelled = true;
+        };
+        const fs::path out = dir.path() / (std::string("long-out.") + c.format);
+        const bool ok = conv->Read(src.c_str()) && conv->SetFormat(c.format) && conv->Resize(6000, 400) &&
+                        conv->SetQuality(90, c.format, c.targetSize) && conv->Write(out.c_str());
+        EXPECT_FALSE(ok);
+        ASSERT_GT(total.load(), 100);
+        EXPECT_LT(afterCancel.load(), total.load() / c.shareAfterCancel) << "of " << total.load();
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 }  // namespace
