@@ -6,15 +6,14 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -22,6 +21,8 @@
 #include "GdiPlusFlat.h"
 #include "OutputNaming.h"
 #include "PdfPageSelection.h"
+#include "ScopedFd.h"
+#include "SourceFile.h"
 #include "Utf.h"
 #include "WideFormat.h"
 
@@ -140,15 +141,25 @@ struct CPdfPageRenderer::Run {
 };
 
 std::vector<char> ReadFileToBuffer(const std::wstring& path) {
-    std::ifstream in(win32::PathToNative(path), std::ios::binary);
-    if (!in) return {};
+    // Only a regular file is read: a FIFO named like a PDF would block the worker.
+    const win32::ScopedFd fd(win32::OpenSourceFile(win32::PathToNative(path)));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
+    // poppler takes the length as an int: a larger file is refused before it is read.
+    if (st.st_size <= 0 || st.st_size > INT_MAX) return {};
     std::vector<char> bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
         return {};
     }
-    if (in.bad()) return {};
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return {};
+        done += static_cast<size_t>(got);
+    }
     return bytes;
 }
 
@@ -195,11 +206,7 @@ void FreeRenderBuffer(RenderedPage* page) {
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
     Run run(request);
-    // poppler takes the length as an int: a larger file is refused before it is read.
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(win32::PathToNative(request.sourcePath), ec);
-    const std::vector<char> bytes =
-        !ec && size <= static_cast<uintmax_t>(INT_MAX) ? ReadFileToBuffer(request.sourcePath) : std::vector<char>();
+    const std::vector<char> bytes = ReadFileToBuffer(request.sourcePath);
     DocumentPtr document;
     if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
         try {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoWatch.h"
 #include "GsTestSupport.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
@@ -198,6 +199,15 @@ TEST_F(CPdfPageRendererTest, UnusableDocumentsAndPagesFailWithNothingLeft) {
         EXPECT_EQ(errors, (std::vector<Error>{{-1, c.message}}));
         EXPECT_TRUE(NamesIn(out).empty());
     }
+}
+
+TEST_F(CPdfPageRendererTest, AFifoNamedLikeAPdfFailsUnopened) {
+    pdf_image_test::FifoWatch watch(Pdf("x.pdf"));
+    ASSERT_TRUE(watch.Made());
+    EXPECT_TRUE(renderer.Render(Request(Pdf("x.pdf"), L"png")).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"解析PDF失败"}}));
+    EXPECT_FALSE(watch.Opened());
+    EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
