@@ -29,13 +29,14 @@ struct PdfRenderRequest {
     std::wstring rangeText;         // page selection in the range grammar
 };
 
-// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart.
+// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart,
+// read-only (they are poppler's own picture, which `owner` keeps).
 struct RenderedPage {
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
     uint8_t* pixels = nullptr;
-    std::shared_ptr<void> owner;  // keeps the pixels alive
+    std::shared_ptr<void> owner;
 };
 
 class CPdfPageRenderer {
@@ -79,7 +80,8 @@ private:
     void Progress(double percent);
 };
 
-// The whole file as bytes; empty when it cannot be opened or read.
+// The whole regular file as bytes (opened without blocking); empty when it is no regular file,
+// is empty or larger than poppler takes, or cannot be read.
 std::vector<char> ReadFileToBuffer(const std::wstring& path);
 
 // Page `index` (0-based) at `dpi`, or null when there is no such page, poppler fails, the page
