@@ -4,7 +4,9 @@
 // bottom into one PNG by CPdfPageRenderer, in a fresh child process. The figure is the peak
 // resident size (VmHWM, reset just before the run) above the resident size before it, in page
 // bitmaps; the pages stream to the encoder, so it should stay under 2 whatever the page count.
-// Joining in memory would need all 300 pages (4 GiB).
+// Joining in memory would need all 300 pages (4 GiB). Beside it, the same figure for poppler
+// rendering one page of the PDF and nothing else: the floor any page-by-page renderer has
+// (poppler holds its drawing surface, 5 bytes a pixel, and the picture it returns at once).
 //
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_long_picture_memory_bench
@@ -17,6 +19,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <poppler/cpp/poppler-document.h>
 #include <string>
 
 #include "CPdfPageRenderer.h"
@@ -62,6 +69,30 @@ int Measure(const fs::path& pdf, const fs::path& out, int pages) {
     return written ? 0 : 1;
 }
 
+// Runs in the child: one page rendered, nothing written.
+int MeasureOnePage(const fs::path& pdf) {
+    const std::vector<char> bytes = ReadFileToBuffer(win32::DecodeUtf8(pdf.string()));
+    const long baseline = StatusKiB("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    const bool rendered = document && RenderedPagePtr(RenderPdfPage(document.get(), 0, 192)) != nullptr;
+    const long peak = StatusKiB("VmHWM");
+    const double pageKiB = 1587.0 * 2245.0 * 4 / 1024;
+    std::printf("one page rendered by poppler alone (%s): above baseline %.1f MiB = %.2f page bitmaps\n",
+                rendered ? "done" : "FAILED", (peak - baseline) / 1024.0, (peak - baseline) / pageKiB);
+    std::fflush(stdout);
+    return rendered ? 0 : 1;
+}
+
+bool InChild(const std::function<int()>& work) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work());
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,12 +107,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not make the PDF\n");
         return 1;
     }
-    std::fflush(nullptr);
-    // A fresh process: nothing rendered before, so the peak is the run's own.
-    const pid_t pid = fork();
-    if (pid == 0) _exit(Measure(pdf, out, pages));
-    int status = 0;
-    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Fresh processes: nothing rendered before, so each peak is the run's own.
+    const bool ok = InChild([&] { return Measure(pdf, out, pages); }) && InChild([&] { return MeasureOnePage(pdf); });
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }
