@@ -204,8 +204,10 @@ TEST_F(PdfImageOutputTest, AKilledRunLeavesNoPictureUnderItsNameAndItsScratchGoe
         while (SplitNames(out).hidden.size() < wanted && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        const bool writing = SplitNames(out).hidden.size() >= wanted;
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         const int status = WaitChild(pid);
+        EXPECT_TRUE(writing) << "no picture was being written";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
         EXPECT_EQ(SplitNames(out).shown, Names{});
 
