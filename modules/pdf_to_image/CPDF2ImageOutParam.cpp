@@ -10,10 +10,10 @@ const SettingsKey<CPDF2ImageOutParam> CPDF2ImageOutParam::kKeys[] = {
     {L"outputType", &CPDF2ImageOutParam::outputType},
 };
 
-// Resolutions have no practical upper bound: any value from 48 up is kept.
+// Resolutions span what the page offers, 48 to 384; a value it does not list but within them stays.
 const OutParamRange<CPDF2ImageOutParam> CPDF2ImageOutParam::kRanges[] = {
     {L"picfmt", &CPDF2ImageOutParam::picfmt, kRangeInt32, 0, 0, 2},
-    {L"outputdpi", &CPDF2ImageOutParam::outputdpi, kRangeInt32, 192, 48, 2147483647},
+    {L"outputdpi", &CPDF2ImageOutParam::outputdpi, kRangeInt32, 192, 48, 384},
     {L"islongpic", &CPDF2ImageOutParam::islongpic, kRangeInt32, 0, 0, 1},
     {L"longpicdirection", &CPDF2ImageOutParam::longpicdirection, kRangeInt32, 2, 1, 2},
     {L"outputType", &CPDF2ImageOutParam::outputType, kRangeInt32, 0, 0, 1},

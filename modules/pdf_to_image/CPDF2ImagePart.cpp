@@ -5,6 +5,8 @@
 #include "ComboSelChangeGuard.h"
 #include "EventCBSelChanging.h"
 #include "SRadioBox.h"
+#include "SourceFile.h"
+#include "Utf.h"
 #include "VideoFormats.h"
 
 using namespace SOUI;
@@ -43,6 +45,10 @@ void CPDF2ImagePart::RegisterWithShell() {
 
 std::wstring CPDF2ImagePart::AcceptPath(const std::wstring& path) {
     if (!IsPdfExtension(path)) return CPDFAdapter::kReasonUnsupported;
+    // Counting the pages of a FIFO or device would block or read without end.
+    if (win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kSpecial) {
+        return SDlgMain::kReasonUnreadableName;
+    }
     int code = 0;
     std::wstring reason;
     m_adapter->AddItem(path, code, reason);

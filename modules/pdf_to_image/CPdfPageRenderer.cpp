@@ -6,22 +6,25 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <utility>
 
 #include "FileApi.h"
+#include "GdiPlusEncode.h"
 #include "GdiPlusFlat.h"
 #include "OutputNaming.h"
+#include "PendingOutput.h"
 #include "PdfPageSelection.h"
+#include "ScopedFd.h"
+#include "SourceFile.h"
 #include "Utf.h"
 #include "WideFormat.h"
 
@@ -48,6 +51,18 @@ using DocumentPtr = std::unique_ptr<poppler::document, DocumentDelete>;
 class GdiBitmap {
 public:
     GdiBitmap(int width, int height, int stride, uint8_t* scan0) {
+        if (!scan0) {
+            // The bitmap then holds its own zeroed (transparent) pixels, as GDI+ does; they are
+            // kept here to be read back row by row.
+            if (width <= 0 || height <= 0) return;
+            const uint64_t bytes = static_cast<uint64_t>(width) * 4 * static_cast<uint64_t>(height);
+            if (bytes > SIZE_MAX / 2) return;
+            m_own.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
+            if (!m_own) return;
+            scan0 = m_own.get();
+            stride = width * 4;
+        }
+        m_pixels = scan0;
         m_status = GdipCreateBitmapFromScan0(width, height, stride, Gdiplus::PixelFormat32bppARGB, scan0, &m_bitmap);
     }
     ~GdiBitmap() {
@@ -58,6 +73,8 @@ public:
 
     bool Valid() const { return m_bitmap != nullptr; }
     Gdiplus::GpBitmap* Get() const { return m_bitmap; }
+    // The pixels of a bitmap made without a caller's buffer, rows width * 4 bytes apart.
+    const uint8_t* Pixels() const { return m_pixels; }
     Gdiplus::Status Track(Gdiplus::Status status) {
         if (status != Gdiplus::Ok) m_status = status;
         return status;
@@ -69,14 +86,45 @@ public:
     }
 
 private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> m_own;  // declared first: the bitmap goes before its pixels
     Gdiplus::GpBitmap* m_bitmap = nullptr;
     Gdiplus::Status m_status = Gdiplus::Ok;
+    const uint8_t* m_pixels = nullptr;
 };
 
 std::wstring MimeFor(const std::wstring& extension) {
     if (extension == L"jpg") return L"image/jpeg";
     if (extension == L"png") return L"image/png";
     return L"image/bmp";
+}
+
+Gdiplus::encode::Format FormatFor(const std::wstring& extension) {
+    if (extension == L"jpg") return Gdiplus::encode::Format::kJpeg;
+    if (extension == L"png") return Gdiplus::encode::Format::kPng;
+    return Gdiplus::encode::Format::kBmp;
+}
+
+// Draws `page` scaled into the w x h rectangle at (x, y) of `picture`; false when anything
+// failed, so a half-drawn picture is never saved.
+bool DrawInto(GdiBitmap& picture, const RenderedPage& page, int x, int y, int w, int h) {
+    GdiBitmap source(page.width, page.height, page.bytesPerRow, page.pixels);
+    Gdiplus::GpGraphics* graphics = nullptr;
+    if (!source.Valid() || GdipGetImageGraphicsContext(picture.Get(), &graphics) != Gdiplus::Ok) return false;
+    const bool drawn = picture.Track(GdipDrawImageRectRectI(graphics, source.Get(), x, y, w, h, 0, 0, page.width,
+                                                            page.height, Gdiplus::UnitPixel, nullptr, nullptr,
+                                                            nullptr)) == Gdiplus::Ok;
+    GdipDeleteGraphics(graphics);
+    return drawn && picture.TakeStatus() == Gdiplus::Ok;
+}
+
+// `page` scaled to width x height on a transparent background; null on failure.
+std::unique_ptr<GdiBitmap> DrawScaled(const RenderedPage& page, int width, int height) {
+    auto band = std::make_unique<GdiBitmap>(width, height, 0, nullptr);
+    if (!band->Valid() || !DrawInto(*band, page, 0, 0, width, height)) return nullptr;
+    return band;
 }
 
 // Saves with the first encoder of the extension's MIME type; false when the save or any
@@ -134,21 +182,74 @@ struct CPdfPageRenderer::Run {
     const PdfRenderRequest& request;
     poppler::document* document = nullptr;
     std::vector<int> pages{};
-    std::vector<std::vector<RenderedPagePtr>> groups{};  // long pictures: pages waiting to be joined
-    std::vector<std::wstring> outputs{};
+    // Written in full and waiting for their names: they are committed together once every
+    // picture is done, so a failure, a cancel or a kill leaves nothing under a final name.
+    std::vector<std::unique_ptr<PendingOutput>> outputs{};
     bool failed = false;
 };
 
+struct CPdfPageRenderer::JoinPlan {
+    bool valid = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    std::vector<int64_t> lengths{};  // each page's side along the join
+};
+
+// From the page sizes alone: pages are scaled to the largest side across the join, keeping
+// their proportions. Sizes in 64 bits: many pages joined can pass the int range.
+CPdfPageRenderer::JoinPlan CPdfPageRenderer::PlanJoin(poppler::document* document, const std::vector<int>& group,
+                                                      int dpi, bool horizontal) {
+    JoinPlan plan;
+    std::vector<std::pair<int64_t, int64_t>> sizes;  // across, along
+    try {
+        for (int number : group) {
+            const std::unique_ptr<poppler::page> page(document->create_page(number - 1));
+            int64_t width = 0;
+            int64_t height = 0;
+            if (!page || !ExpectedPageSize(*page, dpi, width, height)) return plan;
+            // poppler makes an empty page one pixel.
+            width = std::max<int64_t>(width, 1);
+            height = std::max<int64_t>(height, 1);
+            sizes.emplace_back(horizontal ? height : width, horizontal ? width : height);
+        }
+    } catch (...) {
+        return plan;
+    }
+    int64_t common = 0;
+    for (const auto& size : sizes) common = std::max(common, size.first);
+    int64_t total = 0;
+    for (const auto& [across, along] : sizes) {
+        const int64_t scaled =
+            across == common ? along : static_cast<int64_t>(static_cast<double>(along) * common / across);
+        plan.lengths.push_back(std::max<int64_t>(scaled, 1));
+        total += plan.lengths.back();
+    }
+    plan.width = horizontal ? total : common;
+    plan.height = horizontal ? common : total;
+    plan.valid = !sizes.empty();
+    return plan;
+}
+
 std::vector<char> ReadFileToBuffer(const std::wstring& path) {
-    std::ifstream in(win32::PathToNative(path), std::ios::binary);
-    if (!in) return {};
+    // Only a regular file is read: a FIFO named like a PDF would block the worker.
+    const win32::ScopedFd fd(win32::OpenSourceFile(win32::PathToNative(path)));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
+    // poppler takes the length as an int: a larger file is refused before it is read.
+    if (st.st_size <= 0 || st.st_size > INT_MAX) return {};
     std::vector<char> bytes;
     try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes.resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
         return {};
     }
-    if (in.bad()) return {};
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return {};
+        done += static_cast<size_t>(got);
+    }
     return bytes;
 }
 
@@ -169,37 +270,26 @@ RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
         }
         if (!image.is_valid() || image.format() != poppler::image::format_argb32) return nullptr;
         if (!CloseTo(image.width(), width) || !CloseTo(image.height(), height)) return nullptr;
-        const size_t bytes = static_cast<size_t>(image.bytes_per_row()) * static_cast<size_t>(image.height());
         auto* rendered = new (std::nothrow) RenderedPage;
         if (!rendered) return nullptr;
-        rendered->pixels = static_cast<uint8_t*>(std::malloc(bytes));
-        if (!rendered->pixels) {
-            delete rendered;
-            return nullptr;
-        }
-        std::memcpy(rendered->pixels, image.const_data(), bytes);
-        rendered->width = image.width();
-        rendered->height = image.height();
-        rendered->bytesPerRow = image.bytes_per_row();
+        // The pixels stay in poppler's picture: a copy would hold the page twice.
+        auto owner = std::make_shared<poppler::image>(std::move(image));
+        rendered->pixels = reinterpret_cast<uint8_t*>(const_cast<char*>(owner->const_data()));
+        rendered->width = owner->width();
+        rendered->height = owner->height();
+        rendered->bytesPerRow = owner->bytes_per_row();
+        rendered->owner = std::move(owner);
         return rendered;
     } catch (...) {
         return nullptr;
     }
 }
 
-void FreeRenderBuffer(RenderedPage* page) {
-    if (!page) return;
-    std::free(page->pixels);
-    delete page;
-}
+void FreeRenderBuffer(RenderedPage* page) { delete page; }
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
     Run run(request);
-    // poppler takes the length as an int: a larger file is refused before it is read.
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(win32::PathToNative(request.sourcePath), ec);
-    const std::vector<char> bytes =
-        !ec && size <= static_cast<uintmax_t>(INT_MAX) ? ReadFileToBuffer(request.sourcePath) : std::vector<char>();
+    const std::vector<char> bytes = ReadFileToBuffer(request.sourcePath);
     DocumentPtr document;
     if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
         try {
@@ -223,139 +313,174 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     std::sort(run.pages.begin(), run.pages.end());
     run.pages.erase(std::unique(run.pages.begin(), run.pages.end()), run.pages.end());
 
-    if (RenderPages(run) && !cancel && request.longPicture) JoinGroups(run);
-    run.groups.clear();
+    if (request.longPicture) {
+        WriteLongPictures(run);
+    } else {
+        WritePages(run);
+    }
     document.reset();
-
-    if (!run.failed && !cancel) return run.outputs;
-    for (const std::wstring& path : run.outputs) DeleteFileW(path.c_str());
+    if (!run.failed && !cancel) return CommitAll(run);
+    run.outputs.clear();
     if (cancel) Fail(kFailureCode, kUserExit);
     return {};
 }
 
-bool CPdfPageRenderer::RenderPages(Run& run) {
-    const PdfRenderRequest& request = run.request;
-    const size_t total = run.pages.size();
-    for (size_t k = 0; k < total && !cancel; ++k) {
-        RenderedPagePtr page(RenderPdfPage(run.document, run.pages[k] - 1, request.dpi));
-        if (!page) {
-            Fail(kFailureCode, kRenderFailed);
-            run.failed = true;
-            return false;
-        }
-        if (cancel) return false;
-        const double done = static_cast<double>(k + 1) * 100.0 / static_cast<double>(total);
-        if (request.longPicture) {
-            GdiBitmap wrapper(page->width, page->height, page->bytesPerRow, page->pixels);
-            if (!wrapper.Valid()) {
-                Fail(kFailureCode, kLoadPageFailed);
-                run.failed = true;
-                return false;
-            }
-            const bool full = request.pagesPerLongPicture > 0 && !run.groups.empty() &&
-                              run.groups.back().size() >= static_cast<size_t>(request.pagesPerLongPicture);
-            if (run.groups.empty() || full) run.groups.emplace_back();
-            run.groups.back().push_back(std::move(page));
-            Progress(done * 0.5);
-            continue;
-        }
-        GdiBitmap bitmap(page->width, page->height, page->bytesPerRow, page->pixels);
-        if (!bitmap.Valid()) {
-            Fail(kFailureCode, kLoadPageFailed);
-            run.failed = true;
-            return false;
-        }
-        bitmap.SetResolution(request.dpi);
-        const std::wstring path =
-            MakeUniqueFilePath(SStringW(request.outputFolder), SStringW(std::to_wstring(run.pages[k])),
-                               SStringW(request.extension))
-                .str();
-        if (!path.empty()) run.outputs.push_back(path);
-        if (!SaveBitmapByMime(bitmap, path, request.extension)) {
+std::vector<std::wstring> CPdfPageRenderer::CommitAll(Run& run) {
+    std::vector<std::wstring> paths;
+    for (const auto& output : run.outputs) {
+        if (!output->Commit()) {
+            for (const std::wstring& path : paths) DeleteFileW(path.c_str());
+            run.outputs.clear();
             Fail(kSaveFailureCode, kSaveFailed);
-            run.failed = true;
-            return false;
+            return {};
         }
-        Progress(done);
+        paths.push_back(output->FinalPath());
+    }
+    return paths;
+}
+
+bool CPdfPageRenderer::Failed(Run& run, int code, const wchar_t* message) {
+    Fail(code, message);
+    run.failed = true;
+    return false;
+}
+
+PendingOutput* CPdfPageRenderer::BeginOutput(Run& run, const std::wstring& name) {
+    auto output = std::make_unique<PendingOutput>();
+    if (!output->Begin(run.request.outputFolder, name, run.request.extension)) return nullptr;
+    run.outputs.push_back(std::move(output));
+    return run.outputs.back().get();
+}
+
+bool CPdfPageRenderer::WritePages(Run& run) {
+    const PdfRenderRequest& request = run.request;
+    size_t done = 0;
+    const bool written = EachPage(run, run.pages, done, [&](const RenderedPage& page, size_t n) {
+        GdiBitmap bitmap(page.width, page.height, page.bytesPerRow, page.pixels);
+        if (!bitmap.Valid()) return Failed(run, kFailureCode, kLoadPageFailed);
+        bitmap.SetResolution(request.dpi);
+        const PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
+        if (!output || !SaveBitmapByMime(bitmap, output->TempPath(), request.extension)) {
+            return Failed(run, kSaveFailureCode, kSaveFailed);
+        }
+        return true;
+    });
+    return written && !cancel;
+}
+
+bool CPdfPageRenderer::WriteLongPictures(Run& run) {
+    const PdfRenderRequest& request = run.request;
+    std::vector<std::vector<int>> groups;
+    for (int page : run.pages) {
+        const bool full = request.pagesPerLongPicture > 0 && !groups.empty() &&
+                          groups.back().size() >= static_cast<size_t>(request.pagesPerLongPicture);
+        if (groups.empty() || full) groups.emplace_back();
+        groups.back().push_back(page);
+    }
+    // Every picture's size is known from the page sizes before a page is drawn, so a picture
+    // the format cannot hold is refused before the work.
+    std::vector<JoinPlan> plans;
+    for (const std::vector<int>& group : groups) {
+        plans.push_back(PlanJoin(run.document, group, request.dpi, request.joinHorizontally));
+        if (!plans.back().valid) return Failed(run, kFailureCode, kRenderFailed);
+        const bool jpeg = FormatFor(request.extension) == Gdiplus::encode::Format::kJpeg;
+        if (jpeg && !Gdiplus::encode::RowWriter::Fits(Gdiplus::encode::Format::kJpeg, plans.back().width,
+                                                      plans.back().height)) {
+            return Failed(run, kSaveFailureCode, kJpegTooLarge);
+        }
+    }
+    size_t done = 0;
+    for (size_t i = 0; i < groups.size() && !cancel; ++i) {
+        const PendingOutput* output = BeginOutput(run, LongPictureName(request, i, groups.size()));
+        if (!output) return Failed(run, kSaveFailureCode, kSaveFailed);
+        const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], *output, done)
+                                                      : StreamDown(run, groups[i], plans[i], *output, done);
+        if (!written) return false;
     }
     return !cancel;
 }
 
-bool CPdfPageRenderer::JoinGroups(Run& run) {
-    const PdfRenderRequest& request = run.request;
-    const size_t groups = run.groups.size();
-    for (size_t i = 0; i < groups && !cancel; ++i) {
-        std::vector<RenderedPagePtr>& pages = run.groups[i];
-        // Sizes in 64 bits: many pages joined can pass the int range.
-        const auto across = [&](const RenderedPagePtr& p) { return request.joinHorizontally ? p->height : p->width; };
-        int64_t common = 0;
-        for (const RenderedPagePtr& p : pages) common = std::max<int64_t>(common, across(p));
-        std::vector<int64_t> lengths;
-        int64_t total = 0;
-        for (const RenderedPagePtr& p : pages) {
-            const int64_t length = request.joinHorizontally ? p->width : p->height;
-            const int64_t scaled = across(p) == common
-                                       ? length
-                                       : static_cast<int64_t>(static_cast<double>(length) * common / across(p));
-            lengths.push_back(std::max<int64_t>(scaled, 1));
-            total += lengths.back();
-        }
-        const int64_t width = request.joinHorizontally ? total : common;
-        const int64_t height = request.joinHorizontally ? common : total;
-        const bool fits = width <= INT_MAX && height <= INT_MAX;
-        std::unique_ptr<GdiBitmap> picture;
-        if (fits) picture = std::make_unique<GdiBitmap>(static_cast<int>(width), static_cast<int>(height), 0, nullptr);
-        if (!picture || !picture->Valid()) {
-            Fail(kSaveFailureCode, kSaveFailed);
-            run.failed = true;
-            return false;
-        }
-        Gdiplus::GpGraphics* graphics = nullptr;
-        bool drawn = GdipGetImageGraphicsContext(picture->Get(), &graphics) == Gdiplus::Ok;
-        int64_t offset = 0;
-        for (size_t n = 0; n < pages.size() && drawn && !cancel; ++n) {
-            const RenderedPage& page = *pages[n];
-            GdiBitmap source(page.width, page.height, page.bytesPerRow, page.pixels);
-            const int length = static_cast<int>(lengths[n]);
-            const int x = request.joinHorizontally ? static_cast<int>(offset) : 0;
-            const int y = request.joinHorizontally ? 0 : static_cast<int>(offset);
-            const int w = request.joinHorizontally ? length : static_cast<int>(common);
-            const int h = request.joinHorizontally ? static_cast<int>(common) : length;
-            drawn = source.Valid() &&
-                    picture->Track(GdipDrawImageRectRectI(graphics, source.Get(), x, y, w, h, 0, 0, page.width,
-                                                          page.height, Gdiplus::UnitPixel, nullptr, nullptr,
-                                                          nullptr)) == Gdiplus::Ok;
-            offset += lengths[n];
-            // Drawn pages are not needed again: the joined picture and all pages together
-            // would double the peak memory. The heap keeps freed pages unless asked to give
-            // them back.
-            pages[n].reset();
-            malloc_trim(0);
-        }
-        if (graphics) GdipDeleteGraphics(graphics);
-        // The pages are joined (or will not be): let go of them before encoding.
-        pages.clear();
-        if (!drawn) {
-            // Saving a half-drawn picture would count the file as converted.
-            Fail(kSaveFailureCode, kSaveFailed);
-            run.failed = true;
-            return false;
-        }
+// Renders the pages one at a time and hands each to `use`, which reports its own failure;
+// false on a cancel or a failure.
+bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t& done,
+                                const std::function<bool(const RenderedPage& page, size_t n)>& use) {
+    for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
-        picture->SetResolution(request.dpi);
-        const std::wstring path = MakeUniqueFilePath(SStringW(request.outputFolder),
-                                                     SStringW(LongPictureName(request, i, groups)),
-                                                     SStringW(request.extension))
-                                      .str();
-        if (!path.empty()) run.outputs.push_back(path);
-        if (!SaveBitmapByMime(*picture, path, request.extension)) {
-            Fail(kSaveFailureCode, kSaveFailed);
-            run.failed = true;
-            return false;
-        }
-        Progress(50.0 + 50.0 * static_cast<double>(i + 1) / static_cast<double>(groups));
+        RenderedPagePtr page(RenderPdfPage(run.document, group[n] - 1, run.request.dpi));
+        if (!page) return Failed(run, kFailureCode, kRenderFailed);
+        if (cancel) return false;
+        if (!use(*page, n)) return false;
+        page.reset();
+        // The heap keeps a freed page unless asked to give it back.
+        malloc_trim(0);
+        Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));
     }
-    return !cancel;
+    return true;
+}
+
+// Top to bottom, each page's rows go to the encoder as soon as it is drawn: only one page is
+// held, whatever the page count.
+bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan,
+                                  const PendingOutput& output, size_t& done) {
+    const PdfRenderRequest& request = run.request;
+    Gdiplus::encode::Pixels size;
+    size.width = static_cast<int>(plan.width);
+    size.height = static_cast<int>(plan.height);
+    size.dpiX = size.dpiY = static_cast<Gdiplus::REAL>(request.dpi);
+    Gdiplus::encode::RowWriter writer;
+    // poppler draws on opaque paper and the pages cover the whole picture: it has no
+    // transparency, as a check of the joined picture would find.
+    if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(output.TempPath())) !=
+        Gdiplus::Ok) {
+        return Failed(run, kSaveFailureCode, kSaveFailed);
+    }
+    const bool drawn = EachPage(run, group, done, [&](const RenderedPage& page, size_t n) {
+        const int length = static_cast<int>(plan.lengths[n]);
+        Gdiplus::encode::Pixels rows;
+        rows.width = size.width;
+        rows.height = length;
+        std::unique_ptr<GdiBitmap> band;
+        if (page.width == size.width && page.height == length) {
+            rows.stride = page.bytesPerRow;
+            rows.scan0 = page.pixels;
+        } else {
+            band = DrawScaled(page, size.width, length);
+            if (!band) return Failed(run, kSaveFailureCode, kSaveFailed);
+            rows.stride = static_cast<int64_t>(size.width) * 4;
+            rows.scan0 = band->Pixels();
+        }
+        return writer.Write(rows) == Gdiplus::Ok || Failed(run, kSaveFailureCode, kSaveFailed);
+    });
+    if (!drawn) return false;
+    if (writer.Finish() != Gdiplus::Ok) return Failed(run, kSaveFailureCode, kSaveFailed);
+    return true;
+}
+
+// Left to right every row crosses all pages: they are joined in one bitmap, then saved.
+bool CPdfPageRenderer::JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan,
+                                      const PendingOutput& output, size_t& done) {
+    const PdfRenderRequest& request = run.request;
+    std::unique_ptr<GdiBitmap> picture;
+    if (plan.width <= INT_MAX && plan.height <= INT_MAX) {
+        picture = std::make_unique<GdiBitmap>(static_cast<int>(plan.width), static_cast<int>(plan.height), 0, nullptr);
+    }
+    if (!picture || !picture->Valid()) return Failed(run, kSaveFailureCode, kSaveFailed);
+    int64_t offset = 0;
+    const bool drawn = EachPage(run, group, done, [&](const RenderedPage& page, size_t n) {
+        const int length = static_cast<int>(plan.lengths[n]);
+        // Saving a half-drawn picture would count the file as converted.
+        if (!DrawInto(*picture, page, static_cast<int>(offset), 0, length, static_cast<int>(plan.height))) {
+            return Failed(run, kSaveFailureCode, kSaveFailed);
+        }
+        offset += length;
+        return true;
+    });
+    if (!drawn) return false;
+    picture->SetResolution(request.dpi);
+    if (!SaveBitmapByMime(*picture, output.TempPath(), request.extension)) {
+        return Failed(run, kSaveFailureCode, kSaveFailed);
+    }
+    return true;
 }
 
 void CPdfPageRenderer::Fail(int code, const wchar_t* message) {

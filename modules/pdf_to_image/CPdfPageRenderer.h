@@ -15,6 +15,7 @@
 namespace poppler {
 class document;
 }
+class PendingOutput;
 
 struct PdfRenderRequest {
     std::wstring sourcePath;
@@ -28,18 +29,22 @@ struct PdfRenderRequest {
     std::wstring rangeText;         // page selection in the range grammar
 };
 
-// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart.
+// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart,
+// read-only (they are poppler's own picture, which `owner` keeps).
 struct RenderedPage {
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
     uint8_t* pixels = nullptr;
+    std::shared_ptr<void> owner;
 };
 
 class CPdfPageRenderer {
 public:
-    // The output files in the order they were written; empty after any failure or a cancel,
-    // with everything this call wrote deleted. Failures go through onError once.
+    // The output files in the order they were written, all named only once every one is
+    // complete; empty after any failure or a cancel, with nothing left under a final name.
+    // Failures go through onError once. A JPEG long picture larger than JPEG allows is refused
+    // before any page is drawn.
     // A cancel set before the call also stops it: the flag is only ever cleared by a new renderer.
     std::vector<std::wstring> Render(const PdfRenderRequest& request);
 
@@ -54,16 +59,29 @@ public:
     static constexpr const wchar_t* kLoadPageFailed = L"加载PDF页面失败";
     static constexpr const wchar_t* kSaveFailed = L"保存图片失败";
     static constexpr const wchar_t* kUserExit = L"用户退出";
+    static constexpr const wchar_t* kJpegTooLarge = L"长图超出JPG尺寸上限，请改用PNG格式或较低品质";
 
 private:
     struct Run;
-    bool RenderPages(Run& run);
-    bool JoinGroups(Run& run);
+    struct JoinPlan;
+    static JoinPlan PlanJoin(poppler::document* document, const std::vector<int>& group, int dpi, bool horizontal);
+    std::vector<std::wstring> CommitAll(Run& run);
+    bool Failed(Run& run, int code, const wchar_t* message);
+    PendingOutput* BeginOutput(Run& run, const std::wstring& name);
+    bool WritePages(Run& run);
+    bool WriteLongPictures(Run& run);
+    bool EachPage(Run& run, const std::vector<int>& group, size_t& done,
+                  const std::function<bool(const RenderedPage& page, size_t n)>& use);
+    bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
+                    size_t& done);
+    bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
+                        size_t& done);
     void Fail(int code, const wchar_t* message);
     void Progress(double percent);
 };
 
-// The whole file as bytes; empty when it cannot be opened or read.
+// The whole regular file as bytes (opened without blocking); empty when it is no regular file,
+// is empty or larger than poppler takes, or cannot be read.
 std::vector<char> ReadFileToBuffer(const std::wstring& path);
 
 // Page `index` (0-based) at `dpi`, or null when there is no such page, poppler fails, the page

@@ -27,14 +27,6 @@ struct FileCloser {
 };
 using ScopedFile = std::unique_ptr<FILE, FileCloser>;
 
-// Closes the file and keeps it only when everything was written.
-Status Finish(ScopedFile file, const std::string& path, Status status) {
-    const bool closed = std::fclose(file.release()) == 0;
-    if (status == Ok && !closed) status = Win32Error;
-    if (status != Ok) ::unlink(path.c_str());
-    return status;
-}
-
 const uint8_t* Row(const Pixels& pixels, int y) { return pixels.scan0 + pixels.stride * y; }
 
 // B, G, R, A to R, G, B; alpha is dropped, as GDI+ does for formats without it.
@@ -43,6 +35,16 @@ void ToRgb(const uint8_t* in, int width, uint8_t* out) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
+    }
+}
+
+// B, G, R, A to R, G, B, A.
+void ToRgba(const uint8_t* in, int width, uint8_t* out) {
+    for (int x = 0; x < width; ++x, in += 4, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
     }
 }
 
@@ -62,6 +64,10 @@ uint32_t PixelsPerMetre(double dpi) {
     return value >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(value);
 }
 
+constexpr uint64_t kBmpHeaderBytes = 14 + 40;
+
+uint64_t BmpRowBytes(int64_t width) { return (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4; }
+
 // libjpeg reports errors by calling error_exit, which must not return.
 struct JpegError {
     jpeg_error_mgr manager;
@@ -70,126 +76,21 @@ struct JpegError {
 
 void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
-// Kept free of objects with destructors: a libjpeg error jumps out of it.
-bool WriteJpeg(const Pixels& pixels, FILE* file, uint8_t* rgbRow) {
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegErrorExit;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(pixels.width);
-    info.image_height = static_cast<JDIMENSION>(pixels.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kJpegQuality, TRUE);
-    info.write_JFIF_header = TRUE;
-    info.density_unit = 1;  // dots per inch
-    info.X_density = static_cast<UINT16>(std::clamp(std::lround(pixels.dpiX), 1L, 65535L));
-    info.Y_density = static_cast<UINT16>(std::clamp(std::lround(pixels.dpiY), 1L, 65535L));
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < pixels.height; ++y) {
-        ToRgb(Row(pixels, y), pixels.width, rgbRow);
-        JSAMPROW row = rgbRow;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
-
-// Kept free of objects with destructors: a libpng error jumps out of it.
-bool WritePng(const Pixels& pixels, FILE* file, bool alpha, uint8_t* rowBuffer) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    // libpng refuses sides over a million pixels unless told otherwise; a long picture may be.
-    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, PixelsPerMetre(pixels.dpiX), PixelsPerMetre(pixels.dpiY), PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    for (int y = 0; y < pixels.height; ++y) {
-        const uint8_t* in = Row(pixels, y);
-        if (alpha) {
-            for (int x = 0; x < pixels.width; ++x) {
-                rowBuffer[x * 4] = in[x * 4 + 2];
-                rowBuffer[x * 4 + 1] = in[x * 4 + 1];
-                rowBuffer[x * 4 + 2] = in[x * 4];
-                rowBuffer[x * 4 + 3] = in[x * 4 + 3];
-            }
-        } else {
-            ToRgb(in, pixels.width, rowBuffer);
-        }
-        png_write_row(png, rowBuffer);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
 
 void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-ScopedFile Open(const std::string& path) { return ScopedFile(std::fopen(path.c_str(), "wb")); }
-
-}  // namespace
-
-Status SaveJpeg(const Pixels& pixels, const std::string& path) {
-    if (pixels.width > JPEG_MAX_DIMENSION || pixels.height > JPEG_MAX_DIMENSION) return ValueOverflow;
-    std::vector<uint8_t> row;
-    try {
-        row.resize(static_cast<size_t>(pixels.width) * 3);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
-    ScopedFile file = Open(path);
-    if (!file) return Win32Error;
-    const bool written = WriteJpeg(pixels, file.get(), row.data());
-    return Finish(std::move(file), path, written ? Ok : Win32Error);
-}
-
-Status SavePng(const Pixels& pixels, const std::string& path) {
-    const bool alpha = !AllOpaque(pixels);
-    std::vector<uint8_t> row;
-    try {
-        row.resize(static_cast<size_t>(pixels.width) * 4);
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    }
-    ScopedFile file = Open(path);
-    if (!file) return Win32Error;
-    const bool written = WritePng(pixels, file.get(), alpha, row.data());
-    return Finish(std::move(file), path, written ? Ok : Win32Error);
-}
-
-Status SaveBmp(const Pixels& pixels, const std::string& path) {
-    constexpr uint64_t kHeaderBytes = 14 + 40;
-    const uint64_t rowBytes = (static_cast<uint64_t>(pixels.width) * 3 + 3) / 4 * 4;
-    const uint64_t imageBytes = rowBytes * static_cast<uint64_t>(pixels.height);
-    if (kHeaderBytes + imageBytes > std::numeric_limits<uint32_t>::max()) return ValueOverflow;
-
+std::vector<uint8_t> BmpHeader(const Pixels& pixels) {
+    const uint64_t imageBytes = BmpRowBytes(pixels.width) * static_cast<uint64_t>(pixels.height);
     std::vector<uint8_t> header;
     header.push_back('B');
     header.push_back('M');
-    PutLe(header, kHeaderBytes + imageBytes, 4);
+    PutLe(header, kBmpHeaderBytes + imageBytes, 4);
     PutLe(header, 0, 4);
-    PutLe(header, kHeaderBytes, 4);
+    PutLe(header, kBmpHeaderBytes, 4);
     PutLe(header, 40, 4);  // BITMAPINFOHEADER
     PutLe(header, static_cast<uint32_t>(pixels.width), 4);
     PutLe(header, static_cast<uint32_t>(pixels.height), 4);  // positive: rows bottom-up
@@ -201,26 +102,226 @@ Status SaveBmp(const Pixels& pixels, const std::string& path) {
     PutLe(header, PixelsPerMetre(pixels.dpiY), 4);
     PutLe(header, 0, 4);
     PutLe(header, 0, 4);
+    return header;
+}
 
-    std::vector<uint8_t> row;
+}  // namespace
+
+struct RowWriter::State {
+    Format format = Format::kPng;
+    std::string path;
+    ScopedFile file;
+    int width = 0;
+    int height = 0;
+    int written = 0;  // rows so far
+    bool alpha = false;
+    bool finished = false;
+    std::vector<uint8_t> row;  // one converted row
+
+    jpeg_compress_struct jpeg{};
+    JpegError jpegError{};
+    bool jpegMade = false;
+
+    png_structp png = nullptr;
+    png_infop pngInfo = nullptr;
+
+    ~State() {
+        if (jpegMade) jpeg_destroy_compress(&jpeg);
+        if (png) png_destroy_write_struct(&png, &pngInfo);
+        if (finished) return;
+        file.reset();
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+namespace {
+
+// The libjpeg and libpng steps are kept free of objects with destructors: an error jumps out.
+bool JpegStart(RowWriter::State& s, const Pixels& size) {
+    s.jpeg.err = jpeg_std_error(&s.jpegError.manager);
+    s.jpegError.manager.error_exit = JpegErrorExit;
+    if (setjmp(s.jpegError.jump)) return false;
+    jpeg_create_compress(&s.jpeg);
+    s.jpegMade = true;
+    jpeg_stdio_dest(&s.jpeg, s.file.get());
+    s.jpeg.image_width = static_cast<JDIMENSION>(size.width);
+    s.jpeg.image_height = static_cast<JDIMENSION>(size.height);
+    s.jpeg.input_components = 3;
+    s.jpeg.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&s.jpeg);
+    jpeg_set_quality(&s.jpeg, kJpegQuality, TRUE);
+    s.jpeg.write_JFIF_header = TRUE;
+    s.jpeg.density_unit = 1;  // dots per inch
+    s.jpeg.X_density = static_cast<UINT16>(std::clamp(std::lround(size.dpiX), 1L, 65535L));
+    s.jpeg.Y_density = static_cast<UINT16>(std::clamp(std::lround(size.dpiY), 1L, 65535L));
+    jpeg_start_compress(&s.jpeg, TRUE);
+    return true;
+}
+
+bool JpegRows(RowWriter::State& s, const Pixels& rows) {
+    if (setjmp(s.jpegError.jump)) return false;
+    for (int y = 0; y < rows.height; ++y) {
+        ToRgb(Row(rows, y), rows.width, s.row.data());
+        JSAMPROW row = s.row.data();
+        jpeg_write_scanlines(&s.jpeg, &row, 1);
+    }
+    return true;
+}
+
+bool JpegEnd(RowWriter::State& s) {
+    if (setjmp(s.jpegError.jump)) return false;
+    jpeg_finish_compress(&s.jpeg);
+    return true;
+}
+
+bool PngStart(RowWriter::State& s, const Pixels& size) {
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!s.png) return false;
+    s.pngInfo = png_create_info_struct(s.png);
+    if (!s.pngInfo || setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, s.file.get());
+    // libpng refuses sides over a million pixels unless told otherwise; a long picture may be.
+    png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_IHDR(s.png, s.pngInfo, static_cast<png_uint_32>(size.width), static_cast<png_uint_32>(size.height), 8,
+                 s.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(s.png, s.pngInfo, PixelsPerMetre(size.dpiX), PixelsPerMetre(size.dpiY), PNG_RESOLUTION_METER);
+    png_write_info(s.png, s.pngInfo);
+    return true;
+}
+
+bool PngRows(RowWriter::State& s, const Pixels& rows) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    for (int y = 0; y < rows.height; ++y) {
+        if (s.alpha) {
+            ToRgba(Row(rows, y), rows.width, s.row.data());
+        } else {
+            ToRgb(Row(rows, y), rows.width, s.row.data());
+        }
+        png_write_row(s.png, s.row.data());
+    }
+    return true;
+}
+
+bool PngEnd(RowWriter::State& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_end(s.png, s.pngInfo);
+    return true;
+}
+
+// BMP rows lie bottom-up: a band goes before the rows above it, last row first.
+bool BmpRows(RowWriter::State& s, const Pixels& rows) {
+    const uint64_t rowBytes = s.row.size();
+    const uint64_t below = static_cast<uint64_t>(s.height - s.written - rows.height);
+    const uint64_t at = kBmpHeaderBytes + below * rowBytes;
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    if (::fseeko(s.file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
+    for (int y = rows.height - 1; y >= 0; --y) {
+        const uint8_t* in = Row(rows, y);
+        for (int x = 0; x < rows.width; ++x) {
+            s.row[x * 3] = in[x * 4];
+            s.row[x * 3 + 1] = in[x * 4 + 1];
+            s.row[x * 3 + 2] = in[x * 4 + 2];
+        }
+        if (std::fwrite(s.row.data(), 1, s.row.size(), s.file.get()) != s.row.size()) return false;
+    }
+    return true;
+}
+
+Status SaveWhole(Format format, const Pixels& pixels, bool alpha, const std::string& path) {
+    RowWriter writer;
+    Status status = writer.Begin(format, pixels, alpha, path);
+    if (status == Ok) status = writer.Write(pixels);
+    if (status == Ok) status = writer.Finish();
+    return status;
+}
+
+}  // namespace
+
+RowWriter::RowWriter() = default;
+RowWriter::~RowWriter() = default;
+
+bool RowWriter::Fits(Format format, int64_t width, int64_t height) {
+    if (width < 1 || height < 1 || width > std::numeric_limits<int>::max() ||
+        height > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    if (format == Format::kJpeg) return width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION;
+    if (format == Format::kBmp) {
+        return kBmpHeaderBytes + BmpRowBytes(width) * static_cast<uint64_t>(height) <=
+               std::numeric_limits<uint32_t>::max();
+    }
+    return true;
+}
+
+Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std::string& path) {
+    if (m_state || path.empty()) return InvalidParameter;
+    if (!Fits(format, size.width, size.height)) return ValueOverflow;
+    auto state = std::make_unique<State>();
+    state->format = format;
+    state->width = size.width;
+    state->height = size.height;
+    state->alpha = format == Format::kPng && alpha;
+    const uint64_t rowBytes = format == Format::kBmp ? BmpRowBytes(size.width)
+                                                     : static_cast<uint64_t>(size.width) * (state->alpha ? 4 : 3);
     try {
-        row.assign(rowBytes, 0);
+        state->row.assign(rowBytes, 0);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }
-    ScopedFile file = Open(path);
-    if (!file) return Win32Error;
-    bool written = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-    for (int y = pixels.height - 1; y >= 0 && written; --y) {
-        const uint8_t* in = Row(pixels, y);
-        for (int x = 0; x < pixels.width; ++x) {
-            row[x * 3] = in[x * 4];
-            row[x * 3 + 1] = in[x * 4 + 1];
-            row[x * 3 + 2] = in[x * 4 + 2];
-        }
-        written = std::fwrite(row.data(), 1, row.size(), file.get()) == row.size();
+    state->file.reset(std::fopen(path.c_str(), "wb"));
+    if (!state->file) return Win32Error;
+    state->path = path;
+    bool started = true;
+    if (format == Format::kJpeg) started = JpegStart(*state, size);
+    if (format == Format::kPng) started = PngStart(*state, size);
+    if (format == Format::kBmp) {
+        const std::vector<uint8_t> header = BmpHeader(size);
+        started = std::fwrite(header.data(), 1, header.size(), state->file.get()) == header.size();
     }
-    return Finish(std::move(file), path, written ? Ok : Win32Error);
+    if (!started) return Win32Error;  // the state's end removes the file
+    m_state = std::move(state);
+    return Ok;
 }
+
+Status RowWriter::Write(const Pixels& rows) {
+    if (!m_state || m_state->finished) return InvalidParameter;
+    State& s = *m_state;
+    if (rows.width != s.width || rows.height < 0 || rows.height > s.height - s.written) return InvalidParameter;
+    bool written = true;
+    if (s.format == Format::kJpeg) written = JpegRows(s, rows);
+    if (s.format == Format::kPng) written = PngRows(s, rows);
+    if (s.format == Format::kBmp) written = BmpRows(s, rows);
+    if (!written) {
+        m_state.reset();
+        return Win32Error;
+    }
+    s.written += rows.height;
+    return Ok;
+}
+
+Status RowWriter::Finish() {
+    if (!m_state || m_state->finished || m_state->written != m_state->height) return InvalidParameter;
+    State& s = *m_state;
+    bool ended = true;
+    if (s.format == Format::kJpeg) ended = JpegEnd(s);
+    if (s.format == Format::kPng) ended = PngEnd(s);
+    const bool closed = std::fclose(s.file.release()) == 0;
+    if (!ended || !closed) {
+        m_state.reset();
+        return Win32Error;
+    }
+    s.finished = true;
+    m_state.reset();
+    return Ok;
+}
+
+Status SaveJpeg(const Pixels& pixels, const std::string& path) { return SaveWhole(Format::kJpeg, pixels, false, path); }
+
+Status SavePng(const Pixels& pixels, const std::string& path) {
+    return SaveWhole(Format::kPng, pixels, !AllOpaque(pixels), path);
+}
+
+Status SaveBmp(const Pixels& pixels, const std::string& path) { return SaveWhole(Format::kBmp, pixels, false, path); }
 
 }  // namespace Gdiplus::encode

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CStatisticsQueue.h"
+#include "FifoWatch.h"
 #include "FakeStatistics.h"
 #include "GsTestSupport.h"
 #include "ImageMissionSupport.h"
@@ -159,6 +160,18 @@ TEST_F(CPDF2ImagePartTest, LoadingTakesReadablePdfsAndFilesTheRestUnderTheirReas
     EXPECT_EQ(header->GetWindow(SOUI::GSW_FIRSTCHILD)->GetWindowText().str(), L"文件名称");
     EXPECT_TRUE(part.FindChildByName(L"btnDropfile")->IsVisible());
     EXPECT_TRUE(part.FindChildByName(L"winParamRight")->IsDisabled());
+}
+
+TEST_F(CPDF2ImagePartTest, AFifoNamedLikeAPdfIsRefusedUnopenedAsAnUnreadableName) {
+    const std::wstring five = In("five.pdf", "five.pdf");
+    const fs::path fifo = m_in.path() / "x.pdf";
+    pdf_image_test::FifoWatch watch(fifo);
+    ASSERT_TRUE(watch.Made());
+    CPDF2ImagePart& part = Page();
+    part.LoadFiles({Wide(fifo), five});
+    EXPECT_EQ(part.failures[SDlgMain::kReasonUnreadableName], std::vector<std::wstring>{Wide(fifo)});
+    EXPECT_EQ(part.GetAdapter()->getCount(), 1);
+    EXPECT_FALSE(watch.Opened());
 }
 
 TEST_F(CPDF2ImagePartTest, RowsShowPagesSelectionAndTheButtonsTheirStageAllows) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FifoWatch.h"
 #include "GsTestSupport.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
@@ -150,11 +151,11 @@ TEST_F(CPdfPageRendererTest, GroupsOfLongPicturesAreNumberedAfterTheName) {
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(ReadImageFacts(win32::PathToNative(files[0])).height, 400);
     EXPECT_EQ(ReadImageFacts(win32::PathToNative(files[2])).height, 200);
-    EXPECT_EQ(progress, (std::vector<double>{10, 20, 30, 40, 50, 50 + 50.0 / 3, 50 + 100.0 / 3, 100}));
+    EXPECT_EQ(progress, (std::vector<double>{20, 40, 60, 80, 100}));
 }
 
-TEST_F(CPdfPageRendererTest, ASixtySixThousandPixelPictureIsAPngButNoJpeg) {
-    // Taller than Cairo's and JPEG's limits; PNG holds it.
+TEST_F(CPdfPageRendererTest, ASixtySixThousandPixelPictureIsAPngButNoJpegAndThatIsKnownFirst) {
+    // Taller than Cairo's and JPEG's limits; PNG holds it. JPEG is refused before a page is drawn.
     ASSERT_TRUE(MakeUniformPdf(Pdf("tall.pdf"), 66, 100, 1000));
     PdfRenderRequest request = Request(Pdf("tall.pdf"), L"png");
     request.longPicture = true;
@@ -168,8 +169,10 @@ TEST_F(CPdfPageRendererTest, ASixtySixThousandPixelPictureIsAPngButNoJpeg) {
 
     fs::remove(win32::PathToNative(png[0]));
     request.extension = L"jpg";
+    progress.clear();
     EXPECT_TRUE(renderer.Render(request).empty());
-    EXPECT_EQ(errors, (std::vector<Error>{{-3, L"保存图片失败"}}));
+    EXPECT_EQ(errors, (std::vector<Error>{{-3, L"长图超出JPG尺寸上限，请改用PNG格式或较低品质"}}));
+    EXPECT_EQ(progress, std::vector<double>{});
     EXPECT_TRUE(NamesIn(out).empty());
 }
 
@@ -198,6 +201,15 @@ TEST_F(CPdfPageRendererTest, UnusableDocumentsAndPagesFailWithNothingLeft) {
         EXPECT_EQ(errors, (std::vector<Error>{{-1, c.message}}));
         EXPECT_TRUE(NamesIn(out).empty());
     }
+}
+
+TEST_F(CPdfPageRendererTest, AFifoNamedLikeAPdfFailsUnopened) {
+    pdf_image_test::FifoWatch watch(Pdf("x.pdf"));
+    ASSERT_TRUE(watch.Made());
+    EXPECT_TRUE(renderer.Render(Request(Pdf("x.pdf"), L"png")).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"解析PDF失败"}}));
+    EXPECT_FALSE(watch.Opened());
+    EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
