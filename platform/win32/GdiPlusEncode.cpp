@@ -146,7 +146,7 @@ void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-ScopedFile Open(const std::string& path) { return ScopedFile(std::fopen(path.c_str(), "wb")); }
+ScopedFile Open(const std::string& path) { return ScopedFile(std::fopen(path.c_str(), "wbe")); }
 
 }  // namespace
 
