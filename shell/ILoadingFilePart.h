@@ -37,6 +37,14 @@ public:
     // at once; shared, as a worker left running after its dialog holds it beyond the record's use.
     std::shared_ptr<std::mutex> loaderTurn = std::make_shared<std::mutex>();
 
+    // True while a loading dialog's worker (one left running after its dialog, say) is in or
+    // waiting for LoadFiles.
+    bool LoaderBusy() const {
+        if (!loaderTurn->try_lock()) return true;
+        loaderTurn->unlock();
+        return false;
+    }
+
 protected:
     ~ILoadingFilePart() = default;
 };
