@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "PathSep.h"
+#include "ReadWholeFile.h"
 #include "ScopedDir.h"
 #include "Shell.h"
 #include "SystemInfo.h"
@@ -217,16 +217,15 @@ bool IsRemovableBlockDevice(const std::string& device) {
     // A partition's sysfs folder sits inside its disk's folder.
     const std::string disk =
         fs::exists(sysEntry / "partition", ec) ? sysEntry.parent_path().filename().string() : name;
-    std::ifstream in(fs::path("/sys/block") / disk / "removable");
-    char flag = '0';
-    return in.get(flag) && flag == '1';
+    std::string flag;
+    return win32::ReadWholeFile((fs::path("/sys/block") / disk / "removable").string(), flag) && !flag.empty() &&
+           flag[0] == '1';
 }
 
 void GetDrivesByType(std::map<int, std::vector<std::wstring>>& drives) {
-    std::ifstream in("/proc/self/mounts");
-    std::ostringstream text;
-    text << in.rdbuf();
-    for (const auto& [root, type] : ParseMountTable(text.str(), IsRemovableBlockDevice)) {
+    std::string text;
+    (void)win32::ReadWholeFile("/proc/self/mounts", text);  // unreadable: no drives
+    for (const auto& [root, type] : ParseMountTable(text, IsRemovableBlockDevice)) {
         // Single files bound into place (a container's /etc/hosts) are no drives.
         if (!PathIsDirectoryW(root.c_str())) continue;
         drives[type].push_back(root);

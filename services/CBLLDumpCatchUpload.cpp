@@ -14,6 +14,8 @@
 #include "AccountManager.h"
 #include "CPluginLibrary.h"
 #include "ProgramFolders.h"
+#include "ScopedFd.h"
+#include "SpawnObject.h"
 #include "SystemInfo.h"
 #include "Utf.h"
 #include "WebAddress.h"
@@ -100,6 +102,8 @@ void CBLLDumpCatchUpload::Prepare(const std::wstring& logServiceBase) {
 bool CBLLDumpCatchUpload::StartUploader(const std::string& logServiceBase, bool withPending) {
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    win32::ScopedFd ours(pair[0]);
+    const win32::ScopedFd childs(pair[1]);
     const std::string program = CPluginLibrary::ProgramFolder() + "/" + kUploaderName;
     std::vector<std::string> args = {program, logServiceBase};
     if (withPending) args.push_back(m_pendingPath);
@@ -107,30 +111,26 @@ bool CBLLDumpCatchUpload::StartUploader(const std::string& logServiceBase, bool 
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pair[1]);
-    if (err != 0) {
-        ::close(pair[0]);
+    win32::SpawnFileActions actions;
+    win32::SpawnAttributes attr;
+    // Its standard input is the report channel; it gets nothing else of ours but 1 and 2.
+    if (!actions.ok() || !attr.ok() ||
+        posix_spawn_file_actions_adddup2(actions.get(), childs.get(), STDIN_FILENO) != 0 ||
+        !win32::KeepOnlyStandardDescriptors(actions)) {
         return false;
     }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(attr.get(), &none);
+    posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), actions.get(), attr.get(), argv.data(), environ) != 0) return false;
     // It lives as long as we do; should it end early, a waiter reaps it.
     std::thread([pid] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    m_channel = pair[0];
+    m_channel = ours.release();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "ListText.h"
 #include "PathParts.h"
 #include "PathSep.h"
+#include "SourceFile.h"
 #include "Utf.h"
 
 ConvertItem::ConvertItem(const std::wstring& path) {
@@ -11,8 +12,11 @@ ConvertItem::ConvertItem(const std::wstring& path) {
     extension = GetFileExtStd(path);
     const size_t sep = path.rfind(kPathSep);
     if (sep != std::wstring::npos) fileName = path.substr(sep + 1);
-    sourceStream.open(win32::PathToNative(path), std::ios::in | std::ios::binary);
-    sourceSize = static_cast<int64_t>(GetFileSizeByPath(SStringW(path)));
+    sourceStream.open(path);
+    // A FIFO or device has no size worth showing, and the list refuses it anyway.
+    if (win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kRegular) {
+        sourceSize = static_cast<int64_t>(GetFileSizeByPath(SStringW(path)));
+    }
     sizeText = FormatFileSize(static_cast<uint64_t>(sourceSize)).str();
     sourcePath = path;
 }

@@ -9,12 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "CPIMission.h"
+#include "HeldSourceFile.h"
 
 enum ItemStage : int32_t {
     StageIdle = 0,     // not started, reset or cancelled
@@ -38,7 +38,8 @@ enum ItemResult : int32_t {
 
 class ConvertItem : public std::enable_shared_from_this<ConvertItem> {
 public:
-    // Never fails: a missing or unreadable file gives size 0 and a failed stream.
+    // Never fails: a missing or unreadable file, or one that is not a regular file, gives size 0
+    // and a closed source.
     explicit ConvertItem(const std::wstring& path);
     virtual ~ConvertItem();
     ConvertItem(const ConvertItem&) = delete;
@@ -77,5 +78,5 @@ public:
     bool ready = true;        // under itemMutex
     bool inList = true;       // under itemMutex
     bool freeAllowed = true;  // under itemMutex
-    std::ifstream sourceStream;  // the source held open for reading while the item exists
+    HeldSourceFile sourceStream;  // the source held open while the item exists
 };

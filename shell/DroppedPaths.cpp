@@ -2,8 +2,16 @@
 
 #include "FileApi.h"
 #include "FileOps.h"
+#include "SourceFile.h"
+#include "Utf.h"
 
 namespace {
+
+// Only regular files (links to them too) are handed on: a FIFO, device or socket would block or
+// never end a page's reads.
+bool IsRegularFile(const std::wstring& path) {
+    return win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kRegular;
+}
 
 void ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
     if (name.empty()) return;  // an empty name names nothing
@@ -13,10 +21,10 @@ void ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths,
         return;
     }
     // A listed name that cannot be opened again (bytes that are not UTF-8 come back as
-    // U+FFFD) is reported, never handed on or dropped silently.
+    // U+FFFD), or that is no regular file, is reported, never handed on or dropped silently.
     std::vector<std::wstring> listed;
     ListFilesRecursive(name.c_str(), listed);
-    for (std::wstring& path : listed) (PathFileExistsW(path.c_str()) ? paths : unreadable).push_back(std::move(path));
+    for (std::wstring& path : listed) (IsRegularFile(path) ? paths : unreadable).push_back(std::move(path));
 }
 
 }  // namespace

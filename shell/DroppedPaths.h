@@ -14,7 +14,8 @@ constexpr unsigned kMaxDroppedName = 260;
 void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable);
 
 // Appends the files `names` give to `paths`: a file itself, a folder every file below it; an empty
-// name gives nothing. A name that names nothing that exists goes to `unreadable`, and so does a file found below a folder
-// whose name cannot be opened again.
+// name gives nothing. A name that names nothing that exists goes to `unreadable`, and so do a
+// file found below a folder whose name cannot be opened again and anything that is no regular
+// file (a FIFO, device or socket, named or found below a folder).
 void ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths,
                       std::vector<std::wstring>& unreadable);

@@ -4,7 +4,19 @@
 #include "MainWindowHandle.h"
 #include "PathParts.h"
 #include "SDlgMain.h"
+#include "SourceFile.h"
+#include "Utf.h"
 #include "WideFormat.h"
+
+namespace {
+
+// A FIFO, device or socket named like a source would block or never end the page's reads, so
+// no page is offered one. Whatever else the path names is for the page to judge.
+bool NamesSpecialFile(const std::wstring& path) {
+    return win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kSpecial;
+}
+
+}  // namespace
 
 void RunFileListLoad(ILoadingFilePart& part, const std::vector<std::wstring>& paths, const LoadAccept& accept,
                      bool notifyEachFile, const std::function<bool()>& listHasRows, int moduleId) {
@@ -18,7 +30,8 @@ void RunFileListLoad(ILoadingFilePart& part, const std::vector<std::wstring>& pa
             std::lock_guard<std::mutex> lock(part.nameMutex);
             part.currentName = GetFileTitleStd(paths[i]);
         }
-        const std::wstring reason = accept(paths[i]);
+        const std::wstring reason =
+            NamesSpecialFile(paths[i]) ? std::wstring(SDlgMain::kReasonUnreadableName) : accept(paths[i]);
         if (reason.empty()) {
             ++accepted;
             if (notifyEachFile) PostMessageW(MainWindowHandle(), SDlgMain::kMsgFileLoaded, 0, 0);

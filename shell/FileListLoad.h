@@ -14,6 +14,7 @@
 using LoadAccept = std::function<std::wstring(const std::wstring& path)>;
 
 // `notifyEachFile`: post 1336 per accepted file (the page is initialised); `listHasRows` is
-// asked once at the end. A set cancel flag ends the loop after the current path.
+// asked once at the end. A set cancel flag ends the loop after the current path. A path naming
+// a FIFO, device or socket is refused as an unreadable name without reaching `accept`.
 void RunFileListLoad(ILoadingFilePart& part, const std::vector<std::wstring>& paths, const LoadAccept& accept,
                      bool notifyEachFile, const std::function<bool()>& listHasRows, int moduleId);

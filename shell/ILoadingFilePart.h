@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ public:
     FailureMap failures;
     std::atomic<int> cancelRequested{0};
     std::atomic<int> loading{0};
+    // Held by the loading dialog's worker while it runs LoadFiles, so a page never loads twice
+    // at once; shared, as a worker left running after its dialog holds it beyond the record's use.
+    std::shared_ptr<std::mutex> loaderTurn = std::make_shared<std::mutex>();
+
+    // True while a loading dialog's worker (one left running after its dialog, say) is in or
+    // waiting for LoadFiles.
+    bool LoaderBusy() const {
+        if (!loaderTurn->try_lock()) return true;
+        loaderTurn->unlock();
+        return false;
+    }
 
 protected:
     ~ILoadingFilePart() = default;

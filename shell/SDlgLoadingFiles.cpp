@@ -1,5 +1,8 @@
 #include "SDlgLoadingFiles.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "CTaskbarHelper.h"
 #include "CtrlNames.h"
 #include "PathParts.h"
@@ -20,6 +23,39 @@ void ClearTaskbarProgress() {
 }
 
 }  // namespace
+
+// What a dialog and its worker share: the dialog's stop, and the end of the page's LoadFiles.
+struct SDlgLoadingFiles::LoaderRun {
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;  // under mutex
+
+    void MarkDone() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ended.notify_all();
+    }
+    bool WaitDone(int ms) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
+    }
+
+    // The worker's body. One LoadFiles at a time per page: a loader left running by an earlier
+    // dialog ends first. The record is not touched once LoadFiles has returned.
+    static void Load(ILoadingFilePart* record, std::vector<std::wstring> files,
+                     const std::shared_ptr<LoaderRun>& run, const std::shared_ptr<std::mutex>& turn) {
+        {
+            std::lock_guard<std::mutex> hold(*turn);
+            // An earlier loader left behind keeps its cancel until it ends; this run's own stop
+            // may come meanwhile, so it is read after the flag is cleared.
+            record->cancelRequested = 0;
+            if (run->stopped) record->cancelRequested = 1;
+            if (!run->stopped) record->LoadFiles(std::move(files));
+        }
+        run->MarkDone();
+    }
+};
 
 SDlgLoadingFiles::SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> files)
     : SDlgBase(kLoadingFilesLayout), m_record(record), m_files(std::move(files)), m_fileCount(static_cast<int>(m_files.size())) {}
@@ -74,7 +110,8 @@ void SDlgLoadingFiles::OnInitDialog() {
     if (m_nameLabel != nullptr) m_nameLabel->SetWindowText(SStringW(firstTitle.c_str()));
     ShowIndex(0, m_fileCount);
     SetTimer(kRefreshTimerId, kRefreshMs);
-    m_worker = std::make_unique<std::thread>([record = m_record, files = m_files]() { record->LoadFiles(files); });
+    m_run = std::make_shared<LoaderRun>();
+    m_worker = std::make_unique<std::thread>(&LoaderRun::Load, m_record, m_files, m_run, m_record->loaderTurn);
     m_running = 1;
     SetTaskbarProgress(m_progressValue, m_fileCount);
 }
@@ -110,11 +147,18 @@ void SDlgLoadingFiles::Stop() {
     ClearTaskbarProgress();
     if (m_worker) {
         // The page checks the flag after the path it is handling.
+        m_run->stopped = true;
         m_record->cancelRequested = 1;
-        if (m_worker->joinable()) m_worker->join();
+        if (m_run->WaitDone(kStopWaitMs)) {
+            m_worker->join();
+            m_record->cancelRequested = 0;
+        } else {
+            // The UI thread never waits for a stuck page; the worker ends by itself.
+            m_worker->detach();
+        }
         m_worker.reset();
+        m_run.reset();
     }
-    m_record->cancelRequested = 0;
     m_progressValue = 0;
     if (IsWindow()) EndDialog(kStoppedCode);
 }

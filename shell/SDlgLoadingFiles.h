@@ -2,8 +2,10 @@
 // Shown while a page takes a list of paths: runs the page's LoadFiles on a thread of its own
 // and shows the current file, its number of the total, a progress bar and the same progress on
 // the taskbar button. The page's end message (1335) makes the main window close it; the close
-// button, Esc and WM_CLOSE stop it: the cancel flag is set, the page finishes the path it is
-// handling, the thread is joined (never left running) and the dialog ends with 8.
+// button, Esc and WM_CLOSE stop it: the cancel flag is set and the page finishes the path it is
+// handling, for which the dialog waits kStopWaitMs at most before it ends with 8. A loader still
+// busy then (a page stuck in a read) is left to end on its own: it holds only the page and its
+// own run record, never the dialog, and the page's next load waits for it on its own thread.
 // The page's LoadFiles must only post to the UI thread (1335, 1336), never send: Stop waits
 // for it there. Usually a local of the code that runs it; UI thread only (the page's record
 // is shared with the worker as ILoadingFilePart describes).
@@ -25,14 +27,15 @@ public:
     static constexpr UINT_PTR kRefreshTimerId = 67;
     static constexpr UINT kRefreshMs = 50;
     static constexpr INT_PTR kStoppedCode = 8;
+    static constexpr int kStopWaitMs = 1000;
 
     // `files` is never empty (the main window opens no dialog for an empty list).
     SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> files);
-    // Stops and joins a worker still running (a modal loop that ended unexpectedly).
+    // Stops a worker still running (a modal loop that ended unexpectedly), as Stop does.
     ~SDlgLoadingFiles() override;
 
-    // Ends loading and the dialog: asks the page to stop after its current path, waits for it,
-    // clears the taskbar progress and ends with 8.
+    // Ends loading and the dialog: asks the page to stop after its current path, waits for it
+    // (bounded, see above), clears the taskbar progress and ends with 8.
     void Stop();
 
     bool IsRunning() const { return m_running != 0; }
@@ -43,12 +46,15 @@ public:
                               DWORD dwMsgMapID = 0) override;
 
 private:
+    struct LoaderRun;
+
     void OnInitDialog();
     void OnRefreshTimer();
     void ShowIndex(int index, int total);
 
     ILoadingFilePart* m_record;
     std::unique_ptr<std::thread> m_worker;
+    std::shared_ptr<LoaderRun> m_run;  // shared with the worker, which may outlive the dialog
     std::vector<std::wstring> m_files;
     int m_fileCount;
     int m_progressValue = 0;

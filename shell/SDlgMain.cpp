@@ -396,9 +396,18 @@ void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, s
 
 LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
     std::unique_ptr<std::vector<std::wstring>> paths(list);
-    if (m_pLoadingDlg != nullptr) {
+    if (m_pLoadingDlg != nullptr || m_loadWaitsForLoader) {
         // The list may be the only copy (a hand-off's list file is gone): it waits its turn.
         m_loadQueue.push_back({std::move(paths), id});
+        return 1;
+    }
+    IModulePart* module = LoadTarget(id);
+    if (module != nullptr && paths != nullptr && !paths->empty() && module->LoaderBusy()) {
+        // A load of this page that was stopped while the page was stuck has not ended yet; its
+        // end message (1335) must come before this load starts, or it would end this one.
+        m_loadQueue.push_front({std::move(paths), id});
+        m_loadWaitsForLoader = true;
+        SetTimer(kLoadRetryTimerId, kLoadRetryMs);
         return 1;
     }
     std::vector<std::wstring> unreadable;
@@ -407,10 +416,6 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         m_unreadableByList.erase(it);
     }
     LRESULT result = 0;
-    IModulePart* module = nullptr;
-    if (m_pRegistry != nullptr && IsModuleId(id)) {
-        if (auto it = m_pRegistry->parts.find(id); it != m_pRegistry->parts.end()) module = it->second;
-    }
     if (paths == nullptr || paths->empty()) {
         if (unreadable.empty()) {
             SDlgTipChina tip(Tr(L"错误"), Tr(L"没有可识别的文件格式!"), L"", L"", Tr(L"确认"), L"");
@@ -431,6 +436,23 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
     if (m_pRegistry != nullptr) m_pRegistry->ClearConfirmedSwitch();
     PostNextLoad();
     return result;
+}
+
+IModulePart* SDlgMain::LoadTarget(int id) const {
+    if (m_pRegistry == nullptr || !IsModuleId(id)) return nullptr;
+    const auto it = m_pRegistry->parts.find(id);
+    return it != m_pRegistry->parts.end() ? it->second : nullptr;
+}
+
+void SDlgMain::RetryWaitingLoad() {
+    if (!m_loadQueue.empty()) {
+        const IModulePart* module = LoadTarget(m_loadQueue.front().id);
+        if (module != nullptr && module->LoaderBusy()) return;
+    }
+    KillTimer(kLoadRetryTimerId);
+    m_loadWaitsForLoader = false;
+    // Posted: the earlier loader's end message, posted before it let go, is handled first.
+    PostNextLoad();
 }
 
 void SDlgMain::PostNextLoad() {
@@ -530,6 +552,11 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         if (m_nMaskDepth > 0) --m_nMaskDepth;
         if (m_nMaskDepth == 0 && m_pMask != nullptr) m_pMask->ShowWindow(SW_HIDE);
         lResult = 1;
+        return true;
+    case WM_TIMER:
+        if (wParam != kLoadRetryTimerId) return false;
+        RetryWaitingLoad();
+        lResult = 0;
         return true;
     case kMsgLoadFiles:
         lResult = OnLoadFiles(reinterpret_cast<std::vector<std::wstring>*>(wParam), static_cast<int>(lParam));

@@ -21,6 +21,7 @@
 
 class CHandOffServer;
 class CModuleRegistry;
+class IModulePart;
 class SPartCaption;
 class SPartBottom;
 class SDlgMoDal;
@@ -58,6 +59,9 @@ public:
     // Card ids are 100 + module id, tab button ids 1000 + module id; "btn_back" is 1000.
     static constexpr int kCardIdBase = 100;
     static constexpr int kTabIdBase = 1000;
+    // While a load waits for a page's earlier loader to end, this timer looks again.
+    static constexpr UINT_PTR kLoadRetryTimerId = 1334;
+    static constexpr UINT kLoadRetryMs = 100;
 
     // Creates, initialises and shows the window on first call (minimised with two or more
     // arguments, which wait as pending arguments); later calls only pass such arguments on.
@@ -145,6 +149,10 @@ private:
     void ShowImportFailures(const FailureMap& failures) const;
     // Runs the next waiting load request, if any.
     void PostNextLoad();
+    // The page of module `id`, or null.
+    IModulePart* LoadTarget(int id) const;
+    // The retry timer: posts the waiting load once its page's earlier loader has ended.
+    void RetryWaitingLoad();
     // Posts 1334 for `paths`; `unreadable` is reported with the failures of that load.
     void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, std::vector<std::wstring> unreadable, int id);
     // The hand-off socket, when this process holds the single-instance lock.
@@ -177,6 +185,7 @@ private:
     std::unique_ptr<SDlgMoDal> m_pMask;
     SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs
     std::deque<LoadRequest> m_loadQueue;              // requests that came during a load
+    bool m_loadWaitsForLoader = false;                // the queue's first waits for a page's loader
     // Names that could not be read, by the list they were dropped with; then of the running load.
     std::map<const std::vector<std::wstring>*, std::vector<std::wstring>> m_unreadableByList;
     std::vector<std::wstring> m_loadUnreadable;

@@ -21,6 +21,7 @@
 #include "HandOffServer.h"
 #include "ListFile.h"
 #include "OpenProductWebSite.h"
+#include "ProcessScratch.h"
 #include "ProcessStartup.h"
 #include "ProductIdentity.h"
 #include "ProgramFolders.h"
@@ -202,6 +203,9 @@ void SetStartupHooksForTesting(StartupHooks hooks) { Hooks() = std::move(hooks);
 int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/, int /*showCmd*/) {
     Trace(L"stdio.limit");
     _setmaxstdio(kMaxStdio);
+    // Before any page or engine runs: folders of runs that were killed or crashed.
+    Trace(L"scratch.clean");
+    win32::RemoveStaleScratch();
 
     Trace(L"account.init");
     const ProductIdentity identity = ProductIdentity::Load();
@@ -313,6 +317,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
     components.reset();
     Trace(L"ole.uninit");
     OleUninitialize();
+    // Last, once the pages and their workers are gone and nothing writes scratch files.
+    Trace(L"scratch.remove");
+    win32::RemoveProcessScratch();
     Trace(L"shutdown.end");
     return exitCode;
 }

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "ReadWholeFile.h"
 #include "ScopedDir.h"
 #include "SResourceNames.h"
 #include "Utf.h"
@@ -67,12 +66,9 @@ bool SResProviderFiles::HasResource(const SStringW& type, const SStringW& name) 
 bool SResProviderFiles::GetRawBuffer(const SStringW& type, const SStringW& name, std::string* out) const {
     const std::string path = FindFile(type, name);
     if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return false;
-    *out = bytes.str();
+    std::string bytes;
+    if (!win32::ReadWholeFile(path, bytes)) return false;
+    *out = std::move(bytes);
     return true;
 }
 

@@ -269,7 +269,7 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }
-    state->file.reset(std::fopen(path.c_str(), "wb"));
+    state->file.reset(std::fopen(path.c_str(), "wbe"));
     if (!state->file) return Win32Error;
     state->path = path;
     bool started = true;

@@ -23,6 +23,7 @@
 #include "FdObject.h"
 #include "HandleTable.h"
 #include "ScopedFd.h"
+#include "SpawnObject.h"
 #include "Utf.h"
 #include "WaitableObject.h"
 
@@ -239,27 +240,8 @@ bool ChildStdFd(const STARTUPINFOW* startup, HANDLE handle, int parentFd, int nu
     return true;
 }
 
-// A posix_spawn attribute or file-action object, destroyed with the scope that made it.
-template <class T, int (*Init)(T*), int (*Destroy)(T*)>
-class SpawnObject {
-public:
-    SpawnObject() : m_ok(Init(&m_value) == 0) {}
-    ~SpawnObject() {
-        if (m_ok) Destroy(&m_value);
-    }
-    SpawnObject(const SpawnObject&) = delete;
-    SpawnObject& operator=(const SpawnObject&) = delete;
-    bool ok() const { return m_ok; }
-    T* get() { return &m_value; }
-
-private:
-    T m_value;
-    bool m_ok;
-};
-
-using SpawnAttributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
-using SpawnFileActions =
-    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using win32::SpawnAttributes;
+using win32::SpawnFileActions;
 
 // The child starts with no blocked signals and the default action for those a parent commonly
 // ignores or handles (threads of ours may block some; an ignored SIGPIPE would be inherited).
@@ -278,7 +260,7 @@ bool PrepareFileActions(SpawnFileActions& actions, const ScopedFd (&std)[3]) {
     for (int i = 0; i < 3; ++i) {
         if (posix_spawn_file_actions_adddup2(actions.get(), std[i].get(), i) != 0) return false;
     }
-    return posix_spawn_file_actions_addclosefrom_np(actions.get(), 3) == 0;
+    return win32::KeepOnlyStandardDescriptors(actions);
 }
 
 void SetLastErrorFromSpawn(int err) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "FileApi.h"
+#include "SpawnObject.h"
 #include "Utf.h"
 
 extern char** environ;
@@ -54,28 +55,12 @@ std::wstring SchemeOf(std::wstring_view file) {
     return Lower(file.substr(0, colon));
 }
 
-struct SpawnAttr {
-    posix_spawnattr_t attr;
-    bool ok;
-    SpawnAttr() : ok(posix_spawnattr_init(&attr) == 0) {}
-    ~SpawnAttr() {
-        if (ok) posix_spawnattr_destroy(&attr);
-    }
-};
-
-struct SpawnActions {
-    posix_spawn_file_actions_t actions;
-    bool ok;
-    SpawnActions() : ok(posix_spawn_file_actions_init(&actions) == 0) {}
-    ~SpawnActions() {
-        if (ok) posix_spawn_file_actions_destroy(&actions);
-    }
-};
-
 int StartOpener(const std::string& argument) {
-    SpawnAttr attr;
-    SpawnActions actions;
-    if (!attr.ok || !actions.ok) return SE_ERR_OOM;
+    win32::SpawnAttributes attr;
+    win32::SpawnFileActions actions;
+    // Only 0-2 reach the opener: it would otherwise keep whatever we hold open (sources,
+    // half-written outputs) for as long as it or the file manager it starts runs.
+    if (!attr.ok() || !actions.ok() || !win32::KeepOnlyStandardDescriptors(actions)) return SE_ERR_OOM;
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -84,16 +69,16 @@ int StartOpener(const std::string& argument) {
 #ifdef POSIX_SPAWN_SETSID
     flags |= POSIX_SPAWN_SETSID;  // its own session: closing our terminal leaves it running
 #endif
-    posix_spawnattr_setflags(&attr.attr, flags);
-    posix_spawnattr_setsigmask(&attr.attr, &none);
-    posix_spawnattr_setsigdefault(&attr.attr, &defaults);
-    posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_setflags(attr.get(), flags);
+    posix_spawnattr_setsigmask(attr.get(), &none);
+    posix_spawnattr_setsigdefault(attr.get(), &defaults);
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::string program = "xdg-open";
     std::string arg = argument;
     char* argv[] = {program.data(), arg.data(), nullptr};
     pid_t pid = 0;
-    const int err = posix_spawnp(&pid, program.c_str(), &actions.actions, &attr.attr, argv, environ);
+    const int err = posix_spawnp(&pid, program.c_str(), actions.get(), attr.get(), argv, environ);
     if (err != 0) {
         if (err == ENOMEM) return SE_ERR_OOM;
         return err == ENOENT ? SE_ERR_FNF : SE_ERR_ACCESSDENIED;

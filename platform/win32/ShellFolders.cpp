@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "ReadWholeFile.h"
 #include "Utf.h"
 
 namespace {
@@ -39,7 +40,9 @@ std::string DesktopDir() {
     const std::string home = HomeDir();
     const std::string config = ConfigHome();
     if (!config.empty()) {
-        std::ifstream in(config + "/user-dirs.dirs");
+        std::string text;
+        (void)win32::ReadWholeFile(config + "/user-dirs.dirs", text);  // none: the default below
+        std::istringstream in(text);
         std::string line;
         const std::string key = "XDG_DESKTOP_DIR=\"";
         while (std::getline(in, line)) {

@@ -1,16 +1,21 @@
 #include "FileOps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "DescriptorProbe.h"
 #include "RecordingFoundationUi.h"
+#include "ScopedEnv.h"
+#include "ScopedFd.h"
 #include "Shell.h"
 #include "TempDir.h"
 #include "Utf.h"
@@ -283,4 +288,28 @@ TEST(FileOpsTest, OpenFolderOpensCreatesOrTells) {
     EXPECT_EQ(box.lines, (std::vector<std::wstring>{blocked, RecordingFoundationUi::Marked(L"该目录不存在", L"text")}));
     EXPECT_EQ(box.okText, RecordingFoundationUi::Marked(L"确认", L"text"));
     EXPECT_EQ(box.cancelText, RecordingFoundationUi::Marked(L"取消", L"text"));
+}
+
+// The desktop's opener must not inherit what the program holds open (sources, outputs, pipes):
+// a stand-in opener first on PATH writes the descriptors it was started with.
+TEST(FileOpsTest, TheOpenerGetsOnlyTheThreeStandardDescriptors) {
+    TempDir dir;
+    const fs::path report = dir.path() / "descriptors";
+    testing_support::WriteDescriptorProbe(dir.path() / "bin" / "xdg-open", report);
+    const char* oldPath = std::getenv("PATH");
+    testing_support::ScopedEnv path("PATH", (dir.path() / "bin").string() + ":" + (oldPath ? oldPath : ""));
+    win32::SetShellExecuteRecorder(nullptr);
+    dir.WriteFile("out/a.pdf", "%PDF-");
+    // Held open without close-on-exec, as a library might.
+    const win32::ScopedFd held(::open((dir.path() / "out" / "a.pdf").c_str(), O_RDONLY));
+    ASSERT_TRUE(held.valid());
+    const std::function<void()> kStarts[] = {
+        [&] { ShowFileInExplorer(nullptr, SStringW(dir.Wide() + L"/out/a.pdf")); },
+        [&] { OpenFolderInExplorer(nullptr, SStringW(dir.Wide() + L"/out")); },
+    };
+    for (const auto& start : kStarts) {
+        fs::remove(report);
+        start();
+        EXPECT_EQ(testing_support::AwaitDescriptorReport(report), "0 1 2");
+    }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ChildProgram.h"
+#include "DescriptorProbe.h"
 #include "LoopbackHttpServer.h"
 #include "OfflineServices.h"
 #include "ScopedEnv.h"
@@ -161,6 +162,22 @@ TEST_F(CBLLDumpCatchUploadTest, WithoutTheUploaderTheReportWaitsPrivatelyForTheN
               std::string::npos)
         << server.Requests()[0].body;
     EXPECT_FALSE(fs::exists(Pending()));
+}
+
+TEST_F(CBLLDumpCatchUploadTest, TheUploaderGetsOnlyItsChannelAndTheStandardOutputs) {
+    // A program folder whose uploader writes the descriptors it was started with.
+    const fs::path folder = m_home.dir().path() / "program";
+    const fs::path report = m_home.dir().path() / "descriptors";
+    fs::create_directories(folder);
+    for (const char* plugin : {"vip.so", "tovu.so", "catchhelper.so"}) {
+        fs::create_symlink(fs::path(PELLORA_PROGRAM_DIR) / plugin, folder / plugin);
+    }
+    testing_support::WriteDescriptorProbe(folder / "crashupload", report);
+    LoopbackHttpServer server;
+    WriteSettings(server.BaseUrl());
+    std::string output;
+    EXPECT_EQ(RunProbe("held", &output, folder.string()), 0) << output;
+    EXPECT_EQ(testing_support::AwaitDescriptorReport(report), "0 1 2") << output;
 }
 
 TEST(CrashReportRecordTest, OnlyACompleteReportDecodes) {

@@ -1,8 +1,10 @@
 // A program for the crash-report tests: prepares and registers the crash observer as start-up
 // does, then ends as its argument says: "segv" (a write through a null pointer), "threads"
-// (two threads doing so at once), "abort", or "exit" (a normal end). A second argument names
+// (two threads doing so at once), "abort", or "exit" (a normal end); "held" ends normally too,
+// but first opens a file without close-on-exec, as a library might. A second argument names
 // the program folder to use instead of the build's (one without the uploader, say). Its stderr
 // goes to its stdout, so the uploader's message lines reach whoever reads that.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     ::dup2(STDOUT_FILENO, STDERR_FILENO);
     const char* mode = argc > 1 ? argv[1] : "exit";
     CPluginLibrary::SetFolderForTesting(argc > 2 ? argv[2] : PELLORA_PROGRAM_DIR);
+    if (std::strcmp(mode, "held") == 0 && ::open("/dev/null", O_RDONLY) < 0) return 4;
     const ProductIdentity identity = ProductIdentity::Load();
     InitAccountServiceOnce(identity);
     static CBLLDumpCatchUpload observer;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "FifoSource.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -49,6 +50,18 @@ TEST(ConvertItemTest, MissingFilesAndBarePathsStillMakeAnItem) {
     EXPECT_EQ(bare->fileName, L"");  // no separator
     EXPECT_EQ(bare->title, L"bare");
     EXPECT_EQ(bare->extension, L"pdf");
+}
+
+TEST(ConvertItemTest, AFifoIsNeitherOpenedNorWaitedFor) {
+    TempDir dir;
+    const testing_support::FifoSource fifo(dir.path() / "x.pdf");
+    ASSERT_TRUE(fifo.made());
+    std::shared_ptr<ConvertItem> item;
+    EXPECT_TRUE(fifo.FinishesWithoutBlocking([&] { item = std::make_shared<ConvertItem>(Wide(fifo.path())); }));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->sourceStream.is_open());
+    EXPECT_EQ(item->sourceSize, 0);
+    EXPECT_EQ(item->fileName, L"x.pdf");
 }
 
 TEST(ConvertItemTest, ReleaseLeavesTheListButNotTheHolders) {

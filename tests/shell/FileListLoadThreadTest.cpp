@@ -6,9 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "ConvertItem.h"
+#include "ConvertRowList.h"
+#include "FifoSource.h"
 #include "MainWindowHandle.h"
 #include "SDlgMain.h"
+#include "TempDir.h"
 #include "TestWindow.h"
+#include "Utf.h"
 
 namespace {
 
@@ -109,6 +114,34 @@ TEST_F(FileListLoadThreadTest, ACancelEndsTheLoadAfterTheCurrentPathAndAnEmptyLi
     EXPECT_EQ(record.failures[L"不支持该文件格式"].size(), 2u);
     EXPECT_EQ(Count(SDlgMain::kMsgFileLoaded), 0);
     EXPECT_EQ(posted.back().lParam, -1);
+}
+
+// A FIFO named like a PDF must neither hang the loading thread nor become a row; it is refused
+// as an unreadable name, with the files around it loaded as usual.
+TEST_F(FileListLoadThreadTest, SpecialFilesAreRefusedAsUnreadableBeforeThePageOpensThem) {
+    testing_support::TempDir dir;
+    const testing_support::FifoSource fifo(dir.path() / "x.pdf");
+    ASSERT_TRUE(fifo.made());
+    const std::wstring fifoPath = win32::PathFromNative(fifo.path().string());
+    const std::wstring devicePath = L"/dev/null";
+    const std::vector<std::wstring> paths = {win32::PathFromNative(dir.WriteFile("a.pdf", "%PDF-").string()), fifoPath,
+                                             devicePath,
+                                             win32::PathFromNative(dir.WriteFile("b.pdf", "%PDF-").string())};
+    LoadRecord record;
+    ConvertRowList<ConvertItem> rows;  // what the PDF pages' list adapters add to
+    const bool finished = fifo.FinishesWithoutBlocking([&] {
+        RunFileListLoad(
+            record, paths, [&](const std::wstring& path) { return rows.Add(path); }, true,
+            [&] { return rows.Count() > 0; }, 4);
+    });
+    EXPECT_TRUE(finished) << "the loading thread blocked on the FIFO";
+    PumpUntilDone();
+    std::vector<std::wstring> listed;
+    for (const auto& item : rows.Snapshot()) listed.push_back(item->sourcePath);
+    EXPECT_EQ(listed, (std::vector<std::wstring>{paths[0], paths[3]}));
+    EXPECT_EQ(record.failures, (FailureMap{{SDlgMain::kReasonUnreadableName, {fifoPath, devicePath}}}));
+    EXPECT_EQ(Count(SDlgMain::kMsgFileLoaded), 2);
+    EXPECT_EQ(record.loadedCount, 4);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +29,77 @@ std::vector<std::wstring> Paths(int n) {
     for (int i = 0; i < n; ++i) paths.push_back(L"/data/扫描件/报告" + std::to_wstring(i) + L".pdf");
     return paths;
 }
+
+// A page whose LoadFiles is stuck (a read on a hung file system): it comes back only when the
+// test lets it, cancel or not.
+class StuckLoadingPart : public ILoadingFilePart {
+public:
+    void LoadFiles(std::vector<std::wstring> paths) override {
+        ++runs;
+        const int run = runs.load();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        entered = run;
+        m_cond.wait(lock, [&] { return m_released; });
+        sawCancel = cancelRequested.load();
+        lastPaths = std::move(paths);
+        finished = run;
+        m_cond.notify_all();
+    }
+    // Lets every run go; `byDeadline` says the test gave up waiting for the dialog first.
+    void Release(bool byDeadline = false) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_released && byDeadline) m_releasedByDeadline = true;
+        m_released = true;
+        m_cond.notify_all();
+    }
+    // Waits (bounded, generously) until run `run` has ended.
+    bool WaitFinished(int run) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(30), [&] { return finished.load() >= run; });
+    }
+
+    bool ReleasedByDeadline() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_releasedByDeadline;
+    }
+
+    std::atomic<int> runs{0};
+    std::atomic<int> entered{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> sawCancel{-1};
+    std::vector<std::wstring> lastPaths;  // read after `finished`
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_released = false;
+    bool m_releasedByDeadline = false;
+};
+
+// Lets a stuck page go after a generous deadline, so a dialog that waits for it fails the test
+// instead of hanging it.
+class ReleaseAfterDeadline {
+public:
+    explicit ReleaseAfterDeadline(StuckLoadingPart& part)
+        : m_thread([this, &part] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cond.wait_for(lock, std::chrono::seconds(30), [&] { return m_done; })) part.Release(true);
+          }) {}
+    ~ReleaseAfterDeadline() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cond.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 using Inside = std::function<std::optional<INT_PTR>(SDlgLoadingFiles&)>;
 
@@ -147,4 +220,54 @@ TEST_F(SDlgLoadingFilesThreadTest, ADialogDestroyedWhileLoadingStopsAndJoinsTheW
     EXPECT_EQ(part.handled, std::vector<std::wstring>{Paths(5).front()});
     EXPECT_EQ(part.finished.load(), 1);
     EXPECT_EQ(part.cancelRequested.load(), 0);
+}
+
+TEST_F(SDlgLoadingFilesThreadTest, StopReturnsAtOnceWhileThePageIsStuckAndTheLoaderFinishesOnItsOwn) {
+    StuckLoadingPart part;
+    {
+        ReleaseAfterDeadline deadline(part);
+        SDlgLoadingFiles dlg(&part, Paths(4));
+        const INT_PTR code = Run(dlg, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+            WaitFor(part.entered);
+            d.FindChildByName(L"btn_close")->FireCommand();
+            return std::nullopt;
+        });
+        EXPECT_EQ(code, 8);
+        EXPECT_FALSE(dlg.IsRunning());
+        EXPECT_FALSE(dlg.HasWorker());
+        EXPECT_EQ(part.finished.load(), 0) << "the stop waited for the stuck page";
+    }
+    // The dialog is gone; its loader ends later and still sees the stop.
+    part.Release();
+    ASSERT_TRUE(part.WaitFinished(1));
+    EXPECT_FALSE(part.ReleasedByDeadline());
+    EXPECT_EQ(part.sawCancel.load(), 1);
+    EXPECT_EQ(part.lastPaths, Paths(4));
+}
+
+TEST_F(SDlgLoadingFilesThreadTest, ANewLoadOfAPageWhoseStoppedLoaderIsStillStuckWaitsForIt) {
+    StuckLoadingPart part;
+    ReleaseAfterDeadline deadline(part);
+    {
+        SDlgLoadingFiles first(&part, Paths(2));
+        Run(first, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+            WaitFor(part.entered);
+            d.PostMessage(WM_CLOSE);
+            return std::nullopt;
+        });
+    }
+    SDlgLoadingFiles second(&part, Paths(3));
+    int runsWhileFirstStuck = -1;
+    Run(second, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+        runsWhileFirstStuck = part.runs.load();
+        part.Release();
+        EXPECT_TRUE(part.WaitFinished(2));
+        d.PostMessage(WM_CLOSE);
+        return std::nullopt;
+    });
+    EXPECT_FALSE(part.ReleasedByDeadline());
+    EXPECT_EQ(runsWhileFirstStuck, 1);
+    // The second run starts uncancelled, with its own list.
+    EXPECT_EQ(part.sawCancel.load(), 0);
+    EXPECT_EQ(part.lastPaths, Paths(3));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +59,7 @@ protected:
                 }
                 for (const auto& row : failed->GetAdapter().GetRows()) seen.rows.push_back(row.text.str());
                 failedDialogs.push_back(seen);
+                ++failedShown;
             }
             return std::optional<INT_PTR>(boxAnswer);
         });
@@ -103,6 +105,7 @@ protected:
     }
 
     std::vector<FailedDialog> failedDialogs;
+    std::atomic<int> failedShown{0};  // failedDialogs' size, for loading threads
     std::atomic<HWND> loadingDialog{nullptr};
 };
 
@@ -192,6 +195,52 @@ TEST_F(SDlgMainLoadingTest, StopMidListEndsAfterTheCurrentPathAndStillReports) {
     EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
     EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
+}
+
+// A load stopped while its page is stuck in a path is left to end on its own; a new load of that
+// page waits for that end, so the late end message neither closes the new load's dialog nor
+// reads the page's failures while the new load writes them.
+TEST_F(SDlgMainLoadingTest, ALoadOfAPageWhoseStoppedLoaderIsStillBusyWaitsForItsEnd) {
+    Main();
+    LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+    std::atomic<bool> release{false};
+    std::atomic<int> firstPaths{0};
+    module->afterPath = [&](int index) {
+        if (index != 0) return;
+        if (++firstPaths == 1) {
+            // The user closes the dialog while the page is stuck in its first path.
+            while (loadingDialog.load() == nullptr) std::this_thread::yield();
+            PostMessageW(loadingDialog.load(), WM_CLOSE, 0, 0);
+            while (!release) std::this_thread::yield();
+            return;
+        }
+        // The second load goes on once the first one's failures were shown.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (failedShown.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    };
+    PostLoad({L"/a/x.txt", L"/a/1.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    EXPECT_EQ(Main()->GetLoadingDialog(), nullptr);
+    loadingDialog = nullptr;
+
+    // The stuck path ends once the second load is waiting (or, should it not wait, once its
+    // dialog shows).
+    std::atomic<bool> secondPosted{false};
+    std::thread page([&] {
+        while (loadingDialog.load() == nullptr && !secondPosted) std::this_thread::yield();
+        release = true;
+    });
+    PostLoad({L"/a/2.pdf", L"/a/3.pdf"}, CModuleRegistry::kPdfCompress);
+    win32::PumpPending();
+    secondPosted = true;
+    const bool ended = testing_support::PumpUntil(
+        [&] { return Count(L"LAYOUT:XML_LOADINGFILES") == 2 && Main()->GetLoadingDialog() == nullptr; }, 30);
+    page.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(module->accepted, (std::vector<std::wstring>{L"/a/2.pdf", L"/a/3.pdf"}));
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    EXPECT_EQ(failedDialogs[0].rows, (std::vector<std::wstring>{kUnsupported, L"1. /a/x.txt"}));
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
 TEST_F(SDlgMainLoadingTest, AllRejectedShowsFailuresWithoutSwitching) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "SDlgMain.h"
 #include "SHostDialog.h"
 #include "SComLoader.h"
+#include "ProcessScratch.h"
 #include "ProcessStartup.h"
 #include "ScopedEnv.h"
 #include "SplashPipe.h"
@@ -54,6 +56,7 @@ protected:
         hooks.trace = [this](const std::wstring& step) { Append("shell " + win32::EncodeUtf8(step)); };
         hooks.onMainLoop = [this] {
             mainShown = SDlgMain::GetInstance() != nullptr;
+            if (inLoop) inLoop();
             // The user closes the window at once.
             if (mainShown) PostMessageW(SDlgMain::GetInstance()->GetHwnd(), WM_CLOSE, 0, 0);
         };
@@ -110,6 +113,7 @@ protected:
     std::vector<std::wstring> boxes;
     INT_PTR boxAnswer = 1;
     bool mainShown = false;
+    std::function<void()> inLoop;  // runs once the main window is shown, before it is closed
 };
 
 TEST_F(WinMainTest, StartsAndEndsInOrder) {
@@ -126,6 +130,7 @@ TEST_F(WinMainTest, StartsAndEndsInOrder) {
     // Start-up, then shut-down in reverse; the plug-ins' and the kit's own calls in between.
     const std::vector<std::string> order = {
         "shell stdio.limit",
+        "shell scratch.clean",
         "shell account.init",
         "vip SetConfigPath",
         "shell crash.register",
@@ -159,6 +164,7 @@ TEST_F(WinMainTest, StartsAndEndsInOrder) {
         "kit free render-skia.dll",
         "kit free imgdecoder-gdip.dll",
         "shell ole.uninit",
+        "shell scratch.remove",
         "shell shutdown.end",
     };
     int last = -1;
@@ -169,6 +175,34 @@ TEST_F(WinMainTest, StartsAndEndsInOrder) {
     }
     EXPECT_EQ(OleInitializeCount(), 0);
     EXPECT_EQ(WSAStartupCount(), 0);
+}
+
+// Scratch folders left by killed runs go at start-up, before anything could use scratch space;
+// the run's own goes at its end.
+TEST_F(WinMainTest, StartRemovesScratchLeftByEndedRunsAndTheEndRemovesItsOwn) {
+    WriteConfigIni();
+    testing_support::TempDir cache;
+    testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    const fs::path root = win32::ScratchRoot();
+    ASSERT_EQ(root.string().rfind(cache.path().string(), 0), 0u);
+    // A killed run's folder: its lock file is there, but nobody holds the lock.
+    const fs::path stale = root / "2147483646";
+    fs::create_directories(stale / "gs");
+    WriteFile(stale / ".lock", "");
+    WriteFile(stale / "gs" / "page.tmp", "x");
+    bool staleGoneBeforeLoop = false;
+    fs::path own;
+    inLoop = [&] {
+        staleGoneBeforeLoop = !fs::exists(stale);
+        own = win32::ProcessScratchDir();  // an engine's scratch space during the run
+        WriteFile(own / "prepared.png", "x");
+    };
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_TRUE(mainShown);
+    EXPECT_TRUE(staleGoneBeforeLoop);
+    ASSERT_FALSE(own.empty());
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(fs::exists(root));
 }
 
 TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
