@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 extern "C" {
@@ -10,6 +9,7 @@ extern "C" {
 }
 
 #include "LocalFileUrl.h"
+#include "SourceFile.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ namespace {
 // The format of the file's bytes, found without its name: image demuxers read '%' and wildcard
 // characters in a name as a numbered sequence or a pattern. Empty when unknown.
 std::string ProbeFormatName(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    win32::SourceStream in(path);
     std::vector<unsigned char> bytes(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
     in.read(reinterpret_cast<char*>(bytes.data()), kProbeBytes);
     AVProbeData probe{};

@@ -1,7 +1,9 @@
 #include "MCaacFmtBugfixer.h"
 
 #include <array>
-#include <fstream>
+#include <istream>
+
+#include "SourceFile.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -23,7 +25,7 @@ bool IsAdtsSync(unsigned char first, unsigned char second) {
 
 // Offset just past the ID3v2 tags at `offset`: a sync byte inside a tag (a cover picture, say)
 // must not be taken for the first frame.
-int64_t SkipId3v2(std::ifstream& file, int64_t offset) {
+int64_t SkipId3v2(std::istream& file, int64_t offset) {
     for (;;) {
         unsigned char head[10];
         file.clear();
@@ -39,7 +41,7 @@ int64_t SkipId3v2(std::ifstream& file, int64_t offset) {
 
 // First position at or after `from` of a frame sync, read in blocks each preceded by the last
 // byte of the block before; -1 when there is none.
-int64_t FindFirstSync(std::ifstream& file, int64_t from) {
+int64_t FindFirstSync(std::istream& file, int64_t from) {
     file.clear();
     file.seekg(from);
     std::array<char, kScanBlock + 1> buffer{};
@@ -68,7 +70,7 @@ std::shared_ptr<IFmtBugfixer> MCaacFmtBugfixer::Create() {
 }
 
 int64_t MCaacFmtBugfixer::CountAdtsDuration(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    win32::SourceStream file(path);
     if (!file) return -1;
     file.seekg(0, std::ios::end);
     const int64_t fileSize = file.tellg();

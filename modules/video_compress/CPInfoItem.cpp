@@ -6,7 +6,6 @@
 #include "MediaProbe.h"
 #include "PathParts.h"
 #include "PathSep.h"
-#include "ScopedFd.h"
 #include "SourceFile.h"
 #include "Utf.h"
 #include "VideoFormats.h"
@@ -30,9 +29,7 @@ CPInfoItem::CPInfoItem(const std::wstring& sourcePath) {
     resolutionText = L"Loading...";
     resultText = L"--";
     outputFormatOk = IsVideoOutputExtension(sourcePath);
-    // Held through the descriptor of a regular file only: opening a FIFO by name would block.
-    const win32::ScopedFd source(win32::OpenSourceFile(win32::PathToNative(sourcePath)));
-    if (source.valid()) stream.open("/proc/self/fd/" + std::to_string(source.get()), std::ios::in | std::ios::binary);
+    stream.open(sourcePath);
 }
 
 int64_t CPInfoItem::ResolveVideoKbps(MediaFileInfo& info) {

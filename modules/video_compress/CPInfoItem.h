@@ -12,12 +12,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "CPIMission.h"
+#include "HeldSourceFile.h"
 
 struct MediaFileInfo;
 
@@ -112,5 +112,5 @@ public:
     bool infoLoaded = false;  // under mutex
     bool inList = true;       // under mutex
     bool freeAllowed = true;  // under mutex
-    std::ifstream stream;     // the source held open for reading while the row exists
+    HeldSourceFile stream;    // the source held open for reading while the row exists
 };

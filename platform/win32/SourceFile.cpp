@@ -54,4 +54,11 @@ int OpenSourceFile(const std::string& path) {
     return fd.release();
 }
 
+SourceStream::SourceStream(const std::string& path)
+    : std::istream(nullptr), m_buffer(OpenSourceFile(path), std::ios::in | std::ios::binary) {
+    // The buffer owns the descriptor; a refused file leaves it closed and the stream failed.
+    rdbuf(&m_buffer);
+    if (!m_buffer.is_open()) setstate(std::ios::failbit);
+}
+
 }  // namespace win32

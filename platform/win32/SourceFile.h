@@ -3,6 +3,9 @@
 // block: a FIFO named like a PDF would otherwise hang its reader in open() until a writer comes,
 // and a device would be read without end.
 
+#include <ext/stdio_filebuf.h>
+
+#include <istream>
 #include <string>
 
 namespace win32 {
@@ -22,5 +25,15 @@ SourceKind ClassifySource(const std::string& path);
 // blocking again when returned. -1 with errno on failure: ENOENT, EISDIR for a folder, and
 // ENXIO for anything that is neither.
 int OpenSourceFile(const std::string& path);
+
+// A source read as a stream, opened by OpenSourceFile; it fails (operator! is true) for
+// anything OpenSourceFile refuses.
+class SourceStream : public std::istream {
+public:
+    explicit SourceStream(const std::string& path);
+
+private:
+    __gnu_cxx::stdio_filebuf<char> m_buffer;
+};
 
 }  // namespace win32

@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ScopedFd.h"
@@ -61,6 +63,10 @@ TEST(SourceFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
             EXPECT_FALSE(fd.valid());
             EXPECT_EQ(errno, c.err);
         }
+        win32::SourceStream stream(c.path);
+        std::string head;
+        EXPECT_EQ(static_cast<bool>(std::getline(stream, head)), c.err == 0);
+        if (c.err == 0) EXPECT_EQ(head, "%PDF-1.4");
     }
 }
 
