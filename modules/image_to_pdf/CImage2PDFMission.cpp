@@ -64,7 +64,7 @@ int CImage2PDFMission::Run() {
     return 0;
 }
 
-void CImage2PDFMission::StopEngine() { m_converter.cancelled = true; }
+void CImage2PDFMission::StopEngine() { m_converter.Cancel(); }
 
 void CImage2PDFMission::MarkOthersWorking(const std::wstring& output) {
     std::lock_guard<std::mutex> mission(m_missionMutex);

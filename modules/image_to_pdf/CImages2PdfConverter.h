@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "PythonRuntime.h"
+
+class CImgConvertTask;
 
 // One conversion: the images in page order into one PDF.
 struct Images2PdfRequest {
@@ -43,6 +46,10 @@ public:
     // failure and a cancel report as RunScript's do.
     bool RunPython(const Images2PdfRequest& request);
 
+    // Stops the run from any thread: sets `cancelled` and stops the image operation under way,
+    // which may take minutes on a large image.
+    void Cancel();
+
     // Temporary copies of `request.images` in page order, made with ReencodeImage at `quality`
     // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
     // Empty (and nothing left behind) when an image fails or a cancel came.
@@ -50,7 +57,7 @@ public:
     // One temporary copy of `source` in the temporary folder, named by 16 random characters and
     // the source's extension in lower case, written in the format that extension names, at
     // `size` and `quality`. Empty when no copy was made.
-    static std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
+    std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
     // The size an image of `width` x `height` gets at the common width `widest` (height scaled,
     // truncated); {0, 0} when it would not fit the image library's int sizes.
     static PixelSize UniformSize(int64_t width, int64_t height, int64_t widest);
@@ -83,4 +90,7 @@ private:
                       const std::wstring& listFile, bool& started);
 
     PythonRuntimePaths m_runtime;
+    // The image task ReencodeImage runs, for Cancel.
+    std::mutex m_taskMutex;
+    CImgConvertTask* m_task = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "CImages2PdfConverter.h"
@@ -62,6 +63,12 @@ bool Measure(const std::wstring& path, int64_t& width, int64_t& height) {
 
 }  // namespace
 
+void CImages2PdfConverter::Cancel() {
+    cancelled = true;
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    if (m_task != nullptr) m_task->Cancel();
+}
+
 int CImages2PdfConverter::FormatIdForExtension(const std::wstring& lowerExtension) {
     if (lowerExtension == L"bmp") return kIdBmp;
     if (lowerExtension == L"png") return kIdPng;
@@ -97,7 +104,16 @@ std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, Pix
     CImgTaskResult result;
     result.inputPath = SStringW(source);
     result.outputPath = reserved;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = &task;
+        if (cancelled) task.Cancel();
+    }
     task.Run(&result);
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = nullptr;
+    }
     if (result.state != CImgTaskResult::kConverted) {
         RemoveFile(copy);
         return L"";
