@@ -1,5 +1,5 @@
 #pragma once
-// Makes one PDF from images: copies them into the temporary folder through the image library
+// Makes one PDF from images: copies them into a scratch folder of the run through the image library
 // (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
 // child with the assembly script, turns its "Current image[i/n]" lines into progress, and
 // reports failures and a cancel through callbacks. Owned by one mission; its run happens on the
@@ -54,7 +54,7 @@ public:
     // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
     // Empty (and nothing left behind) when an image fails or a cancel came.
     std::vector<std::wstring> PrepareImages(const Images2PdfRequest& request, int quality, bool uniform);
-    // One temporary copy of `source` in the temporary folder, named by 16 random characters and
+    // One temporary copy of `source` in the run's scratch folder, named by 16 random characters and
     // the source's extension in lower case, written in the format that extension names, at
     // `size` and `quality`. Empty when no copy was made.
     std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
@@ -86,10 +86,16 @@ private:
                      std::wstring& listFile);
     Outcome RunChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
                      const std::wstring& listFile);
+    // The run's own folder under the process's scratch folder (the data folder's temporary
+    // folder when there is none), made on first use; empty when it cannot be made.
+    std::wstring RunScratch();
+    // Removes the run's folder with whatever is left in it.
+    void RemoveRunScratch();
     Outcome ReadChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
                       const std::wstring& listFile, bool& started);
 
     PythonRuntimePaths m_runtime;
+    std::wstring m_scratch;  // worker thread only
     // The image task ReencodeImage runs, for Cancel.
     std::mutex m_taskMutex;
     CImgConvertTask* m_task = nullptr;

@@ -87,10 +87,10 @@ PixelSize CImages2PdfConverter::UniformSize(int64_t width, int64_t height, int64
 
 std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality) {
     const std::wstring extension = LowerAscii(GetFileExtStd(source));
-    const SStringW tempDir = GetTempDir();
-    if (tempDir.IsEmpty() || !CreateDirTree(tempDir)) return L"";
+    const std::wstring scratch = RunScratch();
+    if (scratch.empty()) return L"";
     const SStringW reserved =
-        MakeUniqueFilePath(tempDir, SStringW(RandomAlnumString(16)), SStringW(CopyExtension(extension)));
+        MakeUniqueFilePath(SStringW(scratch + L"/"), SStringW(RandomAlnumString(16)), SStringW(CopyExtension(extension)));
     if (reserved.IsEmpty()) return L"";
     const std::wstring copy = reserved.str();
 
@@ -169,6 +169,7 @@ std::vector<std::wstring> CImages2PdfConverter::PrepareImages(const Images2PdfRe
     }
     if (failed || cancelled) {
         RemoveAll(copies);
+        RemoveRunScratch();
         return {};
     }
     return copies;

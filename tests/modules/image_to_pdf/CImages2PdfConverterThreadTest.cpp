@@ -50,6 +50,7 @@ TEST_F(CImages2PdfConverterThreadTest, ACancelFromAnotherThreadStopsTheRunningSc
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+    EXPECT_EQ(ScratchRuns(), 0u);
     EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
 }
 

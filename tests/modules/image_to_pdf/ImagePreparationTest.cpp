@@ -94,7 +94,8 @@ TEST_F(ImagePreparationTest, CopiesAreNamedRandomlyWithTheLowerCaseExtensionAndK
     const char* const kExtensions[] = {".jpg", ".tiff", ".png", ".gif"};
     for (size_t i = 0; i < copies.size(); ++i) {
         const fs::path copy = ToUtf8(copies[i]);
-        EXPECT_EQ(copy.parent_path(), TempFolder());
+        EXPECT_EQ(copy.parent_path().parent_path(), ScratchFolder());
+        EXPECT_EQ(copy.parent_path(), fs::path(ToUtf8(copies[0])).parent_path());
         EXPECT_EQ(copy.extension().string(), kExtensions[i]);
         EXPECT_EQ(copy.stem().string().size(), 16u) << copy;
         EXPECT_EQ(SizeOf(copies[i]), SizeOf(FromUtf8(images[i].string())));
@@ -170,6 +171,7 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(Prepare(c.images, 100, c.uniform).empty());
         EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+        EXPECT_EQ(ScratchRuns(), 0u);
     }
     m_converter.cancelled = true;
     EXPECT_TRUE(Prepare({good}, 100, false).empty());
@@ -201,7 +203,7 @@ TEST_F(ImagePreparationTest, ACancelStopsTheUniformWidthScalingAtOnce) {
     run.join();
     EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(1));
     EXPECT_FALSE(produced);
-    EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+    EXPECT_EQ(ScratchRuns(), 0u);
 }
 
 }  // namespace
