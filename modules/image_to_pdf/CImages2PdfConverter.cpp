@@ -30,6 +30,8 @@ constexpr char kMarker[] = "Current image[";
 constexpr size_t kMarkerLength = sizeof(kMarker) - 1;
 // An unfinished progress text longer than this is no progress line.
 constexpr size_t kMaxCarry = 256;
+// The script's exit when the PDF cannot be written beside the output or moved over it.
+constexpr DWORD kScriptCannotWrite = 6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -253,6 +255,10 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<
         GetExitCodeProcess(runner.GetProcess(), &exitCode);
         if (exitCode == 0 && HoldsPdf(outputFile)) return Outcome::kProduced;
         if (cancelled) return Outcome::kCancelled;
+        if (exitCode == kScriptCannotWrite) {
+            ReportError(kOutputPathCode, L"输出路径错误");
+            return Outcome::kFailed;
+        }
         // A child ended by a signal reports 128 + the signal, never 0; a 0 without a PDF is no success.
         ReportError(exitCode == 0 ? -1 : static_cast<int>(exitCode), L"转换进程错误");
         return Outcome::kFailed;

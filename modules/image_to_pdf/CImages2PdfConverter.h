@@ -19,7 +19,7 @@ class CImgConvertTask;
 // One conversion: the images in page order into one PDF.
 struct Images2PdfRequest {
     std::vector<std::wstring> images;
-    std::wstring outputFile;    // already reserved (an empty file) by the mission
+    std::wstring outputFile;    // the mission's hidden file for the PDF, created empty
     int32_t compress = 0;       // 1 re-encodes at quality 50 instead of 100
     int32_t uniformWidth = 0;   // 1 scales every image to the widest one's width
 };
@@ -38,8 +38,8 @@ public:
     // Another interpreter and scripts folder (a stand-in script, a benchmark).
     explicit CImages2PdfConverter(PythonRuntimePaths runtime);
 
-    // Assembles `prepared` (temporary copies, in page order) into `outputFile`, which the mission
-    // has reserved. True when a PDF is there. Every failure reports through onError; a cancel
+    // Assembles `prepared` (temporary copies, in page order) into `outputFile`, the mission's
+    // hidden file. True when a PDF is there. Every failure reports through onError; a cancel
     // that took effect reports -1 "用户退出" last. The prepared copies and the list file are
     // deleted on every path; the output is left to the mission.
     // The whole conversion: PrepareImages, then RunScript. True when the PDF is there; every
@@ -79,6 +79,8 @@ public:
 
     static constexpr const wchar_t* kScriptName = L"img2pdf.py";
     static constexpr const wchar_t* kClassName = L"CImages2Pdf";
+    // What a PDF the script could not write reports: the output path's failure.
+    static constexpr int kOutputPathCode = -3;
 
 private:
     enum class Outcome { kProduced, kFailed, kCancelled };

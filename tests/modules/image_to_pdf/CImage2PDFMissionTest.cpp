@@ -299,7 +299,9 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
     // Each run notes its output's name, then waits for the test's word before writing its PDF.
     WithScript(
         "here = os.path.dirname(sys.argv[0])\n"
-        "open(os.path.join(here, 'runs'), 'a').write(os.path.basename(sys.argv[3]) + '\\n')\n"
+        // The hidden ".<title>.<random>.pdf" the PDF is written under, as its final name.
+        "name = os.path.basename(sys.argv[3])[1:].rsplit('.', 2)[0] + '.pdf'\n"
+        "open(os.path.join(here, 'runs'), 'a').write(name + '\\n')\n"
         "while not os.path.exists(os.path.join(here, 'go')): time.sleep(0.05)\n"
         "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')");
     const struct {
@@ -344,6 +346,43 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
             EXPECT_EQ(row->progress, 100.0);
         }
     }
+}
+
+TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOnlyWhenComplete) {
+    WithScript(
+        "out = sys.argv[3]\n"
+        "seen = [os.path.basename(out)] + sorted(os.listdir(os.path.dirname(out)))\n"
+        "open(os.path.join(os.path.dirname(sys.argv[0]), 'seen'), 'w').write('\\n'.join(seen))\n"
+        "open(out, 'wb').write(b'%PDF-1.4\\n%%EOF\\n')\n");
+    const ItemPtr a = Solid("a.png", "red");
+    ASSERT_TRUE(RunAll({a}));
+    ASSERT_EQ(a->stage, StageDone) << ToUtf8(a->GetErrorText());
+    std::istringstream seen(testing_support::TempDir::ReadFile(m_scripts.path() / "seen"));
+    std::string written;
+    std::getline(seen, written);
+    EXPECT_EQ(written.front(), '.');
+    EXPECT_EQ(fs::path(written).extension(), ".pdf");
+    // While the script ran, only the hidden file was there.
+    std::vector<std::string> during;
+    for (std::string name; std::getline(seen, name);) during.push_back(name);
+    EXPECT_EQ(during, std::vector<std::string>{written});
+    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{"a.pdf"});
+    EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
+}
+
+TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowWithOutputPathErrorAndLeavesNothing) {
+    // The interpreter may write no more than 512 bytes; python ignores SIGXFSZ, so the write fails.
+    const fs::path limited = m_scripts.WriteFile("python", "#!/bin/sh\nulimit -f 1\nexec " PELLORA_PYTHON " \"$@\"\n");
+    fs::permissions(limited, fs::perms::owner_all);
+    controller->SetPythonRuntime(PythonRuntimePaths{FromUtf8(limited.string()), FromUtf8(PELLORA_PYS_DIR)});
+    const ItemPtr a = Row("a.png", {"-size", "300x300", "plasma:"});
+    ASSERT_TRUE(RunAll({a}));
+    EXPECT_EQ(a->stage, StageFailed);
+    EXPECT_EQ(a->GetErrorCode(), -3);
+    EXPECT_EQ(a->GetErrorText(), L"输出路径错误");
+    EXPECT_EQ(a->GetOutputPath(), L"");
+    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
+    EXPECT_EQ(TempEntries(), 0u);
 }
 
 }  // namespace

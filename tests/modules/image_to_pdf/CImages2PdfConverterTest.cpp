@@ -87,6 +87,8 @@ TEST_F(CImages2PdfConverterTest, TheExitAndTheOutputDecideTheResult) {
         // A signal is never a success: 128 + SIGKILL.
         {"killed", std::string(kWritePdf) + "\nos.kill(os.getpid(), 9)", false, {{137, L"转换进程错误"}}},
         {"pdf, then exit 3", std::string(kWritePdf) + "\nsys.exit(3)", false, {{3, L"转换进程错误"}}},
+        // The script could not write the PDF: the output path's failure.
+        {"exit 6", "sys.exit(6)", false, {{-3, L"输出路径错误"}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
