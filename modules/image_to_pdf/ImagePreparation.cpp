@@ -15,6 +15,7 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "ProgramFolders.h"
+#include "SourceFile.h"
 #include "TextConvert.h"
 
 namespace {
@@ -86,6 +87,8 @@ PixelSize CImages2PdfConverter::UniformSize(int64_t width, int64_t height, int64
 }
 
 std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality) {
+    // The image library opens the name itself: only a regular file may reach it.
+    if (win32::ClassifySource(ToUtf8(source)) != win32::SourceKind::kRegular) return L"";
     const std::wstring extension = LowerAscii(GetFileExtStd(source));
     const std::wstring scratch = RunScratch();
     if (scratch.empty()) return L"";

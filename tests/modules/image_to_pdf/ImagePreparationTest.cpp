@@ -2,6 +2,7 @@
 // on images made by ImageMagick.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -155,6 +156,9 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
     const std::string bytes = Bytes(truncated);
     m_work.WriteFile("src/cut.jpg", bytes.substr(0, bytes.size() / 3));
     const fs::path cut = Work() / "src" / "cut.jpg";
+    const fs::path fifo = Work() / "src" / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(CImage2PDFItem::ImageSizeProbe(FromUtf8(fifo.string()), width, height));
 
     const struct {
         const char* name;
@@ -166,6 +170,7 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
         {"a truncated JPEG", {good, cut}, false},
         {"a strip scaled past the image library's cap", {good, strip}, true},
         {"an image beyond the image library's cap", {good, huge}, false},
+        {"a FIFO named like an image", {good, fifo}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
