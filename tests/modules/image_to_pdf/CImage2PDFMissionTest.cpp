@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImagePdfFixtures.h"
@@ -381,6 +383,34 @@ TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowWithOutputPathErrorAndLea
     EXPECT_EQ(a->GetErrorCode(), -3);
     EXPECT_EQ(a->GetErrorText(), L"输出路径错误");
     EXPECT_EQ(a->GetOutputPath(), L"");
+    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
+    EXPECT_EQ(TempEntries(), 0u);
+}
+
+// A uniform width of 12000 px scales a small photo to more than a hundred million pixels; a
+// cancel must stop that operation, not wait for it behind the busy mask.
+TEST_F(CImage2PDFMissionTest, ACancelStopsTheUniformWidthScalingAtOnce) {
+    ConvertRowList<CImage2PDFItem> rows;
+    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "wide.png", {"-size", "12000x8", "xc:red"}).string())), L"");
+    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "photo.jpg", {"-size", "400x300", "plasma:"}).string())), L"");
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.isuniformwidth = 1;
+    controller->settings.itemList = &rows;
+    CImage2PDFMission mission(rows.At(0), controller->settings,
+                              PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
+    std::thread run([&] { mission.Run(); });
+    // The wide image is copied: the photo's scaling starts now.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows.At(0)->progress < 30 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(rows.At(0)->progress, 30.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the scaling
+    const auto cancelAt = std::chrono::steady_clock::now();
+    mission.Cancel();
+    run.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(1));
+    for (const auto& row : rows.Snapshot()) EXPECT_EQ(row->stage, StageIdle);
     EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
     EXPECT_EQ(TempEntries(), 0u);
 }

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CImage2PDFItem.h"
@@ -183,32 +180,5 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
     EXPECT_EQ(EntriesIn(TempFolder()), 0u);
 }
 
-
-// A uniform width of 12000 px scales a small photo to more than a hundred million pixels; a
-// cancel must stop that operation, not wait for it.
-TEST_F(ImagePreparationTest, ACancelStopsTheUniformWidthScalingAtOnce) {
-    const fs::path wide = Make("wide.png", {"-size", "12000x8", "xc:red"});
-    const fs::path photo = Make("photo.jpg", {"-size", "400x300", "plasma:"});
-    Images2PdfRequest request;
-    request.images = {FromUtf8(wide.string()), FromUtf8(photo.string())};
-    request.uniformWidth = 1;
-    std::atomic<bool> scaling{false};
-    m_converter.onProgress = [&](double percent, int index, const std::wstring&) {
-        // The wide image is copied: the photo's scaling starts now.
-        if (percent == 30 && index == 0) scaling = true;
-    };
-    bool produced = true;
-    std::thread run([&] { produced = m_converter.RunPython(request); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!scaling && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(scaling);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the scaling
-    const auto cancelAt = std::chrono::steady_clock::now();
-    m_converter.Cancel();
-    run.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(1));
-    EXPECT_FALSE(produced);
-    EXPECT_EQ(ScratchRuns(), 0u);
-}
 
 }  // namespace
