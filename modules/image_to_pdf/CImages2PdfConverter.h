@@ -1,6 +1,6 @@
 #pragma once
-// Makes one PDF from images: copies them into a scratch folder of the run through the image library
-// (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
+// Makes one PDF from images: copies them into a scratch folder of the run through the image
+// library (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
 // child with the assembly script, turns its "Current image[i/n]" lines into progress, and
 // reports failures and a cancel through callbacks. Owned by one mission; its run happens on the
 // mission manager's worker, `cancelled` may be set from any thread.
@@ -54,8 +54,8 @@ public:
     // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
     // Empty (and nothing left behind) when an image fails or a cancel came.
     std::vector<std::wstring> PrepareImages(const Images2PdfRequest& request, int quality, bool uniform);
-    // One temporary copy of `source` in the run's scratch folder, named by 16 random characters and
-    // the source's extension in lower case, written in the format that extension names, at
+    // One temporary copy of `source` in the run's scratch folder, named by 16 random characters
+    // and the source's extension in lower case, written in the format that extension names, at
     // `size` and `quality`. Empty when no copy was made.
     std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
     // The size an image of `width` x `height` gets at the common width `widest` (height scaled,

@@ -92,8 +92,8 @@ std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, Pix
     const std::wstring extension = LowerAscii(GetFileExtStd(source));
     const std::wstring scratch = RunScratch();
     if (scratch.empty()) return L"";
-    const SStringW reserved =
-        MakeUniqueFilePath(SStringW(scratch + L"/"), SStringW(RandomAlnumString(16)), SStringW(CopyExtension(extension)));
+    const SStringW reserved = MakeUniqueFilePath(SStringW(scratch + L"/"), SStringW(RandomAlnumString(16)),
+                                                 SStringW(CopyExtension(extension)));
     if (reserved.IsEmpty()) return L"";
     const std::wstring copy = reserved.str();
 

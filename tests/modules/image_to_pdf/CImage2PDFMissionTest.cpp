@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ImagePdfFixtures.h"
@@ -391,8 +392,10 @@ TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowWithOutputPathErrorAndLea
 // cancel must stop that operation, not wait for it behind the busy mask.
 TEST_F(CImage2PDFMissionTest, ACancelStopsTheUniformWidthScalingAtOnce) {
     ConvertRowList<CImage2PDFItem> rows;
-    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "wide.png", {"-size", "12000x8", "xc:red"}).string())), L"");
-    ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / "photo.jpg", {"-size", "400x300", "plasma:"}).string())), L"");
+    for (const auto& [name, make] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"wide.png", {"-size", "12000x8", "xc:red"}}, {"photo.jpg", {"-size", "400x300", "plasma:"}}}) {
+        ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, make).string())), L"");
+    }
     controller->settings.isoutputsinglepdf = 1;
     controller->settings.isuniformwidth = 1;
     controller->settings.itemList = &rows;

@@ -105,9 +105,9 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
     testing_support::TempDir in;
     testing_support::TempDir out;
     // Flattened by the script with Pillow: seconds of work after its imports.
-    const fs::path image = image2pdf_testing::MakeImage(
-        in.path() / "big.png",
-        {"-size", "3000x3000", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "+channel"});
+    const fs::path image = image2pdf_testing::MakeImage(in.path() / "big.png", {"-size", "3000x3000", "gradient:red-blue",
+                                                                                "-alpha", "set", "-channel", "A",
+                                                                                "-evaluate", "set", "50%", "+channel"});
 
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
