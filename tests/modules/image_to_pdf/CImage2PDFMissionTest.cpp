@@ -373,19 +373,30 @@ TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOn
     EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
 }
 
-TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowWithOutputPathErrorAndLeavesNothing) {
+TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowsWithOutputPathErrorAndLeavesNothing) {
     // The interpreter may write no more than 512 bytes; python ignores SIGXFSZ, so the write fails.
     const fs::path limited = m_scripts.WriteFile("python", "#!/bin/sh\nulimit -f 1\nexec " PELLORA_PYTHON " \"$@\"\n");
     fs::permissions(limited, fs::perms::owner_all);
     controller->SetPythonRuntime(PythonRuntimePaths{FromUtf8(limited.string()), FromUtf8(PELLORA_PYS_DIR)});
-    const ItemPtr a = Row("a.png", {"-size", "300x300", "plasma:"});
-    ASSERT_TRUE(RunAll({a}));
-    EXPECT_EQ(a->stage, StageFailed);
-    EXPECT_EQ(a->GetErrorCode(), -3);
-    EXPECT_EQ(a->GetErrorText(), L"输出路径错误");
-    EXPECT_EQ(a->GetOutputPath(), L"");
-    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
-    EXPECT_EQ(TempEntries(), 0u);
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const char* name : {"a.png", "b.png"}) {
+        const fs::path image = image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "300x300", "plasma:"});
+        ASSERT_EQ(rows.Add(FromUtf8(image.string())), L"");
+    }
+    controller->settings.itemList = &rows;
+    for (int singlePdf : {0, 1}) {
+        SCOPED_TRACE(singlePdf);
+        controller->settings.isoutputsinglepdf = singlePdf;
+        ASSERT_TRUE(RunAll(rows.Snapshot()));
+        for (const auto& row : rows.Snapshot()) {
+            EXPECT_EQ(row->stage, StageFailed);
+            EXPECT_EQ(row->GetErrorCode(), -3);
+            EXPECT_EQ(row->GetErrorText(), L"输出路径错误");
+            EXPECT_EQ(row->GetOutputPath(), L"");
+        }
+        EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
+        EXPECT_EQ(TempEntries(), 0u);
+    }
 }
 
 // A uniform width of 12000 px scales a small photo to more than a hundred million pixels; a
