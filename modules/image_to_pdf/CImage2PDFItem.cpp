@@ -5,6 +5,8 @@
 
 #include "CImgAnalyzeTask.h"
 #include "CImgTaskResult.h"
+#include "SourceFile.h"
+#include "TextConvert.h"
 
 CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe) : ConvertItem(path) {
     sourceStream.close();
@@ -19,6 +21,8 @@ CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe)
 CImage2PDFItem::CImage2PDFItem(const std::wstring& path) : CImage2PDFItem(path, ImageSizeProbe) {}
 
 bool CImage2PDFItem::ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height) {
+    // The image library opens the name itself: only a regular file may reach it.
+    if (win32::ClassifySource(ToUtf8(path)) != win32::SourceKind::kRegular) return false;
     CImgTaskResult result;
     result.inputPath = SStringW(path);
     CImgAnalyzeTask probe;

@@ -44,19 +44,16 @@ int CImage2PDFMission::Run() {
 
     const std::wstring folder = PrepareMissionOutputFolder(m_outputDir, m_outputType, first->sourcePath);
     if (folder.empty()) return FailOutputPath();
-    const std::wstring output =
-        MakeUniqueFilePath(SStringW(folder), SStringW(OutputName(*first, m_singlePdf != 0)), L"pdf").str();
-    if (output.empty()) return FailOutputPath();
-    if (!MarkWorking()) {
-        DeleteFileW(output.c_str());
-        return 0;
-    }
-    if (!SetOutputPath(output)) return 0;
-    MarkOthersWorking(output);
+    PendingOutput output;
+    if (!output.Begin(folder, OutputName(*first, m_singlePdf != 0), L"pdf")) return FailOutputPath();
+    if (!MarkWorking()) return 0;
+    // Nothing is under the final name until the commit: a cancel has nothing there to remove.
+    if (!SetOutputPath(output.FinalPath(), false)) return 0;
+    MarkOthersWorking(output.FinalPath());
 
     Images2PdfRequest request;
     for (const ItemPtr& item : m_items) request.images.push_back(item->sourcePath);
-    request.outputFile = output;
+    request.outputFile = output.TempPath();
     request.compress = m_compress;
     request.uniformWidth = m_uniformWidth;
     const bool produced = m_converter.RunPython(request);
@@ -64,7 +61,7 @@ int CImage2PDFMission::Run() {
     return 0;
 }
 
-void CImage2PDFMission::StopEngine() { m_converter.cancelled = true; }
+void CImage2PDFMission::StopEngine() { m_converter.Cancel(); }
 
 void CImage2PDFMission::MarkOthersWorking(const std::wstring& output) {
     std::lock_guard<std::mutex> mission(m_missionMutex);
@@ -83,10 +80,11 @@ void CImage2PDFMission::MarkOthersWorking(const std::wstring& output) {
     }
 }
 
-void CImage2PDFMission::Conclude(bool produced, const std::wstring& output) {
+void CImage2PDFMission::Conclude(bool produced, PendingOutput& output) {
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
-        EndCancelled(output);
+        output.Discard();
+        EndCancelled(std::wstring());
         for (const ItemPtr& item : m_items) {
             if (item == m_item) continue;
             {
@@ -101,14 +99,22 @@ void CImage2PDFMission::Conclude(bool produced, const std::wstring& output) {
         }
         return;
     }
-    if (!produced) DeleteFileW(output.c_str());
+    // Under the mission's lock: a cancel either comes first and removes the PDF, or finds the
+    // rows done.
+    const bool committed = produced && output.Commit();
+    if (!committed) output.Discard();
     for (const ItemPtr& item : m_items) {
         item->missionState = MissionEnded;
         {
             std::lock_guard<std::mutex> lock(item->itemMutex);
-            if (produced) {
+            if (committed) {
                 item->errorCode = 0;
                 item->errorText.clear();
+                item->outputPath = output.FinalPath();
+            } else if (produced) {
+                item->errorCode = kOutputPathCode;
+                item->errorText = Tr(L"输出路径错误");
+                item->outputPath.clear();
             } else {
                 // Every failure reports a reason; this only keeps a failed row from reading as done.
                 if (item->errorText.empty()) item->errorText = Tr(L"转换进程错误");
@@ -116,8 +122,8 @@ void CImage2PDFMission::Conclude(bool produced, const std::wstring& output) {
                 item->outputPath.clear();
             }
         }
-        if (produced) item->progress = 100.0;
-        item->stage = produced ? StageDone : StageFailed;
+        if (committed) item->progress = 100.0;
+        item->stage = committed ? StageDone : StageFailed;
     }
 }
 
@@ -140,7 +146,7 @@ void CImage2PDFMission::OnError(int code, const std::wstring& message) {
     if (m_cancelled) return;
     for (const ItemPtr& item : m_items) {
         std::lock_guard<std::mutex> lock(item->itemMutex);
-        item->errorCode = -1;
+        item->errorCode = code == kOutputPathCode ? kOutputPathCode : -1;
         item->errorText = message;
     }
 }

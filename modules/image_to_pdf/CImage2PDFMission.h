@@ -1,7 +1,8 @@
 #pragma once
 // Turns one row's image into a PDF named after it, or, in one-PDF mode, the images of every row
 // in list order into one PDF named after the first row with "_合并": picks the output folder,
-// reserves the name, runs the converter and records the outcome in the rows.
+// has the converter write a hidden file there, names it once complete and records the
+// outcome in the rows.
 // Owned by CImage2PDFMissionManager. Run on its worker; Cancel on the UI thread under the
 // manager's mutex. Row fields are written under missionMutex, then the row's itemMutex.
 
@@ -14,6 +15,7 @@
 #include "CImage2PDFOutParam.h"
 #include "CImages2PdfConverter.h"
 #include "ConvertMission.h"
+#include "PendingOutput.h"
 
 class CImage2PDFMission : public ConvertMission {
 public:
@@ -36,7 +38,8 @@ private:
     void StopEngine() override;
     // Every row of the mission is working, with no error and `output` as its output.
     void MarkOthersWorking(const std::wstring& output);
-    void Conclude(bool produced, const std::wstring& output);
+    // Gives the PDF its final name, or removes it after a cancel or failure.
+    void Conclude(bool produced, PendingOutput& output);
 
     void OnProgress(double percent, int index);
     void OnError(int code, const std::wstring& message);

@@ -3,6 +3,8 @@
 #include "CModuleRegistry.h"
 #include "PathParts.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SourceFile.h"
+#include "TextConvert.h"
 #include "VideoFormats.h"
 
 using namespace SOUI;
@@ -54,6 +56,8 @@ bool CImage2PDFPart::IsAcceptedImage(const std::wstring& path) {
 }
 
 std::wstring CImage2PDFPart::AcceptPath(const std::wstring& path) {
+    // A FIFO or device would block the row's first read.
+    if (win32::ClassifySource(ToUtf8(path)) == win32::SourceKind::kSpecial) return SDlgMain::kReasonUnreadableName;
     return IsAcceptedImage(path) ? m_adapter->AddItem(path) : std::wstring(kReasonUnsupported);
 }
 

@@ -1,5 +1,7 @@
 #include "CImages2PdfConverter.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "PipeApi.h"
 #include "ProcessApi.h"
 #include "ProcessRunner.h"
+#include "ProcessScratch.h"
 #include "ProgramFolders.h"
 #include "SyncApi.h"
 #include "TextConvert.h"
@@ -27,6 +30,8 @@ constexpr char kMarker[] = "Current image[";
 constexpr size_t kMarkerLength = sizeof(kMarker) - 1;
 // An unfinished progress text longer than this is no progress line.
 constexpr size_t kMaxCarry = 256;
+// The script's exit when the PDF cannot be written beside the output or moved over it.
+constexpr DWORD kScriptCannotWrite = 6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -108,6 +113,7 @@ bool CImages2PdfConverter::RunScript(const std::vector<std::wstring>& prepared, 
     const Outcome outcome = Assemble(prepared, outputFile, listFile);
     if (!listFile.empty()) RemoveFile(listFile);
     for (const auto& image : prepared) RemoveFile(image);
+    RemoveRunScratch();
     // A cancel that came after the PDF was complete stopped nothing.
     if (outcome != Outcome::kProduced && cancelled) ReportError(-1, L"用户退出");
     return outcome == Outcome::kProduced;
@@ -120,12 +126,12 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
         ReportError(-1, L"处理图片失败");
         return Outcome::kFailed;
     }
-    const SStringW tempDir = GetTempDir();
-    if (tempDir.IsEmpty() || (!PathIsDirectoryW(tempDir.c_str()) && !CreateDirTree(tempDir))) {
+    const std::wstring scratch = RunScratch();
+    if (scratch.empty()) {
         ReportError(-1, L"创建临时目录失败");
         return Outcome::kFailed;
     }
-    const SStringW reserved = MakeUniqueFilePath(tempDir, RandomAlnumString(16).c_str(), L"txt");
+    const SStringW reserved = MakeUniqueFilePath(SStringW(scratch + L"/"), RandomAlnumString(16).c_str(), L"txt");
     if (reserved.IsEmpty()) {
         ReportError(-1, L"创建文件列表失败");
         return Outcome::kFailed;
@@ -153,6 +159,27 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
     }
     if (cancelled) return Outcome::kCancelled;
     return RunChild(prepared, outputFile, listFile);
+}
+
+std::wstring CImages2PdfConverter::RunScratch() {
+    if (!m_scratch.empty()) return m_scratch;
+    std::string base = win32::ProcessScratchDir();
+    if (base.empty()) {
+        const SStringW tempDir = GetTempDir();
+        if (tempDir.IsEmpty() || (!PathIsDirectoryW(tempDir.c_str()) && !CreateDirTree(tempDir))) return L"";
+        base = ToUtf8(tempDir.str());
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string folder = base + "/img2pdf-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) return L"";
+    m_scratch = FromUtf8(folder);
+    return m_scratch;
+}
+
+void CImages2PdfConverter::RemoveRunScratch() {
+    if (m_scratch.empty()) return;
+    win32::RemoveTree(ToUtf8(m_scratch));
+    m_scratch.clear();
 }
 
 CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<std::wstring>& prepared,
@@ -228,6 +255,10 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<
         GetExitCodeProcess(runner.GetProcess(), &exitCode);
         if (exitCode == 0 && HoldsPdf(outputFile)) return Outcome::kProduced;
         if (cancelled) return Outcome::kCancelled;
+        if (exitCode == kScriptCannotWrite) {
+            ReportError(kOutputPathCode, L"输出路径错误");
+            return Outcome::kFailed;
+        }
         // A child ended by a signal reports 128 + the signal, never 0; a 0 without a PDF is no success.
         ReportError(exitCode == 0 ? -1 : static_cast<int>(exitCode), L"转换进程错误");
         return Outcome::kFailed;

@@ -1,6 +1,6 @@
 #pragma once
-// Makes one PDF from images: copies them into the temporary folder through the image library
-// (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
+// Makes one PDF from images: copies them into a scratch folder of the run through the image
+// library (re-encoded, optionally at one width), writes the list file, starts the interpreter as a
 // child with the assembly script, turns its "Current image[i/n]" lines into progress, and
 // reports failures and a cancel through callbacks. Owned by one mission; its run happens on the
 // mission manager's worker, `cancelled` may be set from any thread.
@@ -8,15 +8,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "PythonRuntime.h"
 
+class CImgConvertTask;
+
 // One conversion: the images in page order into one PDF.
 struct Images2PdfRequest {
     std::vector<std::wstring> images;
-    std::wstring outputFile;    // already reserved (an empty file) by the mission
+    std::wstring outputFile;    // the mission's hidden file for the PDF, created empty
     int32_t compress = 0;       // 1 re-encodes at quality 50 instead of 100
     int32_t uniformWidth = 0;   // 1 scales every image to the widest one's width
 };
@@ -35,22 +38,26 @@ public:
     // Another interpreter and scripts folder (a stand-in script, a benchmark).
     explicit CImages2PdfConverter(PythonRuntimePaths runtime);
 
-    // Assembles `prepared` (temporary copies, in page order) into `outputFile`, which the mission
-    // has reserved. True when a PDF is there. Every failure reports through onError; a cancel
+    // Assembles `prepared` (temporary copies, in page order) into `outputFile`, the mission's
+    // hidden file. True when a PDF is there. Every failure reports through onError; a cancel
     // that took effect reports -1 "用户退出" last. The prepared copies and the list file are
     // deleted on every path; the output is left to the mission.
     // The whole conversion: PrepareImages, then RunScript. True when the PDF is there; every
     // failure and a cancel report as RunScript's do.
     bool RunPython(const Images2PdfRequest& request);
 
+    // Stops the run from any thread: sets `cancelled` and stops the image operation under way,
+    // which may take minutes on a large image.
+    void Cancel();
+
     // Temporary copies of `request.images` in page order, made with ReencodeImage at `quality`
     // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
     // Empty (and nothing left behind) when an image fails or a cancel came.
     std::vector<std::wstring> PrepareImages(const Images2PdfRequest& request, int quality, bool uniform);
-    // One temporary copy of `source` in the temporary folder, named by 16 random characters and
-    // the source's extension in lower case, written in the format that extension names, at
+    // One temporary copy of `source` in the run's scratch folder, named by 16 random characters
+    // and the source's extension in lower case, written in the format that extension names, at
     // `size` and `quality`. Empty when no copy was made.
-    static std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
+    std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
     // The size an image of `width` x `height` gets at the common width `widest` (height scaled,
     // truncated); {0, 0} when it would not fit the image library's int sizes.
     static PixelSize UniformSize(int64_t width, int64_t height, int64_t widest);
@@ -72,6 +79,8 @@ public:
 
     static constexpr const wchar_t* kScriptName = L"img2pdf.py";
     static constexpr const wchar_t* kClassName = L"CImages2Pdf";
+    // What a PDF the script could not write reports: the output path's failure.
+    static constexpr int kOutputPathCode = -3;
 
 private:
     enum class Outcome { kProduced, kFailed, kCancelled };
@@ -79,8 +88,17 @@ private:
                      std::wstring& listFile);
     Outcome RunChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
                      const std::wstring& listFile);
+    // The run's own folder under the process's scratch folder (the data folder's temporary
+    // folder when there is none), made on first use; empty when it cannot be made.
+    std::wstring RunScratch();
+    // Removes the run's folder with whatever is left in it.
+    void RemoveRunScratch();
     Outcome ReadChild(const std::vector<std::wstring>& prepared, const std::wstring& outputFile,
                       const std::wstring& listFile, bool& started);
 
     PythonRuntimePaths m_runtime;
+    std::wstring m_scratch;  // worker thread only
+    // The image task ReencodeImage runs, for Cancel.
+    std::mutex m_taskMutex;
+    CImgConvertTask* m_task = nullptr;
 };

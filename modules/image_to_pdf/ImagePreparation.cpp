@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "CImages2PdfConverter.h"
@@ -14,6 +15,7 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "ProgramFolders.h"
+#include "SourceFile.h"
 #include "TextConvert.h"
 
 namespace {
@@ -62,6 +64,12 @@ bool Measure(const std::wstring& path, int64_t& width, int64_t& height) {
 
 }  // namespace
 
+void CImages2PdfConverter::Cancel() {
+    cancelled = true;
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    if (m_task != nullptr) m_task->Cancel();
+}
+
 int CImages2PdfConverter::FormatIdForExtension(const std::wstring& lowerExtension) {
     if (lowerExtension == L"bmp") return kIdBmp;
     if (lowerExtension == L"png") return kIdPng;
@@ -79,11 +87,13 @@ PixelSize CImages2PdfConverter::UniformSize(int64_t width, int64_t height, int64
 }
 
 std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality) {
+    // The image library opens the name itself: only a regular file may reach it.
+    if (win32::ClassifySource(ToUtf8(source)) != win32::SourceKind::kRegular) return L"";
     const std::wstring extension = LowerAscii(GetFileExtStd(source));
-    const SStringW tempDir = GetTempDir();
-    if (tempDir.IsEmpty() || !CreateDirTree(tempDir)) return L"";
-    const SStringW reserved =
-        MakeUniqueFilePath(tempDir, SStringW(RandomAlnumString(16)), SStringW(CopyExtension(extension)));
+    const std::wstring scratch = RunScratch();
+    if (scratch.empty()) return L"";
+    const SStringW reserved = MakeUniqueFilePath(SStringW(scratch + L"/"), SStringW(RandomAlnumString(16)),
+                                                 SStringW(CopyExtension(extension)));
     if (reserved.IsEmpty()) return L"";
     const std::wstring copy = reserved.str();
 
@@ -97,7 +107,16 @@ std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, Pix
     CImgTaskResult result;
     result.inputPath = SStringW(source);
     result.outputPath = reserved;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = &task;
+        if (cancelled) task.Cancel();
+    }
     task.Run(&result);
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = nullptr;
+    }
     if (result.state != CImgTaskResult::kConverted) {
         RemoveFile(copy);
         return L"";
@@ -153,6 +172,7 @@ std::vector<std::wstring> CImages2PdfConverter::PrepareImages(const Images2PdfRe
     }
     if (failed || cancelled) {
         RemoveAll(copies);
+        RemoveRunScratch();
         return {};
     }
     return copies;

@@ -1,8 +1,11 @@
 #include "PythonRuntime.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "PathParts.h"
@@ -62,6 +65,8 @@ void InitPythonRuntime() {
     ::setenv("PYTHONIOENCODING", "UTF-8", 1);
     ::setenv("PYTHONUNBUFFERED", "1", 1);
     ::setenv("PYTHONSAFEPATH", "1", 1);
+    // The script checks it still has this parent once it is tied to it.
+    ::setenv("PELLORA_PARENT_PID", std::to_string(::getpid()).c_str(), 1);
     std::wstring exe;
     const std::wstring programDir = GetProgramFilePath(exe) ? GetDirOfPathStd(exe) : std::wstring();
     std::error_code ec;

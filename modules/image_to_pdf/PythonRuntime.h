@@ -11,8 +11,9 @@ struct PythonRuntimePaths {
     std::wstring scriptsDir;     // the folder of "img2pdf.py", without a trailing separator
 };
 
-// Once per process: sets PYTHONIOENCODING=UTF-8, PYTHONUNBUFFERED=1 and PYTHONSAFEPATH=1 (so a
-// script's own folder never shadows a module) and finds the two paths. Changes the environment:
+// Once per process: sets PYTHONIOENCODING=UTF-8, PYTHONUNBUFFERED=1, PYTHONSAFEPATH=1 (so a
+// script's own folder never shadows a module) and PELLORA_PARENT_PID (this process, which the
+// script checks is still its parent) and finds the two paths. Changes the environment:
 // call it while no other thread reads the environment (the mission manager's constructor runs
 // it on the UI thread before any worker exists). Later calls do nothing.
 void InitPythonRuntime();

@@ -22,11 +22,34 @@ Exit codes:
   5  img2pdf or Pillow is not installed
   6  the PDF cannot be written beside OUTPUT_PDF or moved over it
   7  img2pdf failed on an image after flattening, or on the whole document
+  8  the program that started this script is gone (its pid is in PELLORA_PARENT_PID)
+
+The script dies with the thread that started it (PR_SET_PDEATHSIG), so a killed program
+leaves no interpreter behind writing its output.
 """
 
-import hashlib
 import os
 import sys
+
+
+def tie_to_parent():
+    """True when the program that started this script still runs, or none said who it is."""
+    import ctypes
+
+    try:
+        # PR_SET_PDEATHSIG (1) with SIGKILL (9): the spawn cannot set it for us.
+        ctypes.CDLL(None, use_errno=True).prctl(1, 9, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+    # The parent may have ended before the guard was set; its child then has another parent.
+    parent = os.environ.get("PELLORA_PARENT_PID", "")
+    return not parent.isdigit() or os.getppid() == int(parent)
+
+
+if __name__ == "__main__" and not tie_to_parent():
+    os._exit(8)
+
+import hashlib  # noqa: E402
 
 EXIT_OK = 0
 EXIT_USAGE = 2

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ImagePdfFixtures.h"
@@ -299,7 +302,9 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
     // Each run notes its output's name, then waits for the test's word before writing its PDF.
     WithScript(
         "here = os.path.dirname(sys.argv[0])\n"
-        "open(os.path.join(here, 'runs'), 'a').write(os.path.basename(sys.argv[3]) + '\\n')\n"
+        // The hidden ".<title>.<random>.pdf" the PDF is written under, as its final name.
+        "name = os.path.basename(sys.argv[3])[1:].rsplit('.', 2)[0] + '.pdf'\n"
+        "open(os.path.join(here, 'runs'), 'a').write(name + '\\n')\n"
         "while not os.path.exists(os.path.join(here, 'go')): time.sleep(0.05)\n"
         "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')");
     const struct {
@@ -344,6 +349,84 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
             EXPECT_EQ(row->progress, 100.0);
         }
     }
+}
+
+TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOnlyWhenComplete) {
+    WithScript(
+        "out = sys.argv[3]\n"
+        "seen = [os.path.basename(out)] + sorted(os.listdir(os.path.dirname(out)))\n"
+        "open(os.path.join(os.path.dirname(sys.argv[0]), 'seen'), 'w').write('\\n'.join(seen))\n"
+        "open(out, 'wb').write(b'%PDF-1.4\\n%%EOF\\n')\n");
+    const ItemPtr a = Solid("a.png", "red");
+    ASSERT_TRUE(RunAll({a}));
+    ASSERT_EQ(a->stage, StageDone) << ToUtf8(a->GetErrorText());
+    std::istringstream seen(testing_support::TempDir::ReadFile(m_scripts.path() / "seen"));
+    std::string written;
+    std::getline(seen, written);
+    EXPECT_EQ(written.front(), '.');
+    EXPECT_EQ(fs::path(written).extension(), ".pdf");
+    // While the script ran, only the hidden file was there.
+    std::vector<std::string> during;
+    for (std::string name; std::getline(seen, name);) during.push_back(name);
+    EXPECT_EQ(during, std::vector<std::string>{written});
+    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{"a.pdf"});
+    EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
+}
+
+TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowsWithOutputPathErrorAndLeavesNothing) {
+    // The interpreter may write no more than 512 bytes; python ignores SIGXFSZ, so the write fails.
+    const fs::path limited = m_scripts.WriteFile("python", "#!/bin/sh\nulimit -f 1\nexec " PELLORA_PYTHON " \"$@\"\n");
+    fs::permissions(limited, fs::perms::owner_all);
+    controller->SetPythonRuntime(PythonRuntimePaths{FromUtf8(limited.string()), FromUtf8(PELLORA_PYS_DIR)});
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const char* name : {"a.png", "b.png"}) {
+        const fs::path image = image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "300x300", "plasma:"});
+        ASSERT_EQ(rows.Add(FromUtf8(image.string())), L"");
+    }
+    controller->settings.itemList = &rows;
+    for (int singlePdf : {0, 1}) {
+        SCOPED_TRACE(singlePdf);
+        controller->settings.isoutputsinglepdf = singlePdf;
+        ASSERT_TRUE(RunAll(rows.Snapshot()));
+        for (const auto& row : rows.Snapshot()) {
+            EXPECT_EQ(row->stage, StageFailed);
+            EXPECT_EQ(row->GetErrorCode(), -3);
+            EXPECT_EQ(row->GetErrorText(), L"输出路径错误");
+            EXPECT_EQ(row->GetOutputPath(), L"");
+        }
+        EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
+        EXPECT_EQ(TempEntries(), 0u);
+    }
+}
+
+// A uniform width of 12000 px scales a small photo to more than a hundred million pixels; a
+// cancel must stop that operation, not wait for it behind the busy mask.
+TEST_F(CImage2PDFMissionTest, ACancelStopsTheUniformWidthScalingAtOnce) {
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const auto& [name, make] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"wide.png", {"-size", "12000x8", "xc:red"}}, {"photo.jpg", {"-size", "400x300", "plasma:"}}}) {
+        ASSERT_EQ(rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, make).string())), L"");
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.isuniformwidth = 1;
+    controller->settings.itemList = &rows;
+    CImage2PDFMission mission(rows.At(0), controller->settings,
+                              PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
+    std::thread run([&] { mission.Run(); });
+    // The wide image is copied: the photo's scaling starts now.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rows.At(0)->progress < 30 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(rows.At(0)->progress, 30.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the scaling
+    const auto cancelAt = std::chrono::steady_clock::now();
+    mission.Cancel();
+    run.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(1));
+    for (const auto& row : rows.Snapshot()) EXPECT_EQ(row->stage, StageIdle);
+    EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
+    EXPECT_EQ(TempEntries(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "CImage2PDFPart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -78,7 +79,13 @@ TEST_F(CImage2PDFPartTest, ImagesAreAcceptedByExtensionAndContentAndRefusalsKeep
     const std::wstring jpe = FromUtf8(m_in.WriteFile("a.jpe", "x").string());
     const std::wstring webp = FromUtf8(m_in.WriteFile("a.webp", "x").string());
     const std::wstring bare = FromUtf8(m_in.WriteFile("noextension", "x").string());
-    part.LoadFiles({photo, scan, FromUtf8((m_in.path() / "png-named.jpg").string()), text, jpe, webp, bare, photo});
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const fs::path fifoPath = m_in.path() / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifoPath.c_str(), 0600), 0);
+    const std::wstring fifo = FromUtf8(fifoPath.string());
+    part.LoadFiles(
+        {photo, scan, FromUtf8((m_in.path() / "png-named.jpg").string()), text, jpe, webp, bare, fifo, photo});
+    EXPECT_EQ(part.failures[SDlgMain::kReasonUnreadableName], std::vector<std::wstring>{fifo});
     EXPECT_EQ(part.failures[L"不支持该文件格式"], (std::vector<std::wstring>{jpe, webp, bare}));
     EXPECT_EQ(part.failures[L"图片解析异常"], std::vector<std::wstring>{text});
     EXPECT_EQ(part.failures[L"已存在重复文件"], std::vector<std::wstring>{photo});

@@ -41,9 +41,9 @@ public:
     }
     fs::path Scripts() const { return m_scripts.path(); }
 
-    // Nothing of the run is left: no list file in the temporary folder, no prepared copy.
+    // Nothing of the run is left: no list file in the scratch folder, no prepared copy.
     void ExpectCleanedUp() {
-        EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+        EXPECT_EQ(ScratchRuns(), 0u);
         EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
     }
 
@@ -87,6 +87,8 @@ TEST_F(CImages2PdfConverterTest, TheExitAndTheOutputDecideTheResult) {
         // A signal is never a success: 128 + SIGKILL.
         {"killed", std::string(kWritePdf) + "\nos.kill(os.getpid(), 9)", false, {{137, L"转换进程错误"}}},
         {"pdf, then exit 3", std::string(kWritePdf) + "\nsys.exit(3)", false, {{3, L"转换进程错误"}}},
+        // The script could not write the PDF: the output path's failure.
+        {"exit 6", "sys.exit(6)", false, {{-3, L"输出路径错误"}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +188,7 @@ TEST_F(CImages2PdfConverterTest, PathsReachTheScriptBareAndTheListIsUtf8LinesWit
     ASSERT_EQ(argv.size(), 4u);
     EXPECT_EQ(argv[0], (Scripts() / "img2pdf.py").string());
     EXPECT_EQ(argv[1], "CImages2Pdf");
-    EXPECT_EQ(fs::path(argv[2]).parent_path(), TempFolder());
+    EXPECT_EQ(fs::path(argv[2]).parent_path().parent_path(), ScratchFolder());
     EXPECT_EQ(fs::path(argv[2]).extension(), ".txt");
     EXPECT_EQ(argv[3], output.string());
     ExpectCleanedUp();
@@ -215,8 +217,12 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
              return std::vector<std::wstring>{FromUtf8(t.m_work.WriteFile("prepared/a\nb.png", "x").string())};
          },
          [](auto&) {}, {-1, L"写入文件列表失败"}},
-        {"a file where the temporary folder should be", [](auto& t) { return t.PrepareBlank(1); },
+        {"files where the scratch folder and the temporary folder should be",
+         [](auto& t) { return t.PrepareBlank(1); },
          [](auto& t) {
+             const fs::path scratch = ScratchFolder();
+             win32::RemoveProcessScratch();
+             std::ofstream(scratch) << "in the way";
              fs::create_directories(t.TempFolder().parent_path());
              std::ofstream(t.TempFolder()) << "in the way";
          },
@@ -236,6 +242,11 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
             EXPECT_EQ(EntriesIn(TempFolder()), 0u);
         }
         fs::remove_all(TempFolder(), ec);
+        // A file left in the scratch folder's place by the case above.
+        if (fs::is_regular_file(win32::ScratchRoot() + "/" + std::to_string(::getpid()), ec)) {
+            fs::remove(win32::ScratchRoot() + "/" + std::to_string(::getpid()), ec);
+        }
+        EXPECT_EQ(ScratchRuns(), 0u);
     }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "ConverterTestSupport.h"
+#include "ImagePdfFixtures.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -50,7 +52,30 @@ TEST_F(CImages2PdfConverterThreadTest, ACancelFromAnotherThreadStopsTheRunningSc
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+    EXPECT_EQ(ScratchRuns(), 0u);
     EXPECT_EQ(EntriesIn(PreparedDir()), 0u);
+}
+
+// Cancel reaches the image operation of the worker's preparation pass from the UI thread.
+TEST_F(CImages2PdfConverterThreadTest, ACancelFromAnotherThreadStopsThePreparation) {
+    Images2PdfRequest request;
+    for (int i = 0; i < 4; ++i) {
+        const fs::path image = image2pdf_testing::MakeImage(Work() / ("g" + std::to_string(i) + ".png"),
+                                                            {"-size", "3000x2000", "gradient:red-blue"});
+        request.images.push_back(FromUtf8(image.string()));
+    }
+    CImages2PdfConverter converter{PythonRuntimePaths{}};
+    std::atomic<bool> copied{false};
+    converter.onProgress = [&](double percent, int, const std::wstring&) {
+        if (percent == 30) copied = true;
+    };
+    std::vector<std::wstring> copies = {L"not run"};
+    std::thread worker([&] { copies = converter.PrepareImages(request, 100, false); });
+    while (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    converter.Cancel();
+    worker.join();
+    EXPECT_TRUE(copies.empty());
+    EXPECT_EQ(ScratchRuns(), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CImages2PdfConverter.h"
+#include "ProcessScratch.h"
 #include "ProgramFolders.h"
 #include "TempDir.h"
 #include "TextConvert.h"
@@ -74,6 +75,16 @@ public:
     fs::path Work() const { return m_work.path(); }
     // The data folder's temporary folder, without a trailing separator.
     fs::path TempFolder() const { return fs::path(ToUtf8(GetTempDir().c_str())).parent_path(); }
+
+    // This process's scratch folder, where each run makes a folder of its own.
+    static fs::path ScratchFolder() { return win32::ProcessScratchDir(); }
+    // Folders of runs left in the scratch folder.
+    static size_t ScratchRuns() {
+        size_t runs = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(ScratchFolder(), ec)) runs += e.path().filename() != ".lock";
+        return runs;
+    }
 
     // Entries left in a folder (none when it does not exist).
     static size_t EntriesIn(const fs::path& folder) {

@@ -2,6 +2,7 @@
 // on images made by ImageMagick.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,7 +92,8 @@ TEST_F(ImagePreparationTest, CopiesAreNamedRandomlyWithTheLowerCaseExtensionAndK
     const char* const kExtensions[] = {".jpg", ".tiff", ".png", ".gif"};
     for (size_t i = 0; i < copies.size(); ++i) {
         const fs::path copy = ToUtf8(copies[i]);
-        EXPECT_EQ(copy.parent_path(), TempFolder());
+        EXPECT_EQ(copy.parent_path().parent_path(), ScratchFolder());
+        EXPECT_EQ(copy.parent_path(), fs::path(ToUtf8(copies[0])).parent_path());
         EXPECT_EQ(copy.extension().string(), kExtensions[i]);
         EXPECT_EQ(copy.stem().string().size(), 16u) << copy;
         EXPECT_EQ(SizeOf(copies[i]), SizeOf(FromUtf8(images[i].string())));
@@ -151,6 +153,9 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
     const std::string bytes = Bytes(truncated);
     m_work.WriteFile("src/cut.jpg", bytes.substr(0, bytes.size() / 3));
     const fs::path cut = Work() / "src" / "cut.jpg";
+    const fs::path fifo = Work() / "src" / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(CImage2PDFItem::ImageSizeProbe(FromUtf8(fifo.string()), width, height));
 
     const struct {
         const char* name;
@@ -162,15 +167,18 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
         {"a truncated JPEG", {good, cut}, false},
         {"a strip scaled past the image library's cap", {good, strip}, true},
         {"an image beyond the image library's cap", {good, huge}, false},
+        {"a FIFO named like an image", {good, fifo}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(Prepare(c.images, 100, c.uniform).empty());
         EXPECT_EQ(EntriesIn(TempFolder()), 0u);
+        EXPECT_EQ(ScratchRuns(), 0u);
     }
     m_converter.cancelled = true;
     EXPECT_TRUE(Prepare({good}, 100, false).empty());
     EXPECT_EQ(EntriesIn(TempFolder()), 0u);
 }
+
 
 }  // namespace

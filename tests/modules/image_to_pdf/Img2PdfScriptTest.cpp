@@ -2,6 +2,7 @@
 // directly, on images made by ImageMagick; pages are read back with poppler.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,7 @@ TEST_F(Img2PdfScriptTest, ExitCodesFollowTheTableAndNothingIsLeftBehind) {
         std::vector<std::string> extra;
         const char* className;
         int want;
+        std::string parent = "";  // the parent pid the runner passes; "" none
     } kCases[] = {
         {"success", good, "done.pdf", {}, "CImages2Pdf", 0},
         {"another class", good, "a.pdf", {}, "Other", 2},
@@ -127,6 +129,8 @@ TEST_F(Img2PdfScriptTest, ExitCodesFollowTheTableAndNothingIsLeftBehind) {
         {"a text file named .png", (Work() / "text.png").string() + "\n", "g.pdf", {}, "CImages2Pdf", 4},
         {"no output folder", good, "missing/h.pdf", {}, "CImages2Pdf", 6},
         {"a folder at the output path", good, "folder.pdf", {}, "CImages2Pdf", 6},
+        {"its program still runs", good, "i.pdf", {}, "CImages2Pdf", 0, std::to_string(::getpid())},
+        {"its program is gone", good, "j.pdf", {}, "CImages2Pdf", 8, "1"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +140,8 @@ TEST_F(Img2PdfScriptTest, ExitCodesFollowTheTableAndNothingIsLeftBehind) {
         const fs::path output = Work() / "out" / c.output;
         std::vector<std::string> argv = {PELLORA_PYTHON, kScript, c.className, list.string(), output.string()};
         argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+        // env runs the interpreter in its own process: its parent is this test.
+        if (!c.parent.empty()) argv.insert(argv.begin(), {"/usr/bin/env", "PELLORA_PARENT_PID=" + c.parent});
         EXPECT_EQ(RunProgram(argv), c.want);
         EXPECT_EQ(fs::is_regular_file(output), c.want == 0);
         // Only the finished PDF and the folder standing in the way remain.

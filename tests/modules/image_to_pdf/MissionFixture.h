@@ -17,6 +17,7 @@
 #include "ImagePdfFixtures.h"
 #include "MessagePump.h"
 #include "MissionProbe.h"
+#include "ConverterTestSupport.h"
 #include "ProgramFolders.h"
 #include "TempDir.h"
 #include "TextConvert.h"
@@ -65,12 +66,13 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The data folder's temporary folder holds nothing.
+    // Entries in the data folder's temporary folder and runs in the scratch folder.
     size_t TempEntries() const {
+        const size_t runs = ConverterFixture::ScratchRuns();
         const std::filesystem::path temp = std::filesystem::path(ToUtf8(GetTempDir().c_str())).parent_path();
         std::error_code ec;
-        if (!std::filesystem::is_directory(temp, ec)) return 0;
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(temp), {}));
+        if (!std::filesystem::is_directory(temp, ec)) return runs;
+        return runs + static_cast<size_t>(std::distance(std::filesystem::directory_iterator(temp), {}));
     }
 
     testing_support::ScopedDataHome m_home;

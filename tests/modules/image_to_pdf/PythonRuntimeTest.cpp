@@ -1,6 +1,7 @@
 #include "PythonRuntime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,8 @@ TEST(PythonRuntimeTest, InitialisingSetsTheChildsEnvironmentOnce) {
     EXPECT_STREQ(std::getenv("PYTHONIOENCODING"), "UTF-8");
     EXPECT_STREQ(std::getenv("PYTHONUNBUFFERED"), "1");
     EXPECT_STREQ(std::getenv("PYTHONSAFEPATH"), "1");
+    EXPECT_EQ(std::string(std::getenv("PELLORA_PARENT_PID") ? std::getenv("PELLORA_PARENT_PID") : ""),
+              std::to_string(::getpid()));
 
     ::setenv("PYTHONSAFEPATH", "0", 1);
     InitPythonRuntime();

@@ -1,0 +1,172 @@
+// A program killed with SIGKILL while its images-to-PDF mission runs the script: this test
+// executable runs the mission in a child of its own and kills that child.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CImage2PDFItem.h"
+#include "CImage2PDFMission.h"
+#include "CImage2PDFOutParam.h"
+#include "GlobalSetting.h"
+#include "ImagePdfFixtures.h"
+#include "ProcessScratch.h"
+#include "PythonRuntime.h"
+#include "TempDir.h"
+#include "TextConvert.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kImageVar[] = "PELLORA_I2P_KILL_IMAGE";
+constexpr char kOutputVar[] = "PELLORA_I2P_KILL_OUTPUT";
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The value of a "Name:\tvalue" line of /proc/<pid>/status; empty when the process is gone.
+std::string StatusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0) {
+            const size_t value = line.find_first_not_of(" \t", name.size() + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+    }
+    return {};
+}
+
+// Running and not a zombie left for its new parent to reap.
+bool Alive(pid_t pid) {
+    const std::string state = StatusField(pid, "State");
+    return !state.empty() && state[0] != 'Z';
+}
+
+// Processes running the script whose command line names `marker`.
+std::vector<pid_t> ScriptProcesses(const std::string& marker) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string line = ReadAll(entry.path() / "cmdline");
+        if (line.find("img2pdf.py") != std::string::npos && line.find(marker) != std::string::npos) {
+            found.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+        }
+    }
+    return found;
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs only in the child the kill test starts: one mission on the image it names.
+TEST(Image2PdfKillChild, RunsOneMissionWhenStartedByTheKillTest) {
+    const char* image = std::getenv(kImageVar);
+    const char* output = std::getenv(kOutputVar);
+    if (image == nullptr || output == nullptr) return;
+    InitPythonRuntime();
+    GlobalSetting::Instance().doneCreatDir = false;
+    CImage2PDFOutParam settings;
+    settings.outputdir = FromUtf8(output) + L"/";
+    settings.outputType = 1;
+    CImage2PDFMission mission(std::make_shared<CImage2PDFItem>(FromUtf8(image)), settings,
+                              PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
+    mission.Run();
+}
+
+TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
+    testing_support::ScopedDataHome home;
+    testing_support::TempDir in;
+    testing_support::TempDir out;
+    // Flattened by the script with Pillow: seconds of work after its imports.
+    const fs::path image = image2pdf_testing::MakeImage(in.path() / "big.png", {"-size", "3000x3000", "gradient:red-blue",
+                                                                                "-alpha", "set", "-channel", "A",
+                                                                                "-evaluate", "set", "50%", "+channel"});
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kImageVar) + "=" + image.string());
+    env.push_back(std::string(kOutputVar) + "=" + out.path().string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // Orphans come to this process, which can then tell how the script ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct EndSubreaper {
+        ~EndSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } endSubreaper;
+    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=Image2PdfKillChild.*";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    ASSERT_GT(child, 0);
+
+    // The script is past its imports (Pillow's library is mapped) and busy with the image.
+    std::optional<pid_t> script;
+    const bool busy = WaitFor(
+        [&] {
+            for (pid_t pid : ScriptProcesses(out.path().string())) {
+                if (StatusField(pid, "PPid") == std::to_string(child) &&
+                    ReadAll("/proc/" + std::to_string(pid) + "/maps").find("_imaging") != std::string::npos) {
+                    script = pid;
+                }
+            }
+            return script.has_value() || waitpid(child, nullptr, WNOHANG) == child;
+        },
+        120);
+    const std::string scratch = win32::ScratchRoot() + "/" + std::to_string(child);
+    const bool madeScratch = fs::is_directory(scratch);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(busy && script.has_value()) << "the script never ran";
+    EXPECT_TRUE(madeScratch);
+
+    // The script dies with the program, killed rather than ending on its own (a write to the
+    // closed pipe would end it too, but only after its work); nothing runs it any more.
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(*script, &status, WNOHANG) == *script; }, 60));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    for (pid_t pid : ScriptProcesses(out.path().string())) EXPECT_FALSE(Alive(pid)) << "orphan " << pid;
+    // At most hidden temporary files, nothing under a name the user looks for.
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    // What the next start runs.
+    win32::RemoveStaleScratch();
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+}  // namespace
