@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "PipeApi.h"
 #include "ProcessApi.h"
 #include "ProcessRunner.h"
+#include "SourceFile.h"
 #include "ProcessScratch.h"
 #include "ProgramFolders.h"
 #include "SyncApi.h"
@@ -93,7 +93,7 @@ void RemoveFile(const std::wstring& path) {
 
 // What the script left at the output path is a PDF: a file that starts with its header.
 bool HoldsPdf(const std::wstring& path) {
-    std::ifstream file(ToUtf8(path), std::ios::binary);
+    win32::SourceStream file(ToUtf8(path));
     char head[5] = {};
     return file.read(head, sizeof(head)) && std::string(head, sizeof(head)) == "%PDF-";
 }
@@ -137,7 +137,7 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
         return Outcome::kFailed;
     }
     listFile = reserved.c_str();
-    FILE* list = std::fopen(ToUtf8(listFile).c_str(), "wb");
+    FILE* list = std::fopen(ToUtf8(listFile).c_str(), "wbe");
     if (!list) {
         ReportError(-1, L"创建文件列表失败");
         return Outcome::kFailed;
