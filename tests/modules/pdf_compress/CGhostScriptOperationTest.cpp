@@ -12,6 +12,8 @@
 
 #include "GsTestSupport.h"
 #include "GsWorkerProtocol.h"
+#include "ProcessScratch.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -64,6 +66,28 @@ TEST_F(CGhostScriptOperationTest, EveryRunStartsClean) {
     op.cancel = true;  // a stale cancel does not stop the next run
     ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
     EXPECT_EQ(op.stdoutText, "second");
+}
+
+TEST_F(CGhostScriptOperationTest, EachRunHasItsOwnScratchFolderInTheProcessScratchSpace) {
+    testing_support::TempDir dir;
+    const std::filesystem::path seen = dir.path() / "seen.txt";
+    std::string records;
+    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
+    // The worker's first argument is the folder it hands Ghostscript as TMPDIR.
+    const gs_test::StandInWorker worker(records, "[ -d \"$1\" ] && printf '%s' \"$1\" >> '" + seen.string() + "'");
+    const std::filesystem::path root = win32::ProcessScratchDir();
+    ASSERT_FALSE(root.empty());
+    std::vector<std::filesystem::path> folders;
+    for (int run = 0; run < 2; ++run) {
+        CGhostScriptOperation op;
+        ASSERT_EQ(op.Run({"gs"}), 0);
+        const std::filesystem::path folder = testing_support::TempDir::ReadFile(seen);
+        std::filesystem::remove(seen);
+        EXPECT_EQ(folder.parent_path(), root);
+        EXPECT_FALSE(std::filesystem::exists(folder));  // removed after the run
+        folders.push_back(folder);
+    }
+    EXPECT_NE(folders[0], folders[1]);
 }
 
 TEST_F(CGhostScriptOperationTest, MissingWorkerIsReported) {
