@@ -1,5 +1,7 @@
 #include "CGhostScriptOperation.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -126,7 +128,8 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
     // Declared before the runner: removed only after the worker has been reaped.
     const ScratchFolder scratch;
     std::vector<std::wstring> arguments;
-    arguments.reserve(argv.size() + 1);
+    arguments.reserve(argv.size() + 2);
+    arguments.push_back(std::to_wstring(::getpid()));
     arguments.push_back(scratch.Path());
     for (const char* arg : argv) arguments.push_back(FromUtf8(arg ? arg : ""));
 

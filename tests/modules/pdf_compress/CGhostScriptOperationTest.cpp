@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "GsTestSupport.h"
 #include "GsWorkerProtocol.h"
 #include "ProcessScratch.h"
@@ -73,8 +74,8 @@ TEST_F(CGhostScriptOperationTest, EachRunHasItsOwnScratchFolderInTheProcessScrat
     const std::filesystem::path seen = dir.path() / "seen.txt";
     std::string records;
     gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
-    // The worker's first argument is the folder it hands Ghostscript as TMPDIR.
-    const gs_test::StandInWorker worker(records, "[ -d \"$1\" ] && printf '%s' \"$1\" >> '" + seen.string() + "'");
+    // The worker's second argument is the folder it hands Ghostscript as TMPDIR.
+    const gs_test::StandInWorker worker(records, "[ -d \"$2\" ] && printf '%s' \"$2\" >> '" + seen.string() + "'");
     const std::filesystem::path root = win32::ProcessScratchDir();
     ASSERT_FALSE(root.empty());
     std::vector<std::filesystem::path> folders;
@@ -88,6 +89,25 @@ TEST_F(CGhostScriptOperationTest, EachRunHasItsOwnScratchFolderInTheProcessScrat
         folders.push_back(folder);
     }
     EXPECT_NE(folders[0], folders[1]);
+}
+
+TEST(GsWorkerProgramTest, AWorkerWhoseDriverIsGoneEndsWithoutRunning) {
+    // The driver names itself; a worker started by someone else (the driver died and the
+    // worker was handed on before it could tie its end to the driver's) runs nothing.
+    const struct {
+        pid_t named;
+        int status;
+        bool ran;
+    } kCases[] = {{getpid(), 0, true}, {getppid(), 4, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.named);
+        std::string output;
+        const int status = testing_support::RunProgramCapture(
+            {PELLORA_GSWORKER_PATH, std::to_string(c.named), "", "gs", "-q", "-dNODISPLAY", "-dBATCH", "-c", "(ran) print"},
+            output);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output.find("ran") != std::string::npos, c.ran) << output;
+    }
 }
 
 TEST_F(CGhostScriptOperationTest, MissingWorkerIsReported) {
