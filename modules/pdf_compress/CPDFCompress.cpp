@@ -154,7 +154,7 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     argv.reserve(arguments.size());
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
 
-    // As a rule the empty file that reserved the name; Ghostscript writes it anew.
+    // As a rule the empty file that holds the name; Ghostscript writes it anew.
     DeleteOutput();
     const int code = Run(argv);
     ScanMessages(m_stdoutLines, std::string(), true);
