@@ -21,11 +21,21 @@
 
 #include "CGhostScriptOperation.h"
 #include "PdfFixtures.h"
+#include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Utf.h"
 
 namespace gs_test {
+
+// The test program's scratch space (Ghostscript's per-run folders live in it) goes when the
+// tests end, as the program's goes at its exit.
+class RemoveScratchAtEnd : public testing::Environment {
+public:
+    void TearDown() override { win32::RemoveProcessScratch(); }
+};
+inline testing::Environment* const kRemoveScratchAtEnd =
+    testing::AddGlobalTestEnvironment(std::make_unique<RemoveScratchAtEnd>().release());  // gtest owns it
 
 // File names Ghostscript or PostScript could misread.
 inline const char* const kAwkwardNames[] = {
