@@ -1,5 +1,7 @@
 #include "CGhostScriptOperation.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,24 +13,30 @@
 #include "PathParts.h"
 #include "PipeApi.h"
 #include "ProcessRunner.h"
+#include "ProcessScratch.h"
 #include "SyncApi.h"
 #include "SystemInfo.h"
 #include "TextConvert.h"
 
 namespace {
 
-// A private folder for one worker's temporary files, removed with its contents at the end.
+// A private folder for one worker's temporary files, in this process's scratch space (whose
+// leftovers the next start removes when we are killed), removed with its contents at the end.
 // Empty when it could not be made: the worker then keeps the inherited TMPDIR.
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "pellora-gs-XXXXXX").string();
-        if (!ec && ::mkdtemp(pattern.data())) m_path = pattern;
+        std::string parent = win32::ProcessScratchDir();
+        if (parent.empty()) {
+            std::error_code ec;
+            parent = std::filesystem::temp_directory_path(ec).string();
+            if (ec) return;
+        }
+        std::string pattern = parent + "/gs-XXXXXX";
+        if (::mkdtemp(pattern.data())) m_path = pattern;
     }
     ~ScratchFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+        if (!m_path.empty()) win32::RemoveTree(m_path);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -120,7 +128,8 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
     // Declared before the runner: removed only after the worker has been reaped.
     const ScratchFolder scratch;
     std::vector<std::wstring> arguments;
-    arguments.reserve(argv.size() + 1);
+    arguments.reserve(argv.size() + 2);
+    arguments.push_back(std::to_wstring(::getpid()));
     arguments.push_back(scratch.Path());
     for (const char* arg : argv) arguments.push_back(FromUtf8(arg ? arg : ""));
 

@@ -2,6 +2,9 @@
 
 #include "CPDFCompressController.h"
 #include "SCtrlHeaderCtrl.h"
+#include "SDlgMain.h"
+#include "SourceFile.h"
+#include "TextConvert.h"
 #include "VideoFormats.h"
 
 using namespace SOUI;
@@ -24,6 +27,8 @@ CPDFAdapter::CPDFAdapter(const Widgets& widgets, CPDFCompressController* control
 
 std::wstring CPDFAdapter::AddPath(const std::wstring& path) {
     if (!IsPdfExtension(path)) return kReasonUnsupported;
+    // A FIFO would block whoever opened it, a device would never end.
+    if (win32::ClassifySource(ToUtf8(path)) == win32::SourceKind::kSpecial) return SDlgMain::kReasonUnreadableName;
     return rows.Add(path);
 }
 

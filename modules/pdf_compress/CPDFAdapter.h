@@ -33,7 +33,8 @@ public:
     void getView(int position, SOUI::SItemPanel* pItem, pugi::xml_node xmlTemplate) override;
 
     // Loader: a new row for a PDF `path`; the reason when it is refused: "不支持该文件格式"
-    // for anything but the extension pdf in any case, "已存在重复文件" for a path already listed.
+    // for anything but the extension pdf in any case, "文件路径过长或无法读取" for a FIFO, socket or
+    // device, "已存在重复文件" for a path already listed.
     std::wstring AddPath(const std::wstring& path);
 
     static constexpr const wchar_t* kReasonUnsupported = L"不支持该文件格式";

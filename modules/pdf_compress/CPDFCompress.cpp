@@ -9,6 +9,8 @@
 #include "FileApi.h"
 #include "GsArgText.h"
 #include "PathParts.h"
+#include "PdfSignature.h"
+#include "SourceFile.h"
 #include "TextConvert.h"
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 // the errors it met in the file (on standard error, once, when the file closes).
 constexpr char kPageErrorText[] = "page drawing error";
 constexpr char kErrorListHead[] = "the following errors were encountered";
+// Ghostscript's name for a failed read or write; on a full disk it says "ioerror (-12) on
+// closing pdfwrite device" and still returns 0.
+constexpr char kIoErrorText[] = "ioerror";
 // Listed errors of the file's structure that Ghostscript mends by finding the objects anew:
 // every page still comes out whole. Any other listed error touched the content.
 constexpr const char* kRepairOnlyErrors[] = {
@@ -125,9 +130,10 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     m_announcedPages = 0;
     m_lastPage = 0;
     m_pageError = false;
+    m_writeError = false;
     m_stdoutLines = MessageLines();
     m_stderrLines = MessageLines();
-    if (!IsExistingFile(m_inputPath)) {
+    if (win32::ClassifySource(ToUtf8(m_inputPath)) != win32::SourceKind::kRegular) {
         ReportError(-1, kWordInputError, m_inputPath);
         return;
     }
@@ -137,6 +143,10 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
         ReportError(kOutputIsSourceCode, kWordFailure, L"");
         return;
     }
+    if (!HasPdfSignature(m_inputPath)) {
+        ReportError(kNotPdfCode, kWordFailure, L"");
+        return;
+    }
 
     const std::vector<std::string> arguments =
         BuildArguments(m_inputPath, m_outputPath, level, resolution, downsample);
@@ -144,7 +154,7 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     argv.reserve(arguments.size());
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
 
-    // As a rule the empty file that reserved the name; Ghostscript writes it anew.
+    // As a rule the empty file that holds the name; Ghostscript writes it anew.
     DeleteOutput();
     const int code = Run(argv);
     ScanMessages(m_stdoutLines, std::string(), true);
@@ -152,6 +162,11 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
 
     if (cancel) {
         ReportFinish(-1, kWordUserExit, L"");
+        return;
+    }
+    // Whatever it returned, the output may lack its end.
+    if (m_writeError) {
+        ReportError(kOutputWriteCode, kWordFailure, L"");
         return;
     }
     if (code != 0) {
@@ -221,6 +236,7 @@ void CPDFCompress::ScanMessages(MessageLines& lines, const std::string& chunk, b
 
 void CPDFCompress::ScanMessageLine(MessageLines& lines, const std::string& line) {
     const std::string lower = AsciiLower(line);
+    if (lower.find(kIoErrorText) != std::string::npos) m_writeError = true;
     if (lower.find(kPageErrorText) != std::string::npos) m_pageError = true;
     // The list's entries are indented by a tab; the first other line ends it.
     if (lines.inErrorList && !lower.empty() && lower[0] == '\t') {

@@ -30,13 +30,18 @@ public:
     // be drawn, or listed an error in the file's content (a truncated or damaged file): the
     // output would silently lack content. A cross-reference table it repaired is no such error.
     static constexpr int kPageErrorCode = -1004;
+    // The source does not start as a PDF does ("%PDF-" within its first kPdfSignatureWindow
+    // bytes); Ghostscript is not started, as it would run any PostScript program it found.
+    static constexpr int kNotPdfCode = -1006;
+    // Ghostscript said it could not write (a full disk, a size limit), whatever it returned.
+    static constexpr int kOutputWriteCode = -3;
 
     CPDFCompress() = default;
 
     // level 1..4 picks /screen, /ebook, /printer, /prepress, anything else /default; resolution
     // is the colour- and grey-image resolution in dpi (bilevel images keep the preset's);
     // downsample switches colour, grey and mono image downsampling together. The outcome goes
-    // to onError / onFinish.
+    // to onError / onFinish; an input that is not a regular file is an input error (-1).
     void Compress(std::wstring input, std::wstring output, int level, int resolution, bool downsample);
 
     // The 16-element argument vector Compress hands to Ghostscript.
@@ -75,10 +80,11 @@ private:
     std::wstring m_inputPath;
     std::wstring m_outputPath;
     // What this run's output said: the announced page total (0: none), the last page line,
-    // whether a page could not be drawn or the content had errors.
+    // whether a page could not be drawn or the content had errors, whether a write failed.
     int m_announcedPages = 0;
     int m_lastPage = 0;
     bool m_pageError = false;
+    bool m_writeError = false;  // Ghostscript reported an I/O error
     MessageLines m_stdoutLines;
     MessageLines m_stderrLines;
 };

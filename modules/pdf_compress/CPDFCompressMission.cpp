@@ -5,8 +5,8 @@
 #include "IFoundationUi.h"
 #include "ListText.h"
 #include "MissionOutputFolder.h"
-#include "OutputNaming.h"
 #include "PathParts.h"
+#include "PendingOutput.h"
 #include "SourceCopy.h"
 #include "Utf.h"
 
@@ -14,9 +14,8 @@ namespace {
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
-void DeleteIfPresent(const std::wstring& path) {
-    if (!path.empty()) DeleteFileW(path.c_str());
-}
+static_assert(CPDFCompress::kOutputWriteCode == ConvertMission::kOutputPathCode,
+              "a failed write shows as the output path's failure");
 
 // The engine reports every failure as one word; the list shows the user why, by code. Other
 // words are fixed texts that callers compare against, and stay as they are.
@@ -26,6 +25,7 @@ std::wstring FailureReason(int code, const std::wstring& word) {
         case CPDFCompress::kNoPagesCode: return TrText(L"无法读取PDF内容，文件可能已加密或已损坏");
         case CPDFCompress::kPageErrorCode: return TrText(L"PDF页面已损坏，无法完整压缩");
         case CPDFCompress::kOutputIsSourceCode: return TrText(L"输出文件与源文件相同");
+        case CPDFCompress::kOutputWriteCode: return TrText(L"输出路径错误");
         case gsworker::kWorkerLost: return TrText(L"压缩引擎异常退出");
         case gsworker::kWorkerNotStarted: return TrText(L"无法启动压缩引擎");
         default: return TrText(L"PDF文件无法处理");
@@ -81,13 +81,14 @@ int CPDFCompressMission::Run() {
     if (folder.empty()) return FailOutputPath();
     if (!MarkWorking()) return 0;
 
-    const std::wstring output =
-        MakeUniqueFilePath(SStringW(folder), SStringW(m_item->title), SStringW(m_item->extension)).str();
-    if (output.empty()) return FailOutputPath();
-    if (!SetOutputPath(output)) return 0;
+    // Ghostscript writes a hidden file; the final name is only claimed until the result passed.
+    PendingOutput output;
+    if (!output.Begin(folder, m_item->title, m_item->extension)) return FailOutputPath();
+    if (!SetOutputPath(output.FinalPath(), false)) return 0;
 
     const CompressSettings settings = SettingsFor(m_model, m_level, m_ratio);
-    m_compressor.Compress(m_item->sourcePath, output, settings.level, settings.resolution, settings.downsample);
+    m_compressor.Compress(m_item->sourcePath, output.TempPath(), settings.level, settings.resolution,
+                          settings.downsample);
     m_item->missionState = MissionEnded;
     Conclude(output);
     return 0;
@@ -95,7 +96,7 @@ int CPDFCompressMission::Run() {
 
 void CPDFCompressMission::StopEngine() { m_compressor.cancel = true; }
 
-void CPDFCompressMission::Conclude(const std::wstring& output) {
+void CPDFCompressMission::Conclude(PendingOutput& output) {
     bool compressed = false;
     {
         std::lock_guard<std::mutex> mission(m_missionMutex);
@@ -105,13 +106,14 @@ void CPDFCompressMission::Conclude(const std::wstring& output) {
     // A result that is not smaller gives way to a copy of the source, outside the locks: the
     // copy may take a while and Cancel must not wait for it.
     bool copyFailed = false;
-    if (compressed && FileSize(output) >= static_cast<uint64_t>(m_item->sourceSize)) {
-        copyFailed = !CopySourceOver(m_item->sourcePath, output);
+    if (compressed && FileSize(output.TempPath()) >= static_cast<uint64_t>(m_item->sourceSize)) {
+        copyFailed = !CopySourceOver(m_item->sourcePath, output.TempPath());
     }
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
-        EndCancelled(output);
+        output.Discard();
+        EndCancelled(std::wstring());
         return;
     }
     std::unique_lock<std::mutex> item(m_item->itemMutex);
@@ -119,14 +121,20 @@ void CPDFCompressMission::Conclude(const std::wstring& output) {
         m_item->errorCode = kCopyFailedCode;
         m_item->errorText = TrText(L"复制源文件失败");
     }
+    if (m_item->errorCode == 0 && !output.Commit()) {
+        m_item->errorCode = kOutputPathCode;
+        m_item->errorText = TrText(L"输出路径错误");
+    }
     if (m_item->errorCode != 0) {
-        DeleteIfPresent(output);
+        output.Discard();
         m_item->outputPath.clear();
         item.unlock();
         m_item->stage = StageFailed;
         return;
     }
-    m_item->resultText = FormatFileSize(FileSize(output)).str();
+    // Another program may have taken the claimed name meanwhile: the result moved on.
+    m_item->outputPath = output.FinalPath();
+    m_item->resultText = FormatFileSize(FileSize(output.FinalPath())).str();
     item.unlock();
     m_item->progress = 100.0;
     m_item->stage = StageDone;

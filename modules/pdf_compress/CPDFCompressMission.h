@@ -16,6 +16,8 @@
 #include "CPDFOutParam.h"
 #include "ConvertMission.h"
 
+class PendingOutput;
+
 class CPDFCompressMission : public ConvertMission {
 public:
     // Copies the settings: later changes do not reach a queued mission.
@@ -40,8 +42,9 @@ public:
 
 private:
     void StopEngine() override;
-    // Decides what stays after the compressor returned.
-    void Conclude(const std::wstring& output);
+    // Decides what stays after the compressor returned: the checked result under its final
+    // name, or nothing.
+    void Conclude(PendingOutput& output);
 
     void OnProgress(double percent);
     void OnError(int code, const std::wstring& message);

@@ -2,11 +2,14 @@
 // The byte stream between the Ghostscript worker (programs/gsworker) and its driver
 // (CGhostScriptOperation). Header-only: the worker includes it without linking the module.
 //
-// The worker is started as `gsworker SCRATCH ARG0 ARG1 ...`. SCRATCH is a private folder the
-// driver made for this run and removes afterwards (Ghostscript's temporary files go there, so a
-// killed run leaves nothing behind); an empty SCRATCH keeps the inherited TMPDIR. ARG0... is the
-// exact argument vector handed to gsapi_init_with_args (ARG0 is the slot Ghostscript reads as
-// its program name). The worker writes records to its standard output, nothing else:
+// The worker is started as `gsworker PARENT SCRATCH ARG0 ARG1 ...`. PARENT is the driver's
+// process id in decimal: a worker whose parent is another process (the driver died before the
+// worker could tie its end to the driver's) exits at once. SCRATCH is a private folder the
+// driver made for this run in its process's scratch space and removes afterwards (Ghostscript's
+// temporary files go there; a killed driver's space goes at the next start); an empty SCRATCH
+// keeps the inherited TMPDIR. ARG0... is the exact argument vector handed to
+// gsapi_init_with_args (ARG0 is the slot Ghostscript reads as its program name). The worker
+// writes records to its standard output, nothing else:
 //
 //   byte 0      type: 'O' one chunk of Ghostscript's standard output,
 //                     'E' one chunk of its standard error,

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// The number of pages; 0 on any failure (missing, unreadable, encrypted or non-PDF file).
+// The number of pages; 0 on any failure (missing, unreadable, encrypted or non-PDF file, or
+// anything but a regular file, which is never opened in a way that blocks).
 int GetPdfPageCount(const std::wstring& path);
 
 // The count in the output of the counting program: the decimal number at the start of the last

@@ -1,11 +1,13 @@
 // gsworker: runs one Ghostscript job through gsapi and streams its standard output and error
 // back to the parent as framed records (GsWorkerProtocol.h), then the run's result.
 //
-// Usage: gsworker ARG0 ARG1 ... where ARG0... is the argument vector for gsapi_init_with_args.
+// Usage: gsworker PARENT SCRATCH ARG0 ARG1 ... (GsWorkerProtocol.h): PARENT is the driver's
+// process id, SCRATCH Ghostscript's TMPDIR, ARG0... the argument vector for gsapi_init_with_args.
 // The job runs in a process of its own so that the parent can stop it at once by killing it
 // (Debian's libgs never calls the poll callback) and so that a crash inside Ghostscript on a
 // hostile file ends only this process. Exit status: 0 after the result record was written,
-// 2 when the record channel could not be set up, 3 when the parent stopped reading.
+// 2 when the record channel could not be set up, 3 when the parent stopped reading, 4 when the
+// driver was gone before this process could tie its end to the driver's.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -100,16 +103,18 @@ int RunGhostscript(int* channel, int argc, char** argv) {
 int main(int argc, char** argv) {
     // A write to a parent that stopped reading must fail with EPIPE, not kill us silently.
     ::signal(SIGPIPE, SIG_IGN);
-    // Ends with the thread that started us, so a job never outlives the program.
+    // Ends with the thread that started us, so a job never outlives the program; a driver that
+    // died before this line took effect left us to another parent already.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc < 3) return 2;
+    if (std::strtol(argv[1], nullptr, 10) != static_cast<long>(::getppid())) return 4;
     int channel = SetUpRecordChannel();
     if (channel < 0) return 2;
 
-    if (argc < 2) return 2;
     // Ghostscript's temporary files go to the driver's scratch folder, which it removes even
     // when it had to kill us.
-    if (argv[1][0] != '\0') ::setenv("TMPDIR", argv[1], 1);
-    const int code = RunGhostscript(&channel, argc - 2, argv + 2);
+    if (argv[2][0] != '\0') ::setenv("TMPDIR", argv[2], 1);
+    const int code = RunGhostscript(&channel, argc - 3, argv + 3);
     SendRecord(channel, gsworker::kResultRecord, gsworker::ResultPayload(code));
     ::close(channel);
     return 0;

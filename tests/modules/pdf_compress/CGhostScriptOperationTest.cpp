@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "GsTestSupport.h"
 #include "GsWorkerProtocol.h"
+#include "ProcessScratch.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -64,6 +67,47 @@ TEST_F(CGhostScriptOperationTest, EveryRunStartsClean) {
     op.cancel = true;  // a stale cancel does not stop the next run
     ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
     EXPECT_EQ(op.stdoutText, "second");
+}
+
+TEST_F(CGhostScriptOperationTest, EachRunHasItsOwnScratchFolderInTheProcessScratchSpace) {
+    testing_support::TempDir dir;
+    const std::filesystem::path seen = dir.path() / "seen.txt";
+    std::string records;
+    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
+    // The worker's second argument is the folder it hands Ghostscript as TMPDIR.
+    const gs_test::StandInWorker worker(records, "[ -d \"$2\" ] && printf '%s' \"$2\" >> '" + seen.string() + "'");
+    const std::filesystem::path root = win32::ProcessScratchDir();
+    ASSERT_FALSE(root.empty());
+    std::vector<std::filesystem::path> folders;
+    for (int run = 0; run < 2; ++run) {
+        CGhostScriptOperation op;
+        ASSERT_EQ(op.Run({"gs"}), 0);
+        const std::filesystem::path folder = testing_support::TempDir::ReadFile(seen);
+        std::filesystem::remove(seen);
+        EXPECT_EQ(folder.parent_path(), root);
+        EXPECT_FALSE(std::filesystem::exists(folder));  // removed after the run
+        folders.push_back(folder);
+    }
+    EXPECT_NE(folders[0], folders[1]);
+}
+
+TEST(GsWorkerProgramTest, AWorkerWhoseDriverIsGoneEndsWithoutRunning) {
+    // The driver names itself; a worker started by someone else (the driver died and the
+    // worker was handed on before it could tie its end to the driver's) runs nothing.
+    const struct {
+        pid_t named;
+        int status;
+        bool ran;
+    } kCases[] = {{getpid(), 0, true}, {getppid(), 4, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.named);
+        std::string output;
+        const int status = testing_support::RunProgramCapture(
+            {PELLORA_GSWORKER_PATH, std::to_string(c.named), "", "gs", "-q", "-dNODISPLAY", "-dBATCH", "-c", "(ran) print"},
+            output);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output.find("ran") != std::string::npos, c.ran) << output;
+    }
 }
 
 TEST_F(CGhostScriptOperationTest, MissingWorkerIsReported) {

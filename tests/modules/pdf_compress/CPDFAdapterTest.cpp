@@ -1,11 +1,20 @@
 #include "CPDFAdapter.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
 
 #include "KitTestApp.h"
+#include "SDlgMain.h"
+#include "TempDir.h"
+#include "Utf.h"
 
 namespace {
 
@@ -44,6 +53,30 @@ TEST_F(CPDFAdapterTest, LoadReasonsForFormatsAndDuplicates) {
         EXPECT_EQ(adapter->AddPath(c.path), c.reason);
     }
     EXPECT_EQ(adapter->getCount(), 4);
+}
+
+TEST_F(CPDFAdapterTest, FifosDevicesAndSocketsNamedLikePdfsMakeNoRow) {
+    testing_support::TempDir dir;
+    const std::string fifo = (dir.path() / "pipe.pdf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = (dir.path() / "socket.pdf").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const std::string device = (dir.path() / "null.pdf").string();
+    ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+    for (const std::string& path : {fifo, socketPath, device}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(adapter->AddPath(win32::DecodeUtf8(path)), SDlgMain::kReasonUnreadableName);
+    }
+    ::close(fd);
+    EXPECT_EQ(adapter->getCount(), 0);
+    const std::string file = dir.WriteFile("file.pdf", "%PDF-").string();
+    EXPECT_EQ(adapter->AddPath(win32::DecodeUtf8(file)), L"");  // a regular file beside them is taken
+    EXPECT_EQ(adapter->getCount(), 1);
 }
 
 TEST_F(CPDFAdapterTest, MoveItemsReordersTheRowsAndKeepsThemSelected) {

@@ -203,6 +203,70 @@ TEST_F(CPDFCompressMissionTest, AFailedCopyOfTheSourceFailsTheItemAndLeavesNothi
     EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
+TEST_F(CPDFCompressMissionTest, GhostscriptWritesAHiddenNameAndOnlyACheckedResultGetsTheFinalName) {
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
+    const fs::path seen = m_in.path() / "seen.txt";
+    const struct {
+        const char* what;
+        std::string body;  // after the listing of the output folder
+        bool done;
+    } kCases[] = {
+        {"a smaller result", "printf 'small' > \"$out\"", true},
+        {"a larger result, replaced by the source", "head -c 100000 /dev/zero > \"$out\"", true},
+        {"a result with no pages", ": > \"$out\"", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        settings.outputdir = Wide(out.path());
+        const OnePageWorker worker("{ basename \"$out\"; ls -A \"$(dirname \"$out\")\"; } > '" + seen.string() + "'\n" +
+                                   c.body);
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        // While Ghostscript ran, its output was a hidden file and nothing had the final name.
+        const std::string listing = TempDir::ReadFile(seen);
+        const std::string written = listing.substr(0, listing.find('\n'));
+        EXPECT_EQ(written.front(), '.');
+        EXPECT_EQ(fs::path(written).extension(), ".pdf");
+        const std::string others = listing.substr(listing.find('\n') + 1);  // the name Ghostscript made, if yet
+        EXPECT_TRUE(others.empty() || others == written + "\n") << others;
+        if (c.done) {
+            ExpectDone(*item);
+            EXPECT_EQ(item->outputPath, Wide(out.path() / "a.pdf"));
+            EXPECT_EQ(FilesIn(out.path()), (std::vector<std::string>{"a.pdf"}));
+        } else {
+            EXPECT_EQ(item->stage, StageFailed);
+            EXPECT_EQ(item->outputPath, L"");
+            EXPECT_TRUE(FilesIn(out.path()).empty());
+        }
+    }
+}
+
+TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputPathReasonAndLeavesNothing) {
+    // Ghostscript reports the failed write of a full disk ("ioerror ... on closing") and still
+    // returns 0.
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
+    const ItemPtr whole = Item(source);
+    ASSERT_EQ(Compress(whole), 0);
+    ExpectDone(*whole);
+    const uintmax_t size = fs::file_size(win32::PathToNative(whole->outputPath));
+    ASSERT_GT(size, 1000u);
+
+    TempDir out;
+    settings.outputdir = Wide(out.path());
+    const ItemPtr item = Item(source);
+    {
+        const gs_test::ScopedFileSizeLimit limit(size / 2);
+        EXPECT_EQ(Compress(item), 0);
+    }
+    EXPECT_EQ(item->stage, StageFailed);
+    EXPECT_EQ(item->errorCode, ConvertMission::kOutputPathCode);
+    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"输出路径错误"));
+    EXPECT_EQ(item->outputPath, L"");
+    EXPECT_EQ(item->resultText, L"--");
+    EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
 TEST_F(CPDFCompressMissionTest, OutputNamesTakeTheFirstFreeNumber) {
     const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
     const struct {
@@ -283,10 +347,11 @@ TEST_F(CPDFCompressMissionTest, UnusableSourcesFailWithAReasonAndLeaveNothing) {
     } kCases[] = {
         {"encrypted.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
         {"truncated.pdf", CPDFCompress::kPageErrorCode, L"PDF页面已损坏，无法完整压缩"},
-        {"empty.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
+        {"empty.pdf", CPDFCompress::kNotPdfCode, L"PDF文件无法处理"},
         {"zero-pages.pdf", CPDFCompress::kNoPagesCode, L"无法读取PDF内容，文件可能已加密或已损坏"},
         {"garbled-content.pdf", CPDFCompress::kPageErrorCode, L"PDF页面已损坏，无法完整压缩"},
-        {"fake.pdf", 0, L"PDF文件无法处理"},
+        {"fake.pdf", CPDFCompress::kNotPdfCode, L"PDF文件无法处理"},
+        {"postscript.pdf", CPDFCompress::kNotPdfCode, L"PDF文件无法处理"},
         {"missing.pdf", -1, CPDFCompress::kWordInputError},
     };
     for (const auto& c : kCases) {

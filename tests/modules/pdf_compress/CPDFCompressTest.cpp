@@ -1,6 +1,7 @@
 #include "CPDFCompress.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -209,15 +210,15 @@ TEST_F(CPDFCompressTest, StrongerSettingsNeverGiveLargerFiles) {
 }
 
 TEST_F(CPDFCompressTest, UnusableInputsFailAndLeaveNoOutput) {
-    // Ghostscript returns 0 for all but the fake file, writing blank pages.
+    // Ghostscript returns 0 for the PDFs among them, writing blank pages.
     const struct {
         const char* name;
         int code;  // 0: Ghostscript's own error code
     } kCases[] = {{"encrypted.pdf", CPDFCompress::kNoPagesCode},
                   {"truncated.pdf", CPDFCompress::kPageErrorCode},
                   {"cut-early.pdf", CPDFCompress::kNoPagesCode},
-                  {"empty.pdf", CPDFCompress::kNoPagesCode},
-                  {"fake.pdf", 0}};
+                  {"empty.pdf", CPDFCompress::kNotPdfCode},
+                  {"fake.pdf", CPDFCompress::kNotPdfCode}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const fs::path out = m_out.path() / c.name;
@@ -242,11 +243,45 @@ TEST_F(CPDFCompressTest, MissingInputIsAnInputError) {
     const fs::path in = m_out.path() / "missing.pdf";
     const fs::path out = m_out.path() / "reserved.pdf";
     ASSERT_TRUE(pdf_fixtures::WriteBytes(out, ""));
-    for (const fs::path& input : {in, m_out.path()}) {  // nothing there, and a folder
+    const fs::path fifo = m_out.path() / "fifo.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& input : {in, m_out.path(), fifo}) {  // nothing there, a folder, a FIFO
         const Outcome outcome = CompressInto(input, out, 1, 72, false);
         EXPECT_EQ(outcome.errors, (std::vector<Report>{{-1, CPDFCompress::kWordInputError, gs_test::Wide(input)}}));
         EXPECT_TRUE(outcome.finishes.empty());
         EXPECT_TRUE(fs::exists(out));  // the mission removes its reserved name itself
+    }
+}
+
+TEST_F(CPDFCompressTest, SourcesThatAreNoPdfFailWithoutStartingGhostscript) {
+    TempDir in;
+    const std::string pdf = pdf_fixtures::ReadBytes(Fixture("text.pdf"));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool isPdf;
+    } kCases[] = {
+        {"endless.pdf", "%!PS\n{ } loop\n", false},
+        {"empty.pdf", "", false},
+        {"letter.pdf", "Dear reader,\n%PDF- is not at the start of this letter.\n" + std::string(1100, ' '), true},
+        {"late.pdf", std::string(1020, ' ') + "%PDF-1.7\n", false},  // the signature ends past the window
+        {"just in time.pdf", std::string(1019, ' ') + "%PDF-1.7\n", true},
+        {"plain.pdf", pdf, true},
+    };
+    const fs::path started = in.path() / "started";
+    std::string records;
+    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(-100));
+    const gs_test::StandInWorker worker(records, "touch '" + started.string() + "'");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(started);
+        ASSERT_TRUE(pdf_fixtures::WriteBytes(in.path() / c.name, c.bytes));
+        const fs::path out = m_out.path() / c.name;
+        const Outcome outcome = CompressInto(in.path() / c.name, out, 1, 72, false);
+        const int code = c.isPdf ? -100 : CPDFCompress::kNotPdfCode;
+        EXPECT_EQ(outcome.errors, (std::vector<Report>{{code, CPDFCompress::kWordFailure, gs_test::Wide(in.path() / c.name)}}));
+        EXPECT_EQ(fs::exists(started), c.isPdf);
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 
@@ -414,6 +449,14 @@ TEST_F(CPDFCompressTest, OutcomeFollowsWhatGhostscriptSaid) {
           Chunk::Err("\nThe following warnings were encountered at least once while processing this file:\n"
                      "\tbadly escaped name\n" + repairedTail)},
          0, "%PDF-", 0},
+        {"a write error as the output closes",
+         {announce2, "Page 1\n", "Page 2\n", Chunk::Err("GPL Ghostscript 10.00.0: ERROR: ioerror (-12) on closing pdfwrite device.\n")},
+         0, "%PDF-", CPDFCompress::kOutputWriteCode},
+        {"a write error on standard output, split over chunks",
+         {announce2, "Page 1\n", "Error: /ioer", "ror in --showpage--\n", "Page 2\n"}, 0, "%PDF-",
+         CPDFCompress::kOutputWriteCode},
+        {"a write error and Ghostscript's own code", {announce2, "Page 1\n", Chunk::Err("Error: /ioerror\n")}, -12, "%PDF-",
+         CPDFCompress::kOutputWriteCode},
         {"an error-like name after the list has ended",
          {announce2, "Page 1\n", "Page 2\n",
           Chunk::Err(errorsHead + "\tPDF file was repaired\n\n   **** The file was produced by: \n"

@@ -4,6 +4,8 @@
 // and a scoped environment variable.
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,11 +21,21 @@
 
 #include "CGhostScriptOperation.h"
 #include "PdfFixtures.h"
+#include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Utf.h"
 
 namespace gs_test {
+
+// The test program's scratch space (Ghostscript's per-run folders live in it) goes when the
+// tests end, as the program's goes at its exit.
+class RemoveScratchAtEnd : public testing::Environment {
+public:
+    void TearDown() override { win32::RemoveProcessScratch(); }
+};
+inline testing::Environment* const kRemoveScratchAtEnd =
+    testing::AddGlobalTestEnvironment(std::make_unique<RemoveScratchAtEnd>().release());  // gtest owns it
 
 // File names Ghostscript or PostScript could misread.
 inline const char* const kAwkwardNames[] = {
@@ -53,26 +65,43 @@ inline std::string PopplerPageText(const std::filesystem::path& file, int page) 
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The process id of a running child of this process named "gsworker", if there is one.
-inline std::optional<pid_t> FindWorkerChild() {
+// "pid (comm) state ppid ...": the name, state and parent of a process; nothing once it is gone.
+struct ProcessStat {
+    std::string name;
+    char state = 0;
+    pid_t parent = 0;
+};
+
+inline std::optional<ProcessStat> ReadProcessStat(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) return std::nullopt;
+    // The name may hold blanks, so read on from the last ')'.
+    const size_t open = line.find('(');
+    const size_t close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return std::nullopt;
+    ProcessStat stat;
+    stat.name = line.substr(open + 1, close - open - 1);
+    stat.state = line[close + 2];
+    stat.parent = static_cast<pid_t>(std::strtol(line.c_str() + close + 4, nullptr, 10));
+    return stat;
+}
+
+// The process id of a running child of `parent` named "gsworker", if there is one.
+inline std::optional<pid_t> FindWorkerOf(pid_t parent) {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc) return std::nullopt;
     while (const dirent* entry = readdir(proc.get())) {
         const std::string name = entry->d_name;
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat("/proc/" + name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // "pid (comm) state ppid ..."; comm may hold blanks, so read from the last ')'.
-        const size_t open = line.find('(');
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
-        if (line.substr(open + 1, close - open - 1) != "gsworker") continue;
-        const long ppid = std::strtol(line.c_str() + close + 4, nullptr, 10);
-        if (ppid == getpid()) return static_cast<pid_t>(std::stol(name));
+        const auto stat = ReadProcessStat(name);
+        if (stat && stat->name == "gsworker" && stat->parent == parent) return static_cast<pid_t>(std::stol(name));
     }
     return std::nullopt;
 }
+
+// The same for a child of this process.
+inline std::optional<pid_t> FindWorkerChild() { return FindWorkerOf(getpid()); }
 
 // A stand-in for the worker program while it lives: a shell script that runs `body`, where $out
 // is the -sOutputFile name and $src the last argument (the source), then writes `records`
@@ -110,5 +139,29 @@ protected:
 };
 
 using ScopedEnv = testing_support::ScopedEnv;
+
+// Limits the size of files this process and the children it starts meanwhile may write, as a
+// full disk would: a write past the limit fails with EFBIG instead of raising SIGXFSZ (an
+// ignored signal stays ignored in a started program).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler = SIG_DFL;
+};
 
 }  // namespace gs_test

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // program: "text.pdf" (3 text pages), "photo.pdf" (2 large photo-like pages), "tiny.pdf"
 // (one 1x1 image: any rewrite is larger), "long.pdf" (a job of many seconds), "grey-scan.pdf"
 // (a 150 dpi grey page scan), and the unusable "encrypted.pdf", "truncated.pdf", "empty.pdf",
-// "zero-pages.pdf", "fake.pdf", "garbled-content.pdf".
+// "zero-pages.pdf", "fake.pdf", "garbled-content.pdf", and "postscript.pdf" (an endless
+// PostScript program named like a PDF).
 inline fs::path Fixture(const std::string& name) {
     static std::mutex mutex;
     static const testing_support::TempDir folder;  // removed when the program exits
@@ -52,6 +53,7 @@ inline fs::path Fixture(const std::string& name) {
     if (name == "zero-pages.pdf") ok = WriteImagePdf(file, 1, 1, 0, {std::string("\x80\x40\x20", 3)}, "");
     if (name == "empty.pdf") ok = WriteBytes(file, "");
     if (name == "fake.pdf") ok = WriteBytes(file, "This is a letter, not a PDF.\n");
+    if (name == "postscript.pdf") ok = WriteBytes(file, "%!PS\n{ } loop\n");
     if (name == "garbled-content.pdf") ok = MakeTextPagesPdf(file, Damage::kGarbledContent);
     if (name == "grey-scan.pdf") ok = MakeGreyScanPdf(file, 1275, 1650);
     if (name == "encrypted.pdf") {

@@ -1,11 +1,14 @@
 #include "PdfPageCount.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "GsTestSupport.h"
+#include "GsWorkerProtocol.h"
 #include "PdfFixtures.h"
 #include "TempDir.h"
 
@@ -46,6 +49,28 @@ TEST_F(PdfPageCountTest, UnreadableFilesCountZero) {
     }
     EXPECT_EQ(GetPdfPageCount(L""), 0);
     EXPECT_EQ(GetPdfPageCount(gs_test::Wide(s_dir->path())), 0);  // a folder
+}
+
+TEST_F(PdfPageCountTest, OnlyRegularFilesThatStartAsPdfsReachGhostscript) {
+    const fs::path started = m_dir.path() / "started";
+    std::string records;
+    gsworker::AppendRecord(records, gsworker::kStdoutRecord, "7\n");
+    gsworker::AppendRecord(records, gsworker::kResultRecord, gsworker::ResultPayload(0));
+    const gs_test::StandInWorker worker(records, "touch '" + started.string() + "'");
+    ASSERT_EQ(mkfifo((m_dir.path() / "fifo.pdf").c_str(), 0600), 0);
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(m_dir.path() / "endless.pdf", "%!PS\n{ } loop\n"));
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(m_dir.path() / "late.pdf", std::string(2000, ' ') + "%PDF-1.4\n"));
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(m_dir.path() / "head.pdf", "%PDF-1.4\n"));
+    const struct {
+        const char* name;
+        int pages;
+    } kCases[] = {{"fifo.pdf", 0}, {"endless.pdf", 0}, {"late.pdf", 0}, {"head.pdf", 7}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(started);
+        EXPECT_EQ(GetPdfPageCount(gs_test::Wide(m_dir.path() / c.name)), c.pages);
+        EXPECT_EQ(fs::exists(started), c.pages != 0);
+    }
 }
 
 TEST_F(PdfPageCountTest, AwkwardFileNamesStillCount) {

@@ -1,0 +1,127 @@
+// A compression whose program is killed with SIGKILL mid-run: this test program runs itself as
+// the child that compresses, and kills it once Ghostscript is at work.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CPDFCompressMission.h"
+#include "MissionTestSupport.h"
+#include "ProcessScratch.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// What the child is told: where to write, and what to compress.
+constexpr char kChildOutput[] = "PELLORA_PDF_KILL_CHILD_OUTPUT";
+constexpr char kChildSource[] = "PELLORA_PDF_KILL_CHILD_SOURCE";
+
+// Gone, or dead and waiting to be reaped by whoever inherited it.
+bool HasEnded(pid_t pid) {
+    const auto stat = gs_test::ReadProcessStat(std::to_string(pid));
+    return !stat || stat->state == 'Z' || stat->state == 'X';
+}
+
+bool HasHiddenFile(const fs::path& folder) {
+    for (const std::string& name : mission_test::FilesIn(folder)) {
+        if (name.front() == '.') return true;
+    }
+    return false;
+}
+
+bool HasRunScratch(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind("gs-", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Starts this test program running only the child test, with the extra environment; its
+// output goes nowhere. 0 when it could not be started.
+pid_t StartChild(const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> args{"/proc/self/exe", "--gtest_filter=CPDFCompressKilledChild.*"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(extraEnvironment);
+    for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : 0;
+}
+
+}  // namespace
+
+// The child's part: nothing unless started by the test below. The mission runs on a thread of
+// its own, as under the mission manager.
+TEST(CPDFCompressKilledChild, CompressesWhenAsked) {
+    const char* output = std::getenv(kChildOutput);
+    const char* source = std::getenv(kChildSource);
+    if (output == nullptr || source == nullptr) return;
+    mission_test::MissionEnvironment environment;
+    CPDFOutParam settings;
+    settings.outputType = 1;
+    settings.outputdir = mission_test::Wide(output);
+    const auto item = std::make_shared<CPDFCompressItem>(mission_test::Wide(source));
+    CPDFCompressMission mission(item, settings);
+    std::thread([&mission] { mission.Run(); }).join();
+}
+
+TEST(CPDFCompressKillTest, AKilledRunLeavesNoFinalNameNoWorkerAndNoScratchAfterTheNextStart) {
+    TempDir out;
+    TempDir cache;
+    const fs::path source = mission_test::Fixture("long.pdf");
+    const pid_t child = StartChild({std::string(kChildOutput) + "=" + out.path().string(),
+                                    std::string(kChildSource) + "=" + source.string(),
+                                    "XDG_CACHE_HOME=" + cache.path().string()});
+    ASSERT_GT(child, 0);
+    const fs::path scratch = cache.path() / "PelloraRODiver" / "scratch" / std::to_string(child);
+
+    // Ghostscript is at work: its worker runs, its scratch folder and the hidden output exist.
+    std::optional<pid_t> worker;
+    const bool working = mission_test::WaitFor([&] {
+        if (!worker) worker = gs_test::FindWorkerOf(child);
+        return worker && HasRunScratch(scratch) && HasHiddenFile(out.path());
+    });
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(working);
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_TRUE(mission_test::WaitFor([&] { return HasEnded(*worker); }));
+    for (const std::string& name : mission_test::FilesIn(out.path())) EXPECT_EQ(name.front(), '.') << name;
+
+    EXPECT_TRUE(fs::exists(scratch));  // a killed program cannot clean up
+    const gs_test::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    win32::RemoveStaleScratch();
+    EXPECT_FALSE(fs::exists(scratch));
+}
