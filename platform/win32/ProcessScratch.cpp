@@ -96,6 +96,9 @@ const std::string& ProcessScratchDir() {
     state.lock = std::move(lock);
     state.dir = dir;
     state.owner = ::getpid();
+    // Any normal end removes it, also of programs that never call RemoveProcessScratch.
+    static const bool registered = std::atexit(RemoveProcessScratch) == 0;
+    (void)registered;
     return state.dir;
 }
 

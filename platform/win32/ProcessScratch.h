@@ -14,8 +14,9 @@ namespace win32 {
 // ~/.cache, then PelloraRODiver/scratch. Empty when neither can be found.
 std::string ScratchRoot();
 
-// This process's folder, made 0700 (with its parents) and locked on first use. Empty when it
-// could not be made; callers then fall back to their own place.
+// This process's folder, made 0700 (with its parents) and locked on first use; removed at the
+// process's normal end. Empty when it could not be made; callers then fall back to their own
+// place.
 const std::string& ProcessScratchDir();
 
 // Removes the folders under the root whose lock nobody holds: those of processes that ended

@@ -82,7 +82,10 @@ public:
     static size_t ScratchRuns() {
         size_t runs = 0;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(ScratchFolder(), ec)) runs += e.path().filename() != ".lock";
+        // Only this page's run folders: the image layer keeps a folder of its own there too.
+        for (const auto& e : fs::directory_iterator(ScratchFolder(), ec)) {
+            runs += e.path().filename().string().rfind("img2pdf-", 0) == 0;
+        }
         return runs;
     }
 
