@@ -4,9 +4,10 @@
 // bottom into one PNG by CPdfPageRenderer, in a fresh child process. The figure is the peak
 // resident size (VmHWM, reset just before the run) above the resident size before it, in page
 // bitmaps; the pages stream to the encoder, so it should stay under 2 whatever the page count.
-// Joining in memory would need all 300 pages (4 GiB). Beside it, the same figure for poppler
-// rendering one page of the PDF and nothing else: the floor any page-by-page renderer has
-// (poppler holds its drawing surface, 5 bytes a pixel, and the picture it returns at once).
+// Joining in memory would need all 300 pages (4 GiB). Beside it, the same figure for one page
+// of the PDF drawn and nothing else, by poppler-cpp's page_renderer (its drawing surface, 5
+// bytes a pixel, and the copy it returns are held at once) and by poppler's core as the
+// renderer draws (the surface alone): the floor of each.
 //
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_long_picture_memory_bench
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "CPdfPageRenderer.h"
+#include "PdfCoreRender.h"
 #include "PdfImageFixtures.h"
 #include "Utf.h"
 
@@ -70,17 +72,25 @@ int Measure(const fs::path& pdf, const fs::path& out, int pages) {
 }
 
 // Runs in the child: one page rendered, nothing written.
-int MeasureOnePage(const fs::path& pdf) {
+int MeasureOnePage(const fs::path& pdf, bool core) {
     const std::vector<char> bytes = ReadFileToBuffer(win32::DecodeUtf8(pdf.string()));
     const long baseline = StatusKiB("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-    const bool rendered = document && RenderedPagePtr(RenderPdfPage(document.get(), 0, 192)) != nullptr;
+    bool rendered = false;
+    if (document && core) {
+        PdfCoreDocument direct(bytes.data(), static_cast<int>(bytes.size()));
+        // The renderer's hints: antialiasing, text antialiasing and text hinting.
+        rendered = direct.Valid() && RenderedPagePtr(direct.Draw(0, 192, 7)) != nullptr;
+    } else if (document) {
+        rendered = RenderedPagePtr(RenderPdfPage(document.get(), 0, 192)) != nullptr;
+    }
     const long peak = StatusKiB("VmHWM");
     const double pageKiB = 1587.0 * 2245.0 * 4 / 1024;
-    std::printf("one page rendered by poppler alone (%s): above baseline %.1f MiB = %.2f page bitmaps\n",
-                rendered ? "done" : "FAILED", (peak - baseline) / 1024.0, (peak - baseline) / pageKiB);
+    std::printf("one page rendered by %s alone (%s): above baseline %.1f MiB = %.2f page bitmaps\n",
+                core ? "poppler's core" : "poppler-cpp", rendered ? "done" : "FAILED", (peak - baseline) / 1024.0,
+                (peak - baseline) / pageKiB);
     std::fflush(stdout);
     return rendered ? 0 : 1;
 }
@@ -108,7 +118,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Fresh processes: nothing rendered before, so each peak is the run's own.
-    const bool ok = InChild([&] { return Measure(pdf, out, pages); }) && InChild([&] { return MeasureOnePage(pdf); });
+    const bool ok = InChild([&] { return Measure(pdf, out, pages); }) &&
+                    InChild([&] { return MeasureOnePage(pdf, false); }) &&
+                    InChild([&] { return MeasureOnePage(pdf, true); });
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }

@@ -21,8 +21,9 @@
 #include "GdiPlusEncode.h"
 #include "GdiPlusFlat.h"
 #include "OutputNaming.h"
-#include "PendingOutput.h"
+#include "PdfCoreRender.h"
 #include "PdfPageSelection.h"
+#include "PendingOutput.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
 #include "Utf.h"
@@ -181,6 +182,9 @@ struct CPdfPageRenderer::Run {
     explicit Run(const PdfRenderRequest& r) : request(r) {}
     const PdfRenderRequest& request;
     poppler::document* document = nullptr;
+    // The same bytes opened by poppler's core, which draws a page without a second copy of it;
+    // null when it cannot open them.
+    std::unique_ptr<PdfCoreDocument> core{};
     std::vector<int> pages{};
     // Written in full and waiting for their names: they are committed together once every
     // picture is done, so a failure, a cancel or a kill leaves nothing under a final name.
@@ -253,7 +257,29 @@ std::vector<char> ReadFileToBuffer(const std::wstring& path) {
     return bytes;
 }
 
-RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
+namespace {
+
+// poppler-cpp's picture of the page: it copies poppler's drawing surface, so both are held
+// while it copies.
+RenderedPage* RenderThroughCpp(const poppler::page& page, int dpi) {
+    poppler::page_renderer renderer;
+    renderer.set_render_hints(kRenderHints);
+    poppler::image image = renderer.render_page(&page, dpi, dpi, -1, -1, -1, -1, poppler::rotate_0);
+    if (!image.is_valid() || image.format() != poppler::image::format_argb32) return nullptr;
+    auto* rendered = new (std::nothrow) RenderedPage;
+    if (!rendered) return nullptr;
+    // The pixels stay in poppler's picture: a copy would hold the page twice.
+    auto owner = std::make_shared<poppler::image>(std::move(image));
+    rendered->pixels = reinterpret_cast<uint8_t*>(const_cast<char*>(owner->const_data()));
+    rendered->width = owner->width();
+    rendered->height = owner->height();
+    rendered->bytesPerRow = owner->bytes_per_row();
+    rendered->owner = std::move(owner);
+    return rendered;
+}
+
+// Through `core` when given (the same pixels, the page held once), else through poppler-cpp.
+RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int index, int dpi) {
     if (!document || index < 0 || index >= document->pages() || dpi <= 0) return nullptr;
     try {
         const std::unique_ptr<poppler::page> page(document->create_page(index));
@@ -261,28 +287,22 @@ RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
         int64_t width = 0;
         int64_t height = 0;
         if (!ExpectedPageSize(*page, dpi, width, height) || !WithinPopplerLimit(width, height)) return nullptr;
-        poppler::page_renderer renderer;
-        renderer.set_render_hints(kRenderHints);
-        poppler::image image;
+        RenderedPagePtr rendered;
         {
             std::lock_guard<std::mutex> lock(RenderMutex());
-            image = renderer.render_page(page.get(), dpi, dpi, -1, -1, -1, -1, poppler::rotate_0);
+            rendered.reset(core ? core->Draw(index, dpi, kRenderHints) : RenderThroughCpp(*page, dpi));
         }
-        if (!image.is_valid() || image.format() != poppler::image::format_argb32) return nullptr;
-        if (!CloseTo(image.width(), width) || !CloseTo(image.height(), height)) return nullptr;
-        auto* rendered = new (std::nothrow) RenderedPage;
-        if (!rendered) return nullptr;
-        // The pixels stay in poppler's picture: a copy would hold the page twice.
-        auto owner = std::make_shared<poppler::image>(std::move(image));
-        rendered->pixels = reinterpret_cast<uint8_t*>(const_cast<char*>(owner->const_data()));
-        rendered->width = owner->width();
-        rendered->height = owner->height();
-        rendered->bytesPerRow = owner->bytes_per_row();
-        rendered->owner = std::move(owner);
-        return rendered;
+        if (!rendered || !CloseTo(rendered->width, width) || !CloseTo(rendered->height, height)) return nullptr;
+        return rendered.release();
     } catch (...) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
+    return RenderPage(document, nullptr, index, dpi);
 }
 
 void FreeRenderBuffer(RenderedPage* page) { delete page; }
@@ -305,6 +325,12 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
         return {};
     }
     run.document = document.get();
+    try {
+        run.core = std::make_unique<PdfCoreDocument>(bytes.data(), static_cast<int>(bytes.size()));
+        if (!run.core->Valid()) run.core.reset();
+    } catch (...) {
+        run.core.reset();
+    }
     const int pageCount = document->pages();
     run.pages = ParsePageRange(pageCount, request.rangeText);
     if (run.pages.empty()) {
@@ -318,6 +344,7 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     } else {
         WritePages(run);
     }
+    run.core.reset();
     document.reset();
     if (!run.failed && !cancel) return CommitAll(run);
     run.outputs.clear();
@@ -406,7 +433,7 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
                                 const std::function<bool(const RenderedPage& page, size_t n)>& use) {
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
-        RenderedPagePtr page(RenderPdfPage(run.document, group[n] - 1, run.request.dpi));
+        RenderedPagePtr page(RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi));
         if (!page) return Failed(run, kFailureCode, kRenderFailed);
         if (cancel) return false;
         if (!use(*page, n)) return false;

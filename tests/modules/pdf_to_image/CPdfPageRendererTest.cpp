@@ -1,10 +1,13 @@
 #include "CPdfPageRenderer.h"
 
 #include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +141,69 @@ TEST_F(CPdfPageRendererTest, JoinsPagesScaledToTheLargestSideInPageOrder) {
     }
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(progress.back(), 100.0);
+}
+
+// Antialiased text in two sizes, hairlines, a filled curve and an enlarged picture on each page.
+bool MakeDrawnPdf(const fs::path& file, int pages) {
+    const std::string program =
+        "<< /PageSize [300 400] >> setpagedevice 1 1 " + std::to_string(pages) +
+        " { /n exch def /Helvetica findfont 13 scalefont setfont 20 360 moveto (Page ) show n 3 string cvs show"
+        " /Times-Roman findfont 7.3 scalefont setfont 20 341.6 moveto (the quick brown fox, 0123456789) show"
+        " 0 setlinewidth 10.3 10.7 moveto 290.2 389.9 lineto stroke"
+        " 0.4 setlinewidth 15 300.25 moveto 280 300.25 lineto stroke"
+        " newpath 150 200 n 20 mul 40 add 0 360 arc 0.2 0.4 0.8 setrgbcolor fill"
+        " gsave 30.5 40.2 translate 97 61 scale 3 2 8 [3 0 0 2 0 0]"
+        " <ff000000ff000000ffffff00ffffff000000> false 3 colorimage grestore showpage } for";
+    return testing_support::RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                        "-sOutputFile=" + file.string(), "-c", program}) == 0 &&
+           fs::file_size(file) > 0;
+}
+
+// How many pixels of `page` differ from the BMP's rows from `top` on (B, G, R compared).
+int DifferentPixels(const std::string& bmp, int top, const RenderedPage& page) {
+    const int width = static_cast<int>(pdf_image_test::Le32(bmp, 18));
+    const int height = static_cast<int>(pdf_image_test::Le32(bmp, 22));
+    if (width != page.width || top + page.height > height) return -1;
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    int different = 0;
+    for (int y = 0; y < page.height; ++y) {
+        const size_t at = pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - (top + y));
+        const uint8_t* in = page.pixels + static_cast<size_t>(page.bytesPerRow) * y;
+        for (int x = 0; x < width; ++x) {
+            if (std::memcmp(bmp.data() + at + x * 3, in + x * 4, 3) != 0) ++different;
+        }
+    }
+    return different;
+}
+
+TEST_F(CPdfPageRendererTest, PicturesHoldPopplerCppsOwnPixels) {
+    ASSERT_TRUE(MakeDrawnPdf(Pdf("drawn.pdf"), 3));
+    const std::vector<char> bytes = ReadFileToBuffer(Wide(Pdf("drawn.pdf")));
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    ASSERT_TRUE(document);
+    for (const bool joined : {false, true}) {
+        for (const int dpi : {72, 150}) {
+            SCOPED_TRACE(std::string(joined ? "top to bottom" : "one per page") + " at " + std::to_string(dpi));
+            fs::remove_all(out);
+            fs::create_directories(out);
+            PdfRenderRequest request = Request(Pdf("drawn.pdf"), L"bmp", dpi);
+            request.longPicture = joined;
+            request.longPictureName = L"joined";
+            const std::vector<std::wstring> files = renderer.Render(request);
+            ASSERT_EQ(files.size(), joined ? 1u : 3u);
+            int top = 0;
+            for (int index = 0; index < 3; ++index) {
+                const RenderedPagePtr page(RenderPdfPage(document.get(), index, dpi));
+                ASSERT_TRUE(page);
+                const std::string bmp =
+                    pdf_fixtures::ReadBytes(win32::PathToNative(files[joined ? 0 : static_cast<size_t>(index)]));
+                EXPECT_EQ(DifferentPixels(bmp, joined ? top : 0, *page), 0) << "page " << index + 1;
+                top += page->height;
+            }
+        }
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(CPdfPageRendererTest, GroupsOfLongPicturesAreNumberedAfterTheName) {

@@ -1,0 +1,50 @@
+#include "PdfCoreRender.h"
+
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <Stream.h>
+#include <splash/SplashBitmap.h>
+
+#include <poppler/cpp/poppler-page-renderer.h>
+
+#include <new>
+
+#include "CPdfPageRenderer.h"
+
+PdfCoreDocument::PdfCoreDocument(const char* bytes, int length) {
+    // Opened as poppler::document::load_from_raw_data opens it.
+    auto* stream = new MemStream(bytes, 0, length, Object(objNull));  // the document owns it
+    m_doc = std::make_unique<PDFDoc>(stream, GooString(""), GooString(""));
+}
+
+PdfCoreDocument::~PdfCoreDocument() = default;
+
+bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
+
+RenderedPage* PdfCoreDocument::Draw(int index, int dpi, unsigned int hints) {
+    if (!Valid() || index < 0 || index >= m_doc->getNumPages()) return nullptr;
+    std::shared_ptr<SplashBitmap> bitmap;
+    {
+        // White paper, 32-bit rows padded to 4 bytes, top-down, default thin lines: the
+        // page_renderer's ARGB32 settings.
+        SplashColor paper = {0xff, 0xff, 0xff};
+        SplashOutputDev device(splashModeXBGR8, 4, false, paper, true, splashThinLineDefault);
+        device.setFontAntialias((hints & poppler::page_renderer::text_antialiasing) != 0);
+        device.setVectorAntialias((hints & poppler::page_renderer::antialiasing) != 0);
+        device.setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
+        device.startDoc(m_doc.get());
+        m_doc->displayPageSlice(&device, index + 1, dpi, dpi, 0, false, true, false, -1, -1, -1, -1, nullptr, nullptr,
+                                nullptr, nullptr, true);
+        // The device and its fonts go now; only the pixels stay.
+        bitmap.reset(device.takeBitmap());
+    }
+    if (!bitmap || !bitmap->getDataPtr() || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return nullptr;
+    auto* page = new (std::nothrow) RenderedPage;
+    if (!page) return nullptr;
+    page->width = bitmap->getWidth();
+    page->height = bitmap->getHeight();
+    page->bytesPerRow = bitmap->getRowSize();
+    page->pixels = bitmap->getDataPtr();
+    page->owner = std::move(bitmap);
+    return page;
+}
