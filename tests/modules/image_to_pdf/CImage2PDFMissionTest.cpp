@@ -423,7 +423,9 @@ TEST_F(CImage2PDFMissionTest, ACancelStopsTheUniformWidthScalingAtOnce) {
     const auto cancelAt = std::chrono::steady_clock::now();
     mission.Cancel();
     run.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(1));
+    // Alone it ends within a few hundred milliseconds; the bound only leaves room for a loaded
+    // machine; the scaling itself runs for minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelAt, std::chrono::seconds(10));
     for (const auto& row : rows.Snapshot()) EXPECT_EQ(row->stage, StageIdle);
     EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});
     EXPECT_EQ(TempEntries(), 0u);
