@@ -646,3 +646,35 @@ TEST_F(CVVideoCompressMissionTest, AnOddSizeLosesAnEdgeInsteadOfGainingABlackOne
         fs::remove(out);
     }
 }
+
+// Surround sound stays surround: six channels in, six out, into MP4 or the source's own Matroska.
+TEST_F(CVVideoCompressMissionTest, FivePointOneSourcesKeepTheirSixChannels) {
+    const struct {
+        const char* codec;
+        int outputFormat;
+        const char* extension;
+    } kCases[] = {
+        {"ac3", 0, ".mp4"}, {"aac", 0, ".mp4"}, {"eac3", 0, ".mp4"}, {"ac3", 2, ".mkv"},
+    };
+    for (const auto& c : kCases) {
+        const std::string name = std::string(c.codec) + "-" + std::to_string(c.outputFormat);
+        SCOPED_TRACE(name);
+        const fs::path source = m_in.path() / (name + ".mkv");
+        media_fixtures::ClipSpec spec = video_test::Spec(160, 120, 10, true, "libx264", {"-qp", "4"});
+        spec.audioCodec = c.codec;
+        spec.sampleRate = 48000;
+        spec.channels = 6;
+        ASSERT_TRUE(media_fixtures::MakeClip(source, spec));
+        settings.OutputFormat = c.outputFormat;
+        const auto row = LoadedRow(source, 200000);
+        Mission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        const fs::path out = m_out.path() / (name + c.extension);
+        EXPECT_EQ(row->outputPath, Wide(out));
+        std::string channels;
+        ASSERT_TRUE(media_fixtures::RunFfprobe({"-select_streams", "a", "-show_entries", "stream=channels,channel_layout",
+                                                "-of", "csv=p=0", out.string()},
+                                               channels));
+        EXPECT_EQ(channels, "6,5.1\n");
+    }
+}
