@@ -338,6 +338,12 @@ std::vector<int> GetEncoderChannelCounts(const AVCodec* encoder)
         return {1};
     if (HasName(encoder, "libopus"))
         return {1, 2, 5, 6, 7, 8};
+    // These two list no layouts yet take surround sound: without their own rows a 5.1 source
+    // would be folded to stereo. AAC has no plain 7-channel configuration.
+    if (HasName(encoder, "aac"))
+        return {1, 2, 3, 4, 5, 6, 8};
+    if (HasName(encoder, "libvorbis"))
+        return {1, 2, 3, 4, 5, 6, 7, 8};
     if (IsPcmOrFlac(encoder))
         return {1, 2, 3, 4, 5, 6, 7, 8};
     if (encoder->ch_layouts) {

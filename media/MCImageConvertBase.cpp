@@ -15,6 +15,8 @@ extern "C" {
 namespace {
 
 constexpr const char* kMakerOut = "makerout";
+// The most the aspect-kept picture falls short of the frame by rounding its size to even.
+constexpr int kEvenSlack = 2;
 
 bool SameRational(AVRational a, AVRational b) { return a.num == b.num && a.den == b.den; }
 
@@ -177,6 +179,11 @@ void MCImageConvertBase::AddScaleAndPad(MCVideoFilterPlus& filter) {
     const int tw = m_outputWidth, th = m_outputHeight;
     const AVRational sar = m_inputAspect;
     if (w0 == tw && h0 == th && (sar.num == 0 || sar.num == 1 || sar.den == 1)) return;
+    if ((tw != w0 || th != h0) && tw <= w0 && tw + 1 >= w0 && th <= h0 && th + 1 >= h0) {
+        // An odd size made even: the last column or row goes, the rest stays as it was.
+        filter.AddCrop(tw, th, 0, 0);
+        return;
+    }
     if (!m_params.filter.keepAspect) {
         filter.AddScale(tw, th);
         return;
@@ -189,6 +196,12 @@ void MCImageConvertBase::AddScaleAndPad(MCVideoFilterPlus& filter) {
     if (w > tw) {
         w = tw;
         h = int(av_rescale(tw, d.den, d.num)) & ~1;
+    }
+    if ((w != tw || h != th) && tw - w <= kEvenSlack && th - h <= kEvenSlack) {
+        // Margins this thin only come from rounding to even: a black line would show, a stretch
+        // by a pixel or two does not.
+        filter.AddScale(tw, th);
+        return;
     }
     filter.AddScale(std::max(w, 1), std::max(h, 1));
     filter.AddPad(tw, th, (tw - w) / 2, (th - h) / 2);

@@ -135,7 +135,7 @@ int CVVideoCompressMission::Run() {
     }
     const int code = RunConverter(win32::PathToNative(m_sourcePath), win32::PathToNative(output.TempPath()),
                                   MakeEngineOptions(m_row, m_useHardware));
-    return Conclude(code, output);
+    return Conclude(code, output, folder);
 }
 
 int CVVideoCompressMission::RunConverter(const std::string& source, const std::string& output,
@@ -143,7 +143,7 @@ int CVVideoCompressMission::RunConverter(const std::string& source, const std::s
     return m_converter->Run(source, output, options);
 }
 
-int CVVideoCompressMission::Conclude(int code, PendingOutput& output) {
+int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std::wstring& folder) {
     EngineError error;
     bool cancelled = false;
     {
@@ -156,13 +156,29 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output) {
     // A result that is not smaller gives way to a copy of the source, outside the mission's
     // lock: the copy may take a while and a cancel must not wait for it.
     const bool copy = !cancelled && code == 0 && size > 0 && size >= static_cast<uint64_t>(m_sourceSize);
-    const bool copyFailed = copy && !CopySourceOver(m_sourcePath, output.TempPath());
+    // The copy is the source's container, so it goes under the source's extension.
+    PendingOutput kept;
+    PendingOutput* result = &output;
+    bool keptUnplaced = false;
+    if (copy) {
+        const std::wstring sourceExtension = GetFileExtStd(m_sourcePath);
+        if (sourceExtension != OutputExtension(m_outputFormat, m_canKeepFormat, m_sourcePath)) {
+            output.Discard();
+            result = &kept;
+            keptUnplaced = !kept.Begin(folder, m_title, sourceExtension);
+        }
+    }
+    const bool copyFailed = copy && !keptUnplaced && !CopySourceOver(m_sourcePath, result->TempPath());
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
-        output.Discard();
+        result->Discard();
         EndCancelled();
         return kUserStopCode;
+    }
+    if (keptUnplaced) {
+        RecordOutputPathFailure();
+        return kNoOutputFolder;
     }
     if (code != 0 || size == 0) {
         // An engine failure, or a success that wrote nothing: neither leaves a file behind.
@@ -181,7 +197,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output) {
         return failure;
     }
     if (copyFailed) {
-        output.Discard();
+        result->Discard();
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kCopyFailedCode;
         m_item->errorText = TrText(L"复制源文件失败");
@@ -190,13 +206,13 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output) {
         m_item->state = VideoRowFinished;
         return kCopyFailedCode;
     }
-    if (!output.Commit()) {
+    if (!result->Commit()) {
         RecordOutputPathFailure();
         return kNoOutputFolder;
     }
     std::lock_guard<std::mutex> lock(m_item->mutex);
-    m_item->outputPath = output.FinalPath();
-    m_item->resultText = FormatFileSize(FileSize(output.FinalPath())).str();
+    m_item->outputPath = result->FinalPath();
+    m_item->resultText = FormatFileSize(FileSize(result->FinalPath())).str();
     m_item->progress = 100;
     m_item->result = VideoResultSucceeded;
     m_item->state = VideoRowFinished;

@@ -80,8 +80,9 @@ private:
     void RecordOutputPathFailure();
     // The row back to idle with "用户停止". m_missionMutex held.
     void EndCancelled();
-    // The engine's result committed under its final name, or discarded.
-    int Conclude(int code, PendingOutput& output);
+    // The engine's result committed under its final name, or discarded; a result that is not
+    // smaller gives way to the source's bytes, written into `folder` under the source's extension.
+    int Conclude(int code, PendingOutput& output, const std::wstring& folder);
 
     const std::shared_ptr<CPInfoItem> m_item;
     RowSettings m_row;  // the page's settings when made; the media facts at the start of Run

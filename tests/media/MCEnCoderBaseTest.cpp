@@ -306,7 +306,9 @@ TEST(MCEnCoderBaseTest, AudioRateChannelsAndPcmCap)
         {"libvorbis", 32000, 2, AV_SAMPLE_FMT_FLTP, 128000, 44100, 2, 128000},
         {"libopus", 48000, 3, AV_SAMPLE_FMT_FLT, 96000, 48000, 5, 96000},
         {"mp2", 44100, 6, AV_SAMPLE_FMT_S16, 192000, 44100, 1, 192000}, // first listed layout
-        {"aac", 48000, 6, AV_SAMPLE_FMT_FLTP, 128000, 48000, 2, 128000},
+        {"aac", 48000, 6, AV_SAMPLE_FMT_FLTP, 128000, 48000, 6, 128000}, // 5.1 stays 5.1
+        {"aac", 48000, 7, AV_SAMPLE_FMT_FLTP, 128000, 48000, 8, 128000}, // no 7-channel AAC
+        {"libvorbis", 48000, 6, AV_SAMPLE_FMT_FLTP, 128000, 48000, 6, 128000},
         {"pcm_s16le", 8000, 2, AV_SAMPLE_FMT_S16, 512000, 8000, 2, 256000},
         {"pcm_s16le", 8000, 2, AV_SAMPLE_FMT_S16, 256000, 8000, 2, 256000},
         {"flac", 44100, 12, AV_SAMPLE_FMT_S16, 0, 44100, 8, 0},
@@ -352,8 +354,9 @@ TEST(MCEnCoderBaseTest, EncoderRateAndChannelTables)
     } kCases[] = {
         {"ac3", {32000, 44100, 48000}, {1, 2, 3, 4, 5, 6}},
         {"mp2", {16000, 22050, 24000, 32000, 44100, 48000}, {1, 2}},
-        {"aac", {16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000}, {1, 2}}, // no layout list in 5.1
-        {"libvorbis", {8000, 11025, 16000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000}, {1, 2}},
+        // Neither lists its layouts; both take more than two channels.
+        {"aac", {16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000}, {1, 2, 3, 4, 5, 6, 8}},
+        {"libvorbis", {8000, 11025, 16000, 22050, 24000, 44100, 48000, 88200, 96000, 176400, 192000}, kOneToEight},
         {"libopus", {8000, 12000, 16000, 24000, 48000}, {1, 2, 5, 6, 7, 8}},
         {"pcm_s16le", kPcmRates, kOneToEight},
         {"pcm_f32le", kPcmRates, kOneToEight},

@@ -221,6 +221,44 @@ TEST_F(MCImageConvertBaseTest, KeepAspectScalesAndPadsIntoTheEncodersFrame) {
     EXPECT_EQ(stretched.converter.Filter()->graphText, "[in]scale=w=640:h=640[scale0];");
 }
 
+// A frame only rounded to even loses its last column or row (or is stretched by a pixel or two),
+// never gains a black line.
+TEST_F(MCImageConvertBaseTest, AnOddSizeMadeEvenIsCutOrStretchedNotPadded) {
+    const struct {
+        int width, height, outWidth, outHeight;
+        const char* graph;
+        AVRational aspect{1, 1};
+    } kCases[] = {
+        {1917, 1079, 1916, 1078, "[in]crop=w=1916:h=1078:x=0:y=0[crop0];"},
+        {317, 179, 316, 178, "[in]crop=w=316:h=178:x=0:y=0[crop0];"},
+        {318, 179, 318, 178, "[in]crop=w=318:h=178:x=0:y=0[crop0];"},
+        // Much wider than high: one row less shortens the kept width by more than a pixel.
+        {1921, 101, 1920, 100, "[in]crop=w=1920:h=100:x=0:y=0[crop0];"},
+        {1280, 720, 640, 640,
+         "[in]scale=w=640:h=360[scale0];[scale0]pad=w=640:h=640:x=0:y=140:color=#000000[pad1];"},
+        // Narrow pixels shown 320 wide and 239 high, made 320 x 238: two columns short.
+        {352, 239, 320, 238, "[in]scale=w=320:h=238[scale0];", AVRational{10, 11}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Picture p;
+        p.width = c.width;
+        p.height = c.height;
+        p.aspect = c.aspect;
+        Converter conv(p, c.outWidth, c.outHeight);
+        ASSERT_EQ(conv.Init(), 0);
+        EXPECT_EQ(conv.converter.Filter()->graphText, c.graph);
+        FramePtr frame = Picture420(c.width, c.height, 0);
+        frame->sample_aspect_ratio = c.aspect;
+        conv.Send(std::move(frame));
+        conv.converter.Reset();
+        conv.Take();
+        ASSERT_EQ(conv.out.size(), 1u);
+        EXPECT_EQ(conv.out[0]->width, c.outWidth);
+        EXPECT_EQ(conv.out[0]->height, c.outHeight);
+    }
+}
+
 TEST_F(MCImageConvertBaseTest, ChainFollowsItsFixedOrderAndRunsInFfmpeg) {
     ConverterParams params;
     params.filter.colorBalanceRed = 0.1;

@@ -67,17 +67,28 @@ protected:
     CVVideoOutParam settings;
 };
 
-// Stands in for the engine: writes a file larger than the source and removes the source, so
-// the copy that should replace the output cannot be made.
-class SourceLosingMission : public Mission {
+// Stands in for the engine: writes a result larger than the source.
+class GrowingMission : public Mission {
 public:
     using Mission::Mission;
 
 protected:
     int RunConverter(const std::string& source, const std::string& output, const EngineOptions&) override {
         video_test::WriteBytes(output, std::string(fs::file_size(source) + 1000, 'x'));
-        fs::remove(source);
         return 0;
+    }
+};
+
+// The same, and removes the source, so the copy that should replace the output cannot be made.
+class SourceLosingMission : public GrowingMission {
+public:
+    using GrowingMission::GrowingMission;
+
+protected:
+    int RunConverter(const std::string& source, const std::string& output, const EngineOptions& options) override {
+        const int code = GrowingMission::RunConverter(source, output, options);
+        fs::remove(source);
+        return code;
     }
 };
 
@@ -97,6 +108,24 @@ protected:
         return 0;
     }
 };
+
+// ffprobe's names for the container of `file` ("matroska,webm", "mov,mp4,m4a,3gp,3g2,mj2").
+std::string ProbeFormatName(const fs::path& file) {
+    std::string out;
+    if (!media_fixtures::RunFfprobe({"-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", file.string()},
+                                    out))
+        return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The luma of frame `index` of `file`, row by row, `width` bytes a row.
+std::string GrayFrame(const fs::path& file, int index, const fs::path& scratch) {
+    if (!media_fixtures::RunFfmpeg({"-i", file.string(), "-vf", "select=eq(n\\," + std::to_string(index) + ")",
+                                    "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", scratch.string()}))
+        return {};
+    return FileBytes(scratch);
+}
 
 // Stands in for an engine that ends without a record: with a code, or with 0 and an empty file.
 class SilentEngineMission : public Mission {
@@ -535,3 +564,117 @@ TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalNam
 }
 
 }  // namespace
+
+// A source whose bytes are kept keeps its own extension: the name must match the container.
+TEST_F(CVVideoCompressMissionTest, AKeptSourceKeepsItsOwnExtension) {
+    const struct {
+        const char* name;
+        int outputFormat;
+        const char* videoCodec;
+        const char* audioCodec;
+        const char* format;  // the start of ffprobe's format name for the kept file
+    } kCases[] = {
+        {"vp9.webm", 2, "libvpx-vp9", "libopus", "matroska,webm"},
+        {"clip.mkv", 0, "libx264", "aac", "matroska,webm"},
+        {"clip.mp4", 0, "libx264", "aac", "mov,mp4"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = m_in.path() / c.name;
+        media_fixtures::ClipSpec spec = video_test::Spec(64, 48, 10, true, c.videoCodec, {});
+        spec.audioCodec = c.audioCodec;
+        ASSERT_TRUE(media_fixtures::MakeClip(source, spec));
+        settings.OutputFormat = c.outputFormat;
+        const auto row = LoadedRow(source, 100000);
+        GrowingMission mission(row, settings);
+        EXPECT_EQ(mission.Run(), 0);
+        const fs::path out = m_out.path() / c.name;
+        EXPECT_EQ(row->outputPath, Wide(out));
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        EXPECT_TRUE(FileBytes(out) == FileBytes(source));  // no dump of the bytes
+        EXPECT_EQ(ProbeFormatName(out).rfind(c.format, 0), 0u) << ProbeFormatName(out);
+        EXPECT_EQ(FilesIn(m_out.path()), Names{c.name});
+        for (const auto& name : FilesIn(m_out.path())) fs::remove(m_out.path() / name);
+    }
+}
+
+// Odd sizes become even by losing an edge, never by a black one.
+TEST_F(CVVideoCompressMissionTest, AnOddSizeLosesAnEdgeInsteadOfGainingABlackOne) {
+    const struct {
+        int width, height;
+    } kCases[] = {{317, 179}, {318, 179}, {317, 180}};
+    for (const auto& c : kCases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        const fs::path source = m_in.path() / (name + ".mkv");
+        // Lossless 4:4:4 keeps the odd size; a bright picture: black edges cannot pass for it.
+        // (the test pattern itself only comes in even sizes).
+        media_fixtures::ClipSpec spec = video_test::Spec(320, 240, 10, false, "", {});
+        spec.videoCodec = "ffv1";
+        spec.extraArgs = {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ",lutyuv=y=val/2+100",
+                          "-pix_fmt", "yuv444p"};
+        ASSERT_TRUE(media_fixtures::MakeClip(source, spec));
+        settings.OutputFormat = 0;
+        const auto row = LoadedRow(source, 1000000);
+        Mission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        const fs::path out = m_out.path() / (name + ".mp4");
+        ASSERT_EQ(row->outputPath, Wide(out));
+        const int w = c.width & ~1, h = c.height & ~1;
+        const std::string in = GrayFrame(source, 5, m_in.path() / "in.gray");
+        const std::string got = GrayFrame(out, 5, m_out.path() / "out.gray");
+        ASSERT_EQ(in.size(), size_t(c.width) * c.height);
+        ASSERT_EQ(got.size(), size_t(w) * h);
+        // Every edge of the output against the same place of the source.
+        double worst = 0;
+        auto compare = [&](int x, int y) {
+            const int a = static_cast<unsigned char>(got[size_t(y) * w + x]);
+            const int b = static_cast<unsigned char>(in[size_t(y) * c.width + x]);
+            worst = std::max(worst, double(std::abs(a - b)));
+        };
+        double sum = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x : {0, 1, w - 2, w - 1}) {
+                compare(x, y);
+                sum += static_cast<unsigned char>(got[size_t(y) * w + x]);
+            }
+        }
+        for (int x = 0; x < w; ++x)
+            for (int y : {0, 1, h - 2, h - 1}) compare(x, y);
+        EXPECT_GT(sum / (4.0 * h), 90.0);  // the source's luma is 100 or more
+        EXPECT_LT(worst, 40.0);
+        fs::remove(out);
+    }
+}
+
+// Surround sound stays surround: six channels in, six out, into MP4 or the source's own Matroska.
+TEST_F(CVVideoCompressMissionTest, FivePointOneSourcesKeepTheirSixChannels) {
+    const struct {
+        const char* codec;
+        int outputFormat;
+        const char* extension;
+    } kCases[] = {
+        {"ac3", 0, ".mp4"}, {"aac", 0, ".mp4"}, {"eac3", 0, ".mp4"}, {"ac3", 2, ".mkv"},
+    };
+    for (const auto& c : kCases) {
+        const std::string name = std::string(c.codec) + "-" + std::to_string(c.outputFormat);
+        SCOPED_TRACE(name);
+        const fs::path source = m_in.path() / (name + ".mkv");
+        media_fixtures::ClipSpec spec = video_test::Spec(160, 120, 10, true, "libx264", {"-qp", "4"});
+        spec.audioCodec = c.codec;
+        spec.sampleRate = 48000;
+        spec.channels = 6;
+        ASSERT_TRUE(media_fixtures::MakeClip(source, spec));
+        settings.OutputFormat = c.outputFormat;
+        const auto row = LoadedRow(source, 200000);
+        Mission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        const fs::path out = m_out.path() / (name + c.extension);
+        EXPECT_EQ(row->outputPath, Wide(out));
+        std::string channels;
+        ASSERT_TRUE(media_fixtures::RunFfprobe({"-select_streams", "a", "-show_entries", "stream=channels,channel_layout",
+                                                "-of", "csv=p=0", out.string()},
+                                               channels));
+        EXPECT_EQ(channels, "6,5.1\n");
+    }
+}
