@@ -84,7 +84,7 @@ std::wstring UsableHome(const OutputDiskQueries& disks) {
 // below "/" is never proposed.
 std::wstring CandidateOn(const std::wstring& root, const std::wstring& homeDrive, const std::wstring& home,
                          const std::wstring& folderName) {
-    std::wstring parent = !home.empty() && root == homeDrive ? home : LessTrailingSep(root);
+    const std::wstring parent = !home.empty() && root == homeDrive ? home : LessTrailingSep(root);
     if (parent.empty() || parent == kPathSepStr) return std::wstring();
     return parent + kPathSepStr + folderName;
 }
