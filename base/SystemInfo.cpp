@@ -1,10 +1,14 @@
 #include "SystemInfo.h"
 
+#include <sys/utsname.h>
+
 #include <mutex>
+#include <string>
 
 #include "PathSep.h"
 #include "Screen.h"
 #include "ShellFolders.h"
+#include "Utf.h"
 #include "VersionInfo.h"
 #include "WinTypes.h"
 
@@ -63,15 +67,10 @@ bool QueryRtlVersion() {
 }
 
 std::wstring GetOsName() {
-    SYSTEM_INFO si;
-    GetNativeSystemInfo(&si);
-    if (!QueryRtlVersion()) return L"unknown";
-    OSVERSIONINFOEXW v;
-    {
-        std::lock_guard<std::mutex> lock(g_versionMutex);
-        v = g_version;
-    }
-    return OsNameFromVersion(v, si.wProcessorArchitecture);
+    // The kernel's own words: the version table names only the other platform's releases.
+    utsname u{};
+    if (uname(&u) != 0) return L"unknown";
+    return win32::DecodeUtf8(std::string(u.sysname) + " " + u.release + " " + u.machine);
 }
 
 std::wstring GetProgramDataDir() {

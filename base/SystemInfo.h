@@ -6,7 +6,8 @@
 
 struct OSVERSIONINFOEXW;
 
-// "unknown" when the version query fails; otherwise the name from the version table.
+// The running system as uname gives it, "<sysname> <release> <machine>" ("Linux 6.1.0-18-amd64
+// x86_64"); "unknown" when uname fails.
 std::wstring GetOsName();
 // The name table itself, for a version record and a processor architecture.
 std::wstring OsNameFromVersion(const OSVERSIONINFOEXW& version, unsigned short architecture);

@@ -20,9 +20,24 @@ void CPageOutputFolder::Attach(SComboBoxEx* combo, SWindow* openDirButton, HWND 
     m_combo = combo;
     m_openDir = openDirButton;
     m_mainWindow = mainWindow;
-    if (m_combo != nullptr) {
-        m_combo->SubscribeEvent(selectionEvent, Subscriber(&CPageOutputFolder::OnOutputComboChanged, this));
+    if (m_combo == nullptr) return;
+    m_combo->SubscribeEvent(selectionEvent, Subscriber(&CPageOutputFolder::OnOutputComboChanged, this));
+    // Rows the page selects itself are shown too: the tip follows every selection.
+    if (selectionEvent != EVT_CB_SELCHANGE) {
+        m_combo->SubscribeEvent(EVT_CB_SELCHANGE, Subscriber(&CPageOutputFolder::OnShownRowChanged, this));
     }
+}
+
+bool CPageOutputFolder::OnShownRowChanged(EventArgs* pEvt) {
+    if (m_combo == nullptr || pEvt == nullptr || pEvt->sender != m_combo) return false;
+    ApplyTip();
+    return false;  // others may want the event too
+}
+
+void CPageOutputFolder::ApplyTip() {
+    if (m_combo == nullptr) return;
+    const bool custom = m_combo->GetCurSel() == kItemCustom;
+    m_combo->SetAttribute(L"tip", custom ? SStringW(m_shownFolder.c_str()) : SStringW());
 }
 
 bool CPageOutputFolder::OnOutputComboChanged(EventArgs* pEvt) {
@@ -61,12 +76,12 @@ void CPageOutputFolder::RefreshOutputDirCombo() {
         folder += kProductSubFolder;
         folder += kPathSep;
     }
-    const SStringW text(folder.c_str());
-    m_combo->GetListBox()->InsertString(kItemCustom, EllipsizeTextMiddle(text, m_combo));
+    m_shownFolder = folder;
+    m_combo->GetListBox()->InsertString(kItemCustom, EllipsizeTextMiddle(SStringW(folder.c_str()), m_combo));
     m_combo->SetCurSel(sel);
     const bool nextToSource = sel == kItemNextToSource;
     if (m_openDir != nullptr) m_openDir->EnableWindow(nextToSource ? FALSE : TRUE, TRUE);
-    m_combo->SetAttribute(L"tip", nextToSource ? SStringW() : text);
+    ApplyTip();
     useCustomFolder = nextToSource ? 0 : 1;
     m_bRefreshing = false;
 }

@@ -33,8 +33,9 @@ public:
 
     // The combo's selection event.
     bool OnOutputComboChanged(SOUI::EventArgs* pEvt);
-    // Item 0 shows the folder output goes to (shortened in the middle, whole in the tooltip);
-    // the button and useCustomFolder follow the selection.
+    // Item 0 shows the folder output goes to (shortened in the middle); the button and
+    // useCustomFolder follow the selection. While item 0 is shown, whoever selected it, the
+    // combo's tooltip is the whole folder.
     void RefreshOutputDirCombo();
     // The folder picker; a cancel returns the combo to what outputMode means.
     void ChooseCustomOutputDir();
@@ -43,7 +44,12 @@ public:
     int useCustomFolder = 1;    // 1: into outputFolder, 0: next to each source
 
 private:
+    bool OnShownRowChanged(SOUI::EventArgs* pEvt);
+    // The whole folder as the tip while the custom row is shown, else no tip.
+    void ApplyTip();
+
     int& m_outputMode;
+    std::wstring m_shownFolder;  // item 0's folder before it was shortened
     SOUI::SComboBoxEx* m_combo = nullptr;
     SOUI::SWindow* m_openDir = nullptr;
     HWND m_mainWindow = nullptr;

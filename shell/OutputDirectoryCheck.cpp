@@ -1,5 +1,7 @@
 #include "OutputDirectoryCheck.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -53,17 +55,52 @@ bool IsUsableCandidate(const std::wstring& candidate) {
     return usable;
 }
 
+// True when `path` lies on the drive mounted at `root` (a root ending in a separator or not).
+bool LiesOn(const std::wstring& path, const std::wstring& root) {
+    const std::wstring prefix = root.empty() || root.back() == kPathSep ? root : root + kPathSepStr;
+    return (path + kPathSepStr).rfind(prefix, 0) == 0;
+}
+
+// The mount point among `roots` that holds the home folder (the longest that is a prefix of it);
+// empty when none does.
+std::wstring DriveOfHome(const std::wstring& home, const std::vector<std::wstring>& roots) {
+    std::wstring best;
+    for (const std::wstring& root : roots) {
+        if (LiesOn(home, root) && root.size() > best.size()) best = root;
+    }
+    return best;
+}
+
+// The user's home when it is an existing folder other than the root; empty otherwise.
+std::wstring UsableHome(const OutputDiskQueries& disks) {
+    if (!disks.homeFolder) return std::wstring();
+    const std::wstring home = LessTrailingSep(disks.homeFolder());
+    if (home.empty() || home[0] != kPathSep || home.size() < 2 || !IsFolder(home)) return std::wstring();
+    return home;
+}
+
+// Where the proposal on a drive goes: into the home folder on the home's drive, else on top of
+// the drive. The file-system root's own folders belong to the system, so a folder directly
+// below "/" is never proposed.
+std::wstring CandidateOn(const std::wstring& root, const std::wstring& homeDrive, const std::wstring& home,
+                         const std::wstring& folderName) {
+    const std::wstring parent = !home.empty() && root == homeDrive ? home : LessTrailingSep(root);
+    if (parent.empty() || parent == kPathSepStr) return std::wstring();
+    return parent + kPathSepStr + folderName;
+}
+
 // The product folder on the fixed drive with the most free space that can hold it; empty when
 // there is none.
 std::wstring FindReplacement(const std::wstring& folderName, const OutputDiskQueries& disks) {
+    const std::vector<std::wstring> roots = disks.fixedDrives();
+    const std::wstring home = UsableHome(disks);
+    const std::wstring homeDrive = home.empty() ? std::wstring() : DriveOfHome(home, roots);
     std::vector<std::pair<uint64_t, std::wstring>> drives;
-    for (const std::wstring& root : disks.fixedDrives()) drives.emplace_back(disks.freeBytes(root), root);
+    for (const std::wstring& root : roots) drives.emplace_back(disks.freeBytes(root), root);
     std::stable_sort(drives.begin(), drives.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& drive : drives) {
-        std::wstring candidate = drive.second;
-        if (candidate.empty() || candidate.back() != kPathSep) candidate += kPathSep;
-        candidate += folderName;
-        if (IsUsableCandidate(candidate)) return candidate;
+        const std::wstring candidate = CandidateOn(drive.second, homeDrive, home, folderName);
+        if (!candidate.empty() && IsUsableCandidate(candidate)) return candidate;
     }
     return std::wstring();
 }
@@ -78,6 +115,10 @@ const OutputDiskQueries& RealOutputDiskQueries() {
             return drives[kDriveFixed];
         },
         [](const std::wstring& path) { return GetDiskFreeBytes(path); },
+        [] {
+            const char* home = g_get_home_dir();
+            return home != nullptr ? win32::PathFromNative(home) : std::wstring();
+        },
     };
     return real;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The check a module runs on its output folder before it starts converting: the folder must
 // take a new file and its volume must have room; otherwise a product-named folder on the fixed
-// drive with the most free space is proposed. UI thread (the questions are modal there).
+// drive with the most free space is proposed: in the home folder on the home's drive, on top of
+// any other drive, never directly below the file-system root, and only where a file can be made.
+// UI thread (the questions are modal there).
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,8 @@ struct OutputDiskQueries {
     std::function<std::vector<std::wstring>()> fixedDrives;
     // Bytes free for this user on the volume of a path (statvfs); 0 when unknown.
     std::function<uint64_t(const std::wstring&)> freeBytes;
+    // The user's home folder; none when unset or empty.
+    std::function<std::wstring()> homeFolder;
 };
 // The machine's own: /proc/self/mounts and statvfs.
 const OutputDiskQueries& RealOutputDiskQueries();

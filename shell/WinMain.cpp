@@ -1,5 +1,6 @@
 #include "WinMain.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -127,10 +128,31 @@ void StopWebEngine(CWkeLoader& loader) {
     loader.Table().wkeShutdown();
 }
 
+// The data folder's path when something other than a folder stands there or on the way to it;
+// empty when it is a folder or simply missing.
+std::wstring UnusableDataFolder() {
+    std::wstring dataRoot = GetProgramDataDir();
+    if (dataRoot.empty()) return std::wstring();
+    if (dataRoot.back() != L'/') dataRoot += L'/';
+    const std::wstring folder = dataRoot + kDataFolderName;
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(std::filesystem::path(folder), ec);
+    if (ec.value() == ENOTDIR) return folder;
+    if (ec || st.type() == std::filesystem::file_type::not_found) return std::wstring();
+    return st.type() == std::filesystem::file_type::directory ? std::wstring() : folder;
+}
+
 // OK opens the product web site (an http or https address from the server or the build
-// settings; none set: nothing opens).
+// settings; none set: nothing opens). A data folder that cannot be used is named instead:
+// reinstalling would not mend it.
 void ShowInstallCheckBox() {
     SApplication& app = SApplication::getSingleton();
+    if (const std::wstring unusable = UnusableDataFolder(); !unusable.empty()) {
+        SDlgTipChina tip(kProductTitle, SStringW((L"数据文件夹无法使用：" + unusable).c_str()), L"", L"",
+                         app.tr(L"确定", L"text"), L"");
+        (void)tip.DoModal(nullptr);
+        return;
+    }
     SDlgTipChina tip(kProductTitle, app.tr(L"检测到程序不完整，请重新下载安装！", L"text"), L"", L"",
                      app.tr(L"前往官网", L"text"), app.tr(L"取消", L"text"));
     if (tip.DoModal(nullptr) != 1) return;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include "CDebugStr.h"
 #include "SystemInfo.h"
 #include "VersionInfo.h"
@@ -70,7 +72,13 @@ TEST(SystemInfoTest, OsNameTable) {
         v.wProductType = c.product;
         EXPECT_EQ(OsNameFromVersion(v, c.arch), c.want);
     }
-    EXPECT_EQ(GetOsName(), L"Microsoft Windows 10");  // the fixed version of this platform
+}
+
+TEST(SystemInfoTest, OsNameIsTheRunningKernelsSystemReleaseAndMachine) {
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    const std::string want = std::string(u.sysname) + " " + u.release + " " + u.machine;
+    EXPECT_EQ(GetOsName(), std::wstring(want.begin(), want.end()));
 }
 
 TEST(SystemInfoTest, ProgramPathAndDataDir) {

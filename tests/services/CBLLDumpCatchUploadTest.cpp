@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -32,6 +34,13 @@ std::string PercentDecoded(const std::string& text) {
 }
 
 // The form's fields, decoded.
+// The running system as uname tells it: system, release, machine.
+std::string SystemName() {
+    utsname u{};
+    if (uname(&u) != 0) return "unknown";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
 std::map<std::string, std::string> FormFields(const std::string& body) {
     std::map<std::string, std::string> fields;
     size_t at = 0;
@@ -95,7 +104,7 @@ TEST_F(CBLLDumpCatchUploadTest, ACrashPostsOneEscapedReportFromOutsideTheProcess
         const std::string& exception = fields.at("exception");
         EXPECT_EQ(exception.rfind(std::string(c.text) + "ExceptionCode:0x" + c.code + ",ExceptionFlags:0x", 0), 0u)
             << exception;
-        EXPECT_NE(exception.find(",SysName:"), std::string::npos);
+        EXPECT_NE(exception.find(",SysName:" + SystemName() + ",ExceptionAddress:"), std::string::npos) << exception;
         EXPECT_NE(exception.find(",NumberParameters:0x00000000\n\n\n"), std::string::npos) << exception;
         EXPECT_NE(output.find("提示: 日志已收到"), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(Pending()));

@@ -4,6 +4,8 @@
 
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "SMgrTooltip.h"
+#include "STooltipBase.h"
 #include "ScriptedFileDialog.h"
 #include "TempDir.h"
 
@@ -26,10 +28,12 @@ protected:
         ASSERT_NE(button, nullptr);
         Main()->UpdateLayout();
         combo->SetCurSel(0);
+        if (!AttachesHelper()) return;
         helper.outputFolder = L"/data/out/";
         helper.Attach(combo, button, Main()->GetHwnd());
         helper.RefreshOutputDirCombo();
     }
+    virtual bool AttachesHelper() const { return true; }
     SOUI::SStringW Tip() const {
         SOUI::SStringW tip;
         combo->GetAttribute(L"tip", &tip);
@@ -94,6 +98,20 @@ TEST_F(CPageOutputFolderTest, ChosenFolderBecomesTheCustomFolderWithTheProductSu
     EXPECT_TRUE(dialog.script().options & FOS_PICKFOLDERS);
 }
 
+// What the main window's tooltip holds once the mouse rests on `w` (near its top left corner:
+// the fixture lays the combo at the foot of the window, partly outside).
+SOUI::SStringW HoverTip(SDlgMain* main, SOUI::SWindow* w) {
+    const SOUI::CRect rc = w->GetWindowRect();
+    const SOUI::CPoint at(rc.left + 20, rc.top + 2);
+    PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y));
+    win32::PumpPending();
+    const auto* manager = dynamic_cast<SOUI::SMgrTooltip*>(main->GetToolTip());
+    const auto* tip = manager != nullptr ? dynamic_cast<const SOUI::STooltipBase*>(manager->GetToolTipFor(w->GetSwnd())) : nullptr;
+    if (tip == nullptr) tip = dynamic_cast<const SOUI::STooltipBase*>(main->GetToolTip());
+    return tip != nullptr ? tip->GetTipText() : SOUI::SStringW(L"<no tooltip>");
+}
+
 TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTip) {
     helper.outputFolder = L"/" + std::wstring(200, L'a') + L"/end/";
     helper.RefreshOutputDirCombo();
@@ -101,6 +119,39 @@ TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTi
     EXPECT_NE(shown.find(L"..."), std::wstring::npos);
     EXPECT_EQ(shown.substr(shown.size() - 4), L"end/");
     EXPECT_EQ(Tip().str(), helper.outputFolder);
+    EXPECT_EQ(HoverTip(Main(), combo).str(), helper.outputFolder);
+}
+
+// The combo as a page binds it: only the user's picks are its business.
+class CPageOutputFolderOnAPageTest : public CPageOutputFolderTest {
+protected:
+    bool AttachesHelper() const override { return false; }
+};
+
+// Pages listen for the user's picks only and select rows themselves too (on entering a page,
+// after a start changed the folder): the tip follows whatever row is shown.
+TEST_F(CPageOutputFolderOnAPageTest, TheTipFollowsSelectionsThePageMakesItself) {
+    int pageMode = 1;
+    CPageOutputFolder pageHelper{pageMode};
+    pageHelper.outputFolder = L"/data/" + std::wstring(120, L'b') + L"/second/";
+    pageHelper.Attach(combo, button, Main()->GetHwnd(), SOUI::EVT_CB_SELCHANGING);
+    const struct {
+        int row;
+        std::wstring tip;
+    } kSteps[] = {
+        {CPageOutputFolder::kItemNextToSource, L""},
+        {CPageOutputFolder::kItemCustom, pageHelper.outputFolder},
+        {CPageOutputFolder::kItemNextToSource, L""},
+        {CPageOutputFolder::kItemCustom, pageHelper.outputFolder},
+    };
+    combo->SetCurSel(CPageOutputFolder::kItemNextToSource);
+    pageHelper.RefreshOutputDirCombo();
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.row);
+        combo->SetCurSel(step.row);
+        EXPECT_EQ(Tip().str(), step.tip);
+        EXPECT_EQ(HoverTip(Main(), combo).str(), step.tip);
+    }
 }
 
 }  // namespace

@@ -221,6 +221,75 @@ TEST_F(OutputDirectoryCheckTest, ChoosesTheFolderFromDrivesFreeSpaceAndTheUsersA
     }
 }
 
+TEST_F(OutputDirectoryCheckTest, NoProposalIsAFolderOfTheRootAndTheHomesDriveProposesTheHome) {
+    // Drives by root; the output folder's volume has 50 MiB left, so a proposal is asked for.
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uint64_t>> drives;  // "/" or a folder below mnt/
+        const char* home;                                      // below the test's folder; null: none
+        const char* proposal;                                  // below the test's folder; null: none
+    } kCases[] = {
+        {"the root has most room, the home lies on it", {{"/", 51200 * kMiB}, {"c", 10240 * kMiB}}, "home/u",
+         "home/u/PelloraRODiver"},
+        {"the root has most room, no home: the next drive", {{"/", 51200 * kMiB}, {"c", 10240 * kMiB}}, nullptr,
+         "mnt/c/PelloraRODiver"},
+        {"the root alone, no home: nothing to propose", {{"/", 51200 * kMiB}}, nullptr, nullptr},
+        {"the home is the root: nothing to propose", {{"/", 51200 * kMiB}}, "/", nullptr},
+        {"a home that does not exist is passed over", {{"/", 51200 * kMiB}, {"c", 10240 * kMiB}}, "gone",
+         "mnt/c/PelloraRODiver"},
+        {"the home on a data drive goes before that drive's top",
+         {{"e", 51200 * kMiB}, {"c", 10240 * kMiB}}, "mnt/e/home/u", "mnt/e/home/u/PelloraRODiver"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root.path() / "mnt");
+        fs::remove_all(m_root.path() / "home");
+        std::vector<std::pair<std::wstring, uint64_t>> roots;
+        for (const auto& [name, freeBytes] : c.drives) {
+            if (name == "/") {
+                roots.emplace_back(L"/", freeBytes);
+                continue;
+            }
+            fs::create_directories(m_root.path() / "mnt" / name);
+            roots.emplace_back(Under("mnt/" + name) + L"/", freeBytes);
+        }
+        std::wstring home;
+        if (c.home != nullptr) home = std::string(c.home) == "/" ? L"/" : Under(c.home);
+        if (c.home != nullptr && std::string(c.home) != "gone" && home != L"/") fs::create_directories(fs::path(home));
+        OutputDiskQueries disks;
+        disks.fixedDrives = [roots] {
+            std::vector<std::wstring> out;
+            for (const auto& r : roots) out.push_back(r.first);
+            return out;
+        };
+        const std::wstring out = Under("out");
+        disks.freeBytes = [roots, out](const std::wstring& path) -> uint64_t {
+            if (path.rfind(out, 0) == 0) return 50 * kMiB;
+            for (const auto& r : roots) {
+                if (r.first == path || r.first == path + L"/") return r.second;
+            }
+            return 0;
+        };
+        disks.homeFolder = [home] { return home; };
+        answers = {1};
+        prompts.clear();
+        const std::wstring got = Check(out, kPdfFloor, disks);
+        ASSERT_EQ(prompts.size(), 1u);
+        if (c.proposal == nullptr) {
+            EXPECT_EQ(prompts[0].front(), kLowWithout);
+            EXPECT_EQ(got, out);
+            continue;
+        }
+        const std::wstring proposal = Under(c.proposal);
+        EXPECT_EQ(prompts[0].front(), kLowWith);
+        ASSERT_GE(prompts[0].size(), 2u);
+        EXPECT_EQ(prompts[0][1], proposal);
+        EXPECT_EQ(got, proposal);
+        EXPECT_FALSE(fs::exists(proposal));
+        EXPECT_FALSE(fs::exists(m_root.path() / "gone"));
+    }
+}
+
 TEST_F(OutputDirectoryCheckTest, TheProbeLeavesTheFolderAsItWas) {
     m_root.WriteFile("out/test", "keep");
     m_root.WriteFile("out/test.", "keep too");

@@ -234,6 +234,34 @@ TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
     win32::SetShellExecuteRecorder(nullptr);
 }
 
+TEST_F(WinMainTest, ADataFolderThatIsAFileIsNamedAsUnusable) {
+    std::vector<std::wstring> texts;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW&) {
+        const SOUI::SWindow* tip = dlg->FindChildByName(L"wnd_tip");
+        for (int i = 1; tip != nullptr && i <= tip->GetChildrenCount(); ++i)
+            texts.push_back(tip->GetChild(i)->GetWindowText().str());
+        const SOUI::SWindow* no = dlg->FindChildByName(L"btn_no");
+        texts.push_back(no != nullptr && no->IsVisible() ? no->GetWindowText().str() : L"");
+        return std::optional<INT_PTR>(1);
+    });
+    std::vector<std::wstring> opened;
+    win32::SetShellExecuteRecorder([&](const std::wstring&, const std::wstring& file, const std::wstring&) {
+        opened.push_back(file);
+    });
+    fs::remove_all(DataDir());
+    WriteFile(DataDir(), "not a folder");
+    EXPECT_FALSE(CheckInstallation());
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(mainShown);
+    // The path is told and nothing is sent to the web site: reinstalling would not help.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], L"数据文件夹无法使用：" + DataDir().wstring());
+    EXPECT_EQ(texts.back(), L"");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(fs::status(DataDir()).type(), fs::file_type::regular);
+    win32::SetShellExecuteRecorder(nullptr);
+}
+
 TEST_F(WinMainTest, InstallCheckNeedsTheDataFolderAndConfigIni) {
     EXPECT_FALSE(CheckInstallation());
     WriteConfigIni();
