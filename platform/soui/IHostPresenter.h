@@ -4,6 +4,7 @@
 // capture, alpha, cursor, input method state and what needs painting.
 
 #include "CRect.h"
+#include "CSize.h"
 #include "SString.h"
 #include "WinUser.h"
 
@@ -35,6 +36,8 @@ public:
     virtual void OnHostIme(BOOL bOn, const CRect& rcCaret) = 0;
     // The window's title (SetWindowTextW or the layout's "title").
     virtual void OnHostTitle(const SStringW& title) = 0;
+    // The least size (pixels) the window system may give the window; (0, 0): none.
+    virtual void OnHostMinSize(const CSize& /*minSize*/) {}
     // The window should come to the user (raised, focused); presenters without a window
     // system ignore it.
     virtual void OnHostPresent() {}

@@ -171,6 +171,16 @@ void SGtkPresenter::OnHostPresent() {
     if (m_window != nullptr) gtk_window_present(GTK_WINDOW(m_window));
 }
 
+void SGtkPresenter::OnHostMinSize(const CSize& minSize) {
+    if (m_window == nullptr) return;
+    GdkGeometry geometry{};
+    geometry.min_width = std::max(0, minSize.cx);
+    geometry.min_height = std::max(0, minSize.cy);
+    const bool any = geometry.min_width > 0 || geometry.min_height > 0;
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &geometry,
+                                  any ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+}
+
 void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
     if (m_window == nullptr || rcWnd == m_rcKnown) return;
     // The window system owns the geometry of a maximised or iconified window.

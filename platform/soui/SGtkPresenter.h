@@ -15,6 +15,9 @@
 // (WM_SIZE with the SIZE_ type) without pushing its own rectangle for the state. While the window
 // is maximised or iconified, plain moves are not pushed: the window system owns its geometry.
 //
+// The host's minimum size is the window's geometry hint, so a window manager keeps resizes to
+// it; GTK keeps its own resizes to it too.
+//
 // Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
 // the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The
 // window's title is the host's; windows other than tool windows show the program's icon (the
@@ -79,6 +82,7 @@ public:
     bool TakePreedit(SStringW* text, int* cursor) override;
     void OnHostTitle(const SStringW& title) override;
     void OnHostPresent() override;
+    void OnHostMinSize(const CSize& minSize) override;
     void OnHostHoldInput(BOOL bHold) override;
 
     GtkWindow* GetGtkWindow() const { return m_window != nullptr ? GTK_WINDOW(m_window) : nullptr; }

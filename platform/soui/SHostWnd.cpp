@@ -64,6 +64,7 @@ HRESULT SHostWnd::SetHostAttribute(const SStringW& nameIn, const SStringW& value
         if (!ParseSizePair(value, &m_width, &m_height)) return E_FAIL;
     } else if (name == L"minsize") {
         if (!ParseSizePair(value, &m_minWidth, &m_minHeight)) return E_FAIL;
+        PushMinSize();
     } else if (name == L"appmain") {
         m_bAppMain = SWindow::ParseBool(value);
     } else if (name == L"toolwindow") {
@@ -97,6 +98,14 @@ BOOL SHostWnd::InitFromXml(pugi::xml_node xmlNode) {
 CSize SHostWnd::GetMinSize(int scale) const {
     return CSize(m_minWidth.isSpecified() ? m_minWidth.toPixelSize(scale) : 0,
                  m_minHeight.isSpecified() ? m_minHeight.toPixelSize(scale) : 0);
+}
+
+void SHostWnd::PushMinSize() {
+    if (m_presenter == nullptr || !IsWindow()) return;
+    const CSize minSize = GetMinSize(GetScale());
+    if (minSize == m_minSizePushed) return;
+    m_minSizePushed = minSize;
+    m_presenter->OnHostMinSize(minSize);
 }
 
 CSize SHostWnd::GetLayoutSize(int scale) const {
@@ -137,6 +146,8 @@ int SHostWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
     CRect rcWnd;
     ::GetWindowRect(m_hWnd, &rcWnd);
     m_presenter->OnHostCreated(m_hWnd, rcWnd);
+    m_minSizePushed = CSize();
+    PushMinSize();
     win32::SetNativeSink(m_hWnd, this);
     // The text may have been set before the sink listened (the layout, a subclass's WM_CREATE).
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
@@ -361,6 +372,8 @@ void SHostWnd::SetImeState(SWND swnd, BOOL bOn, const CRect& rcCaret) {
 
 void SHostWnd::UpdateLayout() {
     if (!IsWindow()) return;
+    // A scale change asks for a layout: its minimum follows, also when the size stays.
+    PushMinSize();
     CRect rc;
     CSimpleWnd::GetClientRect(&rc);
     if (!m_bLayoutDirty && rc.Size() == m_szLaidOut) return;

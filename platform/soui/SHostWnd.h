@@ -172,6 +172,8 @@ private:
     WORD ModifierState() const;
     // The cursor of the capture widget, else of the hovered one, else the arrow.
     void UpdateCursor();
+    // Tells the presenter the minimum at the current scale when it changed.
+    void PushMinSize();
     // What the window system did to the window, reported by the presenter.
     void OnNativeRectReported();
     void OnNativeStateReported(WPARAM sizeType);
@@ -227,6 +229,7 @@ private:
     SLayoutSize m_height;
     SLayoutSize m_minWidth;
     SLayoutSize m_minHeight;
+    CSize m_minSizePushed;  // what the presenter was last told, pixels
     bool m_bAppMain = false;
     bool m_bToolWindow = false;
     bool m_bTranslucent = false;

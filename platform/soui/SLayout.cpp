@@ -76,6 +76,7 @@ int SLayout::AnchorCoord(const SPosAnchor& a, int nearEdge, int farEdge, int pre
     case SPosAnchor::kPrevSibling:
         return prevFar + sign * a.value.toPixelSize(scale);
     case SPosAnchor::kNear:
+    case SPosAnchor::kSize:
     default:
         return nearEdge + a.value.toPixelSize(scale);
     }
@@ -91,8 +92,11 @@ CRect SLayout::AnchorRect(const SWindow* childIn, const CRect& client, const CRe
     if (lp->nPosCount == 4) {
         const int l = AnchorCoord(lp->pos[0], client.left, client.right, prevRight, scale);
         const int t = AnchorCoord(lp->pos[1], client.top, client.bottom, prevBottom, scale);
-        const int r = AnchorCoord(lp->pos[2], client.left, client.right, prevRight, scale);
-        const int b = AnchorCoord(lp->pos[3], client.top, client.bottom, prevBottom, scale);
+        // A size ("@") counts from the start just found, as a plain anchor counts from the edge.
+        const int r = AnchorCoord(lp->pos[2], lp->pos[2].type == SPosAnchor::kSize ? l : client.left, client.right,
+                                  prevRight, scale);
+        const int b = AnchorCoord(lp->pos[3], lp->pos[3].type == SPosAnchor::kSize ? t : client.top, client.bottom,
+                                  prevBottom, scale);
         return CRect(l, t, std::max(l, r), std::max(t, b));
     }
     int x = client.left;

@@ -25,7 +25,8 @@ public:
     // The rectangle of one anchored child inside `client`; `prev` is the previous visible
     // sibling's rectangle (empty when none).
     static CRect AnchorRect(const SWindow* child, const CRect& client, const CRect& prev);
-    // Pixels of one anchor coordinate along an axis [nearEdge, farEdge).
+    // Pixels of one anchor coordinate along an axis [nearEdge, farEdge); a size counts from
+    // nearEdge.
     static int AnchorCoord(const SPosAnchor& a, int nearEdge, int farEdge, int prevFar, int scale);
 
     Kind kind = kAnchor;

@@ -38,12 +38,16 @@ void LogBadValue(const SStringW& name, const SStringW& value) {
     KitLog(line);
 }
 
-bool ParseAnchor(const SStringW& token, SPosAnchor* out) {
+// `farCoord`: the third or fourth coordinate, where "@" may give a size instead.
+bool ParseAnchor(const SStringW& token, bool farCoord, SPosAnchor* out) {
     if (token.IsEmpty()) return false;
     SPosAnchor a;
     SStringW rest = token;
     const wchar_t first = token.GetAt(0);
-    if (first == L'-') {
+    if (first == L'@' && farCoord) {
+        a.type = SPosAnchor::kSize;
+        rest = token.Mid(1);
+    } else if (first == L'-') {
         a.type = SPosAnchor::kFar;
         rest = token.Mid(1);
     } else if (first == L'%') {
@@ -56,7 +60,7 @@ bool ParseAnchor(const SStringW& token, SPosAnchor* out) {
         a.type = SPosAnchor::kPrevSibling;
         rest = token.Mid(1);
     } else if (!(std::iswdigit(first) || first == L'.')) {
-        return false;  // "{", "]", "@" and the like are not ours
+        return false;  // "{", "]" and the like are not ours
     }
     if ((a.type == SPosAnchor::kCenter || a.type == SPosAnchor::kPrevSibling) && !rest.IsEmpty() &&
         (rest.GetAt(0) == L'-' || rest.GetAt(0) == L'+')) {
@@ -82,7 +86,7 @@ bool SLayoutParam::ParsePos(const SStringW& value) {
     if (parts.size() != 2 && parts.size() != 4) return false;
     SPosAnchor parsed[4];
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!ParseAnchor(parts[i], &parsed[i])) return false;
+        if (!ParseAnchor(parts[i], i >= 2, &parsed[i])) return false;
     }
     for (size_t i = 0; i < parts.size(); ++i) pos[i] = parsed[i];
     nPosCount = static_cast<int>(parts.size());

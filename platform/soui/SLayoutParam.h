@@ -15,7 +15,8 @@ struct SPosAnchor {
         kFar,         // "-": from the parent's right or bottom
         kPercent,     // "%": percent of the parent's width or height
         kCenter,      // "|": from the parent's centre
-        kPrevSibling  // "[": from the previous visible sibling's right or bottom
+        kPrevSibling,  // "[": from the previous visible sibling's right or bottom
+        kSize          // "@": the right or bottom only, this far from the left or top
     };
     Type type = kNear;
     SLayoutSize value;      // a percentage for kPercent
@@ -30,8 +31,9 @@ public:
     // S_OK, E_FAIL (bad value, logged), S_FALSE (not a placement attribute).
     HRESULT SetAttribute(const SStringW& name, const SStringW& value);
 
-    // Parses "pos": 2 or 4 comma-separated coordinates with the prefixes above. Any other
-    // prefix, count or number fails (logged) and leaves the position unchanged.
+    // Parses "pos": 2 or 4 comma-separated coordinates with the prefixes above ("@" only at
+    // the third and fourth). Any other prefix, count or number fails (logged) and leaves the
+    // position unchanged.
     bool ParsePos(const SStringW& value);
     static bool ParseGravity(const SStringW& value, SGravity* out);
     // "a,b,c,d", "a,b" (each pair repeated) or "a" (all four) as lengths.

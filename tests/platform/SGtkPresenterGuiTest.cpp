@@ -539,6 +539,19 @@ std::vector<std::pair<long, long>> IconSizes(Display* display, ::Window xid) {
     return sizes;
 }
 
+// The minimum size in the window's WM_NORMAL_HINTS, what a window manager keeps a resize to;
+// (0, 0) when it gives none.
+CSize MinSizeHint(Display* display, ::Window xid) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, xid, &hints, &supplied) == 0 || (hints.flags & PMinSize) == 0) return CSize();
+    return CSize(hints.min_width, hints.min_height);
+}
+
+::Window XidOf(const SGtkPresenter& presenter) {
+    return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenter.GetGtkWindow())));
+}
+
 }  // namespace
 
 TEST_F(GtkHostTest, TheTitleAndTheProgramsIconReachTheXWindowAndTheTitleFollowsItsChanges) {
@@ -638,4 +651,54 @@ TEST_F(GtkHostTest, ADisabledWindowTakesNoRealClicksOrKeys) {
         EXPECT_EQ(host.commands, c.commands);
         EXPECT_EQ(host.input, c.input);
     }
+}
+
+TEST_F(GtkHostTest, AHostsMinimumSizeReachesTheWindowManagerInPixelsAtItsScale) {
+    kit.WriteRes("layout", "minsized.xml", "<SOUI width='300' height='200' minsize='240,150' resizable='1'><root/></SOUI>");
+    SHostWnd host(L"LAYOUT:minsized");
+    SGtkPresenter* presenter = Show(host, 20, 20);
+    ASSERT_NE(presenter, nullptr);
+    const ::Window xid = XidOf(*presenter);
+    // How the window bases follow a new DPI: the widgets' scale, then the window's size.
+    const auto rescale = [&](int scale, int width, int height) {
+        host.GetRoot()->SSendMessage(UM_SETSCALE, static_cast<WPARAM>(scale));
+        host.SetWindowPos(nullptr, 20, 20, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        CSize minimum;
+        CSize size;  // (0, 0): not checked
+    } kSteps[] = {
+        {"as the layout asks", [] {}, {240, 150}, {300, 200}},
+        {"at 150 %", [&] { rescale(150, 450, 300); }, {360, 225}, {450, 300}},
+        // The old, larger minimum does not hold the window.
+        {"back at 100 %, below the old minimum", [&] { rescale(100, 250, 160); }, {240, 150}, {250, 160}},
+        {"a new minsize", [&] { host.SetHostAttribute(L"minsize", L"100,80"); }, {100, 80}, {}},
+    };
+    for (const auto& c : kSteps) {
+        SCOPED_TRACE(c.step);
+        c.change();
+        EXPECT_TRUE(PumpUntil([&] { return MinSizeHint(display, xid) == c.minimum; }))
+            << MinSizeHint(display, xid).cx << " x " << MinSizeHint(display, xid).cy;
+        if (c.size == CSize()) continue;
+        EXPECT_TRUE(PumpUntil([&] { return ServerRect(presenter->GetGtkWindow()).Size() == c.size; }))
+            << ServerRect(presenter->GetGtkWindow()).Width() << " x " << ServerRect(presenter->GetGtkWindow()).Height();
+    }
+
+    // The program's main window keeps the size its home cards need.
+    kit.app().AddResProvider(std::make_shared<SResProviderPE>());
+    SHostWnd mainWnd(L"LAYOUT:xml_mainwnd");
+    SGtkPresenter* mainPresenter = Show(mainWnd, 0, 0);
+    ASSERT_NE(mainPresenter, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return MinSizeHint(display, XidOf(*mainPresenter)) == CSize(1204, 688); }));
+
+    // A host without one asks for nothing.
+    SHostWnd plain(L"LAYOUT:main");
+    SGtkPresenter* plainPresenter = Show(plain, 300, 20);
+    ASSERT_NE(plainPresenter, nullptr);
+    gdk_display_sync(gdk_display_get_default());
+    const CSize none = MinSizeHint(display, XidOf(*plainPresenter));
+    EXPECT_LE(none.cx, 1);
+    EXPECT_LE(none.cy, 1);
 }

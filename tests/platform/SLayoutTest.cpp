@@ -4,6 +4,8 @@
 
 #include "KitTestApp.h"
 #include "SFixedTextMeasurer.h"
+#include "SHostWnd.h"
+#include "SResProviderPE.h"
 #include "SScrollView.h"
 #include "SWindow.h"
 
@@ -54,6 +56,15 @@ const LayoutCase kCases[] = {
      100, {65, 0, 75, 10}},
     {L"match parent", L"padding='10'", L"<window name='t' size='-2,-2'/>", 100, {10, 10, 390, 290}},
     {L"fill inside padding", L"padding='10,20'", L"<window name='t' pos='0,0,-0,-0'/>", 150, {15, 30, 385, 270}},
+    // "@N" at the end coordinates: a size of N from the start coordinate.
+    {L"a band of a size below the top", L"", L"<window name='t' pos='0,1,-0,@28'/>", 100, {0, 1, 400, 29}},
+    {L"a rule of a size scaled", L"", L"<window name='t' pos='0,29,-0,@1'/>", 150, {0, 44, 400, 46}},
+    {L"both sizes", L"", L"<window name='t' pos='10,20,@30,@40'/>", 150, {15, 30, 60, 90}},
+    {L"sizes from far and centre starts", L"", L"<window name='t' pos='-50,|-5,@20,@10'/>", 100,
+     {350, 145, 370, 155}},
+    {L"a size after the previous sibling", L"",
+     L"<window pos='10,10' size='50,20'/><window name='t' pos='[5,0,@10,[4'/>", 100, {65, 0, 75, 34}},
+    {L"a size of nothing", L"", L"<window name='t' pos='7,8,@0,@0'/>", 100, {7, 8, 7, 8}},
     {L"content sized text", L"", L"<text name='t' text='abcd'/>", 100, {0, 0, 24, 15}},
     {L"content sized text scaled", L"", L"<text name='t' text='abcd'/>", 150, {0, 0, 36, 23}},
     {L"content sized wide text", L"", L"<text name='t' font='size:10'>确定ab</text>", 100, {0, 0, 30, 13}},
@@ -185,7 +196,9 @@ TEST(SLayoutTest, BadPositionsAreRejectedLoggedAndLeaveTheOldOne) {
     KitTestApp kit;
     SWindow w;
     ASSERT_EQ(w.SetAttribute(L"pos", L"1,2"), S_OK);
-    const wchar_t* kBad[] = {L"{1,2", L"]1,2", L"@1,2", L"1,2,3", L"1", L"a,b", L"1,2,3,4,5", L"--1,2", L"%,2", L""};
+    const wchar_t* kBad[] = {L"{1,2", L"]1,2", L"@1,2", L"1,2,3", L"1", L"a,b", L"1,2,3,4,5", L"--1,2", L"%,2", L"",
+                             // a size stands only at the end coordinates, and is a plain length
+                             L"@1,2,3,4", L"1,@2,3,4", L"1,2,@-3,4", L"1,2,@,4", L"1,2,@%3,4", L"1,2,3,@|4"};
     for (const wchar_t* bad : kBad) {
         SCOPED_TRACE(bad);
         kit.log.clear();
@@ -225,4 +238,34 @@ TEST(SLayoutTest, ScrollOriginMovesTheViewWithinItsRange) {
     EXPECT_EQ(sv->GetViewOrigin(), CPoint(50, 712));
     EXPECT_EQ(outer.FindChildByName(L"t")->GetWindowRect(), CRect(-50, -712, -40, -702));
     EXPECT_EQ(sv->SetAttribute(L"viewSize", L"wide,10"), E_FAIL);
+}
+
+// The program's own layouts, as far as the kit's widgets reach into them: every placement they
+// write is one the kit reads.
+TEST(SLayoutTest, TheProgramsLayoutsLoadWithoutABadValue) {
+    KitTestApp kit;
+    kit.app().AddResProvider(std::make_shared<SResProviderPE>());
+    int loaded = 0;
+    for (const SStringW& path : SResProviderPE::ListEmbedded()) {
+        const std::wstring rel = path.str();
+        const size_t slash = rel.find(L'/');
+        const std::wstring type = rel.substr(0, slash);
+        if (type != L"layout" && type != L"layoutglobal") continue;
+        SCOPED_TRACE(rel);
+        const std::wstring file = rel.substr(slash + 1);
+        const SStringW res((type + L":" + file.substr(0, file.rfind(L'.'))).c_str());
+        pugi::xml_document doc;
+        ASSERT_TRUE(kit.app().LoadXmlDocument(doc, res));
+        kit.log.clear();
+        if (std::string(doc.document_element().name()) == "include") {
+            SWindow parent;
+            EXPECT_TRUE(parent.CreateChildrenFromXml(SStringW(L"<include src='") + res + L"'/>"));
+        } else {
+            SHostWnd host(res);
+            EXPECT_NE(host.Create(), nullptr);
+        }
+        for (const std::wstring& line : kit.log) EXPECT_EQ(line.find(L"bad value"), std::wstring::npos) << line;
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 0);
 }
