@@ -66,5 +66,10 @@ public:
 // (made on demand, also for converters made before this call); `cacheFolder` (made beforehand by
 // the caller) only when there is no scratch folder. Later calls change nothing.
 int OnInitMagick(const char* programPath, const char* cacheFolder, int reserved);
+// ImageMagick's memory, map and disk budgets and its threads are process-wide, shared by the
+// converters that run at once. Gives each of `workers` converters what a lone conversion gets
+// (the budget of a single convert run, or less where the environment asks less) and its share of
+// the hardware threads. Until called, the image pool's count: half the hardware threads.
+void SetMagickWorkers(unsigned workers);
 ImageConverter* CrceateImgConvert();
 void ReleaseImgConvert(ImageConverter* converter);
