@@ -68,6 +68,7 @@ struct WorkerBudget {
     std::mutex mutex;
     unsigned workers = 0;  // 0: the image pool's count
     bool started = false;  // ImageMagick is up and the lone budget below is known
+    MagickCore::MagickSizeType area = 0;  // pixels; per image, not shared
     MagickCore::MagickSizeType memory = 0;
     MagickCore::MagickSizeType map = 0;
     MagickCore::MagickSizeType disk = 0;
@@ -98,6 +99,7 @@ void ApplyBudget(const WorkerBudget& budget) {
     const unsigned workers = budget.workers > 0 ? budget.workers : PoolWorkers();
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
+    MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, budget.area);
     MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(budget.memory, workers));
     MagickCore::SetMagickResourceLimit(MagickCore::MapResource, Times(budget.map, workers));
     MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, Times(budget.disk, workers));
@@ -111,6 +113,12 @@ void StartBudget() {
     budget.memory = std::min(kLoneMemory, MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource));
     budget.map = std::min(kLoneMap, MagickCore::GetMagickResourceLimit(MagickCore::MapResource));
     budget.disk = std::min(kLoneDisk, MagickCore::GetMagickResourceLimit(MagickCore::DiskResource));
+    // The pixel count is checked per image before the memory budget: an image whose cache a lone
+    // convert could not keep in memory goes to disk, as it would there, however much memory the
+    // workers hold together (an 864 MB cache in memory is zeroed first, and that cannot be
+    // cancelled).
+    budget.area = std::min(MagickCore::GetMagickResourceLimit(MagickCore::AreaResource),
+                           budget.memory / sizeof(MagickCore::PixelPacket));
     budget.started = true;
     ApplyBudget(budget);
 }

@@ -41,7 +41,8 @@ public:
     virtual void SetOption(bool keepMetadata) = 0;
     // Output format by name ("JPG", "PNG", "PNG8", "BMP" ...); false for one that cannot be written.
     virtual bool SetFormat(const char* name) = 0;
-    // Loads the first frame, turned upright by its orientation tag.
+    // Loads the first frame, turned upright by its orientation tag. An image whose pixels a lone
+    // conversion's budget cannot hold fails, however many workers share the process.
     virtual bool Read(const char* path) = 0;
     // Fills `info` without decoding the pixels; the size is the upright one.
     virtual bool Ping(ImageInfo* info, const char* path, int reserved1, int reserved2) = 0;
