@@ -2,7 +2,9 @@
 // the image-conversion layer, as the page runs them) beside ImageMagick's convert with the same
 // settings and thread limit, as many convert processes at once as the pool has workers.
 // Prints images per second, the time ratio, and peak memory: ours beside the largest convert
-// times the parallelism.
+// times the parallelism. Then the output bytes of one 4000x3000 photo converted alone and in a
+// batch of 19 (quick mode, normal strength), and how many of five 12000x9000 JPEGs four workers
+// convert, beside convert with four processes.
 // Run: build/bench/img_compress_batch_bench [images] [side]
 
 #include <spawn.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -65,26 +68,19 @@ long PeakKb() {
     return usage.ru_maxrss;
 }
 
-double RunOurs(const std::vector<fs::path>& sources, const Mode& mode, const fs::path& out) {
-    CImgTaskManager manager;
-    ImgConvertParam param = mode.param;
-    param.outputDir = SStringW(FromUtf8(out.string()));
-    const auto start = Clock::now();
-    for (const fs::path& source : sources) {
-        CiImageItem item;
-        item.path = SStringW(FromUtf8(source.string()));
-        manager.CreateConvertTask(item, param, nullptr);
-    }
-    while (manager.HasAnyConversion()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return Seconds(Clock::now() - start);
-}
-
+// convert runs under Debian's policy, as a user's would: our library pointed this process's
+// MAGICK_CONFIGURE_PATH at the program's policy, whose caps are for all workers together.
 pid_t Spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "MAGICK_CONFIGURE_PATH=", 22) != 0) env.push_back(*e);
+    }
+    env.push_back(nullptr);
     pid_t pid = 0;
-    return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+    return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) == 0 ? pid : -1;
 }
 
 // Waits for one child; the largest peak memory of the children waited for so far.
@@ -109,6 +105,82 @@ double RunConvert(const std::vector<fs::path>& sources, const Mode& mode, const 
     }
     while (running > 0 && WaitOne(largestKb)) --running;
     return Seconds(Clock::now() - start);
+}
+
+size_t FolderFiles(const fs::path& folder) {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) n += entry.is_regular_file();
+    return n;
+}
+
+// `count` photos named photo<i>.jpg: a few different ones, copied round.
+std::vector<fs::path> MakePhotos(const fs::path& folder, int count, const std::string& size, int distinct) {
+    fs::create_directories(folder);
+    std::vector<fs::path> photos;
+    for (int i = 0; i < count; ++i) {
+        const fs::path photo = folder / ("photo" + std::to_string(i) + ".jpg");
+        const bool made = i < distinct ? testing_support::MakeImage({"-size", size, "-seed", std::to_string(i + 1), "plasma:",
+                                                                     "-quality", "92"}, photo)
+                                       : fs::copy_file(photos[static_cast<size_t>(i % distinct)], photo);
+        if (!made) return {};
+        photos.push_back(photo);
+    }
+    return photos;
+}
+
+// Converts `sources` into a fresh `out` through a pool of `workers` (which also sizes the budgets).
+double RunOursInto(const std::vector<fs::path>& sources, const Mode& mode, const fs::path& out, int workers) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    CImgTaskManager manager(static_cast<unsigned>(workers) * 2);
+    ImgConvertParam param = mode.param;
+    param.outputDir = SStringW(FromUtf8(out.string()));
+    const auto start = Clock::now();
+    for (const fs::path& source : sources) {
+        CiImageItem item;
+        item.path = SStringW(FromUtf8(source.string()));
+        manager.CreateConvertTask(item, param, nullptr);
+    }
+    while (manager.HasAnyConversion()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return Seconds(Clock::now() - start);
+}
+
+// The first photo's output alone and inside a batch of 19 with the pool's workers.
+void AloneAgainstBatch(const fs::path& dir, const Mode& quick, int workers) {
+    const std::vector<fs::path> photos = MakePhotos(dir / "batch19", 19, "4000x3000", 4);
+    if (photos.empty()) return;
+    const fs::path first = dir / "batch19-out" / (photos[0].stem().string() + ".jpg");
+    RunOursInto({photos[0]}, quick, first.parent_path(), workers);
+    const uintmax_t alone = fs::exists(first) ? fs::file_size(first) : 0;
+    RunOursInto(photos, quick, first.parent_path(), workers);
+    const uintmax_t batch = fs::exists(first) ? fs::file_size(first) : 0;
+    std::printf("one 4000x3000 photo, quick mode: %ju B alone, %ju B in a batch of 19 (%d workers)%s\n", alone, batch,
+                workers, alone == batch && alone > 0 ? ", the same file" : "");
+}
+
+// Five 12000x9000 JPEGs with four workers, ours and convert's.
+void FiveLargeImages(const fs::path& dir, const Mode& quick) {
+    const fs::path folder = dir / "large";
+    fs::create_directories(folder);
+    const fs::path first = folder / "large0.jpg";
+    // A small plasma scaled up: a real 108 MP plasma takes minutes to make.
+    if (!testing_support::MakeImage({"-size", "1200x900", "plasma:", "-resize", "12000x9000!", "-quality", "92"}, first)) {
+        std::fprintf(stderr, "cannot make %s\n", first.c_str());
+        return;
+    }
+    std::vector<fs::path> sources{first};
+    for (int i = 1; i < 5; ++i) {
+        sources.push_back(folder / ("large" + std::to_string(i) + ".jpg"));
+        fs::copy_file(first, sources.back());
+    }
+    long largestKb = 0;
+    const fs::path theirs = dir / "large-convert";
+    fs::create_directories(theirs);
+    const double convertSeconds = RunConvert(sources, quick, theirs, 4, largestKb);
+    const fs::path ours = dir / "large-ours";
+    const double oursSeconds = RunOursInto(sources, quick, ours, 4);
+    std::printf("five 12000x9000 JPEGs, four at once: ours %zu of 5 in %.1f s, convert %zu of 5 in %.1f s\n",
+                FolderFiles(ours), oursSeconds, FolderFiles(theirs), convertSeconds);
 }
 
 uintmax_t FolderBytes(const fs::path& folder) {
@@ -163,15 +235,15 @@ int main(int argc, char** argv) {
     OnInitMagick("", cache.c_str(), 0);
     for (size_t i = 0; i < modes.size(); ++i) {
         const fs::path ours = dir / "ours";
-        fs::remove_all(ours);
-        fs::create_directories(ours);
-        const double oursSeconds = RunOurs(sources, modes[i], ours);
+        const double oursSeconds = RunOursInto(sources, modes[i], ours, workers);
         std::printf("%-14s %10.2f %10.2f %7.2f %12ju %12ju\n", modes[i].name, images / oursSeconds,
                     images / convertSeconds[i], oursSeconds / convertSeconds[i], FolderBytes(ours) / 1024,
                     convertBytes[i] / 1024);
     }
     std::printf("peak memory: ours %ld KB (whole process), largest convert %ld KB x %d = %ld KB\n", PeakKb(),
                 convertPeakKb, workers, convertPeakKb * workers);
+    AloneAgainstBatch(dir, modes[0], workers);
+    FiveLargeImages(dir, modes[0]);
     fs::remove_all(dir);
     return 0;
 }

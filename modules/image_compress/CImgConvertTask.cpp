@@ -1,5 +1,6 @@
 #include "CImgConvertTask.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -88,6 +89,9 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     if ((cancelled || !ok) && !output.empty()) ::unlink(output.c_str());
     result->cancelled = cancelled ? 1 : 0;
     result->state = ok ? CImgTaskResult::kConverted : CImgTaskResult::kConvertFailed;
+    struct stat written {};
+    result->aboveTarget = ok && !cancelled && param.targetSize > 0 && ::stat(output.c_str(), &written) == 0 &&
+                          static_cast<uint64_t>(written.st_size) > param.targetSize;
     if (progress) progress->store(100);
     return true;
 }

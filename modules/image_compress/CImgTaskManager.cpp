@@ -6,6 +6,7 @@
 #include "CConvertTask.h"
 #include "CImgAnalyzeTask.h"
 #include "CImgPresets.h"
+#include "ImgConvert.h"
 #include "ModuleSettingsFile.h"
 #include "OutputNaming.h"
 #include "PageHelpers.h"
@@ -28,6 +29,8 @@ int CImgTaskManager::WorkerCountFor(unsigned hardwareThreads) { return std::max(
 
 CImgTaskManager::CImgTaskManager(unsigned hardwareThreads) {
     SetMaxWorkers(WorkerCountFor(hardwareThreads));
+    // ImageMagick's budgets are process-wide: each worker gets a lone conversion's share.
+    SetMagickWorkers(static_cast<unsigned>(WorkerCountFor(hardwareThreads)));
     EnsureModuleSettingsDir(kModuleFolder);
     CImgPresets::Instance().GetReadableFormatMap(readableFormats);
     activeItems = &items;

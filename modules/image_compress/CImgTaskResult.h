@@ -27,4 +27,6 @@ public:
     SStringW sizeText;
     SStringW dimensionText;
     SStringW errorText;
+    // Converted, but even the smallest result is larger than the asked target size.
+    bool aboveTarget = false;
 };

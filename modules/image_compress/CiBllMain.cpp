@@ -253,7 +253,7 @@ void CiBllMain::OnItemResult(const CImgTaskResult* result) {
         int64_t outputSize = 0;
         if (succeeded) {
             tally.AddSuccess(key.str());
-            list.SetResult(key, CiImageItem::kSucceeded);
+            list.SetResult(key, CiImageItem::kSucceeded, result->aboveTarget);
             outputSize = static_cast<int64_t>(GetFileSizeByPath(result->outputPath));
         } else {
             tally.AddFailure(key.str(), L"文件压缩失败");

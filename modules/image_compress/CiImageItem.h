@@ -32,6 +32,7 @@ struct CiImageItem {
     int result = kNoOutcome;
     int runState = kReady;
     int64_t outputSize = 0;
+    bool aboveTarget = false;  // succeeded, but the output is still larger than the target size
     SStringW outputSizeText;
     int errorCode = 0;
     std::wstring errorText;

@@ -97,12 +97,16 @@ void CiImageList::MarkPendingAt(int index) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (CiImageItem* item = index >= 0 ? At(static_cast<size_t>(index)) : nullptr; item != nullptr) {
         item->result = CiImageItem::kPending;
+        item->aboveTarget = false;
     }
 }
 
-void CiImageList::SetResult(const SStringW& key, int value) {
+void CiImageList::SetResult(const SStringW& key, int value, bool aboveTarget) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (CiImageItem* item = Find(key); item != nullptr) item->result = value;
+    if (CiImageItem* item = Find(key); item != nullptr) {
+        item->result = value;
+        item->aboveTarget = aboveTarget;
+    }
 }
 
 int64_t CiImageList::SetOutputSize(const SStringW& key, int64_t bytes) {

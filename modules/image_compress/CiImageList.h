@@ -27,7 +27,8 @@ public:
     int SetRunStateAt(int index, int value);
     void SetError(const SStringW& key, int code, const std::wstring& text);
     void MarkPendingAt(int index);
-    void SetResult(const SStringW& key, int value);
+    // Clears the row's above-target mark too.
+    void SetResult(const SStringW& key, int value, bool aboveTarget = false);
     // The previous size, -1 when missing.
     int64_t SetOutputSize(const SStringW& key, int64_t bytes);
     int64_t ResetOutputSizeAt(int index);

@@ -42,8 +42,9 @@ ConvertRowLook ImgRowLookFor(const CiImageItem& item) {
         look.removeEnabled = false;
         break;
     case CiImageItem::kSucceeded:
-        look.statusText = percent;
-        look.textClass = L"ft-wryh-13--ct-08AF62";
+        // An output still above its target size is no plain success.
+        look.statusText = item.aboveTarget ? TrText(L"超出目标大小") : percent;
+        look.textClass = item.aboveTarget ? L"ft-wryh-13--ct-F73838" : L"ft-wryh-13--ct-08AF62";
         look.showIcon = true;
         look.iconSkin = L"list_icon_success";
         look.openEnabled = true;

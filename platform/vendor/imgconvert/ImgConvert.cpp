@@ -55,12 +55,72 @@ __attribute__((constructor)) void PointImageMagickAtOurPolicy() {
     ::setenv("MAGICK_CONFIGURE_PATH", folder.c_str(), 1);
 }
 
-// Pool workers times ImageMagick's threads stay within the hardware threads: the image pool
-// runs half as many conversions as there are hardware threads.
-void LimitThreads() {
+// ImageMagick's budgets and threads are process-wide, so the converters running at once share
+// them. Each gets what a lone convert gets under Debian's policy (less where the environment
+// asks less); our policy.xml only caps the whole process. Without its own budget a worker's
+// pixel cache finds no disk left, and the JPEG encoder quietly drops Huffman optimisation.
+constexpr MagickCore::MagickSizeType kMiB = 1024 * 1024;
+constexpr MagickCore::MagickSizeType kLoneMemory = 256 * kMiB;
+constexpr MagickCore::MagickSizeType kLoneMap = 512 * kMiB;
+constexpr MagickCore::MagickSizeType kLoneDisk = 1024 * kMiB;
+
+struct WorkerBudget {
+    std::mutex mutex;
+    unsigned workers = 0;  // 0: the image pool's count
+    bool started = false;  // ImageMagick is up and the lone budget below is known
+    MagickCore::MagickSizeType area = 0;  // pixels; per image, not shared
+    MagickCore::MagickSizeType memory = 0;
+    MagickCore::MagickSizeType map = 0;
+    MagickCore::MagickSizeType disk = 0;
+};
+
+WorkerBudget& Budget() {
+    static WorkerBudget* budget = new WorkerBudget;  // converters may outlive static destructors
+    return *budget;
+}
+
+// The largest pixel cache a lone convert could hold: its memory or its disk budget.
+MagickCore::MagickSizeType LoneCacheBytes() {
+    WorkerBudget& budget = Budget();
+    std::lock_guard<std::mutex> lock(budget.mutex);
+    return std::max(budget.memory, budget.disk);
+}
+
+unsigned PoolWorkers() { return std::max(1u, std::max(1u, std::thread::hardware_concurrency()) / 2); }
+
+MagickCore::MagickSizeType Times(MagickCore::MagickSizeType lone, unsigned workers) {
+    constexpr MagickCore::MagickSizeType kUnlimited = ~MagickCore::MagickSizeType{0} >> 1;  // ImageMagick's "unlimited"
+    if (lone > kUnlimited / workers) return kUnlimited;
+    return lone * workers;
+}
+
+// Called with the budget's lock held, once ImageMagick is up.
+void ApplyBudget(const WorkerBudget& budget) {
+    const unsigned workers = budget.workers > 0 ? budget.workers : PoolWorkers();
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::max(1u, hardware / 2);
     Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
+    MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, budget.area);
+    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(budget.memory, workers));
+    MagickCore::SetMagickResourceLimit(MagickCore::MapResource, Times(budget.map, workers));
+    MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, Times(budget.disk, workers));
+}
+
+// The limits ImageMagick starts with are the environment's (MAGICK_MEMORY_LIMIT ...) under the
+// policy's caps; a lone conversion's budget is the smaller of those and convert's.
+void StartBudget() {
+    WorkerBudget& budget = Budget();
+    std::lock_guard<std::mutex> lock(budget.mutex);
+    budget.memory = std::min(kLoneMemory, MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource));
+    budget.map = std::min(kLoneMap, MagickCore::GetMagickResourceLimit(MagickCore::MapResource));
+    budget.disk = std::min(kLoneDisk, MagickCore::GetMagickResourceLimit(MagickCore::DiskResource));
+    // The pixel count is checked per image before the memory budget: an image whose cache a lone
+    // convert could not keep in memory goes to disk, as it would there, however much memory the
+    // workers hold together (an 864 MB cache in memory is zeroed first, and that cannot be
+    // cancelled).
+    budget.area = std::min(MagickCore::GetMagickResourceLimit(MagickCore::AreaResource),
+                           budget.memory / sizeof(MagickCore::PixelPacket));
+    budget.started = true;
+    ApplyBudget(budget);
 }
 
 // Where ImageMagick puts its scratch files (pixel cache spills, encoder round trips): a
@@ -100,7 +160,7 @@ void EnsureMagick() {
     std::call_once(g_genesis, [] {
         Magick::InitializeMagick(nullptr);
         MagickCore::SetClientName(kClientName);
-        LimitThreads();
+        StartBudget();
     });
     EnsureScratchFolder();
 }
@@ -178,6 +238,12 @@ public:
         std::string bytes;
         if (!ReadSource(path, bytes)) return false;
         m_path = path;
+        // The workers' budgets together are not one image's: what a lone convert cannot hold
+        // fails here too, before its pixels are decoded.
+        Magick::Image probe;
+        if (!Decode(probe, bytes, ExtensionHint(m_path), true)) return false;
+        const MagickCore::MagickSizeType pixels = static_cast<MagickCore::MagickSizeType>(probe.columns()) * probe.rows();
+        if (pixels > LoneCacheBytes() / sizeof(MagickCore::PixelPacket)) return Fail("cache resources exhausted");
         m_image = Magick::Image();
         if (!Decode(m_image, bytes, ExtensionHint(m_path), false)) return false;
         try {
@@ -224,6 +290,9 @@ public:
         try {
             if (!m_keepMetadata) DropMetadata();
             if (!m_format.empty()) m_image.magick(m_format);
+            // Left unset, the encoder optimises only while the shared memory budget has room,
+            // so the same image would come out larger in a batch.
+            if (m_image.magick() == "JPEG") m_image.defineValue("jpeg", "optimize-coding", "true");
             m_image.write(&blob);
         } catch (const Magick::Error& e) {
             return FailMagick(e);
@@ -464,6 +533,13 @@ int OnInitMagick(const char* /*programPath*/, const char* cacheFolder, int /*res
         EnsureMagick();
     });
     return 0;
+}
+
+void SetMagickWorkers(unsigned workers) {
+    WorkerBudget& budget = Budget();
+    std::lock_guard<std::mutex> lock(budget.mutex);
+    budget.workers = std::max(1u, workers);
+    if (budget.started) ApplyBudget(budget);
 }
 
 ImageConverter* CrceateImgConvert() { return new MagickConverter(); }

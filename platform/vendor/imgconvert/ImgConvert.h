@@ -41,7 +41,8 @@ public:
     virtual void SetOption(bool keepMetadata) = 0;
     // Output format by name ("JPG", "PNG", "PNG8", "BMP" ...); false for one that cannot be written.
     virtual bool SetFormat(const char* name) = 0;
-    // Loads the first frame, turned upright by its orientation tag.
+    // Loads the first frame, turned upright by its orientation tag. An image whose pixels a lone
+    // conversion's budget cannot hold fails, however many workers share the process.
     virtual bool Read(const char* path) = 0;
     // Fills `info` without decoding the pixels; the size is the upright one.
     virtual bool Ping(ImageInfo* info, const char* path, int reserved1, int reserved2) = 0;
@@ -66,5 +67,10 @@ public:
 // (made on demand, also for converters made before this call); `cacheFolder` (made beforehand by
 // the caller) only when there is no scratch folder. Later calls change nothing.
 int OnInitMagick(const char* programPath, const char* cacheFolder, int reserved);
+// ImageMagick's memory, map and disk budgets and its threads are process-wide, shared by the
+// converters that run at once. Gives each of `workers` converters what a lone conversion gets
+// (the budget of a single convert run, or less where the environment asks less) and its share of
+// the hardware threads. Until called, the image pool's count: half the hardware threads.
+void SetMagickWorkers(unsigned workers);
 ImageConverter* CrceateImgConvert();
 void ReleaseImgConvert(ImageConverter* converter);

@@ -10,6 +10,8 @@
 #include "CStatisticsQueue.h"
 #include "FakeStatistics.h"
 #include "ImageFixtures.h"
+#include "IFoundationUi.h"
+#include "ImgRowLook.h"
 #include "ImgTestSupport.h"
 #include "MainWindowFixture.h"
 #include "ScriptedFileDialog.h"
@@ -403,6 +405,48 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
     EXPECT_EQ(bll.taskMgr.items.GetAt(5).errorCode, 0);
     PumpUntilIdleReports(2);
     EXPECT_EQ(module->tallies.back(), (std::vector<int>{4, 2, 0}));
+}
+
+// A target-size row whose smallest result is still above the target says so instead of showing
+// a plain success; one that reaches it shows the success as before.
+TEST_F(CiBllMainBatchTest, ATargetSizeRowAboveItsTargetSaysSoInItsState) {
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    const fs::path smooth = dir.path() / "smooth.png";
+    const fs::path noise = dir.path() / "noise.png";
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "320x240", "gradient:red-blue"}, smooth));
+    ASSERT_TRUE(testing_support::MakeImageWithPillow(
+        "Image.merge('RGB', [Image.effect_noise((800, 600), 90)] * 3).save(out)", noise));
+    AddFiles({smooth, noise});
+    bll.fileArgs.working.outputType = 1;
+    bll.fileArgs.working.dir = SStringW(dir.Wide() + L"/out/");
+    bll.fileArgs.working.mode = 3;
+    bll.fileArgs.working.fileSize = 8000;
+    ParseOutputFormat(bll.fileArgs.working, L"jpg");
+    boxAnswer = 1;
+    boxes.clear();
+
+    bll.OnStart();
+    PumpUntilIdleReports(1);
+    const struct {
+        int row;
+        bool above;
+        std::wstring text;
+        std::wstring textClass;
+    } kCases[] = {
+        {0, false, L"100 %", L"ft-wryh-13--ct-08AF62"},
+        {1, true, TrText(L"超出目标大小"), L"ft-wryh-13--ct-F73838"},
+    };
+    for (const auto& c : kCases) {
+        const CiImageItem item = bll.taskMgr.items.GetAt(c.row);
+        SCOPED_TRACE(testing::PrintToString(item.path.str()));
+        EXPECT_EQ(item.result, CiImageItem::kSucceeded);
+        EXPECT_EQ(item.outputSize > 8000, c.above) << item.outputSize;
+        const ConvertRowLook look = ImgRowLookFor(item);
+        EXPECT_EQ(look.statusText, c.text);
+        EXPECT_EQ(look.textClass, c.textClass);
+        EXPECT_TRUE(look.openEnabled);
+    }
 }
 
 // Each result sends one usage event: the working format and the row's extension lower-cased,

@@ -8,7 +8,8 @@ namespace {
 
 using testing_support::RecordingFoundationUi;
 
-CiImageItem Row(int result, int runState, int progress, int code = 0, const std::wstring& text = L"") {
+CiImageItem Row(int result, int runState, int progress, int code = 0, const std::wstring& text = L"",
+               bool aboveTarget = false) {
     CiImageItem item;
     item.path = L"/in/a.png";
     item.result = result;
@@ -16,6 +17,7 @@ CiImageItem Row(int result, int runState, int progress, int code = 0, const std:
     *item.progress = progress;
     item.errorCode = code;
     item.errorText = text;
+    item.aboveTarget = aboveTarget;
     return item;
 }
 
@@ -39,6 +41,9 @@ TEST(ImgRowLookTest, EachResultAndRunStateShowsItsTextSkinsButtonsAndTooltip) {
          L"list_progress_bar_pos1", false, false, L"list_btn_cancel", L"10", L"4", L"0"},
         {"succeeded", Row(1, -1, 100), L"100 %", L"ft-wryh-13--ct-08AF62", true, L"list_icon_success", L"", L"arrow",
          true, L"list_progress_bar_pos1", true, true, L"list_btn_rerun", L"10", L"4", L"4"},
+        {"succeeded above its target size", Row(1, -1, 100, 0, L"", true), tr(L"超出目标大小"),
+         L"ft-wryh-13--ct-F73838", true, L"list_icon_success", L"", L"arrow", true, L"list_progress_bar_pos1", true,
+         true, L"list_btn_rerun", L"10", L"4", L"4"},
         {"failed", Row(0, -1, 100, 3, L"improper image header"), tr(L"失败"), L"ft-wryh-13--ct-F73838", true,
          L"list_icon_fail", L"", L"hand", true,
          L"list_progress_bar_pos2", false, true, L"list_btn_rerun", L"10", L"4", L"4"},

@@ -1,5 +1,6 @@
 #include "ImgConvert.h"
 
+#include <Magick++.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "ImageFixtures.h"
 #include "ProcessScratch.h"
 #include "TempDir.h"
@@ -27,6 +29,7 @@ using testing_support::FileBytes;
 using testing_support::Identify;
 using testing_support::MakeImage;
 using testing_support::MakeImageWithPillow;
+using testing_support::RunProgram;
 using testing_support::TempDir;
 
 struct ConverterDeleter {
@@ -488,3 +491,96 @@ TEST_F(ImgConvertTest, ACancelStopsALongOperationInsideIt) {
 }
 
 }  // namespace
+
+// Takes what is left of ImageMagick's memory budget, as the pixel caches of other converters
+// running at once do, and gives it back when it goes.
+class HeldMemoryBudget {
+public:
+    HeldMemoryBudget() {
+        const MagickCore::MagickSizeType limit = MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource);
+        const MagickCore::MagickSizeType used = MagickCore::GetMagickResource(MagickCore::MemoryResource);
+        // A request is granted while the total stays below the limit.
+        const MagickCore::MagickSizeType left = limit > used + 1 ? limit - used - 1 : 0;
+        if (left > 0 && MagickCore::AcquireMagickResource(MagickCore::MemoryResource, left) != MagickCore::MagickFalse) {
+            m_held = left;
+        }
+    }
+    ~HeldMemoryBudget() {
+        if (m_held > 0) MagickCore::RelinquishMagickResource(MagickCore::MemoryResource, m_held);
+    }
+    HeldMemoryBudget(const HeldMemoryBudget&) = delete;
+    HeldMemoryBudget& operator=(const HeldMemoryBudget&) = delete;
+    bool Holds() const { return m_held > 0; }
+
+private:
+    MagickCore::MagickSizeType m_held = 0;
+};
+
+// A JPEG is the same file whether its converter ran alone or while others held the memory budget.
+TEST_F(ImgConvertTest, AJpegIsByteForByteTheSameAloneAndWhileOthersHoldTheMemory) {
+    const fs::path src = Fixture("budget.png", {"-size", "400x300", "-seed", "3", "plasma:"});
+    const struct {
+        const char* what;
+        int quality;
+        uint32_t targetSize;
+    } kCases[] = {{"quality", 80, 0}, {"target size", 95, 15000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto encode = [&](const fs::path& out) {
+            Converter conv = NewConverter();
+            const bool ok = conv->Read(src.c_str()) && conv->SetFormat("JPG") &&
+                            conv->SetQuality(c.quality, "JPG", c.targetSize) && conv->Write(out.c_str());
+            EXPECT_TRUE(ok) << conv->GetLastError();
+            return FileBytes(out);
+        };
+        const std::string alone = encode(dir.path() / "alone.jpg");
+        std::string shared;
+        {
+            HeldMemoryBudget others;
+            ASSERT_TRUE(others.Holds());
+            shared = encode(dir.path() / "shared.jpg");
+        }
+        EXPECT_FALSE(alone.empty());
+        EXPECT_EQ(alone.size(), shared.size());
+        EXPECT_TRUE(alone == shared);
+    }
+}
+
+// Run by the next test in a child whose environment shrinks a lone conversion's budget: images
+// that each need the disk cache are held by four converters at once, as four pool workers hold
+// them, and all of them are written.
+TEST_F(ImgConvertTest, ChildFourWorkersHoldLargeImagesAtOnce) {
+    const char* source = std::getenv("PELLORA_IMG_BUDGET_SOURCE");
+    if (source == nullptr) GTEST_SKIP() << "run by FourWorkersEachGetALoneConversionsBudget";
+    SetMagickWorkers(4);
+    std::vector<Converter> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.push_back(NewConverter());
+        ASSERT_TRUE(workers.back()->Read(source)) << i << ": " << workers.back()->GetLastError();
+    }
+    for (int i = 0; i < 4; ++i) {
+        ImageConverter& conv = *workers[static_cast<size_t>(i)];
+        const fs::path out = dir.path() / ("worker" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(conv.SetFormat("JPG") && conv.SetQuality(35, "JPG", 0) && conv.Write(out.c_str()))
+            << i << ": " << conv.GetLastError();
+    }
+}
+
+TEST_F(ImgConvertTest, FourWorkersEachGetALoneConversionsBudget) {
+    // 2000 x 1500 needs about 23 MiB of pixel cache: beyond this memory and map budget, within the
+    // disk budget once, not four times.
+    const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
+    const std::vector<std::string> limits = {"MAGICK_MEMORY_LIMIT=4MiB", "MAGICK_MAP_LIMIT=8MiB",
+                                             "MAGICK_DISK_LIMIT=32MiB"};
+    // A lone convert manages with that budget.
+    std::vector<std::string> lone = {"/usr/bin/env"};
+    lone.insert(lone.end(), limits.begin(), limits.end());
+    lone.insert(lone.end(), {"/usr/bin/convert", src.string(), "-quality", "35", (dir.path() / "lone.jpg").string()});
+    ASSERT_EQ(RunProgram(lone), 0);
+
+    std::vector<std::string> child = {"/usr/bin/env", "PELLORA_IMG_BUDGET_SOURCE=" + src.string()};
+    child.insert(child.end(), limits.begin(), limits.end());
+    child.insert(child.end(), {fs::read_symlink("/proc/self/exe").string(),
+                               "--gtest_filter=ImgConvertTest.ChildFourWorkersHoldLargeImagesAtOnce"});
+    EXPECT_EQ(RunProgram(child), 0);
+}
