@@ -628,6 +628,13 @@ void SMCListViewEx::OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt) {
     SPanel::OnMouseWheel(nFlags, zDelta, pt);
 }
 
+SWND SMCListViewEx::GetHoverTip(SStringW* text, CRect* rc) const {
+    if (m_pHover != nullptr) {
+        if (const SWND owner = m_pHover->GetInnerHoverTip(text, rc); owner != 0) return owner;
+    }
+    return SPanel::GetHoverTip(text, rc);
+}
+
 void SMCListViewEx::OnMouseLeave() {
     if (m_pHover != nullptr) {
         m_pHover->DoFrameEvent(WM_MOUSELEAVE, 0, 0);

@@ -86,6 +86,9 @@ public:
     UINT OnGetDlgCode() const override { return m_bWantTab ? SC_WANTALLKEYS : SC_WANTARROWS; }
     BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
+    // The tip of the widget under the pointer in the hovered row, else the list's own.
+    SWND GetHoverTip(SStringW* text, CRect* rc) const override;
+
 protected:
     BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;
     int GetScrollLineSize(BOOL bVertical) const override;

@@ -401,12 +401,16 @@ void SHostWnd::SetHover(SWND swnd, const CPoint& pt) {
 
 void SHostWnd::UpdateHoverTip(bool bNewTool) {
     if (m_pTipCtrl == nullptr) return;
-    SWindow* w = SWindow::GetWindowFromSwnd(m_hover);
-    const SStringW text = w != nullptr ? w->GetToolTipText() : SStringW();
-    if (!bNewTool && text == m_hoverTipText) return;
+    const SWindow* w = SWindow::GetWindowFromSwnd(m_hover);
+    SStringW text;
+    CRect rc;
+    const SWND tipOwner = w != nullptr ? w->GetHoverTip(&text, &rc) : 0;
+    if (tipOwner == 0) text.Empty();
+    if (!bNewTool && text == m_hoverTipText && tipOwner == m_hoverTipOwner) return;
     m_hoverTipText = text;
-    if (!text.IsEmpty()) {
-        m_pTipCtrl->UpdateTip(TIPID{m_hover, 0}, w->GetWindowRect(), text, w->GetScale());
+    m_hoverTipOwner = tipOwner;
+    if (tipOwner != 0) {
+        m_pTipCtrl->UpdateTip(TIPID{tipOwner, 0}, rc, text, w->GetScale());
     } else {
         m_pTipCtrl->ClearTip();
     }

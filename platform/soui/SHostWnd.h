@@ -165,7 +165,7 @@ private:
     void RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     void SetHover(SWND swnd, const CPoint& pt);
     // Gives the hovered widget's tip to the tooltip: always for a new tool, else when its text
-    // changed since.
+    // or the widget it belongs to (a row's widget inside a hovered list) changed since.
     void UpdateHoverTip(bool bNewTool);
     SWND MouseTarget(const CPoint& pt) const;
     void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -203,6 +203,7 @@ private:
     SWND m_capture = 0;
     SWND m_hover = 0;
     SStringW m_hoverTipText;
+    SWND m_hoverTipOwner = 0;
     bool m_bShift = false;
     bool m_bCtrl = false;
     bool m_bAlt = false;

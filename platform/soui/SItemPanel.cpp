@@ -67,6 +67,19 @@ void SItemPanel::SetHover(SWND swnd, const CPoint& pt) {
     }
 }
 
+SWND SItemPanel::GetInnerHoverTip(SStringW* text, CRect* rc) const {
+    for (const SWindow* w = SWindow::GetWindowFromSwnd(m_hover); w != nullptr; w = w->GetParent()) {
+        const SWND owner = w->GetHoverTip(text, rc);
+        if (owner != 0) {
+            const CRect rcItem = GetItemRect();
+            rc->OffsetRect(rcItem.left, rcItem.top);
+            return owner;
+        }
+        if (w == this) break;
+    }
+    return 0;
+}
+
 void SItemPanel::InitFromTemplate(pugi::xml_node tpl) {
     if (tpl) ApplyXmlAttributes(tpl);
 }

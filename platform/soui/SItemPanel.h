@@ -37,6 +37,10 @@ public:
     void Draw(SRenderTarget& rt, const CRect& rcItem);
     // The widget inside that has the focus, 0 for none.
     SWND GetInnerFocus() const { return m_focus; }
+    // The tip of the widget the pointer rests on inside the row, else of its nearest ancestor
+    // in the row with one (a cell's tip covers its text and icon): that widget (0: none), the
+    // text and its rectangle in host-client pixels.
+    SWND GetInnerHoverTip(SStringW* text, CRect* rc) const;
     void ClearInnerFocus() { OnSetSwndFocus(0); }
 
     // --- ISwndContainer (for the panel's own tree) ---

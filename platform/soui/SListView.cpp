@@ -345,6 +345,13 @@ BOOL SListView::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
     return SPanel::ProcessSwndMessage(msg, wParam, lParam, lResult);
 }
 
+SWND SListView::GetHoverTip(SStringW* text, CRect* rc) const {
+    if (m_pHover != nullptr) {
+        if (const SWND owner = m_pHover->GetInnerHoverTip(text, rc); owner != 0) return owner;
+    }
+    return SPanel::GetHoverTip(text, rc);
+}
+
 void SListView::OnMouseLeave() {
     SetHoverItem(nullptr);
     SPanel::OnMouseLeave();

@@ -64,6 +64,8 @@ public:
     BOOL InitFromXml(pugi::xml_node node) override;
     UINT OnGetDlgCode() const override { return SC_WANTARROWS; }
     BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
+    // The tip of the widget under the pointer in the hovered row, else the list's own.
+    SWND GetHoverTip(SStringW* text, CRect* rc) const override;
 
 protected:
     BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;

@@ -403,6 +403,13 @@ void SWindow::SetToolTipText(const SStringW& text) {
 
 SStringW SWindow::GetToolTipText() const { return m_strTip; }
 
+SWND SWindow::GetHoverTip(SStringW* text, CRect* rc) const {
+    if (m_strTip.IsEmpty()) return 0;
+    *text = m_strTip;
+    *rc = m_rcWindow;
+    return m_swnd;
+}
+
 // --- visibility, enable, state ---
 
 void SWindow::SetVisible(BOOL bVisible, BOOL bUpdate) {

@@ -138,6 +138,10 @@ public:
     SStringW GetWindowText(BOOL bRawText = FALSE) const;
     void SetToolTipText(const SStringW& text);
     SStringW GetToolTipText() const;
+    // The tip shown while the pointer rests on this widget: the widget it belongs to (0: none),
+    // its text and rectangle (host client). A widget hosting trees of its own (a list's rows)
+    // answers for the widget under the pointer in them.
+    virtual SWND GetHoverTip(SStringW* text, CRect* rc) const;
     // The translation context: the root's "trCtx" attribute.
     SStringW GetTrCtx() const;
 

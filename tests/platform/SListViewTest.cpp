@@ -16,6 +16,7 @@
 #include "SEvents.h"
 #include "SHostWnd.h"
 #include "SListViewItemLocatorFix.h"
+#include "STipCtrl.h"
 #include "SelChangeLog.h"
 
 using namespace SOUI;
@@ -358,5 +359,26 @@ TEST_F(ListViewTest, RowsTakeTheTemplatesColoursByTheirState) {
         SCOPED_TRACE(r.row);
         // Beside the cell, up to the bar.
         for (int x : {20, 89}) EXPECT_EQ(SBitmap::GetPixel(s, x, 20 * r.row + 15), paint_test::ToPixel(r.want)) << x;
+    }
+}
+
+TEST_F(ListViewTest, TheHostsTooltipShowsTheTipOfTheRowWidgetUnderThePointer) {
+    Open("itemHeight='20'", 10, 1, "10,10");  // row r spans y = 20 r .. 20 r + 20
+    auto* tip = dynamic_cast<STipCtrl*>(host->GetToolTip());
+    ASSERT_NE(tip, nullptr);
+    SWindow* cell3 = lv->GetItemPanel(3)->FindChildByName(L"cell");
+    cell3->SetToolTipText(L"tip 3");
+    const struct {
+        int x, y;
+        bool shown;
+    } kMoves[] = {{5, 65, true}, {50, 65, false}, {5, 85, false}, {5, 62, true}, {150, 150, false}};
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
+        KitTestApp::PostMouse(*host, WM_MOUSEMOVE, m.x, m.y);
+        ASSERT_EQ(tip->IsShowing(), m.shown);
+        if (!m.shown) continue;
+        EXPECT_EQ(tip->GetCurrentText(), SStringW(L"tip 3"));
+        EXPECT_EQ(tip->GetCurrentId().swnd, cell3->GetSwnd());
+        EXPECT_EQ(tip->GetCurrentRect(), CRect(0, 60, 10, 70));
     }
 }

@@ -17,6 +17,7 @@
 #include "SEvents.h"
 #include "SHostWnd.h"
 #include "SListViewItemLocatorFix.h"
+#include "STipCtrl.h"
 #include "TestOutput.h"
 #include "WidgetRegistration.h"
 
@@ -860,4 +861,63 @@ TEST_F(MCListViewExTest, TheProgramsUiDefinitionGivesEveryListItsDividerFocusWhe
     EXPECT_EQ(rowPitch(), 23);
     EXPECT_EQ(lv->GetScrollSpeed(), 40);
     ASSERT_TRUE(host->SaveToPng(SStringW(testing_support::TestOutputPath("SMCListViewEx_uidef_defaults.png").wstring())));
+}
+
+TEST_F(MCListViewExTest, TheHostsTooltipShowsTheTipOfTheRowWidgetUnderThePointer) {
+    Open();
+    auto* tip = dynamic_cast<STipCtrl*>(host->GetToolTip());
+    ASSERT_NE(tip, nullptr);
+    auto cell = [this](int row, const wchar_t* name) { return lv->GetItemPanel(row)->FindChildByName(name); };
+    cell(2, L"colA")->SetToolTipText(L"tip A2");
+    cell(4, L"colA")->SetToolTipText(L"tip A2");
+    cell(3, L"colB")->SetToolTipText(L"tip B3");
+    // A cell's tip covers a child of its own that has none.
+    SWindow* b1 = cell(1, L"colB");
+    b1->SetToolTipText(L"tip B1");
+    ASSERT_TRUE(b1->CreateChildrenFromXml(L"<window name='inner'/>"));
+    SWindow* inner = b1->FindChildByName(L"inner");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(host->RenderBackBuffer(), nullptr);  // the cells are laid out under their columns
+    inner->Move(b1->GetWindowRect());
+    ASSERT_EQ(lv->GetItemPanel(1)->SwndFromPoint(CPoint(140, 5)), inner->GetSwnd());
+
+    // Cells in host coordinates: row r spans y = 20 + 20 r .. 40 + 20 r.
+    auto hostCell = [](int row, int left, int right) {
+        CRect rc = Cell(left, right);
+        rc.OffsetRect(0, 20 + 20 * row);
+        return rc;
+    };
+    const struct {
+        int x, row;
+        const wchar_t* text;  // null: no tip
+        int tipRow;
+        const wchar_t* owner;
+        CRect rc;
+    } kMoves[] = {
+        {kRowX, 2, L"tip A2", 2, L"colA", hostCell(2, 0, 100)},
+        {140, 2, nullptr, 0, nullptr, CRect()},
+        {140, 3, L"tip B3", 3, L"colB", hostCell(3, 100, 180)},
+        {140, 1, L"tip B1", 1, L"colB", hostCell(1, 100, 180)},
+        {kRowX, 3, nullptr, 0, nullptr, CRect()},
+        {kRowX, 2, L"tip A2", 2, L"colA", hostCell(2, 0, 100)},
+        // The same text in another row is another tool.
+        {kRowX, 4, L"tip A2", 4, L"colA", hostCell(4, 0, 100)},
+        {kRowX, 7, nullptr, 0, nullptr, CRect()},
+    };
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(testing::Message() << "x " << m.x << " row " << m.row);
+        Mouse(WM_MOUSEMOVE, m.x, RowY(m.row));
+        if (m.text == nullptr) {
+            EXPECT_FALSE(tip->IsShowing());
+            continue;
+        }
+        ASSERT_TRUE(tip->IsShowing());
+        EXPECT_EQ(tip->GetCurrentText(), SStringW(m.text));
+        EXPECT_EQ(tip->GetCurrentId().swnd, cell(m.tipRow, m.owner)->GetSwnd());
+        EXPECT_EQ(tip->GetCurrentRect(), m.rc);
+    }
+    // Off the list the tip goes.
+    Mouse(WM_MOUSEMOVE, kRowX, RowY(2));
+    Mouse(WM_MOUSEMOVE, 300, 300);
+    EXPECT_FALSE(tip->IsShowing());
 }

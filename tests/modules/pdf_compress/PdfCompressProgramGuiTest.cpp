@@ -191,3 +191,66 @@ TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWit
 }
 
 }  // namespace
+
+// The pointer resting on a row's widgets shows their tips: a failed row's status its error
+// code and reason, the remove button its name.
+TEST_F(PdfCompressProgramGuiTest, ThePointerRestingOnARowShowsTheTipsOfItsStatusAndButtons) {
+    ASSERT_TRUE(pdf_fixtures::WriteBytes(In("fake.pdf"), "This is a letter, not a PDF.\n"));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+    const std::set<Window> baseWindows = Windows();
+    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("fake.pdf")}));
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
+    ClickAt(m_display, *main, kStartX, kStartY);
+    const std::optional<Window> report = WaitReport(*main, "pdfpage_tip_report.png");
+    ASSERT_TRUE(report.has_value()) << "no report: " << Log();
+    SendDelete(m_display, *report);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
+
+    // Moves the pointer to (x, y) of the main window in a short approach.
+    const auto moveTo = [&](int x, int y) {
+        for (int dx : {-6, -3, 0}) {
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates(m_display, *main, DefaultRootWindow(m_display), x + dx, y, &rootX, &rootY, &child);
+            XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+            XFlush(m_display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    };
+    // Rests the pointer there; the tooltip window that maps then, or none.
+    const auto restOn = [&](int x, int y, const std::string& shotName) -> std::optional<Window> {
+        moveTo(x, y);
+        std::optional<Window> tip = WaitNewWindow(*main, 10, baseWindows);
+        if (tip.has_value()) {
+            Screenshot(*tip, shotName + "_tip.png");
+            Screenshot(*main, shotName + ".png");
+        }
+        return tip;
+    };
+    const auto height = [&](Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, w, &a);
+        return a.height;
+    };
+    // The status "失败" sits at the left of the status column, across the row's middle.
+    constexpr int kStatusX = 594;
+    const std::optional<Window> statusTip = restOn(kStatusX, kFirstRowY, "pdfpage_failed_row_tip");
+    ASSERT_TRUE(statusTip.has_value()) << "no tooltip over the failed row's status";
+    const int statusTipHeight = height(*statusTip);
+
+    // Off the row the tip goes; on the remove button its own, one line, comes.
+    moveTo(kStatusX, kFirstRowY + 200);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10, "pdfpage_tip_stayed")) << "the tooltip stayed off the row";
+    constexpr int kRemoveX = kFirstRowStartX + 64;
+    const std::optional<Window> removeTip = restOn(kRemoveX, kFirstRowY, "pdfpage_remove_button_tip");
+    ASSERT_TRUE(removeTip.has_value()) << "no tooltip over the remove button";
+    // The code and the reason are two lines.
+    EXPECT_GT(statusTipHeight, height(*removeTip));
+
+    moveTo(kStatusX, kFirstRowY + 200);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10, "pdfpage_tip_stayed")) << "the tooltip stayed off the row";
+    const std::optional<int> code = CloseAndConfirm(*main);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
+}
