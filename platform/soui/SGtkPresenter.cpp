@@ -32,6 +32,9 @@ constexpr int kHoldTries = 50;
 // the hold that replaced the capture's grab.
 const SGtkPresenter* g_holder = nullptr;
 
+// The host a presenter's GTK window shows, so an owned window can find its owner's picture.
+constexpr const char* kHostKey = "pellora-host";
+
 LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
 struct GObjectUnref {
@@ -95,6 +98,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     // Tool windows (tooltips, drop-downs) are popups: no taskbar entry, no window manager frame.
     const bool tool = m_host != nullptr && m_host->IsToolWindow();
     m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    g_object_set_data(G_OBJECT(m_window), kHostKey, m_host);
     gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
     // An owned window (a dialog, its owner's mask) is transient for its owner: the window
     // manager keeps it above the owner and raises them together.
@@ -419,6 +423,7 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     cairo_surface_t* buffer = p->m_host != nullptr ? p->m_host->RenderBackBuffer() : nullptr;
     if (buffer == nullptr) return TRUE;
+    if (p->PaintOverOwner(cr, buffer)) return TRUE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!p->m_bRgba || p->m_alpha == 0xFF) {
         cairo_set_source_surface(cr, buffer, 0, 0);
@@ -432,6 +437,32 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     cairo_set_source_surface(cr, buffer, 0, 0);
     cairo_paint_with_alpha(cr, p->m_alpha / 255.0);
     return TRUE;
+}
+
+bool SGtkPresenter::PaintOverOwner(cairo_t* cr, cairo_surface_t* buffer) const {
+    if (m_host == nullptr || !m_host->IsTranslucent()) return false;
+    if (gdk_screen_is_composited(gtk_widget_get_screen(m_window)) != FALSE) return false;
+    const HWND hOwner = m_host->GetOwnerHwnd();
+    GtkWindow* ownerWindow = GetHostGtkWindow(hOwner);
+    auto* owner = ownerWindow != nullptr ? static_cast<SHostWnd*>(g_object_get_data(G_OBJECT(ownerWindow), kHostKey))
+                                         : nullptr;
+    cairo_surface_t* picture = owner != nullptr ? owner->RenderBackBuffer() : nullptr;
+    if (picture == nullptr) return false;
+    CRect rcSelf;
+    CRect rcOwner;
+    ::GetWindowRect(m_hwnd, &rcSelf);
+    ::GetWindowRect(hOwner, &rcOwner);
+    // Opaque: the owner's picture where it lies under the window, black elsewhere, then the
+    // content with its alpha on top, as a compositor would have shown it.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, picture, rcOwner.left - rcSelf.left, rcOwner.top - rcSelf.top);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, buffer, 0, 0);
+    cairo_paint_with_alpha(cr, m_alpha / 255.0);
+    return true;
 }
 
 bool SGtkPresenter::TakesInput() const { return ::IsWindowEnabled(m_hwnd) != FALSE; }

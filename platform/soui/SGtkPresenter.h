@@ -110,6 +110,11 @@ private:
     void StopHoldRetry();
     static gboolean OnHoldRetry(gpointer self);
 
+    // Without a compositor the server shows a layered window's pixels as they are (what is
+    // clear comes out black), so a layered owned window (a modal dialog's mask) paints its
+    // content over its owner's last picture itself, opaque. False (nothing painted) when
+    // composited, not layered or without an owner's picture.
+    bool PaintOverOwner(cairo_t* cr, cairo_surface_t* buffer) const;
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
