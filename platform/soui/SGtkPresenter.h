@@ -111,10 +111,15 @@ private:
     static gboolean OnHoldRetry(gpointer self);
 
     // Without a compositor the server shows a layered window's pixels as they are (what is
-    // clear comes out black), so a layered owned window (a modal dialog's mask) paints its
-    // content over its owner's last picture itself, opaque. False (nothing painted) when
-    // composited, not layered or without an owner's picture.
-    bool PaintOverOwner(cairo_t* cr, cairo_surface_t* buffer) const;
+    // clear comes out black), so a layered owned window (a modal dialog's mask, the dialog over
+    // it) paints its content over its owners' last pictures itself, opaque. False (nothing
+    // painted) when composited, not layered or without an owner.
+    bool PaintOverOwner(cairo_t* cr) const;
+    // Paints the host's picture where it lies relative to `origin` (screen pixels), a layered
+    // one with its alpha over its owners'; false without a picture.
+    bool PaintAsShown(cairo_t* cr, const CPoint& origin) const;
+    // The presenter of the owner's window; null when it has none.
+    const SGtkPresenter* OwnerPresenter() const;
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);

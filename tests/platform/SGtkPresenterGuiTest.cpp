@@ -2,6 +2,7 @@
 #include "TestOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -642,11 +643,22 @@ TEST_F(GtkHostTest, ADisabledWindowTakesNoRealClicksOrKeys) {
 
 TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmed) {
     // A page in four colours, a mask (half-alpha black over the body, a clear margin) over it.
-    kit.WriteRes("layout", "page.xml",
-                 "<SOUI width='120' height='80'><root>"
-                 "<window pos='0,0,60,40' colorBkgnd='#C08040'/><window pos='60,0,-0,40' colorBkgnd='#40C0A0'/>"
-                 "<window pos='0,40,60,-0' colorBkgnd='#E0E0E0'/><window pos='60,40,-0,-0' colorBkgnd='#6080F0'/>"
-                 "</root></SOUI>");
+    struct Spot {
+        const char* pos;  // the quarter of the page in that colour
+        CPoint at;        // in the page's client area
+        unsigned long colour;
+    };
+    const Spot kSpots[] = {{"0,0,60,40", {10, 10}, 0xC08040},
+                           {"60,0,-0,40", {100, 10}, 0x40C0A0},
+                           {"0,40,60,-0", {10, 70}, 0xE0E0E0},
+                           {"60,40,-0,-0", {100, 70}, 0x6080F0}};
+    std::string pageXml = "<SOUI width='120' height='80'><root>";
+    for (const Spot& s : kSpots) {
+        char quarter[96];
+        std::snprintf(quarter, sizeof quarter, "<window pos='%s' colorBkgnd='#%06lX'/>", s.pos, s.colour);
+        pageXml += quarter;
+    }
+    kit.WriteRes("layout", "page.xml", pageXml + "</root></SOUI>");
     kit.WriteRes("layout", "dim.xml",
                  "<SOUI translucent='1' width='134' height='94'><root padding='7,7,7,7'>"
                  "<window size='-2,-2' colorBkgnd='#00000080'/></root></SOUI>");
@@ -657,11 +669,6 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
     if (gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(pageWindow)))) {
         GTEST_SKIP() << "a compositor blends the mask";
     }
-    struct Spot {
-        CPoint at;  // in the page's client area
-        unsigned long colour;
-    };
-    const Spot kSpots[] = {{{10, 10}, 0xC08040}, {{100, 10}, 0x40C0A0}, {{10, 70}, 0xE0E0E0}, {{100, 70}, 0x6080F0}};
     for (const Spot& s : kSpots) {
         EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(pageWindow, s.at) == s.colour; })) << std::hex << s.colour;
     }
