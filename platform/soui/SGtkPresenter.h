@@ -15,9 +15,10 @@
 // (WM_SIZE with the SIZE_ type) without pushing its own rectangle for the state. While the window
 // is maximised or iconified, plain moves are not pushed: the window system owns its geometry.
 //
-// Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
-// the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The
-// window's title is the host's; windows other than tool windows show the program's icon (the
+// Layered hosts get an RGBA visual and paint with their alpha; on a screen without a compositor
+// an owned one paints over its owners' pictures itself (the server would show black where it is
+// clear), so a mask dims the page under it. Capture is a pointer grab on the drawing area (a
+// broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The window's title is the host's; windows other than tool windows show the program's icon (the
 // "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application), and
 // are transient for the GTK window of their owner when it has one.
 //
