@@ -32,6 +32,9 @@ constexpr int kHoldTries = 50;
 // the hold that replaced the capture's grab.
 const SGtkPresenter* g_holder = nullptr;
 
+// The presenter of a GTK window, so an owned window can find its owner's picture.
+constexpr const char* kPresenterKey = "pellora-presenter";
+
 LPARAM PointParam(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
 struct GObjectUnref {
@@ -95,6 +98,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     // Tool windows (tooltips, drop-downs) are popups: no taskbar entry, no window manager frame.
     const bool tool = m_host != nullptr && m_host->IsToolWindow();
     m_window = gtk_window_new(tool ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    g_object_set_data(G_OBJECT(m_window), kPresenterKey, this);
     gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
     // An owned window (a dialog, its owner's mask) is transient for its owner: the window
     // manager keeps it above the owner and raises them together.
@@ -429,6 +433,7 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     cairo_surface_t* buffer = p->m_host != nullptr ? p->m_host->RenderBackBuffer() : nullptr;
     if (buffer == nullptr) return TRUE;
+    if (p->PaintOverOwner(cr)) return TRUE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!p->m_bRgba || p->m_alpha == 0xFF) {
         cairo_set_source_surface(cr, buffer, 0, 0);
@@ -442,6 +447,41 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     cairo_set_source_surface(cr, buffer, 0, 0);
     cairo_paint_with_alpha(cr, p->m_alpha / 255.0);
     return TRUE;
+}
+
+const SGtkPresenter* SGtkPresenter::OwnerPresenter() const {
+    GtkWindow* owner = m_host != nullptr ? GetHostGtkWindow(m_host->GetOwnerHwnd()) : nullptr;
+    return owner != nullptr ? static_cast<const SGtkPresenter*>(g_object_get_data(G_OBJECT(owner), kPresenterKey))
+                            : nullptr;
+}
+
+bool SGtkPresenter::PaintAsShown(cairo_t* cr, const CPoint& origin) const {
+    cairo_surface_t* picture = m_host != nullptr ? m_host->RenderBackBuffer() : nullptr;
+    if (picture == nullptr) return false;
+    const bool layered = m_host->IsTranslucent();
+    if (layered) {
+        if (const SGtkPresenter* owner = OwnerPresenter()) owner->PaintAsShown(cr, origin);
+    }
+    CRect rc;
+    ::GetWindowRect(m_hwnd, &rc);
+    cairo_set_source_surface(cr, picture, rc.left - origin.x, rc.top - origin.y);
+    cairo_paint_with_alpha(cr, layered ? m_alpha / 255.0 : 1.0);
+    return true;
+}
+
+bool SGtkPresenter::PaintOverOwner(cairo_t* cr) const {
+    if (m_host == nullptr || !m_host->IsTranslucent()) return false;
+    if (gdk_screen_is_composited(gtk_widget_get_screen(m_window)) != FALSE) return false;
+    if (OwnerPresenter() == nullptr) return false;
+    CRect rcSelf;
+    ::GetWindowRect(m_hwnd, &rcSelf);
+    // Opaque: black where no owner lies under the window, the owners' pictures (a layered
+    // owner over its own owner), then the content with its alpha, as a compositor shows it.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return PaintAsShown(cr, rcSelf.TopLeft());
 }
 
 bool SGtkPresenter::TakesInput() const { return ::IsWindowEnabled(m_hwnd) != FALSE; }

@@ -18,9 +18,11 @@
 // The host's minimum size is the window's geometry hint, so a window manager keeps resizes to
 // it; GTK keeps its own resizes to it too.
 //
-// Layered hosts get an RGBA visual and paint with their alpha; capture is a pointer grab on
-// the drawing area (a broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The
-// window's title is the host's; windows other than tool windows show the program's icon (the
+// Layered hosts get an RGBA visual and paint with their alpha; on a screen without a compositor
+// an owned one paints over its owners' pictures itself (the server would show black where it is
+// clear), so a mask dims the page under it. Capture is a pointer grab on the drawing area (a
+// broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The window's title is the
+// host's; windows other than tool windows show the program's icon (the
 // "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application), and
 // are transient for the GTK window of their owner when it has one.
 //
@@ -114,6 +116,16 @@ private:
     void StopHoldRetry();
     static gboolean OnHoldRetry(gpointer self);
 
+    // Without a compositor the server shows a layered window's pixels as they are (what is
+    // clear comes out black), so a layered owned window (a modal dialog's mask, the dialog over
+    // it) paints its content over its owners' last pictures itself, opaque. False (nothing
+    // painted) when composited, not layered or without an owner.
+    bool PaintOverOwner(cairo_t* cr) const;
+    // Paints the host's picture where it lies relative to `origin` (screen pixels), a layered
+    // one with its alpha over its owners'; false without a picture.
+    bool PaintAsShown(cairo_t* cr, const CPoint& origin) const;
+    // The presenter of the owner's window; null when it has none.
+    const SGtkPresenter* OwnerPresenter() const;
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnButton(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);

@@ -2,6 +2,7 @@
 #include "TestOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -701,4 +702,67 @@ TEST_F(GtkHostTest, AHostsMinimumSizeReachesTheWindowManagerInPixelsAtItsScale) 
     const CSize none = MinSizeHint(display, XidOf(*plainPresenter));
     EXPECT_LE(none.cx, 1);
     EXPECT_LE(none.cy, 1);
+}
+
+TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmed) {
+    // A page in four colours, a mask (half-alpha black over the body, a clear margin) over it.
+    struct Spot {
+        const char* pos;  // the quarter of the page in that colour
+        CPoint at;        // in the page's client area
+        unsigned long colour;
+    };
+    const Spot kSpots[] = {{"0,0,60,40", {10, 10}, 0xC08040},
+                           {"60,0,-0,40", {100, 10}, 0x40C0A0},
+                           {"0,40,60,-0", {10, 70}, 0xE0E0E0},
+                           {"60,40,-0,-0", {100, 70}, 0x6080F0}};
+    std::string pageXml = "<SOUI width='120' height='80'><root>";
+    for (const Spot& s : kSpots) {
+        char quarter[96];
+        std::snprintf(quarter, sizeof quarter, "<window pos='%s' colorBkgnd='#%06lX'/>", s.pos, s.colour);
+        pageXml += quarter;
+    }
+    kit.WriteRes("layout", "page.xml", pageXml + "</root></SOUI>");
+    kit.WriteRes("layout", "dim.xml",
+                 "<SOUI translucent='1' width='134' height='94'><root padding='7,7,7,7'>"
+                 "<window size='-2,-2' colorBkgnd='#00000080'/></root></SOUI>");
+    SHostWnd page(L"LAYOUT:page");
+    SGtkPresenter* pagePresenter = Show(page, 40, 40);
+    ASSERT_NE(pagePresenter, nullptr);
+    GtkWindow* pageWindow = pagePresenter->GetGtkWindow();
+    if (gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(pageWindow)))) {
+        GTEST_SKIP() << "a compositor blends the mask";
+    }
+    for (const Spot& s : kSpots) {
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(pageWindow, s.at) == s.colour; })) << std::hex << s.colour;
+    }
+
+    SHostWnd dim(L"LAYOUT:dim");
+    ASSERT_NE(dim.Create(page, WS_POPUP, 0, 33, 33, 0, 0), nullptr);
+    auto* dimPresenter = dynamic_cast<SGtkPresenter*>(dim.GetPresenter());
+    ASSERT_NE(dimPresenter, nullptr);
+    dim.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return dimPresenter->IsMapped(); }));
+    GtkWindow* dimWindow = dimPresenter->GetGtkWindow();
+    // Each channel at half its value, give or take rounding.
+    const auto dimmed = [](unsigned long shown, unsigned long page) {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const long want = static_cast<long>((page >> shift) & 0xFF) / 2;
+            const long got = static_cast<long>((shown >> shift) & 0xFF);
+            if (got < want - 2 || got > want + 2) return false;
+        }
+        return true;
+    };
+    for (const Spot& s : kSpots) {
+        const CPoint at(s.at.x + 7, s.at.y + 7);
+        EXPECT_TRUE(PumpUntil([&] { return dimmed(ScreenPixel(dimWindow, at), s.colour); }))
+            << std::hex << "page " << s.colour << " shown " << ScreenPixel(dimWindow, at);
+    }
+
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dimWindow)), &x, &y);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 134, 94);
+    ASSERT_NE(shot, nullptr);
+    const std::string png = testing_support::TestOutputPath("TranslucentOwnedHostWithoutCompositor.png").string();
+    EXPECT_TRUE(gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
 }

@@ -12,6 +12,7 @@
 #include "SHostWnd.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace uikit_testing {
@@ -39,6 +40,15 @@ inline bool ClickAt(Display* display, SOUI::SHostWnd& host, const SOUI::CPoint& 
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     return true;
+}
+
+// The colour (0xRRGGBB) the X server shows at a point of the screen; 0 when it cannot be read.
+inline unsigned long ScreenPixel(Display* display, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
 }
 
 // The real pointer pressed on `source` (at 60,60 on the screen) and pulled past GTK's drag

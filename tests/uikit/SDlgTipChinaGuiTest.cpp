@@ -233,3 +233,85 @@ TEST_F(SDlgTipChinaGuiTest, ADialogIsTransientForTheMaskOverItsOwnerAndTheMaskFo
     EXPECT_EQ(dialogFor, mask);
     EXPECT_EQ(maskFor, XidOf(m_main));
 }
+
+// `top` (0xAARRGGBB, not premultiplied) over `bottom` (0xRRGGBB), as a compositor blends them.
+uint32_t Over(uint32_t top, uint32_t bottom) {
+    const uint32_t a = top >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t c = (((top >> shift) & 0xFF) * a + ((bottom >> shift) & 0xFF) * (255 - a)) / 255;
+        out |= c << shift;
+    }
+    return out;
+}
+
+bool Near(unsigned long shown, uint32_t want) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        if (std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(SDlgTipChinaGuiTest, WithoutACompositorTheMaskAndTheDialogsShadowShowTheMainWindowDimmed) {
+    if (gdk_screen_is_composited(gdk_screen_get_default())) GTEST_SKIP() << "a compositor blends the mask";
+    SDlgTipChina dlg(L"提示", L"是否关闭客户端?", L"", L"", L"确定", L"取消");
+    struct Spot {
+        const char* name;
+        CPoint screen;
+        uint32_t want = 0;
+        unsigned long shown = 0;
+        bool matched = false;
+    };
+    std::vector<Spot> spots;
+    uint32_t maskAlpha = 0;
+    SHostDialog::SetModalHook([&](SHostDialog*, const SStringW&) -> std::optional<INT_PTR> {
+        SOUI::SDlgBaseWnd* mask = dlg.GetMaskWnd();
+        if (mask == nullptr || !PumpUntil([&] { return uikit_testing::IsLaidOut(*mask) && uikit_testing::IsLaidOut(dlg); })) {
+            return 0;
+        }
+        SOUI::CRect rcMain, rcMask, rcDlg;
+        m_main.GetWindowRect(&rcMain);
+        mask->GetWindowRect(&rcMask);
+        dlg.GetWindowRect(&rcDlg);
+        // What a compositor shows at a screen point: the page, the mask over it, the dialog over both.
+        const auto pixelOf = [](SHostWnd& host, const SOUI::CRect& rc, const CPoint& pt) {
+            return SOUI::SBitmap::GetPixel(host.RenderBackBuffer(), pt.x - rc.left, pt.y - rc.top);
+        };
+        const auto composed = [&](const CPoint& pt) {
+            uint32_t out = pixelOf(m_main, rcMain, pt) & 0xFFFFFF;
+            out = Over(pixelOf(*mask, rcMask, pt), out);
+            if (rcDlg.PtInRect(pt)) out = Over(pixelOf(dlg, rcDlg, pt), out);
+            return out;
+        };
+        maskAlpha = pixelOf(*mask, rcMask, CPoint(rcMain.left + 8, rcMain.bottom - 10)) >> 24;
+        // Near the main window's bottom-left corner, away from the dialog; the dialog's clear
+        // shadow margin at its top-left corner.
+        spots = {{"mask over the main window", CPoint(rcMain.left + 8, rcMain.bottom - 10)},
+                 {"the dialog's shadow over the mask", CPoint(rcDlg.left + 1, rcDlg.top + 1)}};
+        for (Spot& s : spots) {
+            s.want = composed(s.screen);
+            s.matched = PumpUntil([&] {
+                s.shown = uikit_testing::ScreenPixel(m_display, s.screen.x, s.screen.y);
+                return Near(s.shown, s.want);
+            });
+        }
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rcMask.left, rcMask.top,
+                                                     rcMask.Width(), rcMask.Height());
+        if (shot != nullptr) {
+            const std::string png = testing_support::TestOutputPath("OwnerMaskWithoutCompositor.png").string();
+            EXPECT_TRUE(gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr));
+            g_object_unref(shot);
+        }
+        return 1;
+    });
+    EXPECT_EQ(dlg.DoModal(m_main.GetHwnd()), 1);
+    // A real mask: see-through, not clear.
+    EXPECT_GT(maskAlpha, 0u);
+    EXPECT_LT(maskAlpha, 0xFFu);
+    ASSERT_EQ(spots.size(), 2u);
+    for (const Spot& s : spots) {
+        EXPECT_TRUE(s.matched) << s.name << std::hex << ": want " << s.want << " shown " << s.shown;
+    }
+}
