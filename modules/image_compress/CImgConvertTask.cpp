@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "CCMNProgress.h"
 #include "ImgConverterSource.h"
 #include "TextConvert.h"
@@ -23,6 +24,18 @@ struct PhaseSlice {
 constexpr PhaseSlice kPhases[] = {
     {0, "Load/", 0, 20}, {2, "Resiz", 20, 20}, {3, "Dithe", 40, 25}, {4, "Dithe", 65, 20}, {1, "Save/", 85, 15},
 };
+
+// Save passes of a JPEG aimed at a file size: the encoder halves the qualities from 2 up to the
+// given one (all of them below 2) until one is left, then writes the result once more.
+int SavePasses(const ImgConvertParam& param) {
+    if (param.targetSize == 0) return 1;
+    const std::wstring name = AsciiUpper(param.formatName.str());
+    if (name != L"JPG" && name != L"JPEG") return 1;
+    int span = (param.quality < 2 ? 101 : param.quality) - 1;
+    int halvings = 0;
+    for (; span > 0; span /= 2) ++halvings;
+    return halvings + 1;
+}
 
 }  // namespace
 
@@ -47,6 +60,7 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
         monitor->base = phase.base;
         monitor->span = phase.span;
         monitor->SetTagFilter(phase.tag);
+        if (phase.stage == 1) monitor->passes = SavePasses(param);
         if (converter) converter->SetMonitor(phase.stage, monitor.get());
         monitors.push_back(std::move(monitor));
     }
