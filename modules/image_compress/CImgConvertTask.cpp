@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,15 +27,14 @@ constexpr PhaseSlice kPhases[] = {
 };
 
 // Save passes of a JPEG aimed at a file size: the encoder halves the qualities from 2 up to the
-// given one (all of them below 2) until one is left, then writes the result once more.
+// given one (up to 101 for a quality below 2) until one is left, trying one per halving, then
+// writes the result: about log2(top - 1) + 1 passes.
 int SavePasses(const ImgConvertParam& param) {
     if (param.targetSize == 0) return 1;
     const std::wstring name = AsciiUpper(param.formatName.str());
     if (name != L"JPG" && name != L"JPEG") return 1;
-    int span = (param.quality < 2 ? 101 : param.quality) - 1;
-    int halvings = 0;
-    for (; span > 0; span /= 2) ++halvings;
-    return halvings + 1;
+    const int top = param.quality < 2 ? 101 : param.quality;
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(top - 1)));
 }
 
 }  // namespace

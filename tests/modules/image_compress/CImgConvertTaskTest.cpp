@@ -172,8 +172,10 @@ TEST(CImgConvertTaskTest, EveryPassOfATargetSizeSearchMovesTheBarAndOnlyTheEndRe
         int passes;
         bool moves;  // each pass ends higher than the one before
     } kCases[] = {
-        {"jpeg searching its size", L"JPG", 40000, 8, true},
+        // Quality 80: six tries and the final write.
+        {"jpeg searching its size", L"JPG", 40000, 7, true},
         {"jpeg, more passes than expected", L"JPEG", 40000, 12, false},
+        {"jpeg, fewer passes than expected", L"jpg", 40000, 5, true},
         {"a single pass without a target", L"JPG", 0, 1, true},
     };
     for (const auto& c : kCases) {
