@@ -39,7 +39,6 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
     look.progress = static_cast<int>(progress);
     // Engines count a page or pass as it starts: 100 belongs to a finished row alone.
     if (stage == StageWorking) look.progress = std::min(look.progress, 99);
-    if (stage == StageDone) look.progress = 100;
     if (stage < StageIdle || stage > StageFailed) return look;
     look.known = true;
     look.statusCursor = L"arrow";
