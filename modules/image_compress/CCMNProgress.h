@@ -34,6 +34,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::string m_tagPrefix;
     std::atomic<bool> m_tagFilter{false};
-    int64_t m_lastDone = 0;  // worker only, as the two below
+    // Worker only.
+    int64_t m_lastDone = 0;
     int m_pass = 0;
 };
