@@ -1,5 +1,7 @@
 #include "ConvertRowLook.h"
 
+#include <algorithm>
+
 #include "ConvertItem.h"
 #include "SApplication.h"
 #include "SProgress.h"
@@ -35,6 +37,8 @@ ConvertRowLook RowLookFor(int stage, int missionState, double progress, int erro
     ConvertRowLook look;
     look.startSkin = StartSkinFor(missionState);
     look.progress = static_cast<int>(progress);
+    // Engines count a page or pass as it starts: 100 belongs to a finished row alone.
+    if (stage == StageWorking) look.progress = std::min(look.progress, 99);
     if (stage < StageIdle || stage > StageFailed) return look;
     look.known = true;
     look.statusCursor = L"arrow";

@@ -30,7 +30,7 @@ struct ConvertRowLook {
     int progress = 0;             // the bar's value
 };
 
-// `progress` is truncated toward zero. errorCode and errorText are used only for a failed row.
+// `progress` is truncated toward zero; a working row shows at most 99. errorCode and errorText are used only for a failed row.
 ConvertRowLook RowLookFor(int stage, int missionState, double progress, int errorCode, const std::wstring& errorText);
 
 // The names of a row template's widgets that ApplyRowLook writes; the defaults are the PDF

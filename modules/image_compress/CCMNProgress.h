@@ -4,6 +4,7 @@
 // Owned by its conversion task; called on the worker, read anywhere.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
 
     std::atomic<int> base{0};
     std::atomic<int> span{100};
+    // How often the phase is expected to run over the image (an encoder aiming at a file size
+    // writes it once per quality it tries). A count that starts again begins the next pass's
+    // share of the span; passes beyond this stay within the last share.
+    std::atomic<int> passes{1};
     int stage = 0;
 
 private:
@@ -29,4 +34,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::string m_tagPrefix;
     std::atomic<bool> m_tagFilter{false};
+    // Worker only.
+    int64_t m_lastDone = 0;
+    int m_pass = 0;
 };

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "CCMNProgress.h"
 #include "ImgConverterSource.h"
 #include "TextConvert.h"
@@ -24,6 +26,17 @@ struct PhaseSlice {
 constexpr PhaseSlice kPhases[] = {
     {0, "Load/", 0, 20}, {2, "Resiz", 20, 20}, {3, "Dithe", 40, 25}, {4, "Dithe", 65, 20}, {1, "Save/", 85, 15},
 };
+
+// Save passes of a JPEG aimed at a file size: the encoder halves the qualities from 2 up to the
+// given one (up to 101 for a quality below 2) until one is left, trying one per halving, then
+// writes the result: about log2(top - 1) + 1 passes.
+int SavePasses(const ImgConvertParam& param) {
+    if (param.targetSize == 0) return 1;
+    const std::wstring name = AsciiUpper(param.formatName.str());
+    if (name != L"JPG" && name != L"JPEG") return 1;
+    const int top = param.quality < 2 ? 101 : param.quality;
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(top - 1)));
+}
 
 }  // namespace
 
@@ -48,6 +61,7 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
         monitor->base = phase.base;
         monitor->span = phase.span;
         monitor->SetTagFilter(phase.tag);
+        if (phase.stage == 1) monitor->passes = SavePasses(param);
         if (converter) converter->SetMonitor(phase.stage, monitor.get());
         monitors.push_back(std::move(monitor));
     }

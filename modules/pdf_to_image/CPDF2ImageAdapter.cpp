@@ -38,13 +38,17 @@ void CPDF2ImageAdapter::AlignHeaderWithList() {
 void CPDF2ImageAdapter::getView(int position, SItemPanel* pItem, pugi::xml_node xmlTemplate) {
     const ItemPtr item = rows.At(position);
     if (!item || pItem == nullptr) return;
-    if (pItem->GetChildrenCount() == 0) pItem->CreateChildren(xmlTemplate);
+    if (pItem->GetChildrenCount() == 0) {
+        pItem->CreateChildren(xmlTemplate);
+        // The selection text is fitted to its button, which needs its width now.
+        pItem->UpdateChildrenPosition();
+    }
     AlignHeaderWithList();
     FillCommonCells(pItem, position, *item);
     SWindow* select = convert_list::Find(pItem, L"btnSelectPage");
     if (select != nullptr) {
         SubscribeRowButton(pItem, L"btnSelectPage", &CPDF2ImageAdapter::OnRowSelectPages);
-        select->SetWindowText(RowPageSelectionText(item->GetPageSelection(), item->pageCount).c_str());
+        ShowRowPageSelectionText(select, RowPageSelectionText(item->GetPageSelection(), item->pageCount));
         select->EnableWindow(TRUE, TRUE);
     }
     convert_list::SetText(pItem, L"itemPageCount", std::to_wstring(item->pageCount));

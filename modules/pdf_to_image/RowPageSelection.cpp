@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "IFoundationUi.h"
+#include "ITextMeasurer.h"
+#include "SApplication.h"
 #include "SDlgSelectPdfPage.h"
 #include "WideFormat.h"
 
@@ -21,6 +23,18 @@ std::wstring RowPageSelectionText(const PdfPageSelection& own, int pageCount) {
         return win32::FormatW(TrText(L"自定义:共%d页"), pageCount);
     }
     return TrText(L"全部");
+}
+
+void ShowRowPageSelectionText(SOUI::SWindow* button, const std::wstring& text) {
+    if (button == nullptr) return;
+    const SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+    const int width = button->GetClientRect().Width();
+    SOUI::SStringW shown(text);
+    if (app != nullptr && width > 0) {
+        shown = app->GetTextMeasurer().FitLine(shown, button->GetFontPx(), width, SOUI::SEllipsis::End);
+    }
+    button->SetWindowText(shown);
+    button->SetToolTipText(shown.str() == text ? L"" : text.c_str());
 }
 
 bool EditRowPageSelection(CPDF2ImageItem& item, const std::function<int(PdfPageSelection&)>& runDialog) {

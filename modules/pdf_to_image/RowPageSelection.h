@@ -8,11 +8,20 @@
 #include "CPDF2ImageItem.h"
 #include "PdfPageSelection.h"
 
+namespace SOUI {
+class SWindow;
+}
+
 // The selection button's text for a row of `pageCount` pages whose own selection is `own` (the
 // shared one counts instead while it applies to all), translated: "前%d页", "后%d页" (counts
 // capped at the page count), "奇数页", "偶数页", "自定义:%s" with the normalised list,
 // "自定义:共%d页" for a list that yields no page, else "全部".
 std::wstring RowPageSelectionText(const PdfPageSelection& own, int pageCount);
+
+// Shows `text` on a row's selection button (may be null): as a whole when it fits the button's
+// client width at its font, else its longest head followed by "…" with the whole text as the
+// button's tooltip (no tooltip when it fits).
+void ShowRowPageSelectionText(SOUI::SWindow* button, const std::wstring& text);
 
 // Runs the page-selection dialog on the row's selection (or the shared one while it applies to
 // all), fitted to the row's pages. After OK the row takes the dialog's selection, and the shared

@@ -175,6 +175,9 @@ bool SDlgSelectPdfPage::OnEditNotify(EventArgs* evt) {
     }
     f->lastGood = text;
     f->caret = CaretOf(f->edit);
+    // The count follows the typing; leaving the box only fits first/last N into the file.
+    RebuildRange();
+    ShowCount();
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ConvertItem.h"
 #include "KitTestApp.h"
 
@@ -59,6 +61,30 @@ TEST_F(ConvertRowLookTest, EveryStageHasItsTextColourIconBarAndButtons) {
         EXPECT_EQ(look.progressTop, c.progressTop);
         EXPECT_EQ(look.textLeft, c.textLeft);
         EXPECT_EQ(look.progress, static_cast<int>(c.progress));
+    }
+}
+
+// Engines count a page or pass as it starts, so a working row may report 100 before it ends:
+// only a finished row shows 100.
+TEST_F(ConvertRowLookTest, OnlyAFinishedRowShowsAHundredPercent) {
+    const struct {
+        int stage;
+        double progress;
+        int want;
+        const wchar_t* text;
+    } kCases[] = {
+        {StageWorking, 0.0, 0, L"0 %"},
+        {StageWorking, 50.0, 50, L"50 %"},
+        {StageWorking, 99.9, 99, L"99 %"},
+        {StageWorking, 100.0, 99, L"99 %"},  // the last page has only started
+        {StageWorking, 130.0, 99, L"99 %"},
+        {StageDone, 100.0, 100, L"100 %"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.stage) + " " + std::to_string(c.progress));
+        const ConvertRowLook look = RowLookFor(c.stage, MissionActive, c.progress, 0, L"");
+        EXPECT_EQ(look.progress, c.want);
+        EXPECT_EQ(look.statusText, c.text);
     }
 }
 

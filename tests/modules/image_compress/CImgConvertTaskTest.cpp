@@ -161,6 +161,61 @@ TEST(CImgConvertTaskTest, MonitorsMoveTheSharedCellWithinTheirSliceAndNeverBack)
     EXPECT_TRUE(save.IsCancelled());
 }
 
+// Aiming at a file size, the encoder writes the image again for every quality it tries: each
+// pass moves the bar on, below 100 until the run ends; without a target one pass fills the save
+// phase.
+TEST(CImgConvertTaskTest, EveryPassOfATargetSizeSearchMovesTheBarAndOnlyTheEndReachesAHundred) {
+    const struct {
+        const char* what;
+        const wchar_t* format;
+        uint32_t targetSize;
+        int passes;
+        bool moves;  // each pass ends higher than the one before
+    } kCases[] = {
+        // Quality 80: six tries and the final write.
+        {"jpeg searching its size", L"JPG", 40000, 7, true},
+        {"jpeg, more passes than expected", L"JPEG", 40000, 12, false},
+        {"jpeg, fewer passes than expected", L"jpg", 40000, 5, true},
+        {"a single pass without a target", L"JPG", 0, 1, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir dir;
+        ScopedFakeConverters fakes;
+        CImgConvertTask task;
+        task.param.formatName = c.format;
+        task.param.quality = 80;
+        task.param.targetSize = c.targetSize;
+        task.progress = std::make_shared<std::atomic<int>>(0);
+        std::vector<int> afterPass;
+        fakes.script->during = [&](const std::string& call) {
+            if (call != "Write") return;
+            IMonitorProgress* save = nullptr;
+            for (IMonitorProgress* m : fakes.script->monitors) {
+                if (m->GetStage() == 1) save = m;
+            }
+            ASSERT_NE(save, nullptr);
+            for (int pass = 0; pass < c.passes; ++pass) {
+                for (int64_t row : {0, 40, 99}) save->OnProgress("Save/Image", row, 100);
+                afterPass.push_back(task.progress->load());
+            }
+        };
+        CImgTaskResult result;
+        result.inputPath = L"/in/a.png";
+        result.outputPath = SStringW((dir.path() / "a.jpg").wstring());
+        ASSERT_TRUE(task.Run(&result));
+        ASSERT_EQ(afterPass.size(), static_cast<size_t>(c.passes));
+        for (size_t i = 0; i < afterPass.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LT(afterPass[i], 100);
+            EXPECT_GE(afterPass[i], 85);
+            if (i > 0 && c.moves) EXPECT_GT(afterPass[i], afterPass[i - 1]);
+            if (i > 0) EXPECT_GE(afterPass[i], afterPass[i - 1]);
+        }
+        EXPECT_EQ(task.progress->load(), 100);
+    }
+}
+
 // The real engine: a cancel from another thread while a large image is scaled ends the run
 // there, cancelled and without output.
 TEST(CImgConvertTaskTest, ACancelDuringALongResizeEndsTheRunCancelled) {

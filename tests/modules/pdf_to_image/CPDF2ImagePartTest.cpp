@@ -227,6 +227,31 @@ TEST_F(CPDF2ImagePartTest, RowsShowPagesSelectionAndTheButtonsTheirStageAllows) 
     items[1]->missionState = MissionNone;
 }
 
+// A range wider than its button ends in "…" there; the whole range is the button's tooltip.
+TEST_F(CPDF2ImagePartTest, ALongRangeIsCutOnItsButtonAndWholeInItsTooltip) {
+    const fs::path forty = m_in.path() / "forty.pdf";
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(forty, 40, 100, 100));
+    SOUI::SMCListViewEx* list = Load({Wide(forty), In("five.pdf", "short.pdf")});
+    ASSERT_NE(list, nullptr);
+    const auto items = Page().GetAdapter()->rows.Snapshot();
+    items[0]->SetPageSelection(Mode("custom", 1, 1, L"1,3,5,7,9-12,20,33-40"));
+    Page().GetAdapter()->notifyDataSetChanged();
+    list->UpdateVisibleItems();
+    const std::wstring full = L"自定义:1,3,5,7,9-12,20,33-40";
+    SOUI::SWindow* cut = list->GetItemPanel(0)->FindChildByName(L"btnSelectPage", -1);
+    ASSERT_NE(cut, nullptr);
+    const std::wstring shown = cut->GetWindowText().str();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), L'\u2026');
+    EXPECT_LT(shown.size(), full.size());
+    EXPECT_EQ(full.compare(0, shown.size() - 1, shown, 0, shown.size() - 1), 0) << "not a head of the range";
+    EXPECT_EQ(cut->GetToolTipText().str(), full);
+    SOUI::SWindow* whole = list->GetItemPanel(1)->FindChildByName(L"btnSelectPage", -1);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetWindowText().str(), L"全部");
+    EXPECT_TRUE(whole->GetToolTipText().IsEmpty());
+}
+
 TEST_F(CPDF2ImagePartTest, TheSelectionButtonEditsItsRowAndOnlyOkKeepsTheChoice) {
     SOUI::SMCListViewEx* list = Load({In("five.pdf", "a.pdf"), In("five.pdf", "b.pdf")});
     ASSERT_NE(list, nullptr);

@@ -171,6 +171,36 @@ TEST_F(SDlgSelectPdfPageTest, CountsLeftInTheEditsAreKeptInsideTheFile) {
     EXPECT_EQ(dlg.selection.firstCount, 2);
 }
 
+// The count follows each keystroke; the box keeps the focus throughout.
+TEST_F(SDlgSelectPdfPageTest, TheCountFollowsTheTypingWithoutLeavingTheBox) {
+    const struct {
+        const wchar_t* radio;
+        const wchar_t* edit;
+        const wchar_t* typed;
+        const wchar_t* count;
+    } kCases[] = {
+        {L"radioCustomSelectPage", L"editCustomSelectPage", L"1", L"1"},
+        {L"radioCustomSelectPage", L"editCustomSelectPage", L"1,3-6", L"5"},
+        {L"radioCustomSelectPage", L"editCustomSelectPage", L"2,", L"1"},
+        {L"radioSelectFirstNPage", L"editSelectFirstNPage", L"4", L"4"},
+        {L"radioSelectLastNPage", L"editSelectLastNPage", L"7", L"7"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::wstring(c.edit) + L" " + c.typed);
+        SDlgSelectPdfPage dlg;
+        dlg.selection = Fitted(10);
+        Run(dlg, [&](SDlgSelectPdfPage& d) -> std::optional<INT_PTR> {
+            Click(d, c.radio);
+            Click(d, c.edit);
+            SelectAll(d);
+            Type(d, c.typed);
+            EXPECT_TRUE(d.FindChildByName(c.edit)->IsFocused());
+            EXPECT_EQ(Text(d, L"labelSelectedPdfPageCount"), c.count);
+            return SDlgSelectPdfPage::kEndCancel;
+        });
+    }
+}
+
 TEST_F(SDlgSelectPdfPageTest, RefusedKeystrokesPutBackTheTextAndTheCaret) {
     SDlgSelectPdfPage dlg;
     dlg.selection = Fitted(10);
