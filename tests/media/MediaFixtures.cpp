@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include "ChildProgram.h"
+#include "FifoSource.h"
 #include "Utf.h"
 
 namespace media_fixtures {
@@ -299,27 +300,8 @@ bool MakeSegmentList(const fs::path& file, const std::string& kind) {
 }
 
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run) {
-    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::thread worker([&] {
-        run();
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        changed.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    const bool returned = changed.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
-    // A reader stuck in open() or read() is let go: a writer comes and leaves.
-    while (!done) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
-        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; });
-    }
-    lock.unlock();
-    worker.join();
-    return returned;
+    const testing_support::FifoSource source(fifo);
+    return source.made() && source.FinishesWithoutBlocking(run);
 }
 
 }  // namespace media_fixtures
