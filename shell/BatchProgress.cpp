@@ -13,6 +13,8 @@ BatchProgress ComputeBatchProgress(const std::vector<RowProgress>& rows) {
         sum += row.stage == StageFailed ? 100 : static_cast<int>(row.progress);
     }
     if (total.active > 0) total.percent = static_cast<int>(1.0 / total.active * sum);
+    // Engines count a page or pass as it starts, so a row still working may already say 100.
+    if (total.finished < total.active && total.percent > 99) total.percent = 99;
     return total;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The total progress of a page's list, as its one-second timer shows it: the rows that take part
 // (not idle), how many of them have finished, and the mean of their progress with a failed row
-// counting as complete. Pure; the pages read their rows' atomics and hand them in.
+// counting as complete, below 100 while a row still works. Pure; the pages read their rows'
+// atomics and hand them in.
 
 #include <memory>
 #include <string>

@@ -24,6 +24,8 @@ ConvertRowLook ImgRowLookFor(const CiImageItem& item) {
     ConvertRowLook look;
     look.known = true;
     look.progress = item.progress ? item.progress->load() : 0;
+    // The task stores 100 as it stops, before its result arrives: 100 % is for finished rows.
+    if (item.result == CiImageItem::kPending && look.progress > 99) look.progress = 99;
     look.startSkin = item.runState == CiImageItem::kFinished ? L"list_btn_rerun"
                      : item.runState == CiImageItem::kQueued ? L"list_btn_cancel"
                                                              : L"list_btn_start";

@@ -23,6 +23,9 @@ TEST(BatchProgressTest, IdleRowsStayOutFailedRowsCountAsCompleteAndTheMeanIsTrun
         {"all finished", {{StageDone, 100}, {StageFailed, 0}, {StageDone, 100}}, 3, 3, 100},
         {"the mean is truncated, not rounded", {{StageDone, 100}, {StageWorking, 0}, {StageWorking, 0}}, 3, 1, 33},
         {"unknown stages count as working", {{7, 10}}, 1, 0, 10},
+        // Engines count a page as it starts: only a finished batch reads 100.
+        {"a working row at 100 keeps the total below it", {{StageWorking, 100}}, 1, 0, 99},
+        {"finished rows beside a working one at 100", {{StageDone, 100}, {StageWorking, 100}}, 2, 1, 99},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

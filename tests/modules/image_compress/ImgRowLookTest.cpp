@@ -39,6 +39,9 @@ TEST(ImgRowLookTest, EachResultAndRunStateShowsItsTextSkinsButtonsAndTooltip) {
          L"list_progress_bar_pos1", false, true, L"list_btn_start", L"14", L"0", L"0"},
         {"converting", Row(-1, 0, 37), L"37 %", L"ft-wryh-13--ct-333333", false, L"", L"", L"arrow", true,
          L"list_progress_bar_pos1", false, false, L"list_btn_cancel", L"10", L"4", L"0"},
+        // The task stores 100 as it stops, before its result arrives.
+        {"converting at 100", Row(-1, 0, 100), L"99 %", L"ft-wryh-13--ct-333333", false, L"", L"", L"arrow", true,
+         L"list_progress_bar_pos1", false, false, L"list_btn_cancel", L"10", L"4", L"0"},
         {"succeeded", Row(1, -1, 100), L"100 %", L"ft-wryh-13--ct-08AF62", true, L"list_icon_success", L"", L"arrow",
          true, L"list_progress_bar_pos1", true, true, L"list_btn_rerun", L"10", L"4", L"4"},
         {"succeeded above its target size", Row(1, -1, 100, 0, L"", true), tr(L"超出目标大小"),
