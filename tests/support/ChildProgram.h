@@ -65,4 +65,41 @@ inline int RunProgramCapture(const std::vector<std::string>& argv, std::string& 
     return child_program_detail::Run(argv, &output);
 }
 
+// Starts this test program again, running only the tests `filter` names ("Suite.*"), with the
+// "NAME=value" entries of `extraEnvironment` replacing or adding to the inherited ones (and no
+// GTEST_ variable, so only the filter decides what runs). Its standard output and error go to
+// `log`, or nowhere when it is empty; standard input is /dev/null. The child's pid, or 0 when it
+// could not be started: tests kill and reap it themselves.
+inline pid_t StartSelfAsChild(const std::string& filter, const std::vector<std::string>& extraEnvironment,
+                              const std::string& log = std::string()) {
+    std::vector<std::string> variables(extraEnvironment);
+    const auto overridden = [&extraEnvironment](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (name.rfind("GTEST_", 0) == 0) return true;
+        for (const std::string& extra : extraEnvironment) {
+            if (extra.rfind(name, 0) == 0) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!overridden(*e)) variables.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filterArg = "--gtest_filter=" + filter;
+    char* argv[] = {self.data(), filterArg.data(), nullptr};
+    const std::string output = log.empty() ? std::string("/dev/null") : log;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : 0;
+}
+
 }  // namespace testing_support

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "CImgTaskManager.h"
 #include "ImageFixtures.h"
 #include "ImgTestSupport.h"
@@ -29,7 +29,6 @@
 #include "TempDir.h"
 #include "TextConvert.h"
 
-extern char** environ;
 
 namespace {
 
@@ -321,30 +320,12 @@ pid_t StartChild(const std::string& mode, int width, int height, const fs::path&
     const fs::path out = dir / "out";
     const fs::path cacheHome = dir / "cache";
     const fs::path log = dir / "child.log";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("XDG_CACHE_HOME=", 0) != 0 && entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
-    }
-    env.push_back(std::string(kChildMode) + "=" + mode);
-    env.push_back("PELLORA_IMG_SRC=" + source.string());
-    env.push_back("PELLORA_IMG_OUT=" + out.string());
-    env.push_back("XDG_CACHE_HOME=" + cacheHome.string());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=CConvertTaskChild.ConvertsOneFileWhenAsked";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int err = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : -1;
+    const pid_t pid = testing_support::StartSelfAsChild(
+        "CConvertTaskChild.ConvertsOneFileWhenAsked",
+        {std::string(kChildMode) + "=" + mode, "PELLORA_IMG_SRC=" + source.string(),
+         "PELLORA_IMG_OUT=" + out.string(), "XDG_CACHE_HOME=" + cacheHome.string()},
+        log.string());
+    return pid > 0 ? pid : -1;
 }
 
 // The child's exit status as waitpid reports it.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "CImage2PDFItem.h"
 #include "CImage2PDFMission.h"
 #include "CImage2PDFOutParam.h"
@@ -29,7 +29,6 @@
 #include "TempDir.h"
 #include "TextConvert.h"
 
-extern char** environ;
 
 namespace {
 
@@ -109,28 +108,14 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
                                                                                 "-alpha", "set", "-channel", "A",
                                                                                 "-evaluate", "set", "50%", "+channel"});
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kImageVar) + "=" + image.string());
-    env.push_back(std::string(kOutputVar) + "=" + out.path().string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     // Orphans come to this process, which can then tell how the script ended.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     struct EndSubreaper {
         ~EndSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
     } endSubreaper;
-    std::string exe = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=Image2PdfKillChild.*";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t child = testing_support::StartSelfAsChild(
+        "Image2PdfKillChild.*",
+        {std::string(kImageVar) + "=" + image.string(), std::string(kOutputVar) + "=" + out.path().string()});
     ASSERT_GT(child, 0);
 
     // The script is past its imports (Pillow's library is mapped) and busy with the image.

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "CPDFCompressMission.h"
 #include "MissionTestSupport.h"
 #include "ProcessScratch.h"
 #include "TempDir.h"
 
-extern char** environ;
 
 namespace {
 
@@ -57,23 +56,7 @@ bool HasRunScratch(const fs::path& folder) {
 // Starts this test program running only the child test, with the extra environment; its
 // output goes nowhere. 0 when it could not be started.
 pid_t StartChild(const std::vector<std::string>& extraEnvironment) {
-    std::vector<std::string> args{"/proc/self/exe", "--gtest_filter=CPDFCompressKilledChild.*"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables(extraEnvironment);
-    for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : 0;
+    return testing_support::StartSelfAsChild("CPDFCompressKilledChild.*", extraEnvironment);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "CPdfPageRenderer.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
@@ -28,7 +28,6 @@
 #include "TempDir.h"
 #include "Utf.h"
 
-extern char** environ;
 
 namespace {
 
@@ -94,22 +93,9 @@ TEST(PdfImageOutputChild, Run) {
 // Starts this executable's child test with `vars` added to the environment; its pid or -1.
 pid_t StartChild(const std::map<std::string, std::string>& vars) {
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     for (const auto& [name, value] : vars) env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=PdfImageOutputChild.Run";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : -1;
+    const pid_t pid = testing_support::StartSelfAsChild("PdfImageOutputChild.Run", env);
+    return pid > 0 ? pid : -1;
 }
 
 int WaitChild(pid_t pid) {
