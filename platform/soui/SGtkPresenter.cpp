@@ -190,6 +190,8 @@ void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
     // The window system owns the geometry of a maximised or iconified window.
     if (m_stateKnown != SIZE_RESTORED) return;
     PushRect(rcWnd);
+    // What lies under it from its owners, and so its shape, moved with it.
+    if (PaintsOverOwner()) gtk_widget_queue_draw(m_area);
 }
 
 void SGtkPresenter::PushRect(const CRect& rcWnd) {
@@ -420,6 +422,7 @@ void SGtkPresenter::OnHostDestroyed() {
         m_window = nullptr;
         m_area = nullptr;
     }
+    m_shape.reset();
     m_hwnd = nullptr;
     m_bMapped = false;
     m_bRectPosted = false;
@@ -433,6 +436,7 @@ gboolean SGtkPresenter::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     cairo_surface_t* buffer = p->m_host != nullptr ? p->m_host->RenderBackBuffer() : nullptr;
     if (buffer == nullptr) return TRUE;
+    p->UpdateShape();
     if (p->PaintOverOwner(cr)) return TRUE;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (!p->m_bRgba || p->m_alpha == 0xFF) {
@@ -469,10 +473,50 @@ bool SGtkPresenter::PaintAsShown(cairo_t* cr, const CPoint& origin) const {
     return true;
 }
 
-bool SGtkPresenter::PaintOverOwner(cairo_t* cr) const {
-    if (m_host == nullptr || !m_host->IsTranslucent()) return false;
+void SGtkPresenter::AddShownArea(cairo_region_t* region, const CPoint& origin) const {
+    cairo_surface_t* picture = m_host != nullptr ? m_host->RenderBackBuffer() : nullptr;
+    if (picture == nullptr) return;
+    CRect rc;
+    ::GetWindowRect(m_hwnd, &rc);
+    if (!m_host->IsTranslucent()) {
+        const cairo_rectangle_int_t whole{rc.left - origin.x, rc.top - origin.y, rc.Width(), rc.Height()};
+        cairo_region_union_rectangle(region, &whole);
+        return;
+    }
+    if (const SGtkPresenter* owner = OwnerPresenter()) owner->AddShownArea(region, origin);
+    const std::unique_ptr<cairo_region_t, RegionDestroy> own(gdk_cairo_region_create_from_surface(picture));
+    cairo_region_translate(own.get(), rc.left - origin.x, rc.top - origin.y);
+    cairo_region_union(region, own.get());
+}
+
+void SGtkPresenter::UpdateShape() {
+    std::unique_ptr<cairo_region_t, RegionDestroy> shape;
+    if (PaintsOverOwner()) {
+        CRect rcSelf;
+        ::GetWindowRect(m_hwnd, &rcSelf);
+        shape.reset(cairo_region_create());
+        AddShownArea(shape.get(), rcSelf.TopLeft());
+        const cairo_rectangle_int_t client{0, 0, rcSelf.Width(), rcSelf.Height()};
+        cairo_region_intersect_rectangle(shape.get(), &client);
+    }
+    const bool same = shape == nullptr || m_shape == nullptr ? shape == m_shape
+                                                             : cairo_region_equal(shape.get(), m_shape.get()) != FALSE;
+    if (same) return;
+    // GTK keeps a copy for later realizes; GDK hands a mapped window's new shape to the server
+    // when it next paints the window, so one more paint follows (with the same shape: no more).
+    gtk_widget_shape_combine_region(m_window, shape.get());
+    m_shape = std::move(shape);
+    gtk_widget_queue_draw(m_area);
+}
+
+bool SGtkPresenter::PaintsOverOwner() const {
+    if (m_host == nullptr || m_window == nullptr || !m_host->IsTranslucent()) return false;
     if (gdk_screen_is_composited(gtk_widget_get_screen(m_window)) != FALSE) return false;
-    if (OwnerPresenter() == nullptr) return false;
+    return OwnerPresenter() != nullptr;
+}
+
+bool SGtkPresenter::PaintOverOwner(cairo_t* cr) const {
+    if (!PaintsOverOwner()) return false;
     CRect rcSelf;
     ::GetWindowRect(m_hwnd, &rcSelf);
     // Opaque: black where no owner lies under the window, the owners' pictures (a layered

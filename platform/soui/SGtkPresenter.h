@@ -20,11 +20,13 @@
 //
 // Layered hosts get an RGBA visual and paint with their alpha; on a screen without a compositor
 // an owned one paints over its owners' pictures itself (the server would show black where it is
-// clear), so a mask dims the page under it. Capture is a pointer grab on the drawing area (a
-// broken grab posts WM_CAPTURECHANGED); the cursor is the area's. The window's title is the
-// host's; windows other than tool windows show the program's icon (the
-// "ICON_LOGO" pictures embedded from resources/icon_logo/, found through the application), and
-// are transient for the GTK window of their owner when it has one.
+// clear), so a mask dims the page under it, and is shaped to its owners' area and its own
+// opaque pixels, so what is clear past its owners (a mask's shadow margin) shows what lies
+// beneath. Capture is a pointer grab on the drawing area (a broken grab posts
+// WM_CAPTURECHANGED); the cursor is the area's. The window's title is the host's; windows other
+// than tool windows show the program's icon (the "ICON_LOGO" pictures embedded from
+// resources/icon_logo/, found through the application), and are transient for the GTK window
+// of their owner when it has one.
 //
 // A popup's hold on the input (a menu) is a pointer and keyboard grab on the drawing area,
 // not owner events: presses anywhere come to the popup in its coordinates, so a press outside
@@ -118,12 +120,19 @@ private:
 
     // Without a compositor the server shows a layered window's pixels as they are (what is
     // clear comes out black), so a layered owned window (a modal dialog's mask, the dialog over
-    // it) paints its content over its owners' last pictures itself, opaque. False (nothing
-    // painted) when composited, not layered or without an owner.
+    // it) paints its content over its owners' last pictures itself, opaque.
+    bool PaintsOverOwner() const;
+    // False (nothing painted) unless PaintsOverOwner().
     bool PaintOverOwner(cairo_t* cr) const;
     // Paints the host's picture where it lies relative to `origin` (screen pixels), a layered
     // one with its alpha over its owners'; false without a picture.
     bool PaintAsShown(cairo_t* cr, const CPoint& origin) const;
+    // Adds to `region` where PaintAsShown paints at least half opaque, relative to `origin`.
+    void AddShownArea(cairo_region_t* region, const CPoint& origin) const;
+    // A window that paints over its owner is cut to what it shows (its owners' area and its own
+    // opaque pixels): what is clear past its owners, such as a mask's shadow margin, would
+    // come out black. Other windows keep their whole rectangle.
+    void UpdateShape();
     // The presenter of the owner's window; null when it has none.
     const SGtkPresenter* OwnerPresenter() const;
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -168,6 +177,11 @@ private:
     guint m_holdRetry = 0;  // GLib source of the next try, 0 when none
     int m_holdTries = 0;
     bool m_bRgba = false;  // layered with an RGBA visual: the alpha is painted
+    // The window's shape (client pixels) set by UpdateShape; null: the whole rectangle.
+    struct RegionDestroy {
+        void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
+    };
+    std::unique_ptr<cairo_region_t, RegionDestroy> m_shape;
     BYTE m_alpha = 0xFF;
     WheelAccumulator m_wheel;
     bool m_bImeWanted = false;

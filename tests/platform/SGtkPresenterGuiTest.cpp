@@ -705,7 +705,8 @@ TEST_F(GtkHostTest, AHostsMinimumSizeReachesTheWindowManagerInPixelsAtItsScale) 
 }
 
 TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmed) {
-    // A page in four colours, a mask (half-alpha black over the body, a clear margin) over it.
+    // A page in four colours on a green backdrop, a mask (half-alpha black over the body, a
+    // clear margin of 7 px past the page) over it.
     struct Spot {
         const char* pos;  // the quarter of the page in that colour
         CPoint at;        // in the page's client area
@@ -715,6 +716,7 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
                            {"60,0,-0,40", {100, 10}, 0x40C0A0},
                            {"0,40,60,-0", {10, 70}, 0xE0E0E0},
                            {"60,40,-0,-0", {100, 70}, 0x6080F0}};
+    constexpr unsigned long kBackdrop = 0x30A050;
     std::string pageXml = "<SOUI width='120' height='80'><root>";
     for (const Spot& s : kSpots) {
         char quarter[96];
@@ -722,9 +724,13 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
         pageXml += quarter;
     }
     kit.WriteRes("layout", "page.xml", pageXml + "</root></SOUI>");
+    kit.WriteRes("layout", "backdrop.xml", "<SOUI width='200' height='160'><root colorBkgnd='#30A050'/></SOUI>");
     kit.WriteRes("layout", "dim.xml",
                  "<SOUI translucent='1' width='134' height='94'><root padding='7,7,7,7'>"
                  "<window size='-2,-2' colorBkgnd='#00000080'/></root></SOUI>");
+    SHostWnd backdrop(L"LAYOUT:backdrop");
+    SGtkPresenter* backdropPresenter = Show(backdrop, 0, 0);
+    ASSERT_NE(backdropPresenter, nullptr);
     SHostWnd page(L"LAYOUT:page");
     SGtkPresenter* pagePresenter = Show(page, 40, 40);
     ASSERT_NE(pagePresenter, nullptr);
@@ -735,6 +741,7 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
     for (const Spot& s : kSpots) {
         EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(pageWindow, s.at) == s.colour; })) << std::hex << s.colour;
     }
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(backdropPresenter->GetGtkWindow(), CPoint(35, 35)) == kBackdrop; }));
 
     SHostWnd dim(L"LAYOUT:dim");
     ASSERT_NE(dim.Create(page, WS_POPUP, 0, 33, 33, 0, 0), nullptr);
@@ -757,10 +764,17 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
         EXPECT_TRUE(PumpUntil([&] { return dimmed(ScreenPixel(dimWindow, at), s.colour); }))
             << std::hex << "page " << s.colour << " shown " << ScreenPixel(dimWindow, at);
     }
+    // The clear margin past the page shows the backdrop beside it, not black.
+    const CPoint kMargin[] = {{1, 1}, {67, 3}, {130, 47}, {3, 60}, {132, 92}, {67, 88}};
+    for (const CPoint& at : kMargin) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(dimWindow, at) == kBackdrop; }))
+            << std::hex << "shown " << ScreenPixel(dimWindow, at);
+    }
 
     int x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dimWindow)), &x, &y);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 134, 94);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x - 10, y - 10, 154, 114);
     ASSERT_NE(shot, nullptr);
     const std::string png = testing_support::TestOutputPath("TranslucentOwnedHostWithoutCompositor.png").string();
     EXPECT_TRUE(gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr));

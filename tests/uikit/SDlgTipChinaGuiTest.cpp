@@ -256,6 +256,15 @@ bool Near(unsigned long shown, uint32_t want) {
 
 TEST_F(SDlgTipChinaGuiTest, WithoutACompositorTheMaskAndTheDialogsShadowShowTheMainWindowDimmed) {
     if (gdk_screen_is_composited(gdk_screen_get_default())) GTEST_SKIP() << "a compositor blends the mask";
+    // A green window under the main window, reaching past it on every side.
+    constexpr uint32_t kBackdrop = 0x30A050;
+    m_kit.AddXml("layout", "backdrop", "<SOUI width='940' height='640'><root colorBkgnd='#30A050'/></SOUI>");
+    SHostWnd backdrop(L"LAYOUT:backdrop");
+    ASSERT_NE(backdrop.Create(nullptr, WS_POPUP, 0, 0, 0, 0, 0), nullptr);
+    backdrop.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return uikit_testing::IsLaidOut(backdrop); }));
+    XLowerWindow(m_display, XidOf(backdrop));
+    XSync(m_display, False);
     SDlgTipChina dlg(L"提示", L"是否关闭客户端?", L"", L"", L"确定", L"取消");
     struct Spot {
         const char* name;
@@ -289,9 +298,13 @@ TEST_F(SDlgTipChinaGuiTest, WithoutACompositorTheMaskAndTheDialogsShadowShowTheM
         // Near the main window's bottom-left corner, away from the dialog; the dialog's clear
         // shadow margin at its top-left corner.
         spots = {{"mask over the main window", CPoint(rcMain.left + 8, rcMain.bottom - 10)},
-                 {"the dialog's shadow over the mask", CPoint(rcDlg.left + 1, rcDlg.top + 1)}};
+                 {"the dialog's shadow over the mask", CPoint(rcDlg.left + 1, rcDlg.top + 1)},
+                 {"the mask's margin left of the main window", CPoint(rcMain.left - 3, rcMain.bottom - 10)},
+                 {"the mask's margin above the main window", CPoint(rcMain.CenterPoint().x, rcMain.top - 5)},
+                 {"the mask's margin past the main window's corner", CPoint(rcMain.right + 6, rcMain.bottom + 6)}};
         for (Spot& s : spots) {
-            s.want = composed(s.screen);
+            // Past the main window the backdrop shows through, not black.
+            s.want = rcMain.PtInRect(s.screen) ? composed(s.screen) : kBackdrop;
             s.matched = PumpUntil([&] {
                 s.shown = uikit_testing::ScreenPixel(m_display, s.screen.x, s.screen.y);
                 return Near(s.shown, s.want);
@@ -310,7 +323,7 @@ TEST_F(SDlgTipChinaGuiTest, WithoutACompositorTheMaskAndTheDialogsShadowShowTheM
     // A real mask: see-through, not clear.
     EXPECT_GT(maskAlpha, 0u);
     EXPECT_LT(maskAlpha, 0xFFu);
-    ASSERT_EQ(spots.size(), 2u);
+    ASSERT_EQ(spots.size(), 5u);
     for (const Spot& s : spots) {
         EXPECT_TRUE(s.matched) << s.name << std::hex << ": want " << s.want << " shown " << s.shown;
     }
