@@ -78,6 +78,7 @@ void CPageOutputFolder::RefreshOutputDirCombo() {
     }
     m_shownFolder = folder;
     m_combo->GetListBox()->InsertString(kItemCustom, EllipsizeTextMiddle(SStringW(folder.c_str()), m_combo));
+    m_combo->GetListBox()->SetItemTip(kItemCustom, SStringW(folder.c_str()));
     m_combo->SetCurSel(sel);
     const bool nextToSource = sel == kItemNextToSource;
     if (m_openDir != nullptr) m_openDir->EnableWindow(nextToSource ? FALSE : TRUE, TRUE);

@@ -33,9 +33,9 @@ public:
 
     // The combo's selection event.
     bool OnOutputComboChanged(SOUI::EventArgs* pEvt);
-    // Item 0 shows the folder output goes to (shortened in the middle); the button and
-    // useCustomFolder follow the selection. While item 0 is shown, whoever selected it, the
-    // combo's tooltip is the whole folder.
+    // Item 0 shows the folder output goes to (shortened in the middle), with the whole folder
+    // as its tip in the drop-down; the button and useCustomFolder follow the selection. While
+    // item 0 is shown, whoever selected it, the combo's tooltip is the whole folder.
     void RefreshOutputDirCombo();
     // The folder picker; a cancel returns the combo to what outputMode means.
     void ChooseCustomOutputDir();

@@ -113,7 +113,9 @@ void SListBoxEx::OnMouseMove(UINT nFlags, const CPoint& pt) {
     const int old = GetHoverItem();
     SListBox::OnMouseMove(nFlags, pt);
     const int now = GetHoverItem();
-    if (now != old && now >= 0) SetToolTipText(GetText(now, TRUE));
+    if (now == old || now < 0) return;
+    const SStringW own = GetItemTip(now);
+    SetToolTipText(own.IsEmpty() ? GetText(now, TRUE) : own);
 }
 
 // --- painting ---

@@ -1,7 +1,8 @@
 #pragma once
 // The program's list ("listboxEx"), the drop-down list of its combo box: an image column (the
 // item's icon, a check mark, a radio mark, or the item's own bitmap), padding inside each
-// item, a gap between items, and the hovered item's text as the list's tooltip.
+// item, a gap between items, and the hovered item's text (its own tip when it has one) as the
+// list's tooltip.
 // Owned by its combo box (or its parent window); UI thread only.
 
 #include "SListBox.h"

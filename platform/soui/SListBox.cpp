@@ -49,7 +49,7 @@ SStringW SListBox::Translate(const SStringW& raw) const {
 
 int SListBox::InsertString(int index, const SStringW& text, int image, LPARAM data) {
     if (index < 0 || index > GetCount()) index = GetCount();
-    m_items.insert(m_items.begin() + index, Item{text, Translate(text), image, data});
+    m_items.insert(m_items.begin() + index, Item{text, Translate(text), image, data, SStringW()});
     if (m_iSelItem >= index) ++m_iSelItem;
     if (m_iHoverItem >= index) ++m_iHoverItem;
     UpdateViewSize();
@@ -87,6 +87,16 @@ LPARAM SListBox::GetItemData(int index) const { return index >= 0 && index < Get
 bool SListBox::SetItemData(int index, LPARAM data) {
     if (index < 0 || index >= GetCount()) return false;
     m_items[index].lParam = data;
+    return true;
+}
+
+SStringW SListBox::GetItemTip(int index) const {
+    return index >= 0 && index < GetCount() ? m_items[index].strTip : SStringW();
+}
+
+bool SListBox::SetItemTip(int index, const SStringW& tip) {
+    if (index < 0 || index >= GetCount()) return false;
+    m_items[index].strTip = tip;
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     int GetItemImage(int index) const;
     LPARAM GetItemData(int index) const;
     bool SetItemData(int index, LPARAM data);
+    // The item's own tip, such as the whole text of an item shown shortened; empty: none.
+    SStringW GetItemTip(int index) const;
+    bool SetItemTip(int index, const SStringW& tip);
 
     // --- selection and hover ---
     int GetCurSel() const { return m_iSelItem; }
@@ -116,6 +119,7 @@ private:
         SStringW strText;  // translated
         int nImage = -1;
         LPARAM lParam = 0;
+        SStringW strTip;
     };
     SStringW Translate(const SStringW& raw) const;
     // The item a key moves the selection to.

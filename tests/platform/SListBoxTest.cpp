@@ -59,8 +59,12 @@ TEST_F(ListBoxTest, ItemsKeepTextImageAndDataAndTheSelectionFollowsInsertAndDele
     EXPECT_FALSE(list->SetCurSel(6));
     EXPECT_FALSE(list->SetCurSel(-2));
     EXPECT_TRUE(log.empty());  // quiet without notification
+    EXPECT_TRUE(list->SetItemTip(2, L"row 2, whole"));
+    EXPECT_FALSE(list->SetItemTip(6, L"none"));
     EXPECT_EQ(list->InsertString(0, L"new"), 0);
     EXPECT_EQ(list->GetCurSel(), 4);
+    EXPECT_EQ(list->GetItemTip(3), L"row 2, whole");  // the tip moves with its item
+    EXPECT_EQ(list->GetItemTip(0), L"");
     EXPECT_TRUE(list->DeleteString(4));
     EXPECT_EQ(list->GetCurSel(), -1);
     EXPECT_FALSE(list->DeleteString(9));

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "SDropDownWnd.h"
 #include "SMgrTooltip.h"
 #include "STooltipBase.h"
 #include "ScriptedFileDialog.h"
@@ -120,6 +121,44 @@ TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTi
     EXPECT_EQ(shown.substr(shown.size() - 4), L"end/");
     EXPECT_EQ(Tip().str(), helper.outputFolder);
     EXPECT_EQ(HoverTip(Main(), combo).str(), helper.outputFolder);
+}
+
+// What the open drop-down's tooltip holds once the mouse rests on `row` of its list.
+SOUI::SStringW DropDownRowTip(SOUI::SComboBoxEx* combo, int row) {
+    SOUI::SDropDownWnd* drop = combo->GetDropDownWnd();
+    if (drop == nullptr) return L"<no drop-down>";
+    const int rowHeight = combo->GetListBox()->GetItemHeight();
+    const SOUI::CPoint at(20, row * rowHeight + rowHeight / 2);
+    PostMessageW(drop->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    PostMessageW(drop->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y));
+    win32::PumpPending();
+    const auto* manager = dynamic_cast<SOUI::SMgrTooltip*>(drop->GetToolTip());
+    const auto* tip = manager != nullptr ? dynamic_cast<const SOUI::STooltipBase*>(manager->GetDefaultToolTip()) : nullptr;
+    return tip != nullptr ? tip->GetTipText() : SOUI::SStringW(L"<no tooltip>");
+}
+
+// Inside the open drop-down the custom row shows the whole folder as its tip too, whichever
+// row is selected; the other rows show their own text.
+TEST_F(CPageOutputFolderTest, TheOpenDropDownsCustomRowTipIsTheWholeFolder) {
+    helper.outputFolder = L"/" + std::wstring(200, L'c') + L"/end/";
+    helper.RefreshOutputDirCombo();
+    ASSERT_NE(combo->GetLBText(0).str(), helper.outputFolder);  // shortened in the row
+    for (int selected : {CPageOutputFolder::kItemCustom, CPageOutputFolder::kItemNextToSource}) {
+        SCOPED_TRACE(selected);
+        combo->SetCurSel(selected);
+        combo->DropDown();
+        const struct {
+            int row;
+            std::wstring tip;
+        } kRows[] = {{CPageOutputFolder::kItemCustom, helper.outputFolder},
+                     {CPageOutputFolder::kItemNextToSource, L"与源文件目录相同"},
+                     {CPageOutputFolder::kItemCustom, helper.outputFolder}};
+        for (const auto& r : kRows) {
+            SCOPED_TRACE(r.row);
+            EXPECT_EQ(DropDownRowTip(combo, r.row).str(), r.tip);
+        }
+        combo->CloseUp();
+    }
 }
 
 // The combo as a page binds it: only the user's picks are its business.

@@ -86,6 +86,8 @@ TEST_F(DropDownWndExComboBoxTest, WithoutItsFlagTheWindowKeepsTheDefaultTooltip)
 
 TEST_F(DropDownWndExComboBoxTest, TheTipFollowsTheHoveredItem) {
     Open("");
+    // A row shown shortened answers with the whole text it was given as its own tip.
+    ASSERT_TRUE(m_combo->GetListBox()->SetItemTip(1, L"b, the whole of it"));
     m_combo->DropDown();
     SDropDownWnd* drop = m_combo->GetDropDownWnd();
     ASSERT_NE(drop, nullptr);
@@ -97,7 +99,7 @@ TEST_F(DropDownWndExComboBoxTest, TheTipFollowsTheHoveredItem) {
     const struct {
         int row;
         const wchar_t* text;
-    } kMoves[] = {{0, L"a"}, {1, L"b"}, {0, L"a"}};
+    } kMoves[] = {{0, L"a"}, {1, L"b, the whole of it"}, {0, L"a"}};
     for (const auto& m : kMoves) {
         SCOPED_TRACE(m.row);
         Mouse(drop->GetHwnd(), WM_MOUSEMOVE, 20, m.row * rowHeight + rowHeight / 2);
