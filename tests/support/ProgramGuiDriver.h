@@ -22,7 +22,10 @@ namespace program_testing {
 
 // The window's shadow at 96 DPI: window points of the layouts are offset by it.
 inline constexpr int kWindowShadow = 7;
-// The colour of a failed row's status.
+// The lists' rows, of every page; the colours of a row's status: pending, succeeded, failed.
+inline constexpr int kRowHeight = 44;
+inline constexpr unsigned kPendingBlue = 0x1779E2;
+inline constexpr unsigned kSucceededGreen = 0x08AF62;
 inline constexpr unsigned kFailedRed = 0xF73838;
 
 inline void PumpGtk(int ms) {

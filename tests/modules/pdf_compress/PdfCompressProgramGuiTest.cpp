@@ -20,10 +20,8 @@ using namespace program_testing;
 constexpr int kLevelComboX = 1072, kLevelComboY = 175;
 constexpr int kOutputComboX = 1015, kOutputComboY = 273;
 constexpr int kFirstRowY = 195;  // the middle of the list's first row
-constexpr int kRowHeight = 44;
 constexpr int kFirstRowStartX = 766;  // its start/cancel button
 constexpr int kStatusLeft = 560, kStatusRight = 740;  // the status column
-constexpr unsigned kSucceededGreen = 0x08AF62;
 
 class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
