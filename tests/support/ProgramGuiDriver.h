@@ -23,7 +23,7 @@ namespace program_testing {
 // The window's shadow at 96 DPI: window points of the layouts are offset by it.
 inline constexpr int kWindowShadow = 7;
 // The lists' rows, of every page; the colours of a row's status: pending, succeeded, failed.
-inline constexpr int kRowHeight = 44;
+inline constexpr int kRowHeight = 45;  // 44 and the rule below
 inline constexpr unsigned kPendingBlue = 0x1779E2;
 inline constexpr unsigned kSucceededGreen = 0x08AF62;
 inline constexpr unsigned kFailedRed = 0xF73838;
@@ -233,6 +233,33 @@ protected:
         EXPECT_GT(statusTipHeight, WindowHeight(*buttonTip)) << "the status tip is not two lines";
         MovePointer(main, *statusX, rowY + 200);
         ASSERT_TRUE(WaitWindowsBack(before, 10, m_prefix + "_tip_stayed")) << "the tooltip stayed off the row";
+    }
+    // Where a page keeps what the row-tip check needs (window points of the main window).
+    struct RowTipPage {
+        int module;                     // as the page's "files loaded" log line names it
+        int dropX, dropY;               // on the drop area
+        int startX, startY;             // the batch's start button
+        int rowY;                       // the middle of the list's first row
+        int statusLeft, statusRight;    // its status column
+        int buttonX;                    // one of its buttons
+        std::string buttonShot;         // the button tip's screenshot
+    };
+    // A failed row's tips on the open page: `source`, dropped onto it and gone once listed, fails
+    // in the batch; then CheckFailedRowTips, and the confirmed close ends the program with 0.
+    void CheckTipsOfAGoneSourcesRow(Window main, const fs::path& source, const RowTipPage& page) {
+        const std::set<Window> before = Windows();
+        ASSERT_NO_FATAL_FAILURE(DragOntoPage(main, {source}, page.dropX, page.dropY));
+        ASSERT_TRUE(WaitLog("files loaded: module " + std::to_string(page.module) + ", 1 taken of 1", 60)) << Log();
+        ASSERT_TRUE(WaitWindowsBack(before, 60)) << "a dialog stayed after the drop";
+        ASSERT_TRUE(WaitRowColour(main, page.rowY, page.statusLeft, page.statusRight, kPendingBlue).has_value())
+            << "the row is not listed";
+        fs::remove(source);
+        ASSERT_NO_FATAL_FAILURE(RunBatchToItsEnd(main, page.startX, page.startY, before, "tip_report"));
+        ASSERT_NO_FATAL_FAILURE(CheckFailedRowTips(main, before, page.rowY, page.statusLeft, page.statusRight,
+                                                   page.buttonX, page.buttonShot));
+        const std::optional<int> code = CloseAndConfirm(main);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
     }
     // Starts the batch by the button at (`startX`, `startY`) and waits for its end; the report it
     // brings, if any, is photographed as "<prefix>_`shotName`.png" and closed.

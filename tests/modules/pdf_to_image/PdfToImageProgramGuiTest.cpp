@@ -113,17 +113,9 @@ TEST_F(PdfToImageProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsS
     ASSERT_TRUE(pdf_image_test::MakeUniformPdf(In("gone.pdf"), 1, 200, 200));
     std::optional<Window> main;
     ASSERT_NO_FATAL_FAILURE(OpenPage(main, CardButtonX(3)));
-    const std::set<Window> baseWindows = Windows();
-    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("gone.pdf")}));
-    ASSERT_TRUE(WaitLog("files loaded: module 9, 1 taken of 1")) << Log();
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    fs::remove(In("gone.pdf"));
-    ASSERT_NO_FATAL_FAILURE(RunBatchToItsEnd(*main, kStartX, kStartY, baseWindows, "tip_report"));
-    ASSERT_NO_FATAL_FAILURE(CheckFailedRowTips(*main, baseWindows, kFirstRowY, kStatusLeft, kStatusRight,
-                                               kFirstRowRemoveX, "pdf2image_remove_button_tip"));
-    const std::optional<int> code = CloseAndConfirm(*main);
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, 0);
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.pdf"),
+                               {9, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "pdf2image_remove_button_tip"});
 }
 
 }  // namespace

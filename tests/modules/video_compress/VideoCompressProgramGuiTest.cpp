@@ -123,17 +123,9 @@ TEST_F(VideoCompressProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfI
     video_test::CopyClip("h264-15.mp4", In("gone.mp4"));
     std::optional<Window> main;
     ASSERT_NO_FATAL_FAILURE(OpenPage(main, kVideoCardButtonX, kAddX - 40, kAddY));
-    const std::set<Window> baseWindows = Windows();
-    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("gone.mp4")}, kDropX, kDropY));
-    ASSERT_TRUE(WaitLog("files loaded: module 2, 1 taken of 1", 60)) << Log();
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 60)) << "a dialog stayed after the drop";
-    fs::remove(In("gone.mp4"));
-    ASSERT_NO_FATAL_FAILURE(RunBatchToItsEnd(*main, kStartX, kStartY, baseWindows, "tip_report"));
-    ASSERT_NO_FATAL_FAILURE(CheckFailedRowTips(*main, baseWindows, kFirstRowY, kStatusLeft, kStatusRight,
-                                               kFirstRowRemoveX, "videopage_remove_button_tip"));
-    const std::optional<int> code = CloseAndConfirm(*main);
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, 0);
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.mp4"),
+                               {2, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "videopage_remove_button_tip"});
 }
 
 }  // namespace
