@@ -93,8 +93,8 @@ protected:
     bool WaitLog(const std::string& text, int seconds = 30) {
         return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
     }
-    // The points of the band of height 20 around row middle `rowY` between `fromX` and `toX` of
-    // `window`'s picture where it shows `colour` (0xRRGGBB, give or take a little).
+    // The left-most x between `fromX` and `toX` where the band of 20 rows around the row middle
+    // `rowY` of `shot` shows `colour` (0xRRGGBB, give or take a little); none when it does not.
     static std::optional<int> ColourInRow(const Shot& shot, int rowY, int fromX, int toX, unsigned colour) {
         const Pixel want{static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF),
                          static_cast<int>(colour & 0xFF)};
