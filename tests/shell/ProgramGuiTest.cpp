@@ -66,28 +66,20 @@ TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
 
     // The window manager's close request, then OK in the confirmation.
     SendDelete(m_display, *main);
-    std::optional<Window> box;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.width < kMainWidth;
-            });
-            return box.has_value();
-        },
-        10))
-        << "no confirmation box" << [&] {
-               std::string list;
-               for (Window w : MappedTopLevels(m_display)) {
-                   XWindowAttributes a{};
-                   XGetWindowAttributes(m_display, w, &a);
-                   list += " [" + WindowTitle(m_display, w) + " " + std::to_string(a.width) + "x" + std::to_string(a.height) + "]";
-               }
-               return list;
-           }();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::optional<Window> box = WaitBox(*main, 0, 0, 10);
+    ASSERT_TRUE(box.has_value()) << "no confirmation box" << [&] {
+        std::string list;
+        for (Window w : MappedTopLevels(m_display)) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_display, w, &a);
+            list += " [" + WindowTitle(m_display, w) + " " + std::to_string(a.width) + "x" + std::to_string(a.height) + "]";
+        }
+        return list;
+    }();
     XWindowAttributes boxAttrs{};
     XGetWindowAttributes(m_display, *box, &boxAttrs);
     {
+        ASSERT_TRUE(WaitPainted(*box)) << "the confirmation box did not settle";
         Shot confirm(m_display, *box);
         ASSERT_TRUE(confirm.SavePng(testing_support::TestOutputPath("program_close_confirm.png")));
     }
@@ -194,7 +186,7 @@ TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
         },
         20))
         << "the PDF page did not become current";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
     Shot shot(m_display, *main);
     ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_main.png")));
 }

@@ -112,7 +112,19 @@ TEST(SplashPipeGuiTest, SplashShowsTitleStatusAndProgressCentredAndEndsOnExit) {
         return capture() && IsNearWhite(PixelAt(image.get(), 32 + barWidth * 55 / 100, barY)) &&
                !IsNearWhite(PixelAt(image.get(), 32 + barWidth * 65 / 100, barY));
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the status line settle
+    // The status line, left of the percentage and above the bar, shows its text (the spinner
+    // beside it turns for ever).
+    const auto statusShown = [&] {
+        for (int y = barY - 35; y < barY - 10; ++y) {
+            for (int x = 50; x < attributes.width / 2; ++x) {
+                const uint32_t rgb = PixelAt(image.get(), x, y);
+                // Slightly see-through white over the blue.
+                if (((rgb >> 16) & 0xFF) > 0xC0 && ((rgb >> 8) & 0xFF) > 0xC0 && (rgb & 0xFF) > 0xC0) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(PollUntil([&] { return capture() && statusShown(); })) << "no status line";
     ASSERT_TRUE(capture());
     EXPECT_TRUE(SavePng(image.get(), "splash.png"));
 

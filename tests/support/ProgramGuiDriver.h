@@ -1,9 +1,10 @@
 #pragma once
 // A user at the real program's feature pages: GTK pumping for the test's own drag source, real
 // drags of files onto a page, picks in a combo's drop-down, typing into the GTK file chooser,
-// waiting for dialogs to come and go, screenshots, and the confirmed close. Built on
-// ProgramFixture; for the whole-program GUI tests of the feature pages (which link GTK and see
-// tests/uikit). Test thread only.
+// waiting for dialogs to come and go, for pictures to settle and for log lines, screenshots, row
+// tooltips under a resting pointer, and the confirmed close. Built on ProgramFixture; for the
+// whole-program GUI tests of the feature pages (which link GTK and see tests/uikit). Test thread
+// only. Every wait is for a condition, with a deadline.
 
 #include <gtk/gtk.h>
 
@@ -21,6 +22,11 @@ namespace program_testing {
 
 // The window's shadow at 96 DPI: window points of the layouts are offset by it.
 inline constexpr int kWindowShadow = 7;
+// The lists' rows, of every page; the colours of a row's status: pending, succeeded, failed.
+inline constexpr int kRowHeight = 45;  // 44 and the rule below
+inline constexpr unsigned kPendingBlue = 0x1779E2;
+inline constexpr unsigned kSucceededGreen = 0x08AF62;
+inline constexpr unsigned kFailedRed = 0xF73838;
 
 inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -49,8 +55,6 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped()) return;
         if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no GTK display";
-        // The program's windows come and go while we look at them.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         // Plain ASCII folders: the file chooser's path is typed key by key.
         m_root = fs::path("/tmp") / ("pellora-" + m_prefix + "-" + std::to_string(getpid()));
         fs::remove_all(m_root);
@@ -67,20 +71,69 @@ protected:
     void Screenshot(Window window, const std::string& name) const {
         Shot shot(m_display, window);
         // A window that went meanwhile gives no picture.
-        if (shot.Valid()) EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name)));
+        if (shot.Valid()) {
+            EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name)));
+        }
     }
-    // A top-level window of the program other than the main window (a dialog or a drop-down).
+    // The screenshot of `window` once its picture has settled (WaitPainted); a picture that does
+    // not settle is a failure, and is saved all the same for a look.
+    void ShotWhenPainted(Window window, const std::string& name) {
+        EXPECT_TRUE(WaitPainted(window)) << name << ": the window's picture did not settle";
+        Screenshot(window, name);
+    }
+    // What the screen shows over `window`'s rectangle, windows above it (a tooltip) included.
+    void ScreenScreenshot(Window window, const std::string& name) const {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, window, &a);
+        Shot shot(m_display, DefaultRootWindow(m_display), a.x, a.y, a.width, a.height);
+        EXPECT_TRUE(shot.SavePng(testing_support::TestOutputPath(name))) << name;
+    }
+
+    // Waits until the program's log holds `text`.
+    bool WaitLog(const std::string& text, int seconds = 30) {
+        return WaitFor([&] { return Log().find(text) != std::string::npos; }, seconds);
+    }
+    // The left-most x between `fromX` and `toX` where the band of 20 rows around the row middle
+    // `rowY` of `shot` shows `colour` (0xRRGGBB, give or take a little); none when it does not.
+    static std::optional<int> ColourInRow(const Shot& shot, int rowY, int fromX, int toX, unsigned colour) {
+        const Pixel want{static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF),
+                         static_cast<int>(colour & 0xFF)};
+        for (int x = fromX; x < toX && x < shot.Width(); ++x) {
+            for (int y = rowY - 10; y <= rowY + 10 && y < shot.Height(); ++y) {
+                const Pixel p = shot.At(x, y);
+                if (std::abs(p.r - want.r) < 16 && std::abs(p.g - want.g) < 16 && std::abs(p.b - want.b) < 16) return x;
+            }
+        }
+        return std::nullopt;
+    }
+    // Waits until the row whose middle is at `rowY` of the main window shows `colour` in its
+    // status column (`fromX` to `toX`); its left-most point there.
+    std::optional<int> WaitRowColour(Window main, int rowY, int fromX, int toX, unsigned colour, int seconds = 30) {
+        std::optional<int> found;
+        WaitFor(
+            [&] {
+                Shot shot(m_display, main);
+                return shot.Valid() && (found = ColourInRow(shot, rowY, fromX, toX, colour)).has_value();
+            },
+            seconds);
+        return found;
+    }
+
+    // A mapped top-level window of the program other than the main window (a dialog or a
+    // drop-down).
     std::optional<Window> OtherWindow(Window main, const std::set<Window>& known = {}) {
-        return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+        return ProgramWindow([&](Window w, const XWindowAttributes& a) {
             return w != main && known.count(w) == 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20;
         });
     }
-    // Mapped top-level windows that show something (drag-and-drop helpers are input-only).
+    // Mapped top-level windows of the program that show something (drag-and-drop helpers are
+    // input-only).
     std::set<Window> Windows() {
         std::set<Window> shown;
         for (Window w : MappedTopLevels(m_display)) {
             XWindowAttributes a{};
-            if (XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput && a.width > 20 && a.height > 20) {
+            if (XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput && a.width > 20 &&
+                a.height > 20 && WindowPid(m_display, w) == m_started) {
                 shown.insert(w);
             }
         }
@@ -92,15 +145,26 @@ protected:
         return found;
     }
     // Waits until only the windows of `before` are mapped; otherwise the first other one is
-    // written to "<prefix>_stuck.png" (or `failName`.png) for a look.
+    // written to "<prefix>_stuck.png" (or `failName`.png) for a look, and a failure names what
+    // came and what went.
     bool WaitWindowsBack(const std::set<Window>& before, int seconds, const std::string& failName = "") {
         if (WaitFor([&] { return Windows() == before; }, seconds)) return true;
-        for (Window w : Windows()) {
-            if (before.count(w) == 0) {
+        const std::set<Window> now = Windows();
+        std::string change;
+        for (Window w : now) {
+            if (before.count(w) != 0) continue;
+            XWindowAttributes a{};
+            XGetWindowAttributes(m_display, w, &a);
+            change += " came: " + std::to_string(a.width) + "x" + std::to_string(a.height) + " \"" +
+                      WindowTitle(m_display, w) + "\";";
+            if (change.find(" came: ") == change.rfind(" came: ")) {
                 Screenshot(w, (failName.empty() ? m_prefix + "_stuck" : failName) + ".png");
-                break;
             }
         }
+        for (Window w : before) {
+            if (now.count(w) == 0) change += " went: window " + std::to_string(w) + ";";
+        }
+        ADD_FAILURE() << "the program's windows did not come back to those before:" << change;
         return false;
     }
     std::string Log() const { return ReadAll(m_stderr); }
@@ -112,12 +176,102 @@ protected:
         ClickAt(m_display, main, x, y);
         std::optional<Window> dropDown = WaitNewWindow(main, 5, before);
         if (!dropDown) return dropDown;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(WaitPainted(*dropDown)) << "the drop-down was not painted";
         if (!shotName.empty()) Screenshot(*dropDown, shotName);
         XWindowAttributes a{};
         XGetWindowAttributes(m_display, *dropDown, &a);
         ClickAt(m_display, *dropDown, a.width / 2, a.height * (2 * item + 1) / (2 * count));
         return dropDown;
+    }
+
+    // Moves the real pointer to (x, y) of `window` in a short approach, as a hand does (the pauses
+    // pace the motion; the kit's tip waits for the pointer to come to rest).
+    void MovePointer(Window window, int x, int y) {
+        for (int dx : {-6, -3, 0}) {
+            int rootX = 0, rootY = 0;
+            Window child = 0;
+            XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x + dx, y, &rootX, &rootY, &child);
+            XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+            XFlush(m_display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    }
+    int WindowHeight(Window w) const {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, w, &a);
+        return a.height;
+    }
+    // Rests the pointer at (x, y) of `main`; the tip that maps then, once painted, or none. The
+    // tip alone goes to "<shotName>_tip.png", the screen over the main window with it (the
+    // list's header band and the tip over the rows) to "<shotName>.png".
+    std::optional<Window> RestOn(Window main, int x, int y, const std::set<Window>& before, const std::string& shotName) {
+        MovePointer(main, x, y);
+        std::optional<Window> tip = WaitNewWindow(main, 10, before);
+        if (!tip) return tip;
+        ShotWhenPainted(*tip, shotName + "_tip.png");
+        ScreenScreenshot(main, shotName + ".png");
+        return tip;
+    }
+    // The pointer resting on a failed row, whose middle is at `rowY`: its status (where the
+    // failure's red first shows between `statusFromX` and `statusToX`) shows the error's code and
+    // reason in two lines, then its button at `buttonX` its one-line name. Screenshots
+    // "<prefix>_failed_row_tip" and `buttonShot`, each with "_tip" for the tip alone.
+    void CheckFailedRowTips(Window main, const std::set<Window>& before, int rowY, int statusFromX, int statusToX,
+                            int buttonX, const std::string& buttonShot) {
+        const std::optional<int> statusX = WaitRowColour(main, rowY, statusFromX, statusToX, kFailedRed);
+        if (!statusX) Screenshot(main, m_prefix + "_no_failed_row.png");
+        ASSERT_TRUE(statusX.has_value()) << "the row shows no failure";
+        const std::optional<Window> statusTip = RestOn(main, *statusX + 2, rowY, before, m_prefix + "_failed_row_tip");
+        ASSERT_TRUE(statusTip.has_value()) << "no tooltip over the failed row's status";
+        const int statusTipHeight = WindowHeight(*statusTip);
+
+        // Off the row the tip goes; on the button its own comes.
+        MovePointer(main, *statusX, rowY + 200);
+        ASSERT_TRUE(WaitWindowsBack(before, 10, m_prefix + "_tip_stayed")) << "the tooltip stayed off the row";
+        const std::optional<Window> buttonTip = RestOn(main, buttonX, rowY, before, buttonShot);
+        ASSERT_TRUE(buttonTip.has_value()) << "no tooltip over the row's button";
+        EXPECT_GT(statusTipHeight, WindowHeight(*buttonTip)) << "the status tip is not two lines";
+        MovePointer(main, *statusX, rowY + 200);
+        ASSERT_TRUE(WaitWindowsBack(before, 10, m_prefix + "_tip_stayed")) << "the tooltip stayed off the row";
+    }
+    // Where a page keeps what the row-tip check needs (window points of the main window).
+    struct RowTipPage {
+        int module;                     // as the page's "files loaded" log line names it
+        int dropX, dropY;               // on the drop area
+        int startX, startY;             // the batch's start button
+        int rowY;                       // the middle of the list's first row
+        int statusLeft, statusRight;    // its status column
+        int buttonX;                    // one of its buttons
+        std::string buttonShot;         // the button tip's screenshot
+    };
+    // A failed row's tips on the open page: `source`, dropped onto it and gone once listed, fails
+    // in the batch; then CheckFailedRowTips, and the confirmed close ends the program with 0.
+    void CheckTipsOfAGoneSourcesRow(Window main, const fs::path& source, const RowTipPage& page) {
+        const std::set<Window> before = Windows();
+        ASSERT_NO_FATAL_FAILURE(DragOntoPage(main, {source}, page.dropX, page.dropY));
+        ASSERT_TRUE(WaitLog("files loaded: module " + std::to_string(page.module) + ", 1 taken of 1", 60)) << Log();
+        ASSERT_TRUE(WaitWindowsBack(before, 60)) << "a dialog stayed after the drop";
+        ASSERT_TRUE(WaitRowColour(main, page.rowY, page.statusLeft, page.statusRight, kPendingBlue).has_value())
+            << "the row is not listed";
+        fs::remove(source);
+        ASSERT_NO_FATAL_FAILURE(RunBatchToItsEnd(main, page.startX, page.startY, before, "tip_report"));
+        ASSERT_NO_FATAL_FAILURE(CheckFailedRowTips(main, before, page.rowY, page.statusLeft, page.statusRight,
+                                                   page.buttonX, page.buttonShot));
+        const std::optional<int> code = CloseAndConfirm(main);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+    }
+    // Starts the batch by the button at (`startX`, `startY`) and waits for its end; the report it
+    // brings, if any, is photographed as "<prefix>_`shotName`.png" and closed.
+    void RunBatchToItsEnd(Window main, int startX, int startY, const std::set<Window>& before,
+                          const std::string& shotName) {
+        ClickAt(m_display, main, startX, startY);
+        ASSERT_TRUE(WaitLog("run ended:", 240)) << "the batch did not end: " << Log();
+        if (const std::optional<Window> report = WaitBox(main, 0, 0, 15); report.has_value()) {
+            ShotWhenPainted(*report, m_prefix + "_" + shotName + ".png");
+            SendDelete(m_display, *report);
+        }
+        ASSERT_TRUE(WaitWindowsBack(before, 10)) << "the report stayed";
     }
 
     // Drags `files` for real from a GTK window of the test onto the main window's point (x, y).
@@ -152,8 +306,10 @@ protected:
             XFlush(m_display);
             ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
         }
-        PumpGtk(300);
-        gdk_display_flush(gdk_display_get_default());
+        // The drag source's window is gone from the display once the X server has the request.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        gdk_display_sync(gdk_display_get_default());
     }
 
     // Starts the program with a home of its own (its desktop is where the output folder and its
@@ -177,27 +333,18 @@ protected:
             },
             10))
             << "the page did not open";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
     }
 
     // The main window manager's close request, answered with the confirmation's OK; the exit code.
     std::optional<int> CloseAndConfirm(Window main) {
         SendDelete(m_display, main);
-        std::optional<Window> box;
-        // The confirmation box (the mask a modal box lays over the main window is as large as it).
-        const bool shown = WaitFor(
-            [&] {
-                box = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                    return w != main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
-                });
-                return box.has_value();
-            },
-            10);
-        if (!shown) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The confirmation box.
+        const std::optional<Window> box = WaitBox(main, 0, 0, 10);
+        if (!box) return std::nullopt;
         XWindowAttributes boxAttrs{};
         XGetWindowAttributes(m_display, *box, &boxAttrs);
-        Screenshot(*box, m_prefix + "_close_confirm.png");
+        ShotWhenPainted(*box, m_prefix + "_close_confirm.png");
         ClickAt(m_display, *box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
         return WaitExit(60);
     }
@@ -205,19 +352,9 @@ protected:
     // Waits for the end of the run and its failed-files report (588 x 462 with its shadow),
     // photographed as `shotName`; the report's window, or none.
     std::optional<Window> WaitReport(Window main, const std::string& shotName) {
-        std::optional<Window> report;
-        if (!WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 240)) return report;
-        WaitFor(
-            [&] {
-                report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                    return w != main && a.c_class == InputOutput && a.width == 588 && a.height == 462;
-                });
-                return report.has_value();
-            },
-            15);
-        if (!report) return report;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Screenshot(*report, shotName);
+        if (!WaitLog("run ended:", 240)) return std::nullopt;
+        const std::optional<Window> report = WaitBox(main, 588, 462);
+        if (report) ShotWhenPainted(*report, shotName);
         return report;
     }
     // The outcome of the source "in/<name>" as the page tallied it in `log`: "result code reason",
@@ -233,12 +370,17 @@ protected:
     // Types `path` into the GTK chooser's location entry and presses its default button
     // ("Open" or "Select", bottom right).
     void ChooseInChooser(Window chooser, const std::string& path) {
-        PressKey(m_display, XK_l, false, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        TypeAscii(m_display, path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
         XWindowAttributes a{};
         XGetWindowAttributes(m_display, chooser, &a);
+        ASSERT_TRUE(WaitPainted(chooser)) << "the chooser did not settle";
+        const Shot before(m_display, chooser, 0, 0, a.width, a.height);
+        PressKey(m_display, XK_l, false, true);
+        // The location entry shows, or takes the focus.
+        ASSERT_TRUE(WaitChanged(chooser, before, 0, 0, a.width, a.height)) << "Ctrl+L did nothing in the chooser";
+        ASSERT_TRUE(WaitPainted(chooser)) << "the chooser did not settle after Ctrl+L";
+        TypeAscii(m_display, path);
+        // The path typed, and what the entry completes, shown.
+        ASSERT_TRUE(WaitPainted(chooser, 15, 500)) << "the chooser did not settle after the path was typed";
         ClickAt(m_display, chooser, a.width - 50, a.height - 24);
     }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +56,10 @@ public:
         XGetWindowAttributes(display, window, &attrs);
         m_image = XGetImage(display, window, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     }
+    // The rectangle (x, y, width, height) of `window`; of the root window it is what the screen
+    // shows there, other windows above included.
+    Shot(Display* display, Window window, int x, int y, int width, int height)
+        : m_image(XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap)) {}
     ~Shot() {
         if (m_image != nullptr) XDestroyImage(m_image);
     }
@@ -68,7 +73,32 @@ public:
         const unsigned long p = XGetPixel(m_image, x, y);
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
     }
+    // The same picture, pixel for pixel.
+    bool SameAs(const Shot& other) const {
+        if (!Valid() || !other.Valid() || Width() != other.Width() || Height() != other.Height()) return false;
+        if (m_image->bits_per_pixel != other.m_image->bits_per_pixel) return false;
+        const size_t rowBytes = (static_cast<size_t>(Width()) * m_image->bits_per_pixel + 7) / 8;
+        for (int y = 0; y < Height(); ++y) {
+            if (std::memcmp(m_image->data + y * m_image->bytes_per_line,
+                            other.m_image->data + y * other.m_image->bytes_per_line, rowBytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // More than one colour: something was painted.
+    bool Painted() const {
+        if (!Valid()) return false;
+        const unsigned long first = XGetPixel(m_image, 0, 0);
+        for (int y = 0; y < Height(); ++y) {
+            for (int x = 0; x < Width(); ++x) {
+                if (XGetPixel(m_image, x, y) != first) return true;
+            }
+        }
+        return false;
+    }
     bool SavePng(const fs::path& file) const {
+        if (!Valid()) return false;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(), Height());
         unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
@@ -128,6 +158,22 @@ inline std::vector<Window> MappedTopLevels(Display* display) {
     return result;
 }
 
+// The process that made `window`, as GDK notes it on every top-level window (0: not noted).
+inline pid_t WindowPid(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
 inline std::optional<Window> FindWindow(Display* display, const std::function<bool(Window, const XWindowAttributes&)>& test) {
     for (Window w : MappedTopLevels(display)) {
         XWindowAttributes attrs{};
@@ -144,6 +190,25 @@ inline bool WaitFor(const std::function<bool()>& done, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
+}
+
+// Waits until `window` shows something and its picture stays the same for `quietMs`: its
+// program has painted what it had to paint.
+inline bool WaitPictureSettles(Display* display, Window window, int seconds = 15, int quietMs = 250) {
+    std::unique_ptr<Shot> last;
+    auto since = Clock::now();
+    return WaitFor(
+        [&] {
+            auto shot = std::make_unique<Shot>(display, window);
+            if (!shot->Painted()) return false;
+            if (!last || !shot->SameAs(*last)) {
+                last = std::move(shot);
+                since = Clock::now();
+                return false;
+            }
+            return Clock::now() - since >= std::chrono::milliseconds(quietMs);
+        },
+        seconds);
 }
 
 inline void ClickAt(Display* display, Window window, int x, int y) {
@@ -248,6 +313,8 @@ protected:
     void SetUp() override {
         m_display = XOpenDisplay(nullptr);
         if (m_display == nullptr) GTEST_SKIP() << "no display";
+        // The program's windows come and go while we look at them.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         fs::create_directories(m_data.path() / "ZoVIRAzovezidEr");
         m_data.WriteFile("ZoVIRAzovezidEr/config.ini", testing_support::Utf16LeFile(L"[PUBLIC]\r\n"));
         fs::create_directories(m_runtime.path() / "rt");
@@ -258,6 +325,13 @@ protected:
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
+        // The X server drops a killed client's windows only when it gets to its closed
+        // connection; until then the next test would find them.
+        if (m_display != nullptr && m_started > 0) {
+            EXPECT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); },
+                                10))
+                << "the program's windows stayed on the display after it ended";
+        }
         if (m_display != nullptr) XCloseDisplay(m_display);
     }
 
@@ -265,6 +339,7 @@ protected:
     // program's standard error goes (empty: the test's own).
     void Start(const std::vector<std::string>& extraEnv = {}, const fs::path& stderrFile = {}) {
         m_pid = Spawn({}, extraEnv, stderrFile);
+        m_started = m_pid;
         ASSERT_GT(m_pid, 0);
     }
 
@@ -311,12 +386,43 @@ protected:
         return spawned == 0 ? pid : 0;
     }
 
-    std::optional<Window> MainWindow() {
+    // A mapped top-level window of the started program that passes `test`: not one of another
+    // process (the splash's, or one of a program of an earlier test) that is still going.
+    std::optional<Window> ProgramWindow(const std::function<bool(Window, const XWindowAttributes&)>& test) {
         return FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
+            return WindowPid(m_display, w) == m_started && test(w, a);
+        });
+    }
+    std::optional<Window> MainWindow() {
+        return ProgramWindow([&](Window w, const XWindowAttributes& a) {
             return a.width == kMainWidth && a.height == kMainHeight && WindowTitle(m_display, w) == "PelloraRODiver";
         });
     }
 
+    bool WaitPainted(Window window, int seconds = 15, int quietMs = 250) {
+        return WaitPictureSettles(m_display, window, seconds, quietMs);
+    }
+    // Waits until the rectangle (x, y, width, height) of `window` shows another picture than
+    // `before`, taken of the same rectangle.
+    bool WaitChanged(Window window, const Shot& before, int x, int y, int width, int height, int seconds = 15) {
+        return WaitFor([&] { return !Shot(m_display, window, x, y, width, height).SameAs(before); }, seconds);
+    }
+    // Waits for a window of the program other than `main` (and the mask a modal box lays over
+    // it, which is as large) of `width` x `height`, or of any size below the main window's when
+    // `width` is 0.
+    std::optional<Window> WaitBox(Window main, int width = 0, int height = 0, int seconds = 15) {
+        std::optional<Window> found;
+        WaitFor(
+            [&] {
+                found = ProgramWindow([&](Window w, const XWindowAttributes& a) {
+                    if (w == main || a.c_class != InputOutput) return false;
+                    return width == 0 ? a.width > 20 && a.width < 900 : a.width == width && a.height == height;
+                });
+                return found.has_value();
+            },
+            seconds);
+        return found;
+    }
     // Waits for the main window and its painted home page: the PDF card's start button (in the
     // column `cardButtonX`) shows the accent colour. The button's top row, or -1.
     int WaitForHomePage(std::optional<Window>& main, int cardButtonX) {
@@ -352,6 +458,7 @@ protected:
     testing_support::TempDir m_data;
     testing_support::TempDir m_runtime;
     pid_t m_pid = 0;
+    pid_t m_started = 0;  // m_pid as started: WaitExit clears m_pid
 };
 
 }  // namespace program_testing

@@ -27,6 +27,11 @@ constexpr int kPixelEditX = 940, kPixelWidthY = 330, kPixelHeightY = 368;
 // The report's "前往导出文件夹", from its bottom right corner.
 constexpr int kReportGoRight = 92, kReportGoBottom = 40;
 constexpr int kStartX = 1037, kStartY = 605;
+constexpr int kFirstRowY = 195;                       // the middle of the list's first row
+constexpr int kFirstRowRemoveX = 830;                 // its remove button, the last
+constexpr int kStatusLeft = 562, kStatusRight = 742;  // the status column
+// The modes' radios and the chosen mode's panel below them.
+constexpr int kModesLeft = 890, kModesTop = 212, kModesWidth = 300, kModesHeight = 180;
 
 class ImageCompressProgramGuiTest : public ProgramGuiFixture {
 protected:
@@ -94,40 +99,47 @@ TEST_F(ImageCompressProgramGuiTest, AUserCompressesPhotosToPngAtAPixelSize) {
         << Log();
     std::optional<Window> refused = WaitResultList(*main);
     ASSERT_TRUE(refused.has_value()) << "no list of refused files";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*refused, "imgpage_refused.png");
+    ShotWhenPainted(*refused, "imgpage_refused.png");
     SendDelete(m_display, *refused);
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the refused files' list stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*main, "imgpage_dropped.png");
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(WaitRowColour(*main, kFirstRowY + row * kRowHeight, kStatusLeft, kStatusRight, kPendingBlue).has_value());
+    }
+    ShotWhenPainted(*main, "imgpage_dropped.png");
 
     // A look at the other modes' panels; then PNG, the pixel mode, 320 x 240 typed over the
-    // old values.
-    ClickAt(m_display, *main, kRatioModeX, kFirstModeRowY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Screenshot(*main, "imgpage_mode_ratio.png");
-    ClickAt(m_display, *main, kSizeModeX, kPixelModeY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Screenshot(*main, "imgpage_mode_size.png");
+    // old values. Each click shows once the modes' area has changed.
+    const auto clickMode = [&](int x, int y) {
+        const Shot modes(m_display, *main, kModesLeft, kModesTop, kModesWidth, kModesHeight);
+        ClickAt(m_display, *main, x, y);
+        return WaitChanged(*main, modes, kModesLeft, kModesTop, kModesWidth, kModesHeight);
+    };
+    ASSERT_TRUE(clickMode(kRatioModeX, kFirstModeRowY)) << "the ratio mode did not show";
+    ShotWhenPainted(*main, "imgpage_mode_ratio.png");
+    ASSERT_TRUE(clickMode(kSizeModeX, kPixelModeY)) << "the size mode did not show";
+    ShotWhenPainted(*main, "imgpage_mode_size.png");
     ClickAt(m_display, *main, kPngX, kFormatY);
-    ClickAt(m_display, *main, kPixelModeX, kPixelModeY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(clickMode(kPixelModeX, kPixelModeY)) << "the pixel mode did not show";
+    ASSERT_TRUE(WaitPainted(*main)) << "the pixel mode's panel did not settle";
     for (const auto& [y, value] : {std::pair{kPixelWidthY, "320"}, std::pair{kPixelHeightY, "240"}}) {
+        SCOPED_TRACE(value);
+        // The edit shows its caret once it has the focus, and the value once typed.
+        const auto edit = [&, y = y] { return Shot(m_display, *main, kPixelEditX - 30, y - 12, 60, 24); };
+        const Shot unfocused = edit();
         ClickAt(m_display, *main, kPixelEditX, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(WaitChanged(*main, unfocused, kPixelEditX - 30, y - 12, 60, 24)) << "the edit took no focus";
         PressKey(m_display, XK_a, false, true);
         TypeAscii(m_display, value);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(WaitPainted(*main)) << "the typed value did not settle";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Screenshot(*main, "imgpage_ready.png");
+    ShotWhenPainted(*main, "imgpage_ready.png");
 
     ClickAt(m_display, *main, kStartX, kStartY);
     ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 120)) << Log();
     std::optional<Window> report = WaitResultList(*main);
     ASSERT_TRUE(report.has_value()) << "no report";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*report, "imgpage_report.png");
+    ShotWhenPainted(*report, "imgpage_report.png");
     const std::string log = Log();
     EXPECT_NE(log.find("run ended: 4 succeeded, 1 failed, 0 cancelled; report 3: 导出完成！成功4个，失败1个，失败原因如下"),
               std::string::npos)
@@ -138,8 +150,13 @@ TEST_F(ImageCompressProgramGuiTest, AUserCompressesPhotosToPngAtAPixelSize) {
         ClickAt(m_display, *report, a.width - kReportGoRight, a.height - kReportGoBottom);
     }
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the progress timer
-    Screenshot(*main, "imgpage_after.png");
+    // Each row shows its end, in the order listed, once the progress timer has ticked.
+    const unsigned kRowEnds[] = {kSucceededGreen, kSucceededGreen, kFailedRed, kSucceededGreen, kSucceededGreen};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(WaitRowColour(*main, kFirstRowY + row * kRowHeight, kStatusLeft, kStatusRight, kRowEnds[row]).has_value());
+    }
+    ShotWhenPainted(*main, "imgpage_after.png");
 
     // Each row's outcome as the page recorded it: 1 succeeded, 0 failed.
     const auto finished = [&](const fs::path& file) {
@@ -183,6 +200,17 @@ TEST_F(ImageCompressProgramGuiTest, AUserCompressesPhotosToPngAtAPixelSize) {
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
+}
+
+// The pointer resting on a failed row (its photo went after it was listed): its status shows the
+// error's code and reason, its remove button its name.
+TEST_F(ImageCompressProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsStatusAndButtons) {
+    ASSERT_TRUE(MakeImage({"-size", "400x300", "plasma:"}, In("gone.jpg")));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenImagePage(main));
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.jpg"),
+                               {1, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "imgpage_remove_button_tip"});
 }
 
 }  // namespace

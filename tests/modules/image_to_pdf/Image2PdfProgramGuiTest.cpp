@@ -21,6 +21,10 @@ using image2pdf_testing::SamplePage;
 constexpr int kImage2PdfCardButtonX = CardButtonX(4);
 constexpr int kThirdRowMoveUpX = 502, kThirdRowY = 285;
 constexpr int kOnePdfBoxX = 905, kOnePdfBoxY = 209;
+constexpr int kFirstRowY = 197;                       // the middle of the list's first row
+constexpr int kFirstRowStartX = 766, kFirstRowRemoveX = 830;  // its first and last button
+constexpr int kStatusLeft = 570, kStatusRight = 740;  // the status column
+constexpr int kNameLeft = 30;                         // the name column
 
 class Image2PdfProgramGuiTest : public PageProgramFixture {
 protected:
@@ -36,39 +40,41 @@ TEST_F(Image2PdfProgramGuiTest, AUserMergesReorderedImagesIntoOnePdf) {
     ASSERT_NO_FATAL_FAILURE(OpenPage(main, kImage2PdfCardButtonX));
     const std::set<Window> baseWindows = Windows();
     ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("x.png"), In("y.jpg"), In("z.gif")}));
+    ASSERT_TRUE(WaitLog("files loaded: module 10, 3 taken of 3")) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitRowColour(*main, kThirdRowY, kStatusLeft, kStatusRight, kPendingBlue).has_value())
+        << "the third row is not listed";
 
-    // z.gif one up, then one PDF for the list, both by real clicks.
+    // z.gif one up (the third row's name changes), then one PDF for the list (the rows' start
+    // buttons go grey at the list's next tick), both by real clicks.
+    const Shot thirdName(m_display, *main, kNameLeft, kThirdRowY - 10, 120, 20);
     ClickAt(m_display, *main, kThirdRowMoveUpX, kThirdRowY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitChanged(*main, thirdName, kNameLeft, kThirdRowY - 10, 120, 20)) << "the row did not move up";
+    const Shot startButton(m_display, *main, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16);
     ClickAt(m_display, *main, kOnePdfBoxX, kOnePdfBoxY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the list's timer
-    Screenshot(*main, "image2pdf_ready.png");
+    ASSERT_TRUE(WaitChanged(*main, startButton, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16))
+        << "the rows' start buttons did not go grey for one PDF";
+    ShotWhenPainted(*main, "image2pdf_ready.png");
 
     ClickAt(m_display, *main, kStartX, kStartY);
     ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 120)) << Log();
-    // The success box (the mask a modal box lays over the main window is as large as it).
-    std::optional<Window> report;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
-            });
-            return report.has_value();
-        },
-        15))
-        << "no report";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*report, "image2pdf_report.png");
+    // The success box.
+    const std::optional<Window> report = WaitBox(*main);
+    ASSERT_TRUE(report.has_value()) << "no report";
+    ShotWhenPainted(*report, "image2pdf_report.png");
     EXPECT_NE(Log().find("run ended: 1 succeeded, 0 failed, 0 cancelled"), std::string::npos) << Log();
     // Closed by its close button, top right.
     XWindowAttributes a{};
     XGetWindowAttributes(m_display, *report, &a);
     ClickAt(m_display, *report, a.width - kShadow - 20, kShadow + 20);
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Screenshot(*main, "image2pdf_after.png");
+    // Every row shows its success once the progress timer has ticked.
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(
+            WaitRowColour(*main, kFirstRowY + row * kRowHeight, kStatusLeft, kStatusRight, kSucceededGreen).has_value());
+    }
+    ShotWhenPainted(*main, "image2pdf_after.png");
 
     // One PDF beside the first image (in the product sub-folder, which a new settings file
     // switches on), its pages in the new order: red, lime, blue.
@@ -96,6 +102,17 @@ TEST_F(Image2PdfProgramGuiTest, AUserMergesReorderedImagesIntoOnePdf) {
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
+}
+
+// The pointer resting on a failed row (its image went after it was listed): its status shows the
+// error's code and reason, its remove button its name.
+TEST_F(Image2PdfProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsStatusAndButtons) {
+    image2pdf_testing::MakeImage(In("gone.png"), {"-size", "60x40", "xc:red"});
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kImage2PdfCardButtonX));
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.png"),
+                               {10, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "image2pdf_remove_button_tip"});
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // clicks; then the report, the outputs, the untouched sources and a clean exit are checked.
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "PdfFixtures.h"
@@ -19,6 +21,7 @@ constexpr int kLevelComboX = 1072, kLevelComboY = 175;
 constexpr int kOutputComboX = 1015, kOutputComboY = 273;
 constexpr int kFirstRowY = 195;  // the middle of the list's first row
 constexpr int kFirstRowStartX = 766;  // its start/cancel button
+constexpr int kStatusLeft = 560, kStatusRight = 740;  // the status column
 
 class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
@@ -55,23 +58,20 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
         dropped.push_back(In(hostile));
         ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, dropped));
     }
-    PumpGtk(300);
-    gdk_display_flush(gdk_display_get_default());
     // The loading dialog comes and goes; the rows are then listed.
+    ASSERT_TRUE(WaitLog("files loaded: module 4, 7 taken of 7")) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*main, "pdfpage_dropped.png");
+    ShotWhenPainted(*main, "pdfpage_dropped.png");
 
     // The add button opens the file chooser; the path is typed into it.
     ClickAt(m_display, *main, kAddX, kAddY);
     std::optional<Window> chooser = WaitNewWindow(*main, 15, baseWindows);
     ASSERT_TRUE(chooser.has_value()) << "no file chooser";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    Screenshot(*chooser, "pdfpage_chooser.png");
-    ChooseInChooser(*chooser, In("chosen.pdf").string());
+    ShotWhenPainted(*chooser, "pdfpage_chooser.png");
+    ASSERT_NO_FATAL_FAILURE(ChooseInChooser(*chooser, In("chosen.pdf").string()));
+    ASSERT_TRUE(WaitLog("files loaded: module 4, 1 taken of 1")) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "the chooser or the loading dialog stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*main, "pdfpage_listed.png");
+    ShotWhenPainted(*main, "pdfpage_listed.png");
 
     // The strongest quick level: "高", the first of the level combo's three items.
     std::optional<Window> dropDown = PickInCombo(*main, kLevelComboX, kLevelComboY, 0, 3, baseWindows,
@@ -86,28 +86,38 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
     ASSERT_TRUE(WaitFor([&] { return Windows().count(*dropDown) == 0; }, 5));
     chooser = WaitNewWindow(*main, 15, baseWindows);
     ASSERT_TRUE(chooser.has_value()) << "no folder chooser";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(WaitPainted(*chooser)) << "the folder chooser did not settle";
     // Out of the recent files first (a folder cannot be selected there): Alt+Home.
     {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, *chooser, &a);
+        const Shot recent(m_display, *chooser, 0, 0, a.width, a.height);
         const KeyCode alt = XKeysymToKeycode(m_display, XK_Alt_L);
         XTestFakeKeyEvent(m_display, alt, True, CurrentTime);
         PressKey(m_display, XK_Home, false, false, 0);
         XTestFakeKeyEvent(m_display, alt, False, CurrentTime);
         XFlush(m_display);
+        ASSERT_TRUE(WaitChanged(*chooser, recent, 0, 0, a.width, a.height)) << "Alt+Home did not leave the recent files";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ChooseInChooser(*chooser, (m_root / "out").string());
+    ASSERT_NO_FATAL_FAILURE(ChooseInChooser(*chooser, (m_root / "out").string()));
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the folder chooser stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Screenshot(*main, "pdfpage_ready.png");
+    ShotWhenPainted(*main, "pdfpage_ready.png");
 
-    // Start, then cancel the first (long) row while it runs.
+    // Start, then cancel the first (long) row while it runs: once its Ghostscript worker is at it
+    // and its button has turned into the cancel button.
+    const auto firstRowButton = [&] { return std::make_unique<Shot>(m_display, *main, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16); };
+    const std::unique_ptr<Shot> startButton = firstRowButton();
     ClickAt(m_display, *main, kStartX, kStartY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    Screenshot(*main, "pdfpage_during.png");
+    ASSERT_TRUE(WaitFor([&] { return !ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty(); }, 20))
+        << "no Ghostscript worker started";
+    ASSERT_TRUE(WaitChanged(*main, *startButton, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16))
+        << "the first row's button did not become its cancel button";
+    ShotWhenPainted(*main, "pdfpage_during.png");
     ASSERT_EQ(Log().find("file finished: result"), std::string::npos) << "the long file ended before it could be cancelled";
+    const std::unique_ptr<Shot> cancelButton = firstRowButton();
     ClickAt(m_display, *main, kFirstRowStartX, kFirstRowY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitChanged(*main, *cancelButton, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16))
+        << "the cancel button did not change under the click";
     Screenshot(*main, "pdfpage_cancelling.png");
 
     // The report: the failed-files list with the successes.
@@ -120,8 +130,20 @@ TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
         << log;
     SendDelete(m_display, *report);
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the progress timer
-    Screenshot(*main, "pdfpage_after.png");
+    // Each finished row shows its end, in the order listed, once the progress timer has ticked.
+    const struct {
+        const char* name;
+        unsigned colour;
+    } kRowEnds[] = {{"text.pdf", kSucceededGreen},  {"photo.pdf", kSucceededGreen}, {"many.pdf", kSucceededGreen},
+                    {"encrypted.pdf", kFailedRed},  {"fake.pdf", kFailedRed},       {"hostile", kSucceededGreen},
+                    {"chosen.pdf", kSucceededGreen}};
+    for (size_t row = 0; row < std::size(kRowEnds); ++row) {
+        SCOPED_TRACE(kRowEnds[row].name);
+        EXPECT_TRUE(WaitRowColour(*main, kFirstRowY + static_cast<int>(row + 1) * kRowHeight, kStatusLeft, kStatusRight,
+                                  kRowEnds[row].colour)
+                        .has_value());
+    }
+    ShotWhenPainted(*main, "pdfpage_after.png");
 
     // Each file's outcome, as the page tallied it.
     const auto finished = [&](const std::string& name) { return FinishedOutcome(log, name); };
@@ -164,14 +186,14 @@ TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWit
     ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
     const std::set<Window> baseWindows = Windows();
     ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.pdf"), In("text.pdf")}));
+    ASSERT_TRUE(WaitLog("files loaded: module 4, 2 taken of 2")) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitPainted(*main)) << "the listed rows did not settle";
 
     ClickAt(m_display, *main, kStartX, kStartY);
     ASSERT_TRUE(WaitFor([&] { return !ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty(); }, 20))
         << "no Ghostscript worker started";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Screenshot(*main, "pdfpage_close_during_batch.png");
+    ShotWhenPainted(*main, "pdfpage_close_during_batch.png");
 
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
@@ -200,56 +222,12 @@ TEST_F(PdfCompressProgramGuiTest, ThePointerRestingOnARowShowsTheTipsOfItsStatus
     ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
     const std::set<Window> baseWindows = Windows();
     ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("fake.pdf")}));
+    ASSERT_TRUE(WaitLog("files loaded: module 4, 1 taken of 1")) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    ClickAt(m_display, *main, kStartX, kStartY);
-    const std::optional<Window> report = WaitReport(*main, "pdfpage_tip_report.png");
-    ASSERT_TRUE(report.has_value()) << "no report: " << Log();
-    SendDelete(m_display, *report);
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
-
-    // Moves the pointer to (x, y) of the main window in a short approach.
-    const auto moveTo = [&](int x, int y) {
-        for (int dx : {-6, -3, 0}) {
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            XTranslateCoordinates(m_display, *main, DefaultRootWindow(m_display), x + dx, y, &rootX, &rootY, &child);
-            XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
-            XFlush(m_display);
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        }
-    };
-    // Rests the pointer there; the tooltip window that maps then, or none.
-    const auto restOn = [&](int x, int y, const std::string& shotName) -> std::optional<Window> {
-        moveTo(x, y);
-        std::optional<Window> tip = WaitNewWindow(*main, 10, baseWindows);
-        if (tip.has_value()) {
-            Screenshot(*tip, shotName + "_tip.png");
-            Screenshot(*main, shotName + ".png");
-        }
-        return tip;
-    };
-    const auto height = [&](Window w) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(m_display, w, &a);
-        return a.height;
-    };
-    // The status "失败" sits at the left of the status column, across the row's middle.
-    constexpr int kStatusX = 594;
-    const std::optional<Window> statusTip = restOn(kStatusX, kFirstRowY, "pdfpage_failed_row_tip");
-    ASSERT_TRUE(statusTip.has_value()) << "no tooltip over the failed row's status";
-    const int statusTipHeight = height(*statusTip);
-
-    // Off the row the tip goes; on the remove button its own, one line, comes.
-    moveTo(kStatusX, kFirstRowY + 200);
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10, "pdfpage_tip_stayed")) << "the tooltip stayed off the row";
-    constexpr int kRemoveX = kFirstRowStartX + 64;
-    const std::optional<Window> removeTip = restOn(kRemoveX, kFirstRowY, "pdfpage_remove_button_tip");
-    ASSERT_TRUE(removeTip.has_value()) << "no tooltip over the remove button";
-    // The code and the reason are two lines.
-    EXPECT_GT(statusTipHeight, height(*removeTip));
-
-    moveTo(kStatusX, kFirstRowY + 200);
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10, "pdfpage_tip_stayed")) << "the tooltip stayed off the row";
+    ASSERT_NO_FATAL_FAILURE(RunBatchToItsEnd(*main, kStartX, kStartY, baseWindows, "tip_report"));
+    // The remove button, the third of the row's buttons.
+    ASSERT_NO_FATAL_FAILURE(CheckFailedRowTips(*main, baseWindows, kFirstRowY, kStatusLeft, kStatusRight,
+                                               kFirstRowStartX + 64, "pdfpage_remove_button_tip"));
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);

@@ -20,6 +20,8 @@ using namespace program_testing;
 // dialog (518 x 392 with its shadow): the odd/even radio and OK.
 constexpr int kPngRadioX = 990, kFormatY = 160, kDpiComboX = 1080, kDpiComboY = 237;
 constexpr int kFirstRowSelectX = 540, kFirstRowY = 197;
+constexpr int kStatusLeft = 560, kStatusRight = 740;  // the status column
+constexpr int kFirstRowRemoveX = 830;                 // the remove button, the last of the row
 constexpr int kOddRadioX = 60, kOddRadioY = 217, kDialogOkX = 448, kDialogOkY = 350;
 
 class PdfToImageProgramGuiTest : public PageProgramFixture {
@@ -39,27 +41,22 @@ TEST_F(PdfToImageProgramGuiTest, AUserRendersTheOddPagesOfADroppedPdfAsPng) {
     ASSERT_TRUE(WaitFor([&] { return Log().find("files loaded: module 9, 1 taken of 1") != std::string::npos; }, 30))
         << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "the loading dialog stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the progress timer
-    Screenshot(*main, "pdf2image_listed.png");
+    ASSERT_TRUE(WaitRowColour(*main, kFirstRowY, kStatusLeft, kStatusRight, kPendingBlue).has_value())
+        << "the row is not listed";
+    ShotWhenPainted(*main, "pdf2image_listed.png");
 
     // The row's page-selection button opens the dialog; "仅选择 奇数 页", then OK.
     ClickAt(m_display, *main, kFirstRowSelectX, kFirstRowY);
     // The dialog, not the mask a modal dialog lays over the main window.
-    std::optional<Window> dialog;
-    WaitFor(
-        [&] {
-            dialog = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width == 518 && a.height == 392;
-            });
-            return dialog.has_value();
-        },
-        10);
+    const std::optional<Window> dialog = WaitBox(*main, 518, 392, 10);
     if (!dialog) Screenshot(*main, "pdf2image_no_dialog.png");
     ASSERT_TRUE(dialog.has_value()) << "no page-selection dialog";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitPainted(*dialog)) << "the page-selection dialog did not settle";
+    // The radio's circle sits left of its label, where the click lands.
+    const Shot allPages(m_display, *dialog, kOddRadioX - 30, kOddRadioY - 8, 40, 16);
     ClickAt(m_display, *dialog, kOddRadioX, kOddRadioY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Screenshot(*dialog, "pdf2image_select_pages.png");
+    ASSERT_TRUE(WaitChanged(*dialog, allPages, kOddRadioX - 30, kOddRadioY - 8, 40, 16)) << "the odd radio was not checked";
+    ShotWhenPainted(*dialog, "pdf2image_select_pages.png");
     ClickAt(m_display, *dialog, kDialogOkX, kDialogOkY);
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the dialog stayed";
 
@@ -69,31 +66,23 @@ TEST_F(PdfToImageProgramGuiTest, AUserRendersTheOddPagesOfADroppedPdfAsPng) {
                                                  "pdf2image_dpi_dropdown.png");
     ASSERT_TRUE(dropDown.has_value()) << "the resolution combo did not open";
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a tick of the progress timer
-    Screenshot(*main, "pdf2image_ready.png");
+    ShotWhenPainted(*main, "pdf2image_ready.png");
 
     ClickAt(m_display, *main, kStartX, kStartY);
     ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 60)) << Log();
     EXPECT_NE(Log().find("run ended: 1 succeeded, 0 failed, 0 cancelled"), std::string::npos) << Log();
     // The success box (not the mask over the main window); closed by its window manager's close.
-    std::optional<Window> report;
-    WaitFor(
-        [&] {
-            report = FindWindow(m_display, [&](Window w, const XWindowAttributes& a) {
-                return w != *main && a.c_class == InputOutput && a.width > 20 && a.width < 900;
-            });
-            return report.has_value();
-        },
-        10);
+    const std::optional<Window> report = WaitBox(*main, 0, 0, 10);
     EXPECT_TRUE(report.has_value()) << "no success box";
     if (report.has_value()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        Screenshot(*report, "pdf2image_report.png");
+        ShotWhenPainted(*report, "pdf2image_report.png");
         SendDelete(m_display, *report);
     }
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Screenshot(*main, "pdf2image_after.png");
+    // The row shows its end once the progress timer has ticked.
+    EXPECT_TRUE(WaitRowColour(*main, kFirstRowY, kStatusLeft, kStatusRight, kSucceededGreen).has_value())
+        << "the row does not show its success";
+    ShotWhenPainted(*main, "pdf2image_after.png");
 
     // Pages 1, 3 and 5 at 96 dpi in the PDF's own folder next to it (inside the product folder
     // when the settings ask for it).
@@ -116,6 +105,17 @@ TEST_F(PdfToImageProgramGuiTest, AUserRendersTheOddPagesOfADroppedPdfAsPng) {
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
+}
+
+// The pointer resting on a failed row (its PDF went after it was listed): its status shows the
+// error's code and reason, its remove button its name.
+TEST_F(PdfToImageProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsStatusAndButtons) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(In("gone.pdf"), 1, 200, 200));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, CardButtonX(3)));
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.pdf"),
+                               {9, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "pdf2image_remove_button_tip"});
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr int kDropX = 440, kDropY = 370;
 constexpr int kStartX = 1037, kStartY = 605;
 constexpr int kFirstRowY = 195;        // the middle of the list's first row
 constexpr int kFirstRowStartX = 754;   // its start/stop button
+constexpr int kFirstRowRemoveX = 844;  // its remove button, the last
+constexpr int kStatusLeft = 578, kStatusRight = 728;  // the status column
 
 class VideoCompressProgramGuiTest : public ProgramGuiFixture {
 protected:
@@ -46,28 +48,39 @@ TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOn
 
     const std::set<Window> baseWindows = Windows();
     ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.mp4"), In("large.mp4"), In("gone.mp4")}, kDropX, kDropY));
+    ASSERT_TRUE(WaitLog("files loaded: module 2, 3 taken of 3", 60)) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 60)) << "a dialog stayed after the drop";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     // The add button opens the file chooser; the path is typed into it.
     ClickAt(m_display, *main, kAddX, kAddY);
     std::optional<Window> chooser = WaitNewWindow(*main, 15, baseWindows);
     ASSERT_TRUE(chooser.has_value()) << "no file chooser";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ChooseInChooser(*chooser, In("low.mp4").string());
+    ASSERT_NO_FATAL_FAILURE(ChooseInChooser(*chooser, In("low.mp4").string()));
+    ASSERT_TRUE(WaitLog("files loaded: module 2, 1 taken of 1", 60)) << Log();
     ASSERT_TRUE(WaitWindowsBack(baseWindows, 60)) << "the chooser or the loading dialog stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Screenshot(*main, "videopage_listed.png");
-    EXPECT_NE(Log().find("files loaded: module 2, 3 taken of 3"), std::string::npos) << Log();
-    EXPECT_NE(Log().find("files loaded: module 2, 1 taken of 1"), std::string::npos) << Log();
+    // The fourth row's facts (size, estimate, length) are probed after it is listed.
+    ASSERT_TRUE(WaitRowColour(*main, kFirstRowY + 3 * kRowHeight, kStatusLeft, kStatusRight, kPendingBlue).has_value())
+        << "the fourth row is not listed";
+    ShotWhenPainted(*main, "videopage_listed.png");
 
     // A source goes after it was listed.
     fs::remove(In("gone.mp4"));
     sources.erase("gone.mp4");
 
+    // The long clip runs once its row shows its progress (no longer the pending blue) and its
+    // button has turned into the stop button.
+    const Shot startButton(m_display, *main, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16);
     ClickAt(m_display, *main, kStartX, kStartY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    Screenshot(*main, "videopage_running.png");
+    ASSERT_TRUE(WaitChanged(*main, startButton, kFirstRowStartX - 8, kFirstRowY - 8, 16, 16))
+        << "the first row's button did not become its stop button";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Shot shot(m_display, *main);
+            return shot.Valid() && !ColourInRow(shot, kFirstRowY, kStatusLeft, kStatusRight, kPendingBlue);
+        },
+        30))
+        << "the long clip's row shows no progress";
+    ShotWhenPainted(*main, "videopage_running.png");
     ASSERT_EQ(Log().find("file finished: result"), std::string::npos)
         << "the long clip ended before it could be stopped: " << Log();
     ClickAt(m_display, *main, kFirstRowStartX, kFirstRowY);
@@ -102,6 +115,17 @@ TEST_F(VideoCompressProgramGuiTest, AUserCompressesFourClipsStopsTheLongOneAndOn
     const std::optional<int> code = CloseAndConfirm(*main);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
+}
+
+// The pointer resting on a failed row (its clip went after it was listed): its status shows the
+// error's code and reason, its remove button its name.
+TEST_F(VideoCompressProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsStatusAndButtons) {
+    video_test::CopyClip("h264-15.mp4", In("gone.mp4"));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kVideoCardButtonX, kAddX - 40, kAddY));
+    CheckTipsOfAGoneSourcesRow(*main, In("gone.mp4"),
+                               {2, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight,
+                                kFirstRowRemoveX, "videopage_remove_button_tip"});
 }
 
 }  // namespace
