@@ -1,13 +1,17 @@
 // Runs one video compression mission over a source file, as the video page's worker does, and
 // prints its outcome. Not shipped: the video mission benchmark runs it in a child process.
-// Usage: video_mission_driver <source> <output folder> <mode 0-2> <percent> <video kbit/s>
+// Usage: video_mission_driver <source> <output folder> <mode 0-2> <percent> <video kbit/s> [timing file]
+// It prints, and writes to the timing file when one is named, the seconds its probe of the source
+// and its mission took inside the process (the process's own start-up left out).
 // The settings live in a data folder of its own under the output folder; hardware encoding is
 // off, so the software encoder the benchmark compares with is the one that runs.
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -34,11 +38,13 @@ int main(int argc, char** argv) {
     GlobalSetting::Instance().videoHw = false;
     GlobalSetting::Instance().doneCreatDir = false;
 
+    const auto start = std::chrono::steady_clock::now();
     auto row = std::make_shared<CPInfoItem>(win32::PathFromNative(std::filesystem::absolute(argv[1]).string()));
     if (row->LoadMediaInfo() != 0) {
         std::fprintf(stderr, "the source cannot be read\n");
         return 1;
     }
+    const auto probed = std::chrono::steady_clock::now();
     row->mode = std::atoi(argv[3]);
     row->percent = std::atoi(argv[4]);
     row->targetVideoBitRate = std::atoll(argv[5]) * 1000;
@@ -48,7 +54,12 @@ int main(int argc, char** argv) {
     settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
     CVVideoCompressMission mission(row, settings);
     const int code = mission.Run();
+    const auto done = std::chrono::steady_clock::now();
     std::printf("result %d output \"%s\" error \"%s\"\n", code, win32::PathToNative(row->outputPath).c_str(),
                 win32::PathToNative(row->errorText).c_str());
+    const double probeSeconds = std::chrono::duration<double>(probed - start).count();
+    const double missionSeconds = std::chrono::duration<double>(done - probed).count();
+    std::printf("probe %.3f s, mission %.3f s\n", probeSeconds, missionSeconds);
+    if (argc > 6) std::ofstream(argv[6]) << probeSeconds << ' ' << missionSeconds << '\n';
     return code == 0 && !row->outputPath.empty() ? 0 : 1;
 }

@@ -54,6 +54,9 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational p
         // FFmpeg 5 always hands out reference-counted frames and ASS subtitle lines, so the
         // old switches for both are not set.
         context->pkt_timebase = packetTimeBase;
+        // As the ffmpeg command does: as many threads as the codec can use (frame and slice
+        // threads where it has them), unless the caller chose a count.
+        if (av_dict_get(*opts, "threads", nullptr, 0) == nullptr) av_dict_set(opts, "threads", "auto", 0);
         result = avcodec_open2(context, codec, opts);
         if (result >= 0) {
             avcodec_free_context(&m_context);

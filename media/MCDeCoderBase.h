@@ -19,7 +19,7 @@ public:
     MCDeCoderBase& operator=(const MCDeCoderBase&) = delete;
 
     // 0 or an FFmpeg error code (recorded). `options` may be null; on failure its entries are
-    // freed.
+    // freed. Without a "threads" entry the decoder runs as many threads as its codec can use.
     virtual int InitDeCoder(const AVCodecParameters* parameters, AVRational packetTimeBase,
                             AVDictionary** options);
     // Takes over the packet's references (the caller's packet is left empty). A null packet, or

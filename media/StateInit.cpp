@@ -87,6 +87,15 @@ bool CanCopy(const MediaStateMachine* m, const ConverterParams& params, int slot
     return false;
 }
 
+// A decoder's options: one thread for a trial, which only proves that the decoder opens, and
+// for a cover picture, whose one packet is decoded after the input has ended and must come out
+// at once; otherwise none, and the decoder takes the threads its codec can use.
+AVDictionary* DecoderOptions(const AVStream* stream, bool trial) {
+    AVDictionary* options = nullptr;
+    if (trial || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) av_dict_set(&options, "threads", "1", 0);
+    return options;
+}
+
 }  // namespace
 
 int StateInit::StateHandle(MediaStateMachine* m) {
@@ -166,8 +175,11 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
         if (slot == AVMEDIA_TYPE_VIDEO && av_guess_frame_rate(input, in, nullptr).num < av_guess_frame_rate(input, in, nullptr).den)
             o.repairTimestamps = false;
         if (!(o.allowStreamCopy && int(inPar->codec_id) == o.codecIds[slot])) {
+            AVDictionary* trialOptions = DecoderOptions(in, true);
             MCDeCoderBase trial;
-            if (trial.InitDeCoder(inPar, in->time_base, nullptr) != 0) continue;
+            const int opened = trial.InitDeCoder(inPar, in->time_base, &trialOptions);
+            av_dict_free(&trialOptions);
+            if (opened != 0) continue;
         }
         if (slot == AVMEDIA_TYPE_VIDEO) {
             if (inPar->width == 0 || inPar->height == 0) continue;
@@ -215,7 +227,9 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
         } else {
             auto* decoder = new MCDeCoderBase();
             m->decoders[slot] = decoder;
-            ret = decoder->InitDeCoder(inPar, in->time_base, nullptr);
+            AVDictionary* decoderOptions = DecoderOptions(in, false);
+            ret = decoder->InitDeCoder(inPar, in->time_base, &decoderOptions);
+            av_dict_free(&decoderOptions);
             if (ret != 0) return ret;
             if (slot == AVMEDIA_TYPE_VIDEO)
                 const_cast<AVCodecContext*>(decoder->GetCodecContext())->framerate = guessed;

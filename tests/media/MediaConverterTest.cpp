@@ -141,6 +141,47 @@ TEST_F(MediaConverterTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRa
     EXPECT_NEAR(double(CountFrames(halved)), 30.0, 2.0);
 }
 
+namespace {
+
+// The time of every video frame of `file`, in decoding output order, as ffprobe prints them.
+std::string FrameTimes(const std::filesystem::path& file) {
+    std::string out;
+    EXPECT_TRUE(media_fixtures::RunFfprobe({"-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                                            "-of", "csv=p=0", file.string()},
+                                           out));
+    return out;
+}
+
+}  // namespace
+
+// Decoders run frame and slice threads of their own, which hold pictures back until drained:
+// every picture still comes out once, at its own time.
+TEST_F(MediaConverterTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
+    const struct {
+        const char* name;
+        const char* codec;
+        const char* pixelFormat;
+    } kSources[] = {
+        {"bframes.mp4", "libx264", "yuv420p"},
+        {"hevc10.mp4", "libx265", "yuv420p10le"},
+        {"four44.mp4", "libx264", "yuv444p"},
+    };
+    for (const auto& c : kSources) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec;
+        spec.audio = false;
+        spec.frameRate = 30;
+        spec.videoCodec = c.codec;
+        spec.extraArgs = {"-pix_fmt", c.pixelFormat, "-g", "12", "-bf", "3"};
+        if (std::string(c.codec) == "libx265") spec.extraArgs.insert(spec.extraArgs.end(), {"-x265-params", "log-level=error"});
+        const auto source = Clip(c.name, spec);
+        const auto out = PathIn(std::string("out-") + c.name + ".mp4");
+        ASSERT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+        EXPECT_EQ(CountFrames(out), CountFrames(source));
+        EXPECT_EQ(FrameTimes(out), FrameTimes(source));
+    }
+}
+
 TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
     ClipSpec spec;
     spec.seconds = 3.0;

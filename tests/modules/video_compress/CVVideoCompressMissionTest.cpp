@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,16 +69,27 @@ protected:
     CVVideoOutParam settings;
 };
 
-// Stands in for the engine: writes a result larger than the source.
-class GrowingMission : public Mission {
+// Stands in for the engine: writes a result of the source's size plus `delta` bytes.
+class SizedResultMission : public Mission {
 public:
-    using Mission::Mission;
+    SizedResultMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings, int64_t delta)
+        : Mission(std::move(item), settings), m_delta(delta) {}
 
 protected:
     int RunConverter(const std::string& source, const std::string& output, const EngineOptions&) override {
-        video_test::WriteBytes(output, std::string(fs::file_size(source) + 1000, 'x'));
+        video_test::WriteBytes(output, std::string(fs::file_size(source) + m_delta, 'x'));
         return 0;
     }
+
+private:
+    const int64_t m_delta;
+};
+
+// A result larger than the source.
+class GrowingMission : public SizedResultMission {
+public:
+    GrowingMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings)
+        : SizedResultMission(std::move(item), settings, 1000) {}
 };
 
 // The same, and removes the source, so the copy that should replace the output cannot be made.
@@ -278,6 +291,27 @@ TEST_F(CVVideoCompressMissionTest, AResultThatIsNotSmallerGivesWayToTheSourcesBy
     EXPECT_EQ(FilesIn(m_out.path()), Names{"low.mp4"});
 }
 
+TEST_F(CVVideoCompressMissionTest, OnlyAResultSmallerThanItsSourceIsKept) {
+    const std::string source = FileBytes(Clip("h264-15.mp4"));
+    const struct {
+        int64_t delta;  // the result's size less the source's
+        bool kept;
+    } kCases[] = {{-1, true}, {0, false}, {1, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.delta);
+        const std::string name = "size" + std::to_string(c.delta + 1) + ".mp4";
+        const auto row = Row("h264-15.mp4", name, 200000);
+        SizedResultMission mission(row, settings, c.delta);
+        EXPECT_EQ(mission.Run(), 0);
+        const fs::path out = m_out.path() / name;
+        // Printing the bytes would bury the report: their size and whether they are the source's.
+        EXPECT_EQ(fs::file_size(out), source.size() + (c.kept ? c.delta : 0));
+        EXPECT_EQ(FileBytes(out) == source, !c.kept);
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        EXPECT_EQ(row->outputPath, Wide(out));
+    }
+}
+
 TEST_F(CVVideoCompressMissionTest, TakenNamesGetANumberAndTheProductFolderIsMadeBesideTheSource) {
     video_test::WriteBytes(m_out.path() / "a.mp4", "taken");
     const auto first = Row("h264-15.mp4", "a.mp4", 200000);
@@ -328,6 +362,44 @@ TEST_F(CVVideoCompressMissionTest, ACancelWhileTheEngineRunsLeavesNoFile) {
     // A cancel after the run changes nothing.
     EXPECT_TRUE(mission.Cancel());
     EXPECT_EQ(row->state, VideoRowIdle);
+}
+
+namespace {
+
+// The real engine; notes the highest percent the row is given once `watching` is set.
+class CancelWatchingMission : public Mission {
+public:
+    using Mission::Mission;
+    std::atomic<bool> watching{false};
+    std::atomic<int64_t> mostWhileWatching{-1};
+
+    bool OnProgress(const std::wstring& name, int64_t done, int64_t total) override {
+        if (watching && total > 0) mostWhileWatching = std::max<int64_t>(mostWhileWatching, done * 100 / total);
+        return Mission::OnProgress(name, done, total);
+    }
+};
+
+}  // namespace
+
+TEST_F(CVVideoCompressMissionTest, ACancelStopsTheEngineNotOnlyTheRow) {
+    const auto row = Row("long.mp4", "long.mp4", 1000000, 2);
+    CancelWatchingMission mission(row, settings);
+    std::atomic<bool> ended{false};
+    int code = 0;
+    std::thread worker([&] {
+        code = mission.Run();
+        ended = true;
+    });
+    ASSERT_TRUE(win32::WaitServingSentMessages([&] { return row->progress > 0; }, 60000));
+    mission.watching = true;
+    EXPECT_TRUE(mission.Cancel());
+    // Deadline only to tell a hang: an engine left running would encode the whole clip first.
+    EXPECT_TRUE(win32::WaitServingSentMessages([&] { return ended.load(); }, 60000));
+    worker.join();
+    EXPECT_EQ(code, -1);
+    // The engine reports nothing near the end of a run it no longer does.
+    EXPECT_LT(mission.mostWhileWatching.load(), 90);
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
 TEST_F(CVVideoCompressMissionTest, ACancelAfterTheRowWasDecidedChangesNothing) {
@@ -419,6 +491,38 @@ TEST_F(CVVideoCompressMissionTest, ProgressIsAPercentOfTheTotalAndIgnoresAnEmpty
     }
     EXPECT_TRUE(mission.OnReadProgress(L"x", 1, 2));
     EXPECT_EQ(row->progress, 0);
+}
+
+namespace {
+
+// The real engine; notes every progress the row is given.
+class ProgressRecordingMission : public Mission {
+public:
+    using Mission::Mission;
+    std::vector<int64_t> percents;
+
+    bool OnProgress(const std::wstring& name, int64_t done, int64_t total) override {
+        if (total > 0) percents.push_back(done * 100 / total);
+        return Mission::OnProgress(name, done, total);
+    }
+};
+
+}  // namespace
+
+// The mission leaves the engine's timestamp repair on, which moves the source's start to 0.
+TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZeroToTheTotal) {
+    const auto row = Row("late.ts", "late.ts", 200000);
+    ProgressRecordingMission mission(row, settings);
+    ASSERT_EQ(mission.Run(), 0) << row->errorText;
+    EXPECT_EQ(row->progress, 100);
+    ASSERT_FALSE(mission.percents.empty());
+    EXPECT_LT(mission.percents.front(), 20);
+    EXPECT_EQ(mission.percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(mission.percents.begin(), mission.percents.end()));
+    // It climbs: several reports on the way, not one jump from the start to the end.
+    EXPECT_GE(std::count_if(mission.percents.begin(), mission.percents.end(),
+                            [](int64_t p) { return p >= 20 && p <= 80; }),
+              3);
 }
 
 TEST_F(CVVideoCompressMissionTest, TheRowsSettingsAreTakenWhenTheMissionIsMade) {

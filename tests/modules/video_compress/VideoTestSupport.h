@@ -57,6 +57,7 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "clip.wmv"     2 s WMV2 with WMA2 audio
 //   "phone.3gp"    2 s H.263 with AAC audio in 3GP
 //   "long.mp4"     20 s 640x480 30 fps H.264 at a high quality: long enough to cancel
+//   "late.ts"      6 s 30 fps H.264/AAC in MPEG-TS whose times start at 10 h
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -97,6 +98,12 @@ inline fs::path Clip(const std::string& name) {
     if (name == "long.mp4") {
         ClipSpec spec = Spec(640, 480, 30, true, "libx264", {"-qp", "10", "-preset", "ultrafast"});
         spec.seconds = 20;
+        ok = MakeClip(file, spec);
+    }
+    if (name == "late.ts") {
+        ClipSpec spec = Spec(320, 240, 30, true, "libx264", {"-output_ts_offset", "36000"});
+        spec.seconds = 6;
+        spec.format = "mpegts";
         ok = MakeClip(file, spec);
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
