@@ -346,6 +346,10 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     }
     run.core.reset();
     document.reset();
+    // The heap keeps the freed pages unless asked to give them back. Not after every page: the
+    // next one would take every page of its memory from the kernel again, which costs more
+    // than drawing a text page.
+    malloc_trim(0);
     if (!run.failed && !cancel) return CommitAll(run);
     run.outputs.clear();
     if (cancel) Fail(kFailureCode, kUserExit);
@@ -438,8 +442,6 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
         if (cancel) return false;
         if (!use(*page, n)) return false;
         page.reset();
-        // The heap keeps a freed page unless asked to give it back.
-        malloc_trim(0);
         Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));
     }
     return true;

@@ -30,7 +30,8 @@ struct PdfRenderRequest {
 };
 
 // One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart,
-// read-only (they are poppler's own picture, which `owner` keeps).
+// read-only: poppler's own picture, which `owner` keeps, or without an owner the surface of a
+// PdfCoreDocument, valid until it draws its next page.
 struct RenderedPage {
     int width = 0;
     int height = 0;

@@ -17,27 +17,29 @@ PdfCoreDocument::PdfCoreDocument(const char* bytes, int length) {
     m_doc = std::make_unique<PDFDoc>(stream, GooString(""), GooString(""));
 }
 
-PdfCoreDocument::~PdfCoreDocument() = default;
+// The device goes before the document its fonts were loaded from.
+PdfCoreDocument::~PdfCoreDocument() { m_device.reset(); }
 
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 RenderedPage* PdfCoreDocument::Draw(int index, int dpi, unsigned int hints) {
     if (!Valid() || index < 0 || index >= m_doc->getNumPages()) return nullptr;
-    std::shared_ptr<SplashBitmap> bitmap;
-    {
+    if (!m_device || hints != m_hints) {
+        m_device.reset();
         // White paper, 32-bit rows padded to 4 bytes, top-down, default thin lines: the
-        // page_renderer's ARGB32 settings.
+        // page_renderer's ARGB32 settings. The font settings take effect at startDoc.
         SplashColor paper = {0xff, 0xff, 0xff};
-        SplashOutputDev device(splashModeXBGR8, 4, false, paper, true, splashThinLineDefault);
-        device.setFontAntialias((hints & poppler::page_renderer::text_antialiasing) != 0);
-        device.setVectorAntialias((hints & poppler::page_renderer::antialiasing) != 0);
-        device.setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
-        device.startDoc(m_doc.get());
-        m_doc->displayPageSlice(&device, index + 1, dpi, dpi, 0, false, true, false, -1, -1, -1, -1, nullptr, nullptr,
-                                nullptr, nullptr, true);
-        // The device and its fonts go now; only the pixels stay.
-        bitmap.reset(device.takeBitmap());
+        auto device = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, paper, true, splashThinLineDefault);
+        device->setFontAntialias((hints & poppler::page_renderer::text_antialiasing) != 0);
+        device->setVectorAntialias((hints & poppler::page_renderer::antialiasing) != 0);
+        device->setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
+        device->startDoc(m_doc.get());
+        m_device = std::move(device);
+        m_hints = hints;
     }
+    m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, -1, -1, -1, -1, nullptr,
+                            nullptr, nullptr, nullptr, true);
+    SplashBitmap* bitmap = m_device->getBitmap();
     if (!bitmap || !bitmap->getDataPtr() || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return nullptr;
     auto* page = new (std::nothrow) RenderedPage;
     if (!page) return nullptr;
@@ -45,6 +47,5 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, unsigned int hints) {
     page->height = bitmap->getHeight();
     page->bytesPerRow = bitmap->getRowSize();
     page->pixels = bitmap->getDataPtr();
-    page->owner = std::move(bitmap);
     return page;
 }

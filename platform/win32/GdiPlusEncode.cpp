@@ -13,6 +13,12 @@
 
 #include <unistd.h>
 
+// The JPEG encoder reads B, G, R, A rows as they are, through libjpeg-turbo's extended input
+// colour spaces, instead of a converted copy of each row.
+#ifndef JCS_EXTENSIONS
+#error "libjpeg-turbo's jpeglib.h is needed (JCS_EXT_BGRX)"
+#endif
+
 namespace Gdiplus::encode {
 
 namespace {
@@ -29,24 +35,8 @@ using ScopedFile = std::unique_ptr<FILE, FileCloser>;
 
 const uint8_t* Row(const Pixels& pixels, int y) { return pixels.scan0 + pixels.stride * y; }
 
-// B, G, R, A to R, G, B; alpha is dropped, as GDI+ does for formats without it.
-void ToRgb(const uint8_t* in, int width, uint8_t* out) {
-    for (int x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-}
-
-// B, G, R, A to R, G, B, A.
-void ToRgba(const uint8_t* in, int width, uint8_t* out) {
-    for (int x = 0; x < width; ++x, in += 4, out += 4) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        out[3] = in[3];
-    }
-}
+// Rows handed to libjpeg per call.
+constexpr int kJpegRowsPerCall = 16;
 
 bool AllOpaque(const Pixels& pixels) {
     for (int y = 0; y < pixels.height; ++y) {
@@ -116,7 +106,7 @@ struct RowWriter::State {
     int written = 0;  // rows so far
     bool alpha = false;
     bool finished = false;
-    std::vector<uint8_t> row;  // one converted row
+    std::vector<uint8_t> row;  // one converted BMP row
 
     jpeg_compress_struct jpeg{};
     JpegError jpegError{};
@@ -146,8 +136,10 @@ bool JpegStart(RowWriter::State& s, const Pixels& size) {
     jpeg_stdio_dest(&s.jpeg, s.file.get());
     s.jpeg.image_width = static_cast<JDIMENSION>(size.width);
     s.jpeg.image_height = static_cast<JDIMENSION>(size.height);
-    s.jpeg.input_components = 3;
-    s.jpeg.in_color_space = JCS_RGB;
+    // Alpha is dropped, as GDI+ does for formats without it; the encoded bytes are those of
+    // the same pixels given as R, G, B.
+    s.jpeg.input_components = 4;
+    s.jpeg.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&s.jpeg);
     jpeg_set_quality(&s.jpeg, kJpegQuality, TRUE);
     s.jpeg.write_JFIF_header = TRUE;
@@ -160,10 +152,14 @@ bool JpegStart(RowWriter::State& s, const Pixels& size) {
 
 bool JpegRows(RowWriter::State& s, const Pixels& rows) {
     if (setjmp(s.jpegError.jump)) return false;
-    for (int y = 0; y < rows.height; ++y) {
-        ToRgb(Row(rows, y), rows.width, s.row.data());
-        JSAMPROW row = s.row.data();
-        jpeg_write_scanlines(&s.jpeg, &row, 1);
+    JSAMPROW pointers[kJpegRowsPerCall];
+    for (int y = 0; y < rows.height;) {
+        const int count = std::min(kJpegRowsPerCall, rows.height - y);
+        // libjpeg only reads the rows; its interface is not const.
+        for (int i = 0; i < count; ++i) pointers[i] = const_cast<JSAMPROW>(Row(rows, y + i));
+        const JDIMENSION taken = jpeg_write_scanlines(&s.jpeg, pointers, static_cast<JDIMENSION>(count));
+        if (taken == 0) return false;  // a file destination never suspends
+        y += static_cast<int>(taken);
     }
     return true;
 }
@@ -187,19 +183,16 @@ bool PngStart(RowWriter::State& s, const Pixels& size) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(s.png, s.pngInfo, PixelsPerMetre(size.dpiX), PixelsPerMetre(size.dpiY), PNG_RESOLUTION_METER);
     png_write_info(s.png, s.pngInfo);
+    // libpng takes the B, G, R, A rows as they are: it drops the fourth byte when the picture
+    // has no alpha (alpha is dropped, as GDI+ does) and swaps blue and red.
+    if (!s.alpha) png_set_filler(s.png, 0, PNG_FILLER_AFTER);
+    png_set_bgr(s.png);
     return true;
 }
 
 bool PngRows(RowWriter::State& s, const Pixels& rows) {
     if (setjmp(png_jmpbuf(s.png))) return false;
-    for (int y = 0; y < rows.height; ++y) {
-        if (s.alpha) {
-            ToRgba(Row(rows, y), rows.width, s.row.data());
-        } else {
-            ToRgb(Row(rows, y), rows.width, s.row.data());
-        }
-        png_write_row(s.png, s.row.data());
-    }
+    for (int y = 0; y < rows.height; ++y) png_write_row(s.png, Row(rows, y));
     return true;
 }
 
@@ -262,10 +255,8 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
     state->width = size.width;
     state->height = size.height;
     state->alpha = format == Format::kPng && alpha;
-    const uint64_t rowBytes = format == Format::kBmp ? BmpRowBytes(size.width)
-                                                     : static_cast<uint64_t>(size.width) * (state->alpha ? 4 : 3);
     try {
-        state->row.assign(rowBytes, 0);
+        if (format == Format::kBmp) state->row.assign(BmpRowBytes(size.width), 0);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }

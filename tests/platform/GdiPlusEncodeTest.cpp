@@ -1,8 +1,11 @@
 #include "GdiPlusEncode.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,6 +80,106 @@ TEST(GdiPlusEncodeTest, BandsWriteTheBytesOfTheWholePictureInEveryFormat) {
             ASSERT_EQ(writer.Finish(), Ok);
             EXPECT_EQ(Bytes(streamed), Bytes(saved));
         }
+    }
+}
+
+// What libjpeg writes for the pixels as R, G, B rows (alpha dropped) with its defaults at
+// quality 75, baseline, density in dots per inch: the JPEG GDI+'s default encoder stands for.
+std::string PlainLibjpeg(const Pixels& px) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(px.width);
+    info.image_height = static_cast<JDIMENSION>(px.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    info.density_unit = 1;
+    info.X_density = static_cast<UINT16>(px.dpiX);
+    info.Y_density = static_cast<UINT16>(px.dpiY);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> rgb(static_cast<size_t>(px.width) * 3);
+    for (int y = 0; y < px.height; ++y) {
+        const uint8_t* in = px.scan0 + px.stride * y;
+        for (int x = 0; x < px.width; ++x) {
+            rgb[x * 3] = in[x * 4 + 2];
+            rgb[x * 3 + 1] = in[x * 4 + 1];
+            rgb[x * 3 + 2] = in[x * 4];
+        }
+        JSAMPROW row = rgb.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// The PNG's pixels as R, G, B, A (opaque when it has no alpha); empty when it cannot be read.
+std::vector<uint8_t> PngRgba(const fs::path& file, png_uint_32& format) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    format = image.format;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+    return rgba;
+}
+
+// Pattern() with alpha falling along each row.
+std::vector<uint8_t> Translucent(int width, int height) {
+    std::vector<uint8_t> p = Pattern(width, height);
+    for (size_t i = 0; i < p.size(); i += 4) p[i + 3] = static_cast<uint8_t>(255 - (i / 4 % width) * 5);
+    return p;
+}
+
+TEST(GdiPlusEncodeTest, JpegIsLibjpegsDefaultAtQuality75WithAlphaDropped) {
+    testing_support::TempDir dir;
+    constexpr int kWidth = 45;  // rows that are no whole number of 8 x 8 blocks, more than one call of rows
+    constexpr int kHeight = 37;
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        const std::vector<uint8_t> pixels = opaque ? Pattern(kWidth, kHeight) : Translucent(kWidth, kHeight);
+        const Pixels whole = Rows(pixels, kWidth, 0, kHeight);
+        const fs::path file = dir.path() / "a.jpg";
+        ASSERT_EQ(encode::SaveJpeg(whole, file.string()), Ok);
+        EXPECT_EQ(Bytes(file), PlainLibjpeg(whole));
+    }
+}
+
+TEST(GdiPlusEncodeTest, PngHoldsTheColoursAndAlphaOnlyWhenSomePixelHasIt) {
+    testing_support::TempDir dir;
+    constexpr int kWidth = 29;
+    constexpr int kHeight = 11;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        png_uint_32 format;
+    } kCases[] = {{"opaque", Pattern(kWidth, kHeight), PNG_FORMAT_RGB},
+                  {"translucent", Translucent(kWidth, kHeight), PNG_FORMAT_RGBA}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / (std::string(c.name) + ".png");
+        ASSERT_EQ(encode::SavePng(Rows(c.pixels, kWidth, 0, kHeight), file.string()), Ok);
+        png_uint_32 format = 0;
+        const std::vector<uint8_t> rgba = PngRgba(file, format);
+        ASSERT_EQ(rgba.size(), c.pixels.size());
+        EXPECT_EQ(format, c.format);
+        int different = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            const uint8_t* bgra = &c.pixels[i];
+            if (rgba[i] != bgra[2] || rgba[i + 1] != bgra[1] || rgba[i + 2] != bgra[0] || rgba[i + 3] != bgra[3]) {
+                ++different;
+            }
+        }
+        EXPECT_EQ(different, 0);
     }
 }
 

@@ -144,10 +144,12 @@ TEST_F(CPdfPageRendererTest, JoinsPagesScaledToTheLargestSideInPageOrder) {
 }
 
 // Antialiased text in two sizes, hairlines, a filled curve and an enlarged picture on each page.
-bool MakeDrawnPdf(const fs::path& file, int pages) {
+// Pages are 300 x 400 points; with `turnEven` the even pages are 400 x 300.
+bool MakeDrawnPdf(const fs::path& file, int pages, bool turnEven = false) {
     const std::string program =
-        "<< /PageSize [300 400] >> setpagedevice 1 1 " + std::to_string(pages) +
-        " { /n exch def /Helvetica findfont 13 scalefont setfont 20 360 moveto (Page ) show n 3 string cvs show"
+        "1 1 " + std::to_string(pages) + " { /n exch def << /PageSize n 2 mod 0 eq " + (turnEven ? "true" : "false") +
+        " and { [400 300] } { [300 400] } ifelse >> setpagedevice"
+        " /Helvetica findfont 13 scalefont setfont 20 360 moveto (Page ) show n 3 string cvs show"
         " /Times-Roman findfont 7.3 scalefont setfont 20 341.6 moveto (the quick brown fox, 0123456789) show"
         " 0 setlinewidth 10.3 10.7 moveto 290.2 389.9 lineto stroke"
         " 0.4 setlinewidth 15 300.25 moveto 280 300.25 lineto stroke"
@@ -176,18 +178,27 @@ int DifferentPixels(const std::string& bmp, int top, const RenderedPage& page) {
     return different;
 }
 
+// Pages of one size are drawn on the same surface with the fonts of the pages before; turned
+// pages each need a surface of another shape.
 TEST_F(CPdfPageRendererTest, PicturesHoldPopplerCppsOwnPixels) {
     ASSERT_TRUE(MakeDrawnPdf(Pdf("drawn.pdf"), 3));
-    const std::vector<char> bytes = ReadFileToBuffer(Wide(Pdf("drawn.pdf")));
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-    ASSERT_TRUE(document);
-    for (const bool joined : {false, true}) {
+    ASSERT_TRUE(MakeDrawnPdf(Pdf("turned.pdf"), 3, true));
+    const struct {
+        const char* pdf;
+        bool joined;
+    } kCases[] = {{"drawn.pdf", false}, {"drawn.pdf", true}, {"turned.pdf", false}};
+    for (const auto& c : kCases) {
+        const std::vector<char> bytes = ReadFileToBuffer(Wide(Pdf(c.pdf)));
+        const std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        ASSERT_TRUE(document);
+        const bool joined = c.joined;
         for (const int dpi : {72, 150}) {
-            SCOPED_TRACE(std::string(joined ? "top to bottom" : "one per page") + " at " + std::to_string(dpi));
+            SCOPED_TRACE(std::string(c.pdf) + (joined ? " top to bottom" : " one per page") + " at " +
+                         std::to_string(dpi));
             fs::remove_all(out);
             fs::create_directories(out);
-            PdfRenderRequest request = Request(Pdf("drawn.pdf"), L"bmp", dpi);
+            PdfRenderRequest request = Request(Pdf(c.pdf), L"bmp", dpi);
             request.longPicture = joined;
             request.longPictureName = L"joined";
             const std::vector<std::wstring> files = renderer.Render(request);
