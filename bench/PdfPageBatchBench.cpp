@@ -5,14 +5,16 @@
 // and the real loading dialog, picks the strongest quick level and a custom output folder, and
 // presses "批量压缩" with the mouse messages the presenter makes of a click; then the same files go
 // through the `gs` command with the same arguments, one after another. Rounds of both alternate
-// which goes first; the best of each and their ratio are printed, with the machine's load.
+// which goes first; each round's times and ratio, the best of each and the median of the round
+// ratios are printed, with the machine's load.
 //
-// In the first round the program's own loop (GetMessage, DispatchMessage) also times every
-// handler until the summary dialog opens: those over 10 ms are printed with the UI thread's user
-// and system time, its waits and its preemptions, so a handler that computes is told from one
-// that was only not scheduled. A 1 ms GLib timeout of high priority records the longest time the
-// thread stayed away from GLib (GTK's own dispatches included), and a sampler thread reports
-// what the kernel says the thread did during such stalls. Later rounds run the loop bare.
+// A watched page batch comes first, outside the comparison: the program's own loop (GetMessage,
+// DispatchMessage) times every handler until the summary dialog opens; those over 10 ms are
+// printed with the UI thread's user and system time, its waits and its preemptions, so a handler
+// that computes is told from one that was only not scheduled. A 1 ms GLib timeout of high
+// priority records the longest time the thread stayed away from GLib (GTK's own dispatches
+// included), and a sampler thread reports what the kernel says the thread did during such
+// stalls. The rounds run the loop bare.
 //
 //   cmake --build build --target pdf_page_batch_bench
 //   xvfb-run -a build/bench/pdf_page_batch_bench [files, default 50] [rounds, default 3]
@@ -418,8 +420,7 @@ int main(int argc, char** argv) {
     // One batch through the page into an emptied folder: the press as the presenter turns GDK's
     // pointer events into it (the kit hit-tests the point and clicks the button), then the
     // program's own loop until the report opens. With `watch`, the UI thread's stalls and every
-    // long handler are recorded and printed; the probes wake the UI thread every millisecond, so
-    // the timed comparison takes the rounds without them as well. Seconds, or -1 on a failure.
+    // long handler are recorded and printed. Seconds, or -1 on a failure.
     auto runPage = [&](bool watch) -> double {
         if (!EmptyFolder(pageOut)) return -1;
         std::unique_ptr<StallProbe> probeOwner;
@@ -540,16 +541,18 @@ int main(int argc, char** argv) {
         return succeeded == fileCount ? seconds : -1;
     };
 
-    // Rounds alternate which batch goes first, so neither always meets the other's leftovers
-    // (warm caches, a load that came or went). The first page batch is watched.
+    // First a watched page batch: the probes wake the UI thread every millisecond and slow a
+    // loaded machine, so it stays out of the comparison. Then rounds alternate which batch goes
+    // first, so neither always meets the other's leftovers (warm caches, a load that came or went).
+    std::printf("watched page batch, load %s\n", LoadAverage().c_str());
+    if (runPage(true) < 0) return 2;
     std::vector<double> pageTimes, gsTimes;
-    std::printf("load before the rounds: %s\n", LoadAverage().c_str());
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d of %d (%s first), load %s\n", round, rounds, round % 2 == 1 ? "page" : "gs",
                     LoadAverage().c_str());
         double pageSeconds = -1, gsSeconds = -1;
         if (round % 2 == 0) gsSeconds = runGs();
-        pageSeconds = runPage(round == 1);
+        pageSeconds = runPage(false);
         if (round % 2 == 1) gsSeconds = runGs();
         if (pageSeconds < 0 || gsSeconds < 0) return 2;
         pageTimes.push_back(pageSeconds);
@@ -559,11 +562,18 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10s %10s %7s\n", "whole batch", "page s", "gs s", "ratio");
     for (size_t i = 0; i < pageTimes.size(); ++i) {
         char name[40];
-        std::snprintf(name, sizeof name, "round %zu%s", i + 1, i == 0 && rounds > 1 ? " (watched)" : "");
+        std::snprintf(name, sizeof name, "round %zu", i + 1);
         std::printf("%-28s %10.3f %10.3f %7.3f\n", name, pageTimes[i], gsTimes[i], pageTimes[i] / gsTimes[i]);
     }
     const double bestPage = *std::min_element(pageTimes.begin(), pageTimes.end());
     const double bestGs = *std::min_element(gsTimes.begin(), gsTimes.end());
     std::printf("%-28s %10.3f %10.3f %7.3f\n", "best of the rounds", bestPage, bestGs, bestPage / bestGs);
+    // A load that changes during a round moves both of its batches less than it moves the best.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pageTimes.size(); ++i) ratios.push_back(pageTimes[i] / gsTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t middle = ratios.size() / 2;
+    const double median = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    std::printf("%-28s %10s %10s %7.3f\n", "median of the round ratios", "", "", median);
     return 0;
 }
