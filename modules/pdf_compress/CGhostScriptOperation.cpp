@@ -124,15 +124,15 @@ struct WorkerProcess {
     bool ended = false;
 };
 
-// Starts `program` with the scratch folder and `argv`; with an empty `argv` the worker stands
-// ready and gets a pipe for its job. Null when the pipe or the process could not be made.
-std::unique_ptr<WorkerProcess> StartWorker(const std::wstring& program, const std::vector<const char*>& argv) {
+// Starts `program` with the scratch folder and `argv`, or with none to stand ready for a job
+// that comes down a pipe. Null when a pipe or the process could not be made.
+std::unique_ptr<WorkerProcess> StartWorker(const std::wstring& program, const std::vector<const char*>& argv,
+                                           bool ready) {
     auto worker = std::make_unique<WorkerProcess>();
     worker->program = program;
-    if (argv.empty()) worker->inherited = CurrentInheritedState();
+    if (ready) worker->inherited = CurrentInheritedState();
     PipeHandles& records = worker->records;
     if (!CreatePipe(&records.readEnd, &records.writeEnd, nullptr, 0)) return nullptr;
-    const bool ready = argv.empty();
     if (ready && !CreatePipe(&worker->job.readEnd, &worker->job.writeEnd, nullptr, 0)) return nullptr;
 
     std::vector<std::wstring> arguments;
@@ -286,10 +286,10 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
 
     const std::wstring program = WorkerPath();
     std::unique_ptr<WorkerProcess> worker = TakeReadyWorker(program, argv, cancel);
-    if (!worker && !cancel) worker = StartWorker(program, argv);
+    if (!worker && !cancel) worker = StartWorker(program, argv, false);
     if (!worker) return cancel ? gsworker::kWorkerLost : gsworker::kWorkerNotStarted;
     // The next run's worker loads while this one works.
-    if (keepWorkerReady) ThreadReadyWorker() = StartWorker(program, {});
+    if (keepWorkerReady) ThreadReadyWorker() = StartWorker(program, {}, true);
     const int code = DriveWorker(*this, *worker);
     // A stop leaves no worker behind, ready ones included.
     if (cancel) ThreadReadyWorker().reset();

@@ -213,7 +213,8 @@ TEST_F(CGhostScriptOperationTest, AReadyWorkerStartedUnderAnotherStateIsNotUsed)
     namespace fs = std::filesystem;
     testing_support::TempDir dir;
     const fs::path file = dir.path() / "written.txt";
-    const std::string write = "(" + file.string() + ") (w) file dup (" + std::string(200, 'x') + ") writestring closefile";
+    const std::string write =
+        "(" + file.string() + ") (w) file dup (" + std::string(200, 'x') + ") writestring closefile";
     const std::string permit = "--permit-file-write=" + dir.path().string() + "/*";
     using Undo = std::shared_ptr<void>;
     const struct {
