@@ -2,8 +2,10 @@
 //
 // Makes a fixed set of PDFs once in a temporary folder, then compresses each at each quick level
 // through CPDFCompress (which runs Ghostscript in the gsworker program) and, beside it, runs the
-// same Ghostscript arguments through the `gs` command. Prints per file and level the source
-// size, both output sizes, both times (the best of the repeats) and our time / gs time.
+// same Ghostscript arguments through the `gs` command. Ours runs twice: starting its worker, as
+// a batch's first file does, and with the worker the previous run started beside its own
+// ("ready"), as a batch's later files do. Prints per file and level the source size, both output
+// sizes, the three times (the best of the repeats) and both of ours over the gs time.
 //
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_compress_batch_bench
@@ -59,9 +61,8 @@ const Sample kSamples[] = {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// One run through our driver; the elapsed time, or a negative value when it did not succeed.
-double TimeOurs(const fs::path& in, const fs::path& out, const QuickLevel& q) {
-    CPDFCompress compress;
+// One run through `compress`; the elapsed time, or a negative value when it did not succeed.
+double TimeRun(CPDFCompress& compress, const fs::path& in, const fs::path& out, const QuickLevel& q) {
     int code = 1;
     compress.onFinish = [&code](int c, std::wstring, std::wstring) { code = c; };
     compress.onError = [&code](int c, std::wstring, std::wstring) { code = c == 0 ? -1 : c; };
@@ -70,6 +71,20 @@ double TimeOurs(const fs::path& in, const fs::path& out, const QuickLevel& q) {
                       q.downsample);
     const double elapsed = Seconds(Clock::now() - start);
     return code == 0 ? elapsed : -1.0;
+}
+
+// One run through our driver that starts its worker, as the first file of a batch does.
+double TimeOurs(const fs::path& in, const fs::path& out, const QuickLevel& q) {
+    // Setting the path stops a worker an earlier run left ready on this thread.
+    CGhostScriptOperation::SetWorkerPath(win32::DecodeUtf8(PELLORA_GSWORKER_PATH));
+    CPDFCompress compress;
+    return TimeRun(compress, in, out, q);
+}
+
+// One run through our driver whose worker the previous run started, as the later files of a
+// batch have it; the first call only starts one.
+double TimeOursReady(CPDFCompress& batch, const fs::path& in, const fs::path& out, const QuickLevel& q) {
+    return TimeRun(batch, in, out, q);
 }
 
 // The same arguments through the gs command (its own program name in the first slot).
@@ -136,25 +151,31 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%-24s %5s %4s %12s %12s %12s %9s %9s %7s\n", "file", "level", "dpi", "source B", "ours B", "gs B",
-                "ours s", "gs s", "ratio");
-    double totalOurs = 0, totalGs = 0;
+    std::printf("%-24s %5s %4s %12s %12s %12s %9s %9s %9s %7s %7s\n", "file", "level", "dpi", "source B", "ours B",
+                "gs B", "ours s", "ready s", "gs s", "ratio", "ready");
+    double totalOurs = 0, totalReady = 0, totalGs = 0;
     for (const auto& sample : kSamples) {
         const fs::path in = dir / sample.name;
         for (const QuickLevel q : {Quick(0), Quick(1), Quick(2)}) {
             const fs::path ours = dir / ("ours-" + std::to_string(q.level) + "-" + sample.name);
             const fs::path gs = dir / ("gs-" + std::to_string(q.level) + "-" + sample.name);
             const double oursTime = Best(repeats, [&] { return TimeOurs(in, ours, q); });
+            CPDFCompress batch;
+            batch.keepWorkerReady = true;
+            if (TimeOursReady(batch, in, ours, q) < 0) continue;
+            const double readyTime = Best(repeats, [&] { return TimeOursReady(batch, in, ours, q); });
             const double gsTime = Best(repeats, [&] { return TimeGs(in, gs, q); });
-            std::printf("%-24s %5d %4d %12ju %12ju %12ju %9.3f %9.3f %7.3f\n", sample.name.c_str(), q.level,
-                        q.resolution, SizeOf(in), SizeOf(ours), SizeOf(gs), oursTime, gsTime,
-                        gsTime > 0 ? oursTime / gsTime : 0.0);
+            std::printf("%-24s %5d %4d %12ju %12ju %12ju %9.3f %9.3f %9.3f %7.3f %7.3f\n", sample.name.c_str(), q.level,
+                        q.resolution, SizeOf(in), SizeOf(ours), SizeOf(gs), oursTime, readyTime, gsTime,
+                        gsTime > 0 ? oursTime / gsTime : 0.0, gsTime > 0 ? readyTime / gsTime : 0.0);
             totalOurs += oursTime;
+            totalReady += readyTime;
             totalGs += gsTime;
         }
     }
-    std::printf("%-24s %5s %4s %12s %12s %12s %9.3f %9.3f %7.3f\n", "whole batch", "", "", "", "", "", totalOurs,
-                totalGs, totalGs > 0 ? totalOurs / totalGs : 0.0);
+    std::printf("%-24s %5s %4s %12s %12s %12s %9.3f %9.3f %9.3f %7.3f %7.3f\n", "whole batch", "", "", "", "", "",
+                totalOurs, totalReady, totalGs, totalGs > 0 ? totalOurs / totalGs : 0.0,
+                totalGs > 0 ? totalReady / totalGs : 0.0);
     const fs::path longest = dir / kSamples[std::size(kSamples) - 1].name;
     std::printf("cancel at the first page of %s: Compress returned after %.3f s\n", longest.filename().c_str(),
                 CancelLatency(longest, dir / "cancelled.pdf"));

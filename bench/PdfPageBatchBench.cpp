@@ -3,17 +3,21 @@
 // Builds the main window with the real PDF compression page on the display, in a temporary data
 // folder, loads 50 generated PDFs (text, image-heavy and many-page files) through message 1334
 // and the real loading dialog, picks the strongest quick level and a custom output folder, and
-// presses "批量压缩" with the mouse messages the presenter makes of a click. Until the summary
-// dialog opens, the program's own loop (GetMessage, DispatchMessage) runs the batch and times
-// every handler: those over 10 ms are printed with the UI thread's user and system time, its
-// waits and its preemptions, so a handler that computes is told from one that was only not
-// scheduled. A 1 ms GLib timeout of high priority also records the longest time the thread
-// stayed away from GLib (GTK's own dispatches included), and a sampler thread reports what the
-// kernel says the thread did during such stalls. Then the same files go through the `gs` command
-// with the same arguments, one after another, and both batch times and their ratio are printed.
+// presses "批量压缩" with the mouse messages the presenter makes of a click; then the same files go
+// through the `gs` command with the same arguments, one after another. Rounds of both alternate
+// which goes first; each round's times and ratio, the best of each and the median of the round
+// ratios are printed, with the machine's load.
+//
+// A watched page batch comes first, outside the comparison: the program's own loop (GetMessage,
+// DispatchMessage) times every handler until the summary dialog opens; those over 10 ms are
+// printed with the UI thread's user and system time, its waits and its preemptions, so a handler
+// that computes is told from one that was only not scheduled. A 1 ms GLib timeout of high
+// priority records the longest time the thread stayed away from GLib (GTK's own dispatches
+// included), and a sampler thread reports what the kernel says the thread did during such
+// stalls. The rounds run the loop bare.
 //
 //   cmake --build build --target pdf_page_batch_bench
-//   xvfb-run -a build/bench/pdf_page_batch_bench [files, default 50]
+//   xvfb-run -a build/bench/pdf_page_batch_bench [files, default 50] [rounds, default 3]
 
 
 #include <execinfo.h>
@@ -264,6 +268,21 @@ uintmax_t FolderBytes(const fs::path& folder, int& files) {
     return total;
 }
 
+// Removes what a batch left in `folder`.
+bool EmptyFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return !ec && fs::create_directories(folder, ec) && !ec;
+}
+
+// The machine's load averages over 1, 5 and 15 minutes.
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 int Fail(const char* what) {
     std::fprintf(stderr, "pdf_page_batch_bench: %s\n", what);
     return 1;
@@ -273,6 +292,7 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
     const int fileCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
     std::setlocale(LC_ALL, "C.UTF-8");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -286,8 +306,8 @@ int main(int argc, char** argv) {
     fs::create_directories(pageOut);
     fs::create_directories(gsOut);
 
-    std::printf("PDF page batch benchmark: %d generated PDFs, strongest quick level, files in %s\n", fileCount,
-                work.path().c_str());
+    std::printf("PDF page batch benchmark: %d generated PDFs, strongest quick level, %d rounds, files in %s\n",
+                fileCount, rounds, work.path().c_str());
     std::vector<fs::path> sources;
     uintmax_t sourceBytes = 0;
     for (int i = 0; i < fileCount; ++i) {
@@ -303,112 +323,141 @@ int main(int argc, char** argv) {
 
     const CPDFCompressMission::CompressSettings strongest = CPDFCompressMission::SettingsFor(0, 0, 0);
 
-    // --- the batch through the real page ---
-    double pageSeconds = -1;
+    // The same files through gs, one after another, into an emptied folder; seconds, or -1 when
+    // a run failed.
+    auto runGs = [&]() -> double {
+        if (!EmptyFolder(gsOut)) return -1;
+        const auto gsStart = Clock::now();
+        int failed = 0;
+        for (const fs::path& file : sources) {
+            std::vector<std::string> args = CPDFCompress::BuildArguments(
+                win32::DecodeUtf8(file.string()), win32::DecodeUtf8((gsOut / file.filename()).string()),
+                strongest.level, strongest.resolution, strongest.downsample);
+            args[0] = "gs";
+            if (pdf_fixtures::RunProgram(args) != 0) ++failed;
+        }
+        const double seconds = Seconds(Clock::now() - gsStart);
+        int files = 0;
+        const uintmax_t bytes = FolderBytes(gsOut, files);
+        std::printf("  gs:   %d of %zu runs failed, %d outputs, %ju bytes, %.3f s\n", failed, sources.size(), files,
+                    bytes, seconds);
+        return failed == 0 ? seconds : -1;
+    };
+
+    PageBench bench;
+    if (!SOUI::SDisplaySetup::Install(bench.App())) return Fail("the display could not be set up");
+    CModuleRegistry::SetFactoryForTesting(nullptr);
+    CPDFCompressPart::RegisterWithShell();
+
+    Clock::time_point clickedAt{};
+    std::optional<Clock::time_point> summaryAt;
     StallProbe* probe = nullptr;
-    std::unique_ptr<StallProbe> probeOwner;
     std::unique_ptr<StallSampler> samplerOwner;
-    Clock::duration longestDispatch{}, longestDispatchCpu{};
-    UINT longestDispatchMessage = 0;
-    std::string longestDispatchUsage;
-    int succeeded = 0, rows = 0;
     std::wstring summaryLayout;
-    {
-        PageBench bench;
-        if (!SOUI::SDisplaySetup::Install(bench.App())) return Fail("the display could not be set up");
-        CModuleRegistry::SetFactoryForTesting(nullptr);
-        CPDFCompressPart::RegisterWithShell();
-
-        Clock::time_point clickedAt{};
-        std::optional<Clock::time_point> summaryAt;
-        SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
-            bench.boxes.push_back(layout.str());
-            // The loading dialog runs for real; the first box after the click is the report.
-            if (layout == L"LAYOUT:XML_LOADINGFILES" || clickedAt == Clock::time_point{} || summaryAt) {
-                return layout == L"LAYOUT:XML_LOADINGFILES" ? std::optional<INT_PTR>() : std::optional<INT_PTR>(2);
-            }
-            summaryAt = Clock::now();
-            if (probe != nullptr) probe->Stop();
-            if (samplerOwner) samplerOwner->Pause();
-            summaryLayout = layout.str();
-            PostQuitMessage(0);
-            return std::optional<INT_PTR>(2);  // not "前往导出文件夹"
-        });
-
-        SDlgMain* main = bench.Main();
-        if (!testing_support::PumpUntil([&] { return uikit_testing::IsLaidOut(*main); }, 30)) {
-            return Fail("the main window was not shown");
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
+        bench.boxes.push_back(layout.str());
+        // The loading dialog runs for real; the first box after a click is that run's report.
+        if (layout == L"LAYOUT:XML_LOADINGFILES" || clickedAt == Clock::time_point{} || summaryAt) {
+            return layout == L"LAYOUT:XML_LOADINGFILES" ? std::optional<INT_PTR>() : std::optional<INT_PTR>(2);
         }
-        main->SwitchModule(CModuleRegistry::kPdfCompress, 0);
-        testing_support::PumpUntil([] { return false; }, 1);
-        auto* page = dynamic_cast<CPDFCompressPart*>(bench.Registry().parts[CModuleRegistry::kPdfCompress]);
-        if (page == nullptr || bench.Registry().currentId != CModuleRegistry::kPdfCompress) {
-            return Fail("the PDF page is not current");
-        }
+        summaryAt = Clock::now();
+        if (probe != nullptr) probe->Stop();
+        if (samplerOwner) samplerOwner->Pause();
+        summaryLayout = layout.str();
+        PostQuitMessage(0);
+        return std::optional<INT_PTR>(2);  // not "前往导出文件夹"
+    });
 
-        auto paths = std::make_unique<std::vector<std::wstring>>();
-        for (const fs::path& file : sources) paths->push_back(win32::DecodeUtf8(file.string()));
-        const auto loadStart = Clock::now();
-        PostMessageW(main->GetHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()),
-                     CModuleRegistry::kPdfCompress);
-        if (!testing_support::PumpUntil(
-                [&] {
-                    return page->GetAdapter()->getCount() == fileCount && main->GetLoadingDialog() == nullptr &&
-                           std::count(bench.boxes.begin(), bench.boxes.end(), L"LAYOUT:XML_LOADINGFILES") == 1;
-                },
-                120)) {
-            return Fail("the files were not loaded");
-        }
-        std::printf("loaded %d rows through 1334 and the loading dialog in %.3f s\n", page->GetAdapter()->getCount(),
-                    Seconds(Clock::now() - loadStart));
+    SDlgMain* main = bench.Main();
+    if (!testing_support::PumpUntil([&] { return uikit_testing::IsLaidOut(*main); }, 30)) {
+        return Fail("the main window was not shown");
+    }
+    main->SwitchModule(CModuleRegistry::kPdfCompress, 0);
+    testing_support::PumpUntil([] { return false; }, 1);
+    auto* page = dynamic_cast<CPDFCompressPart*>(bench.Registry().parts[CModuleRegistry::kPdfCompress]);
+    if (page == nullptr || bench.Registry().currentId != CModuleRegistry::kPdfCompress) {
+        return Fail("the PDF page is not current");
+    }
 
-        // The strongest quick level ("高") and the custom folder, as the combos would set them.
-        CPDFOutParam& settings = page->GetController().settings;
-        settings.model = 0;
-        settings.level = 0;
-        settings.outputdir = win32::DecodeUtf8(pageOut.string()) + L"/";
-        settings.outputType = 1;
-        if (auto* level = page->FindChildComboBoxEx(L"cbxPDFCompressLevel"); level != nullptr) {
-            level->SetCurSel(0);
-        }
-        page->outputMode = CPageOutputFolder::kItemCustom;
-        if (auto* outdir = page->FindChildComboBoxEx(L"cbx_outdir"); outdir != nullptr) {
-            outdir->SetCurSel(CPageOutputFolder::kItemCustom);
-        }
-        page->OnOutputSettingChanged(false);
-        testing_support::PumpUntil([] { return false; }, 1);
+    auto paths = std::make_unique<std::vector<std::wstring>>();
+    for (const fs::path& file : sources) paths->push_back(win32::DecodeUtf8(file.string()));
+    const auto loadStart = Clock::now();
+    PostMessageW(main->GetHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()),
+                 CModuleRegistry::kPdfCompress);
+    if (!testing_support::PumpUntil(
+            [&] {
+                return page->GetAdapter()->getCount() == fileCount && main->GetLoadingDialog() == nullptr &&
+                       std::count(bench.boxes.begin(), bench.boxes.end(), L"LAYOUT:XML_LOADINGFILES") == 1;
+            },
+            120)) {
+        return Fail("the files were not loaded");
+    }
+    std::printf("loaded %d rows through 1334 and the loading dialog in %.3f s\n", page->GetAdapter()->getCount(),
+                Seconds(Clock::now() - loadStart));
 
-        SOUI::SWindow* start = page->FindChildByName(L"btnPDFConvert");
-        if (start == nullptr) return Fail("no start button");
-        main->UpdateLayout();
-        const SOUI::CRect button = start->GetWindowRect();
-        const LPARAM point = MAKELPARAM(button.CenterPoint().x, button.CenterPoint().y);
+    // The strongest quick level ("高") and the custom folder, as the combos would set them.
+    CPDFOutParam& settings = page->GetController().settings;
+    settings.model = 0;
+    settings.level = 0;
+    settings.outputdir = win32::DecodeUtf8(pageOut.string()) + L"/";
+    settings.outputType = 1;
+    if (auto* level = page->FindChildComboBoxEx(L"cbxPDFCompressLevel"); level != nullptr) {
+        level->SetCurSel(0);
+    }
+    page->outputMode = CPageOutputFolder::kItemCustom;
+    if (auto* outdir = page->FindChildComboBoxEx(L"cbx_outdir"); outdir != nullptr) {
+        outdir->SetCurSel(CPageOutputFolder::kItemCustom);
+    }
+    page->OnOutputSettingChanged(false);
+    testing_support::PumpUntil([] { return false; }, 1);
 
-        // The press as the presenter turns GDK's pointer events into it: the kit hit-tests the
-        // point and clicks the button.
-        probeOwner = std::make_unique<StallProbe>(g_main_context_default());
-        probe = probeOwner.get();
-        // Where in the batch each long gap fell: the rows that have ended by then.
-        samplerOwner = std::make_unique<StallSampler>(static_cast<pid_t>(syscall(SYS_gettid)));
-        probe->onBeat = [sampler = samplerOwner.get()] { sampler->Beat(); };
-        probe->onLongGap = [page](Clock::duration gap, Clock::duration cpu, Clock::duration at) {
-            int ended = 0;
-            for (const auto& item : page->GetAdapter()->rows.Snapshot()) ended += item->stage >= StageDone ? 1 : 0;
-            std::printf("  gap of %.1f ms (UI thread CPU %.1f ms) ending %.3f s after the click, %d rows ended\n",
-                        std::chrono::duration<double, std::milli>(gap).count(),
-                        std::chrono::duration<double, std::milli>(cpu).count(), Seconds(at), ended);
-        };
+    SOUI::SWindow* start = page->FindChildByName(L"btnPDFConvert");
+    if (start == nullptr) return Fail("no start button");
+    main->UpdateLayout();
+    const SOUI::CRect button = start->GetWindowRect();
+    const LPARAM point = MAKELPARAM(button.CenterPoint().x, button.CenterPoint().y);
+
+    // One batch through the page into an emptied folder: the press as the presenter turns GDK's
+    // pointer events into it (the kit hit-tests the point and clicks the button), then the
+    // program's own loop until the report opens. With `watch`, the UI thread's stalls and every
+    // long handler are recorded and printed. Seconds, or -1 on a failure.
+    auto runPage = [&](bool watch) -> double {
+        if (!EmptyFolder(pageOut)) return -1;
+        std::unique_ptr<StallProbe> probeOwner;
+        Clock::duration longestDispatch{}, longestDispatchCpu{};
+        UINT longestDispatchMessage = 0;
+        std::string longestDispatchUsage;
+        if (watch) {
+            probeOwner = std::make_unique<StallProbe>(g_main_context_default());
+            probe = probeOwner.get();
+            samplerOwner = std::make_unique<StallSampler>(static_cast<pid_t>(syscall(SYS_gettid)));
+            probe->onBeat = [sampler = samplerOwner.get()] { sampler->Beat(); };
+            // Where in the batch each long gap fell: the rows that have ended by then.
+            probe->onLongGap = [page](Clock::duration gap, Clock::duration cpu, Clock::duration at) {
+                int ended = 0;
+                for (const auto& item : page->GetAdapter()->rows.Snapshot()) ended += item->stage >= StageDone ? 1 : 0;
+                std::printf("  gap of %.1f ms (UI thread CPU %.1f ms) ending %.3f s after the click, %d rows ended\n",
+                            std::chrono::duration<double, std::milli>(gap).count(),
+                            std::chrono::duration<double, std::milli>(cpu).count(), Seconds(at), ended);
+            };
+        }
+        summaryAt.reset();
         clickedAt = Clock::now();
         PostMessageW(main->GetHwnd(), WM_MOUSEMOVE, 0, point);
         PostMessageW(main->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, point);
         PostMessageW(main->GetHwnd(), WM_LBUTTONUP, 0, point);
-        // The program's own loop, timing each dispatched message: its handler's time is what a user
-        // waits for. The report dialog's hook ends the loop.
+        // The program's own loop, timing each dispatched message: its handler's time is what a
+        // user waits for. The report dialog's hook ends the loop.
         bool ended = false;
         {
             testing_support::LoopWatchdog watchdog(1800);
             MSG msg;
             while (GetMessageW(&msg, nullptr, 0, 0)) {
+                if (!watch) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                    continue;
+                }
                 const auto begin = Clock::now();
                 const auto beginCpu = ThreadCpu();
                 rusage before{}, after{};
@@ -416,11 +465,11 @@ int main(int argc, char** argv) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
                 const auto spent = Clock::now() - begin;
+                auto us = [](const timeval& a, const timeval& b) {
+                    return (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_usec - a.tv_usec);
+                };
                 if (spent > std::chrono::milliseconds(10)) {
                     getrusage(RUSAGE_THREAD, &after);
-                    auto us = [](const timeval& a, const timeval& b) {
-                        return (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_usec - a.tv_usec);
-                    };
                     std::printf("  handler of message 0x%x (wParam %lx, lParam %lx) took %.1f ms at %.3f s: user %ld us, "
                                 "system %ld us, %ld waits, %ld preemptions\n",
                                 msg.message, static_cast<unsigned long>(msg.wParam), static_cast<unsigned long>(msg.lParam),
@@ -434,9 +483,6 @@ int main(int argc, char** argv) {
                     longestDispatch = spent;
                     longestDispatchCpu = ThreadCpu() - beginCpu;
                     longestDispatchMessage = msg.message;
-                    auto us = [](const timeval& a, const timeval& b) {
-                        return (b.tv_sec - a.tv_sec) * 1000000L + (b.tv_usec - a.tv_usec);
-                    };
                     char line[200];
                     std::snprintf(line, sizeof line, "user %ld us, system %ld us, %ld minor faults, %ld waits, %ld preemptions",
                                   us(before.ru_utime, after.ru_utime), us(before.ru_stime, after.ru_stime),
@@ -447,63 +493,87 @@ int main(int argc, char** argv) {
             }
             ended = summaryAt.has_value() && !watchdog.Fired();
         }
-        probe->Stop();
-        samplerOwner->Pause();
-        if (!ended) {
-            for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
+        if (probe != nullptr) probe->Stop();
+        if (samplerOwner) samplerOwner->Pause();
+        int succeeded = 0, rows = 0;
+        for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
+            ++rows;
+            if (item->result == ResultSucceeded) ++succeeded;
+            if (!ended) {
                 std::fprintf(stderr, "row stage %d mission %d result %d\n", item->stage.load(), item->missionState.load(),
                              item->result.load());
             }
         }
-        if (!ended) return Fail("no summary within half an hour");
-        pageSeconds = Seconds(*summaryAt - clickedAt);
-        for (const auto& item : page->GetAdapter()->rows.Snapshot()) {
-            ++rows;
-            if (item->result == ResultSucceeded) ++succeeded;
-            if (rows == 1) std::printf("first output: %ls\n", item->outputPath.c_str());
+        if (!ended) {
+            Fail("no summary within half an hour");
+            return -1;
         }
+        const double seconds = Seconds(*summaryAt - clickedAt);
+        int files = 0;
+        const uintmax_t bytes = FolderBytes(pageOut, files);
+        std::printf("  page: %d of %d rows succeeded, %d outputs, %ju bytes; summary %ls after %.3f s\n", succeeded, rows,
+                    files, bytes, summaryLayout.c_str(), seconds);
+        if (watch) {
+            std::printf("  UI thread during the batch: %ld probe calls; longest gap %.1f ms (UI thread CPU %.1f ms, ended "
+                        "%.3f s after the click); %ld gaps over 16 ms\n",
+                        probeOwner->ticks, std::chrono::duration<double, std::milli>(probeOwner->longest).count(),
+                        std::chrono::duration<double, std::milli>(probeOwner->longestCpu).count(),
+                        Seconds(probeOwner->longestEndsAt), probeOwner->gapsOverFrame);
+            std::printf("  longest single message handler during the batch: %.1f ms (UI thread CPU %.1f ms), message 0x%x\n",
+                        std::chrono::duration<double, std::milli>(longestDispatch).count(),
+                        std::chrono::duration<double, std::milli>(longestDispatchCpu).count(), longestDispatchMessage);
+            std::printf("    in it: %s\n", longestDispatchUsage.c_str());
+            std::printf("  the UI thread during stalls over 8 ms, in 0.5 ms samples:");
+            for (const auto& [what, count] : samplerOwner->Seen()) std::printf(" [%s] %ld", what.c_str(), count);
+            std::printf("\n");
+            std::printf("  the handler that ends the run had spent %.1f ms (CPU %.1f ms) when the report dialog opened\n",
+                        std::chrono::duration<double, std::milli>(probeOwner->lastGap).count(),
+                        std::chrono::duration<double, std::milli>(probeOwner->lastGapCpu).count());
+            std::printf("  (a 1 ms GLib timeout of high priority on the UI thread's context runs only between two "
+                        "dispatches: the longest gap bounds the longest message handler or timer tick from above)\n");
+            probe = nullptr;
+            probeOwner.reset();
+            samplerOwner.reset();
+        }
+        // The worker's last 1045 and the run's end are handled before the next start.
+        testing_support::PumpUntil([&] { return page->GetController().manager.runningWorkers.load() == 0; }, 60);
         testing_support::PumpUntil([] { return false; }, 1);
-    }
+        return succeeded == fileCount ? seconds : -1;
+    };
 
-    int pageFiles = 0;
-    const uintmax_t pageBytes = FolderBytes(pageOut, pageFiles);
-    std::printf("page: %d of %d rows succeeded, %d outputs, %ju bytes; summary %ls after %.3f s\n", succeeded, rows,
-                pageFiles, pageBytes, summaryLayout.c_str(), pageSeconds);
-    std::printf("UI thread during the batch: %ld probe calls; longest gap %.1f ms (UI thread CPU %.1f ms, ended %.3f s "
-                "after the click); %ld gaps over 16 ms\n",
-                probeOwner->ticks, std::chrono::duration<double, std::milli>(probeOwner->longest).count(),
-                std::chrono::duration<double, std::milli>(probeOwner->longestCpu).count(),
-                Seconds(probeOwner->longestEndsAt), probeOwner->gapsOverFrame);
-    std::printf("  longest single message handler during the batch: %.1f ms (UI thread CPU %.1f ms), message 0x%x\n",
-                std::chrono::duration<double, std::milli>(longestDispatch).count(),
-                std::chrono::duration<double, std::milli>(longestDispatchCpu).count(), longestDispatchMessage);
-    std::printf("    in it: %s\n", longestDispatchUsage.c_str());
-    if (samplerOwner) {
-        std::printf("  the UI thread during stalls over 8 ms, in 0.5 ms samples:");
-        for (const auto& [what, count] : samplerOwner->Seen()) std::printf(" [%s] %ld", what.c_str(), count);
-        std::printf("\n");
+    // First a watched page batch: the probes wake the UI thread every millisecond and slow a
+    // loaded machine, so it stays out of the comparison. Then rounds alternate which batch goes
+    // first, so neither always meets the other's leftovers (warm caches, a load that came or went).
+    std::printf("watched page batch, load %s\n", LoadAverage().c_str());
+    if (runPage(true) < 0) return 2;
+    std::vector<double> pageTimes, gsTimes;
+    for (int round = 1; round <= rounds; ++round) {
+        std::printf("round %d of %d (%s first), load %s\n", round, rounds, round % 2 == 1 ? "page" : "gs",
+                    LoadAverage().c_str());
+        double pageSeconds = -1, gsSeconds = -1;
+        if (round % 2 == 0) gsSeconds = runGs();
+        pageSeconds = runPage(false);
+        if (round % 2 == 1) gsSeconds = runGs();
+        if (pageSeconds < 0 || gsSeconds < 0) return 2;
+        pageTimes.push_back(pageSeconds);
+        gsTimes.push_back(gsSeconds);
     }
-    std::printf("  the handler that ends the run had spent %.1f ms (CPU %.1f ms) when the report dialog opened\n",
-                std::chrono::duration<double, std::milli>(probeOwner->lastGap).count(),
-                std::chrono::duration<double, std::milli>(probeOwner->lastGapCpu).count());
-    std::printf("  (a 1 ms GLib timeout of high priority on the UI thread's context runs only between two "
-                "dispatches: the longest gap bounds the longest message handler or timer tick from above)\n");
-
-    // --- the same files through gs, one after another ---
-    const auto gsStart = Clock::now();
-    int gsFailed = 0;
-    for (const fs::path& file : sources) {
-        std::vector<std::string> args = CPDFCompress::BuildArguments(
-            win32::DecodeUtf8(file.string()), win32::DecodeUtf8((gsOut / file.filename()).string()), strongest.level,
-            strongest.resolution, strongest.downsample);
-        args[0] = "gs";
-        if (pdf_fixtures::RunProgram(args) != 0) ++gsFailed;
-    }
-    const double gsSeconds = Seconds(Clock::now() - gsStart);
-    int gsFiles = 0;
-    const uintmax_t gsBytes = FolderBytes(gsOut, gsFiles);
-    std::printf("gs:   %d of %zu runs failed, %d outputs, %ju bytes\n", gsFailed, sources.size(), gsFiles, gsBytes);
+    std::printf("load after the rounds: %s\n", LoadAverage().c_str());
     std::printf("%-28s %10s %10s %7s\n", "whole batch", "page s", "gs s", "ratio");
-    std::printf("%-28s %10.3f %10.3f %7.3f\n", "", pageSeconds, gsSeconds, gsSeconds > 0 ? pageSeconds / gsSeconds : 0.0);
-    return succeeded == fileCount && gsFailed == 0 ? 0 : 2;
+    for (size_t i = 0; i < pageTimes.size(); ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "round %zu", i + 1);
+        std::printf("%-28s %10.3f %10.3f %7.3f\n", name, pageTimes[i], gsTimes[i], pageTimes[i] / gsTimes[i]);
+    }
+    const double bestPage = *std::min_element(pageTimes.begin(), pageTimes.end());
+    const double bestGs = *std::min_element(gsTimes.begin(), gsTimes.end());
+    std::printf("%-28s %10.3f %10.3f %7.3f\n", "best of the rounds", bestPage, bestGs, bestPage / bestGs);
+    // A load that changes during a round moves both of its batches less than it moves the best.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < pageTimes.size(); ++i) ratios.push_back(pageTimes[i] / gsTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t middle = ratios.size() / 2;
+    const double median = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    std::printf("%-28s %10s %10s %7.3f\n", "median of the round ratios", "", "", median);
+    return 0;
 }

@@ -5,7 +5,9 @@
 //
 // The run happens in the worker program "gsworker" beside the executable (GsWorkerProtocol.h):
 // it makes the gsapi calls and streams every stdio chunk back. A cancel kills the worker at
-// once, and a crash inside Ghostscript ends only the worker.
+// once, and a crash inside Ghostscript ends only the worker. Loading Ghostscript is most of a
+// small job's time: with `keepWorkerReady` a run also starts the worker of the next run on the
+// same thread, which then only hands it its job.
 
 #include <atomic>
 #include <string>
@@ -31,15 +33,16 @@ public:
     virtual int OnStderr(const std::string& chunk);
 
     // The worker program every run starts. Default: "gsworker" in the running executable's
-    // folder. A non-empty path replaces it process-wide (tests); an empty one restores it.
+    // folder. A non-empty path replaces it process-wide (tests); an empty one restores it. The
+    // calling thread's ready worker is stopped.
     static void SetWorkerPath(const std::wstring& path);
     static std::wstring WorkerPath();
 
-    // While set, Run stops the worker within a poll step (about 50 ms).
+    // While set, Run stops the worker within a poll step (about 50 ms), and the ready one.
     std::atomic<bool> cancel{false};
+    // Each run leaves a worker ready for the next run on this thread (a batch). It stays, idle,
+    // until that run takes it, a stop, or the thread's end.
+    bool keepWorkerReady = false;
     std::string stdoutText;
     std::string stderrText;
-
-private:
-    void Dispatch(char type, const std::string& payload);
 };

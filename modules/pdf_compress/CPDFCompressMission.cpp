@@ -57,6 +57,9 @@ CPDFCompressMission::CPDFCompressMission(std::shared_ptr<CPDFCompressItem> item,
       m_model(settings.model),
       m_level(settings.level),
       m_ratio(settings.ratio) {
+    // The manager runs a batch's missions one after another on one thread: the next file's
+    // worker loads while this one works.
+    m_compressor.keepWorkerReady = true;
     m_compressor.onProgress = [this](double percent, int, int) { OnProgress(percent); };
     m_compressor.onError = [this](int code, std::wstring message, std::wstring) { OnError(code, message); };
 }

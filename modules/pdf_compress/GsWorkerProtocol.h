@@ -2,35 +2,46 @@
 // The byte stream between the Ghostscript worker (programs/gsworker) and its driver
 // (CGhostScriptOperation). Header-only: the worker includes it without linking the module.
 //
-// The worker is started as `gsworker PARENT SCRATCH ARG0 ARG1 ...`. PARENT is the driver's
-// process id in decimal: a worker whose parent is another process (the driver died before the
-// worker could tie its end to the driver's) exits at once. SCRATCH is a private folder the
-// driver made for this run in its process's scratch space and removes afterwards (Ghostscript's
-// temporary files go there; a killed driver's space goes at the next start); an empty SCRATCH
-// keeps the inherited TMPDIR. ARG0... is the exact argument vector handed to
-// gsapi_init_with_args (ARG0 is the slot Ghostscript reads as its program name). The worker
-// writes records to its standard output, nothing else:
+// The worker is started as `gsworker PARENT SCRATCH ARG0 ARG1 ...`, or as `gsworker PARENT
+// SCRATCH` to stand ready for a job that comes later. PARENT is the driver's process id in
+// decimal: a worker whose parent is another process (the driver died before the worker could tie
+// its end to the driver's) exits at once. SCRATCH is a private folder the driver made for this
+// run in its process's scratch space and removes afterwards (Ghostscript's temporary files go
+// there; a killed driver's space goes at the next start); an empty SCRATCH keeps the inherited
+// TMPDIR. ARG0... is the exact argument vector handed to gsapi_init_with_args (ARG0 is the slot
+// Ghostscript reads as its program name). The worker writes records to its standard output,
+// nothing else:
 //
 //   byte 0      type: 'O' one chunk of Ghostscript's standard output,
 //                     'E' one chunk of its standard error,
-//                     'R' the run's result (always the last record)
+//                     'R' the run's result (always the last record),
+//                     'W' a ready worker has loaded and waits for its job (then its first record)
 //   bytes 1..4  payload length, unsigned 32-bit little-endian
 //   bytes 5..   payload: the chunk's bytes unchanged ('O', 'E'); for 'R' exactly four bytes,
-//               the gsapi result as a signed 32-bit little-endian integer
+//               the gsapi result as a signed 32-bit little-endian integer; nothing for 'W'
 //
 // One record per stdio callback: chunk boundaries survive, because progress parsing looks at
 // the start of each chunk. A stream that ends without an 'R' record means the worker died.
+//
+// A ready worker reads its job from standard input as one record of the same form: type 'J',
+// the payload ARG0, ARG1, ... each followed by a NUL byte. Loading Ghostscript's library is most
+// of a small job's time, so the driver starts the next file's worker while the current one
+// runs. A ready worker whose input ends before a whole job came exits with status 5, having run
+// nothing.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gsworker {
 
 constexpr char kStdoutRecord = 'O';
 constexpr char kStderrRecord = 'E';
 constexpr char kResultRecord = 'R';
+constexpr char kReadyRecord = 'W';
+constexpr char kJobRecord = 'J';
 constexpr size_t kHeaderSize = 5;
 // Ghostscript's stdio chunks are a few kilobytes; a larger length means a garbled stream.
 constexpr uint32_t kMaxPayload = 16u << 20;
@@ -68,6 +79,28 @@ inline bool ReadResult(std::string_view payload, int& code) {
     return true;
 }
 
+// A job's payload: every argument followed by a NUL (an argument holds none).
+inline std::string JobPayload(const std::vector<std::string>& arguments) {
+    std::string payload;
+    for (const std::string& argument : arguments) {
+        payload.append(argument);
+        payload.push_back('\0');
+    }
+    return payload;
+}
+
+// The arguments of a job's payload; false unless it is a list of NUL-terminated arguments.
+inline bool ReadJob(std::string_view payload, std::vector<std::string>& arguments) {
+    arguments.clear();
+    while (!payload.empty()) {
+        const size_t end = payload.find('\0');
+        if (end == std::string_view::npos) return false;
+        arguments.emplace_back(payload.substr(0, end));
+        payload.remove_prefix(end + 1);
+    }
+    return true;
+}
+
 enum class Take { kNeedMore, kRecord, kMalformed };
 
 // Reads the record that starts at `offset` of `buffer`; on kRecord `offset` moves past it.
@@ -75,7 +108,10 @@ enum class Take { kNeedMore, kRecord, kMalformed };
 inline Take TakeRecord(std::string_view buffer, size_t& offset, Record& out) {
     if (buffer.size() - offset < kHeaderSize) return Take::kNeedMore;
     const char type = buffer[offset];
-    if (type != kStdoutRecord && type != kStderrRecord && type != kResultRecord) return Take::kMalformed;
+    if (type != kStdoutRecord && type != kStderrRecord && type != kResultRecord && type != kReadyRecord &&
+        type != kJobRecord) {
+        return Take::kMalformed;
+    }
     uint32_t size = 0;
     for (int i = 4; i >= 1; --i) size = (size << 8) | static_cast<unsigned char>(buffer[offset + i]);
     if (size > kMaxPayload) return Take::kMalformed;

@@ -1,13 +1,15 @@
 // gsworker: runs one Ghostscript job through gsapi and streams its standard output and error
 // back to the parent as framed records (GsWorkerProtocol.h), then the run's result.
 //
-// Usage: gsworker PARENT SCRATCH ARG0 ARG1 ... (GsWorkerProtocol.h): PARENT is the driver's
-// process id, SCRATCH Ghostscript's TMPDIR, ARG0... the argument vector for gsapi_init_with_args.
+// Usage: gsworker PARENT SCRATCH [ARG0 ARG1 ...] (GsWorkerProtocol.h): PARENT is the driver's
+// process id, SCRATCH Ghostscript's TMPDIR, ARG0... the argument vector for gsapi_init_with_args;
+// without them the worker says it is ready and reads its job from standard input.
 // The job runs in a process of its own so that the parent can stop it at once by killing it
 // (Debian's libgs never calls the poll callback) and so that a crash inside Ghostscript on a
 // hostile file ends only this process. Exit status: 0 after the result record was written,
 // 2 when the record channel could not be set up, 3 when the parent stopped reading, 4 when the
-// driver was gone before this process could tie its end to the driver's.
+// driver was gone before this process could tie its end to the driver's, 5 when a ready worker's
+// input ended without a whole job.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
@@ -98,6 +101,27 @@ int RunGhostscript(int* channel, int argc, char** argv) {
     return code;
 }
 
+// A ready worker's job: one 'J' record read from standard input. False when the input ends
+// first or holds anything else.
+bool ReadJobFromInput(std::vector<std::string>& arguments) {
+    std::string buffer;
+    char chunk[4096];
+    for (;;) {
+        size_t offset = 0;
+        gsworker::Record record;
+        const gsworker::Take take = gsworker::TakeRecord(buffer, offset, record);
+        if (take == gsworker::Take::kRecord) {
+            return record.type == gsworker::kJobRecord && gsworker::ReadJob(record.payload, arguments) &&
+                   !arguments.empty();
+        }
+        if (take == gsworker::Take::kMalformed) return false;
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        buffer.append(chunk, static_cast<size_t>(got));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +138,17 @@ int main(int argc, char** argv) {
     // Ghostscript's temporary files go to the driver's scratch folder, which it removes even
     // when it had to kill us.
     if (argv[2][0] != '\0') ::setenv("TMPDIR", argv[2], 1);
-    const int code = RunGhostscript(&channel, argc - 3, argv + 3);
+    // A ready worker says so, then waits for its job.
+    std::vector<std::string> job;
+    std::vector<char*> jobArgv;
+    if (argc == 3) {
+        SendRecord(channel, gsworker::kReadyRecord, std::string_view());
+        if (!ReadJobFromInput(job)) return 5;
+        for (std::string& argument : job) jobArgv.push_back(argument.data());
+        jobArgv.push_back(nullptr);
+    }
+    const int code = argc > 3 ? RunGhostscript(&channel, argc - 3, argv + 3)
+                              : RunGhostscript(&channel, static_cast<int>(job.size()), jobArgv.data());
     SendRecord(channel, gsworker::kResultRecord, gsworker::ResultPayload(code));
     ::close(channel);
     return 0;

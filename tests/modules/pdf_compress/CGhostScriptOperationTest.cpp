@@ -1,11 +1,16 @@
 #include "CGhostScriptOperation.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +112,151 @@ TEST(GsWorkerProgramTest, AWorkerWhoseDriverIsGoneEndsWithoutRunning) {
             output);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(output.find("ran") != std::string::npos, c.ran) << output;
+    }
+}
+
+TEST(GsWorkerProgramTest, AReadyWorkerSaysSoThenRunsTheJobFromItsInput) {
+    using gsworker::AppendRecord;
+    std::string job;
+    AppendRecord(job, gsworker::kJobRecord,
+                 gsworker::JobPayload({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-c", "(ran) print flush"}));
+    std::string ready, ran;
+    AppendRecord(ready, gsworker::kReadyRecord, "");
+    AppendRecord(ran, gsworker::kStdoutRecord, "ran");
+    AppendRecord(ran, gsworker::kResultRecord, gsworker::ResultPayload(0));
+    const struct {
+        const char* what;
+        std::string input;
+        int status;
+        std::string output;
+    } kCases[] = {
+        {"a job", job, 0, ready + ran},
+        {"input ends first", "", 5, ready},
+        {"input ends inside the job", job.substr(0, job.size() - 1), 5, ready},
+        {"another record", std::string("O\0\0\0\0", 5), 5, ready},
+    };
+    testing_support::TempDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path input = dir.WriteFile("input.bin", c.input);
+        // The shell hands its place to the worker, so this test stays its parent.
+        std::string output;
+        const int status = testing_support::RunProgramCapture(
+            {"/bin/sh", "-c", "exec \"$0\" \"$1\" '' < \"$2\"", PELLORA_GSWORKER_PATH, std::to_string(getpid()),
+             input.string()},
+            output);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
+// Tells when Ghostscript's first output came.
+class StartRecorder : public CGhostScriptOperation {
+public:
+    int OnStdout(const std::string& chunk) override {
+        started = true;
+        return CGhostScriptOperation::OnStdout(chunk);
+    }
+    std::atomic<bool> started{false};
+};
+
+// Runs a first job asking for a ready worker; the job's worker has ended then, so the one
+// child left is the ready worker, started beside it for the next job.
+std::optional<pid_t> RunLeavingAReadyWorker(CGhostScriptOperation& op) {
+    op.keepWorkerReady = true;
+    if (RunPostScript(op, "(first) print flush") != 0) return std::nullopt;
+    return gs_test::FindWorkerChild();
+}
+
+TEST_F(CGhostScriptOperationTest, AReadyWorkerServesTheNextRunOnTheSameThread) {
+    CGhostScriptOperation op;
+    const std::optional<pid_t> ready = RunLeavingAReadyWorker(op);
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
+    EXPECT_EQ(op.stdoutText, "second");
+    EXPECT_FALSE(gs_test::ReadProcessStat(std::to_string(*ready)));  // it ran that job and was reaped
+    const std::optional<pid_t> next = gs_test::FindWorkerChild();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *ready);
+    // Another worker program: the ready one goes.
+    gs_test::UseBuiltWorker();
+    EXPECT_FALSE(gs_test::FindWorkerChild());
+}
+
+TEST_F(CGhostScriptOperationTest, AStopLeavesNoReadyWorkerEither) {
+    StartRecorder op;
+    op.keepWorkerReady = true;
+    auto run = std::async(std::launch::async, [&] { return RunPostScript(op, "(started\\n) print flush { } loop"); });
+    while (!op.started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    op.cancel = true;
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(run.get(), gsworker::kWorkerLost);
+    EXPECT_FALSE(gs_test::FindWorkerChild());
+}
+
+TEST_F(CGhostScriptOperationTest, AReadyWorkerKilledMeanwhileGivesWayToANewOne) {
+    CGhostScriptOperation op;
+    const std::optional<pid_t> ready = RunLeavingAReadyWorker(op);
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(kill(*ready, SIGKILL), 0);
+    // Gone, not reaped yet: it can take no job.
+    for (auto stat = gs_test::ReadProcessStat(std::to_string(*ready)); stat && stat->state != 'Z';
+         stat = gs_test::ReadProcessStat(std::to_string(*ready))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
+    EXPECT_EQ(op.stdoutText, "second");
+    gs_test::UseBuiltWorker();
+}
+
+TEST_F(CGhostScriptOperationTest, AReadyWorkerStartedUnderAnotherStateIsNotUsed) {
+    namespace fs = std::filesystem;
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "written.txt";
+    const std::string write =
+        "(" + file.string() + ") (w) file dup (" + std::string(200, 'x') + ") writestring closefile";
+    const std::string permit = "--permit-file-write=" + dir.path().string() + "/*";
+    using Undo = std::shared_ptr<void>;
+    const struct {
+        const char* what;
+        std::function<Undo()> change;  // what the second run starts under, until the result goes
+        const std::string& program;
+        std::function<void(int code, const std::string& output)> check;
+    } kCases[] = {
+        {"environment",
+         [] {
+             ::setenv("GS_OPTIONS", "-dSEENBYGHOSTSCRIPT", 1);
+             return Undo(nullptr, [](void*) { ::unsetenv("GS_OPTIONS"); });
+         },
+         "/SEENBYGHOSTSCRIPT where { pop (seen) } { (unseen) } ifelse print flush",
+         [](int code, const std::string& output) {
+             EXPECT_EQ(code, 0);
+             EXPECT_EQ(output, "seen");
+         }},
+        {"umask",
+         [] {
+             const mode_t old = ::umask(077);
+             return Undo(nullptr, [old](void*) { ::umask(old); });
+         },
+         write,
+         [&file](int code, const std::string&) {
+             EXPECT_EQ(code, 0);
+             EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"file-size limit", [] { return Undo(std::make_shared<gs_test::ScopedFileSizeLimit>(100)); }, write,
+         [](int code, const std::string&) { EXPECT_NE(code, 0); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        CGhostScriptOperation op;
+        ASSERT_TRUE(RunLeavingAReadyWorker(op));
+        {
+            const Undo undo = c.change();
+            const int code = op.Run({"gs", "-q", "-dNODISPLAY", "-dBATCH", permit.c_str(), "-c", c.program.c_str()});
+            c.check(code, op.stdoutText);
+        }
+        gs_test::UseBuiltWorker();
     }
 }
 

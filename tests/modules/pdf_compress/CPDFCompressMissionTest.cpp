@@ -419,6 +419,15 @@ TEST_F(CPDFCompressMissionTest, ACancelBeforeTheRunEndsItAtOnceWithoutOutput) {
     EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
+TEST_F(CPDFCompressMissionTest, AMissionLeavesTheNextFilesWorkerReady) {
+    const ItemPtr item = Item(Fixture("tiny.pdf"));
+    EXPECT_EQ(Compress(item), 0);
+    ExpectDone(*item);
+    EXPECT_TRUE(gs_test::FindWorkerChild());
+    gs_test::UseBuiltWorker();  // it goes with the program it runs
+    EXPECT_FALSE(gs_test::FindWorkerChild());
+}
+
 TEST_F(CPDFCompressMissionTest, CancellingADoneItemChangesNothing) {
     const ItemPtr item = Item(Fixture("tiny.pdf"));
     CPDFCompressMission mission(item, settings);
