@@ -14,6 +14,7 @@
 namespace {
 
 using media_fixtures::ClipSpec;
+using media_fixtures::CountFrames;
 using media_fixtures::MediaFixture;
 
 // Every report, in order.
@@ -61,14 +62,6 @@ TEST_F(MediaConverterTest, ClipConvertsToEachContainer) {
 }
 
 namespace {
-
-int64_t CountFrames(const std::filesystem::path& file, const char* stream = "v:0") {
-    std::string out;
-    EXPECT_TRUE(media_fixtures::RunFfprobe(
-        {"-count_frames", "-select_streams", stream, "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()},
-        out));
-    return std::atoll(out.c_str());
-}
 
 std::string ProbeEntry(const std::filesystem::path& file, const char* stream, const char* entry) {
     std::string out;
