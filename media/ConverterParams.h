@@ -19,6 +19,9 @@ struct ConverterParams {
     bool gifPaletteMode = false;  // GIF output with 8-bit palette frames
     std::string burnInSource;     // UTF-8 path; set when the source's own subtitles are burned in
     int64_t burnInOffsetUs = 0;   // how far the source's frames were moved back from its own times
+    // The frames keep the source's own times, which may start hours in: the output then starts
+    // at the first frame rather than at 0.
+    bool keepsSourceTimes = false;
 };
 
 struct AudioConvertParams {
@@ -29,6 +32,7 @@ struct AudioConvertParams {
     double volume = 1.0;
     double mixVolume = 1.0;
     std::vector<EffectArgEntry> effects;  // already holds the tempo, volume and mix entries
+    bool keepsSourceTimes = false;        // as in ConverterParams: gaps count from the first frame
 };
 
 // Both blocks from the filter block and the set-up's own values. The effect list starts from

@@ -128,6 +128,8 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
         }
     }
     if (frame->pts == AV_NOPTS_VALUE) frame->pts = m_nextTime;
+    else if (!m_pushed && m_params.keepsSourceTimes) m_nextTime = frame->pts;  // no gap before the first
+    m_pushed = true;
     if (m_fillGaps) {
         const int ret = FillGap(frame);
         if (ret < 0) {

@@ -79,5 +79,6 @@ private:
     int m_outputRate = 0;
     int m_frameSize = 2048;
     int64_t m_nextTime = 0;
+    bool m_pushed = false;  // a frame has gone into the chain
     std::shared_ptr<MCAudioFilter> m_filter;
 };

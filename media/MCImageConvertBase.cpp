@@ -247,7 +247,10 @@ int MCImageConvertBase::GetFrameConvert(AVFrame* out) {
     for (;;) {
         av_frame_unref(out);
         if (!m_held->data[0] && m_next->data[0]) {
-            const int64_t pts = m_held->pts == AV_NOPTS_VALUE ? 0 : m_held->pts;
+            // The grid starts at 0, or at the first frame when the times were not moved there:
+            // otherwise a source starting at 10 h would repeat its first picture for 10 h.
+            int64_t pts = m_held->pts;
+            if (pts == AV_NOPTS_VALUE) pts = m_params.keepsSourceTimes ? m_next->pts : 0;
             int ret = av_frame_ref(m_held.get(), m_next.get());
             m_held->pts = pts;
             if (ret < 0) {

@@ -280,6 +280,7 @@ int StateInit::CreateConverters(MediaStateMachine* m, ConverterParams* params) {
     AudioConvertParams audio;
     BuildConverterParams(m->options.filter, params->sourceRotation, params->gifPaletteMode, params->burnInSource,
                          params, &audio);
+    params->keepsSourceTimes = audio.keepsSourceTimes = !m->options.repairTimestamps;
     if (m->outputStreams[AVMEDIA_TYPE_VIDEO]) {
         const AVStream* subtitleInput = m->inputStreams[AVMEDIA_TYPE_SUBTITLE];
         if (m->options.enableSubtitles && subtitleInput && !m->outputStreams[AVMEDIA_TYPE_SUBTITLE] &&

@@ -1,5 +1,6 @@
 #include "UpEndHook.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -135,7 +136,14 @@ void UpEndHook::PopStacks(MediaStateMachine* m) {
 }
 
 void UpEndHook::StartWindow(MediaStateMachine* m) {
-    const int64_t w = m_windowStart == INT64_MAX ? m->demuxer->formatContext->duration : m_windowStart;
+    int64_t w = m_windowStart;
+    if (w == INT64_MAX) {
+        const AVFormatContext* input = m->demuxer->formatContext;
+        w = input->duration;
+        // Frame times are the source's own, so the first window ends where the source does: at
+        // its start (10 h into some captures) plus its duration.
+        if (w != AV_NOPTS_VALUE && input->start_time != AV_NOPTS_VALUE) w += std::max<int64_t>(input->start_time, 0);
+    }
     m_windowEnd = m_windowStart = w - kWindowGapUs;
     m_drainCursor = -1;
     m_finishedSlots = 0;

@@ -198,15 +198,6 @@ std::string ProbeStreams(const fs::path& file) {
     return blank == std::string::npos ? out : out.substr(blank + 2);
 }
 
-int CountVideoFrames(const fs::path& file) {
-    std::string out;
-    if (!media_fixtures::RunFfprobe({"-count_frames", "-select_streams", "v:0", "-show_entries",
-                                     "stream=nb_read_frames", "-of", "csv=p=0", file.string()},
-                                    out))
-        return -1;
-    return std::atoi(out.c_str());
-}
-
 class ContainerLoopTest : public MediaFixture {
 protected:
     fs::path Source() {
@@ -227,7 +218,7 @@ TEST_F(ContainerLoopTest, StreamsAreCopiedIntoMp4MkvAndTs) {
         const fs::path out = PathIn(std::string("copied.") + container);
         ASSERT_EQ(CopyStreams(source, out), "");
         EXPECT_EQ(ProbeStreams(out), "h264,video\naac,audio\n");
-        EXPECT_EQ(CountVideoFrames(out), 25);
+        EXPECT_EQ(media_fixtures::CountFrames(out), 25);
     }
 }
 
@@ -241,7 +232,7 @@ TEST_F(ContainerLoopTest, VideoIsReencodedWithTheEnginesH264IntoMp4MkvAndTs) {
         const fs::path out = PathIn(std::string("reencoded.") + container);
         ASSERT_EQ(ReencodeVideo(source, out), "");
         EXPECT_EQ(ProbeStreams(out), "h264,video\naac,audio\n");
-        EXPECT_EQ(CountVideoFrames(out), 25);
+        EXPECT_EQ(media_fixtures::CountFrames(out), 25);
         // x264 writes its settings into the stream: the engine's two B-frames, not the three
         // the source was made with.
         const std::string bytes = testing_support::TempDir::ReadFile(out);

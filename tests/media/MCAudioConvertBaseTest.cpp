@@ -239,21 +239,29 @@ TEST(MCAudioConvertBaseTest, GapFillingAddsSilenceOnlyForGapsAboveATenthOfASecon
         const char* name;
         bool fill;
         int64_t gap;
-        int64_t wantBuffered;  // after frames of 1000 at 0 and at 1000 + gap
+        int64_t wantBuffered;  // after frames of 1000 at `first` and at first + 1000 + gap
         int64_t wantNext;
+        int64_t first = 0;
+        bool keepsSourceTimes = false;
     } kCases[] = {
         {"0.2 s filled", true, 8820, 2000 + 8820, 2000 + 8820},
         {"0.05 s closed", true, 2205, 2000, 2000},
         {"filling off keeps the frame's time", false, 8820, 2000, 2000 + 8820},
         {"an overlap is pushed back", true, -500, 2000, 2000},
+        {"silence before a late first frame", true, 0, 8820 + 2000, 8820 + 2000, 8820},
+        {"kept source times: none before the first frame", true, 8820, 2000 + 8820, 441000 + 2000 + 8820, 441000,
+         true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Pipeline p;
         p.converter.SetFillGaps(c.fill);
+        AudioConvertParams params;
+        params.keepsSourceTimes = c.keepsSourceTimes;
+        p.converter.SetParams(params);
         ASSERT_EQ(Start(p, 44100, 2, "pcm_s16le", AV_SAMPLE_FMT_S16), 0);
-        FramePtr first = Tone(1000, 44100, 2, 0);
-        FramePtr second = Tone(1000, 44100, 2, 1000 + c.gap);
+        FramePtr first = Tone(1000, 44100, 2, c.first);
+        FramePtr second = Tone(1000, 44100, 2, c.first + 1000 + c.gap);
         ASSERT_EQ(p.converter.SendFrameConvert(first.get()), 0);
         ASSERT_EQ(p.converter.SendFrameConvert(second.get()), 0);
         EXPECT_EQ(p.converter.Filter()->linker->BufferedSamples(), c.wantBuffered);

@@ -115,14 +115,20 @@ TEST_F(MCImageConvertBaseTest, FramesLandOnTheEncodersGridAndGapsRepeatThePictur
         const char* name;
         std::vector<int64_t> inMs;
         std::vector<int64_t> wantSlots;
+        bool keepsSourceTimes = false;
     } kCases[] = {
         {"one for one", {0, 40, 80}, {0, 1, 2}},
         {"gap repeats the 40 ms picture", {0, 40, 120}, {0, 1, 2, 3}},
         {"late first frame fills from slot 1", {200}, {1, 2, 3, 4, 5}},
+        {"kept times from 0 are as repaired ones", {0, 40, 120}, {0, 1, 2, 3}, true},
+        {"kept times 10 h in start at the first frame", {36000000, 36000040, 36000120}, {900000, 900001, 900002, 900003},
+         true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Converter conv(Picture{}, 320, 240);
+        ConverterParams params;
+        params.keepsSourceTimes = c.keepsSourceTimes;
+        Converter conv(Picture{}, 320, 240, params);
         ASSERT_EQ(conv.Init(), 0);
         for (size_t i = 0; i < c.inMs.size(); ++i) {
             ASSERT_EQ(conv.Send(Picture420(320, 240, c.inMs[i], false, uint8_t(16 + 40 * i))), 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 namespace {
 
 using media_fixtures::ClipSpec;
+using media_fixtures::CountFrames;
 using media_fixtures::MediaFixture;
 
 // Every report, in order.
@@ -61,14 +63,6 @@ TEST_F(MediaConverterTest, ClipConvertsToEachContainer) {
 }
 
 namespace {
-
-int64_t CountFrames(const std::filesystem::path& file, const char* stream = "v:0") {
-    std::string out;
-    EXPECT_TRUE(media_fixtures::RunFfprobe(
-        {"-count_frames", "-select_streams", stream, "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file.string()},
-        out));
-    return std::atoll(out.c_str());
-}
 
 std::string ProbeEntry(const std::filesystem::path& file, const char* stream, const char* entry) {
     std::string out;
@@ -367,6 +361,73 @@ TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
         ASSERT_EQ(Convert(source, out, MissionOptions(c.mode, c.hardware)), 0) << error.message;
         EXPECT_EQ(ProbeEntry(out, "v:0", "stream=codec_name"), "h264");
         EXPECT_EQ(ProbeEntry(out, "a:0", "stream=codec_name,sample_rate"), "aac,44100");
+    }
+}
+
+namespace {
+
+// Cancels the run at its first report past the deadline: an engine repeating pictures still
+// reports each one it writes, so a run gone astray ends.
+class DeadlineHandler : public IProgressHandler {
+public:
+    DeadlineHandler(MediaConverter& converter, std::chrono::seconds limit)
+        : m_converter(converter), m_end(std::chrono::steady_clock::now() + limit) {}
+    bool OnReadProgress(const std::wstring&, int64_t, int64_t) override { return Check(); }
+    bool OnProgress(const std::wstring&, int64_t, int64_t) override { return Check(); }
+    bool fired = false;
+
+private:
+    bool Check() {
+        if (std::chrono::steady_clock::now() < m_end) return true;
+        fired = true;
+        m_converter.running.store(false);
+        return true;
+    }
+    MediaConverter& m_converter;
+    std::chrono::steady_clock::time_point m_end;
+};
+
+}  // namespace
+
+TEST_F(MediaConverterTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesAndLength) {
+    // Captures whose times start late. Below one picture a second the rate counts as unknown,
+    // so the times stay unrepaired; reversed output never repairs them.
+    const struct {
+        const char* name;
+        const char* rate;
+        double seconds;
+        const char* offset;
+        bool reverse;
+        bool fillAudioGaps;
+    } kCases[] = {
+        {"slideshow.ts", "1/2", 10, "36000", false, false},
+        {"reversed.ts", "25", 2, "36000", true, false},
+        // Not 10 h: a silence that long would be gigabytes at once.
+        {"gapless.ts", "1/2", 10, "60", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec;
+        spec.seconds = c.seconds;
+        spec.format = "mpegts";
+        spec.videoCodec = "libx264";
+        spec.extraArgs = {"-r", c.rate, "-output_ts_offset", c.offset};
+        const auto source = Clip(c.name, spec);
+        // The source's container, as a mission keeping the format writes it.
+        const auto out = PathIn(std::string("out-") + c.name);
+        EngineOptions options;
+        options.useHardware = false;
+        options.allowStreamCopy = false;
+        options.filter.reverse = c.reverse;
+        options.fillAudioGaps = c.fillAudioGaps;
+        MediaConverter converter;
+        DeadlineHandler deadline(converter, std::chrono::seconds(60));
+        converter.progressHandler = &deadline;
+        const int result = converter.Run(source.string(), out.string(), options);
+        ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
+        ASSERT_EQ(result, 0) << converter.Machine()->error.message;
+        EXPECT_NEAR(double(CountFrames(out)), double(CountFrames(source)), 1.0);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), media_fixtures::ProbeDuration(source), 1.0);
     }
 }
 

@@ -267,6 +267,15 @@ double ProbeDuration(const fs::path& file) {
     return end == out.c_str() ? -1.0 : value;
 }
 
+int64_t CountFrames(const fs::path& file, const char* stream) {
+    std::string out;
+    if (!RunFfprobe({"-count_frames", "-select_streams", stream, "-show_entries", "stream=nb_read_frames", "-of",
+                     "csv=p=0", file.string()},
+                    out))
+        return -1;
+    return std::atoll(out.c_str());
+}
+
 std::wstring Wide(const fs::path& path) { return win32::PathFromNative(path.string()); }
 
 fs::path MediaFixture::Clip(const std::string& name, const ClipSpec& spec) {

@@ -22,6 +22,8 @@
 //   ProbeStreamTypes(file)   ffprobe's codec_type per stream in order ("video", "audio", ...);
 //                            empty when ffprobe refuses the file.
 //   ProbeDuration(file)      the container's duration in seconds; negative when unknown.
+//   CountFrames(file, stream)  frames ffprobe decodes from the stream ("v:0", "s:0", ...);
+//                            -1 when ffprobe refuses the file.
 //   Wide(path)               the path as the engine's wide text.
 //   MakeSegmentList(file, kind)  a list naming another file, written under `file` whatever its
 //                            extension: kind "hls" is FFmpeg's HLS playlist with its .ts segments
@@ -33,6 +35,7 @@
 //   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
 //                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -83,6 +86,7 @@ bool SetDisplayRotation(const fs::path& file, double clockwiseDegrees);
 bool MakeDvdSubtitleFile(const fs::path& file, const std::vector<BoxCue>& cues, int width, int height);
 std::vector<std::string> ProbeStreamTypes(const fs::path& file);
 double ProbeDuration(const fs::path& file);
+int64_t CountFrames(const fs::path& file, const char* stream = "v:0");
 std::wstring Wide(const fs::path& path);
 bool MakeSegmentList(const fs::path& file, const std::string& kind);
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run);
