@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
                 convertPeakKb, workers, convertPeakKb * workers);
     std::printf("load after: %s\n", Load().c_str());
     AloneAgainstBatch(dir, sources, modes[0], workers);
-    FiveLargeImages(dir, modes[0], 1);
+    FiveLargeImages(dir, modes[0], repeats);
     std::printf("load at the end: %s\n", Load().c_str());
     fs::remove_all(dir);
     return 0;
