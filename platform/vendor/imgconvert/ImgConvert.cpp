@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -174,22 +175,27 @@ MappedBlocks& Mapped() {
     return *blocks;
 }
 
-void* AcquireAlignedBlock(size_t size, size_t alignment) {
+void* AcquireAlignedBlock(size_t size, size_t alignment) noexcept {
     if (size >= kHugeBlock) {
         void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block != MAP_FAILED) {
             (void)::madvise(block, size, MADV_HUGEPAGE);
             MappedBlocks& blocks = Mapped();
             std::lock_guard<std::mutex> lock(blocks.mutex);
-            blocks.sizes.emplace(block, size);
-            return block;
+            try {
+                blocks.sizes.emplace(block, size);
+                return block;
+            } catch (const std::bad_alloc&) {
+                // Nothing may throw into ImageMagick: the block comes from the heap instead.
+                ::munmap(block, size);
+            }
         }
     }
     void* block = nullptr;
     return ::posix_memalign(&block, std::max(alignment, sizeof(void*)), size) == 0 ? block : nullptr;
 }
 
-void RelinquishAlignedBlock(void* block) {
+void RelinquishAlignedBlock(void* block) noexcept {
     if (block == nullptr) return;
     size_t size = 0;
     {
