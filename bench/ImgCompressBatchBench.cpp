@@ -3,7 +3,8 @@
 // settings, `xargs -P` with the pool's worker count and the thread limit the pool gives each
 // worker. convert gets `-define jpeg:optimize-coding=true`, which the layer sets on every JPEG.
 // Ours and convert alternate, best of the repeats; prints the load before and after, the time
-// ratio, output sizes and identical files, and peak memory: ours beside the largest convert
+// ratio, the processor time (user and system; convert's counts its processes, less subject to
+// what else runs), output sizes and identical files, and peak memory: ours beside the largest convert
 // times the parallelism. Then the first photo's output bytes converted alone and in the batch
 // (quick mode), and five 12000x9000 JPEGs with four workers beside convert run four at once,
 // plain (as a user runs it) and with the optimised Huffman tables.
@@ -91,9 +92,21 @@ pid_t Spawn(const std::vector<std::string>& argv) {
     return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) == 0 ? pid : -1;
 }
 
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct ChildResult {
     bool ok = false;
     long peakKb = 0;  // the child's and its descendants' largest
+    double cpuSeconds = 0;  // the child's and its descendants' user and system time
+};
+
+// A run's wall time (-1 when it failed) and the processor time it took, user and system.
+struct Timing {
+    double seconds = -1;
+    double cpuSeconds = 0;
 };
 
 ChildResult Wait(pid_t pid) {
@@ -103,12 +116,13 @@ ChildResult Wait(pid_t pid) {
     if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) return result;
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.peakKb = usage.ru_maxrss;
+    result.cpuSeconds = CpuSeconds(usage);
     return result;
 }
 
-// Runs each argument line through `xargs -L 1 -P parallel`; false when any failed.
-bool RunXargs(const fs::path& list, const std::vector<std::vector<std::string>>& lines, const std::string& program,
-              int parallel, long* peakKb) {
+// Runs each argument line through `xargs -L 1 -P parallel`.
+ChildResult RunXargs(const fs::path& list, const std::vector<std::vector<std::string>>& lines,
+                     const std::string& program, int parallel) {
     {
         std::ofstream out(list);
         for (const auto& line : lines) {
@@ -116,10 +130,7 @@ bool RunXargs(const fs::path& list, const std::vector<std::vector<std::string>>&
             out << '\n';
         }
     }
-    const ChildResult result = Wait(Spawn({"/usr/bin/xargs", "-a", list.string(), "-L", "1", "-P",
-                                           std::to_string(parallel), program}));
-    if (peakKb != nullptr) *peakKb = result.peakKb;
-    return result.ok;
+    return Wait(Spawn({"/usr/bin/xargs", "-a", list.string(), "-L", "1", "-P", std::to_string(parallel), program}));
 }
 
 // The plasma photos, made `parallel` at a time: photo<i>.jpg, `size` ("4000x3000").
@@ -131,7 +142,7 @@ std::vector<fs::path> MakePhotos(const fs::path& folder, int count, const std::s
         photos.push_back(folder / ("photo" + std::to_string(i) + ".jpg"));
         lines.push_back({"-size", size, "-seed", std::to_string(i + 1), "plasma:", "-quality", "92", photos.back().string()});
     }
-    if (!RunXargs(folder / "make-list", lines, "/usr/bin/convert", parallel, nullptr)) return {};
+    if (!RunXargs(folder / "make-list", lines, "/usr/bin/convert", parallel).ok) return {};
     return photos;
 }
 
@@ -140,8 +151,8 @@ void FreshFolder(const fs::path& folder) {
     fs::create_directories(folder);
 }
 
-// convert over `sources` into a fresh `out`, `parallel` at once; seconds, or -1 when any failed.
-double RunConvert(const std::vector<fs::path>& sources, const std::vector<std::string>& args, const fs::path& out,
+// convert over `sources` into a fresh `out`, `parallel` at once.
+Timing RunConvert(const std::vector<fs::path>& sources, const std::vector<std::string>& args, const fs::path& out,
                   int parallel, long* largestKb) {
     FreshFolder(out);
     std::vector<std::vector<std::string>> lines;
@@ -151,17 +162,23 @@ double RunConvert(const std::vector<fs::path>& sources, const std::vector<std::s
         lines.back().push_back((out / (source.stem().string() + ".jpg")).string());
     }
     const auto start = Clock::now();
-    const bool ok = RunXargs(out.parent_path() / (out.filename().string() + "-list"), lines, "/usr/bin/convert",
-                             parallel, largestKb);
-    return ok ? Seconds(Clock::now() - start) : -1;
+    const ChildResult run =
+        RunXargs(out.parent_path() / (out.filename().string() + "-list"), lines, "/usr/bin/convert", parallel);
+    if (largestKb != nullptr) *largestKb = run.peakKb;
+    Timing timing;
+    timing.cpuSeconds = run.cpuSeconds;
+    if (run.ok) timing.seconds = Seconds(Clock::now() - start);
+    return timing;
 }
 
 // Converts `sources` into a fresh `out` through a pool of `workers` (which also sizes the budgets).
-double RunOurs(const std::vector<fs::path>& sources, const Mode& mode, const fs::path& out, int workers) {
+Timing RunOurs(const std::vector<fs::path>& sources, const Mode& mode, const fs::path& out, int workers) {
     FreshFolder(out);
     CImgTaskManager manager(static_cast<unsigned>(workers) * 2);
     ImgConvertParam param = mode.param;
     param.outputDir = SStringW(FromUtf8(out.string()));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     for (const fs::path& source : sources) {
         CiImageItem item;
@@ -169,8 +186,24 @@ double RunOurs(const std::vector<fs::path>& sources, const Mode& mode, const fs:
         manager.CreateConvertTask(item, param, nullptr);
     }
     while (manager.HasAnyConversion()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return Seconds(Clock::now() - start);
+    Timing timing;
+    timing.seconds = Seconds(Clock::now() - start);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    timing.cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
+    return timing;
 }
+
+// The best wall time and the least processor time over the repeats that succeeded.
+struct Best {
+    double seconds = 1e30;
+    double cpuSeconds = 1e30;
+    void Take(const Timing& timing) {
+        if (timing.seconds < 0) return;
+        seconds = std::min(seconds, timing.seconds);
+        cpuSeconds = std::min(cpuSeconds, timing.cpuSeconds);
+    }
+};
 
 size_t FolderFiles(const fs::path& folder) {
     size_t n = 0;
@@ -222,20 +255,22 @@ void FiveLargeImages(const fs::path& dir, const Mode& quick, int repeats) {
         fs::copy_file(first, sources.back());
     }
     const std::vector<std::string> plain{"-quality", "35"};
-    double ours = 1e30, optimised = 1e30, asUser = 1e30;
+    Best ours, optimised, asUser;
     size_t oursFiles = 0, optimisedFiles = 0, userFiles = 0;
     for (int r = 0; r < repeats; ++r) {
-        asUser = std::min(asUser, RunConvert(sources, plain, dir / "large-plain", 4, nullptr));
+        asUser.Take(RunConvert(sources, plain, dir / "large-plain", 4, nullptr));
         userFiles = FolderFiles(dir / "large-plain");
-        optimised = std::min(optimised, RunConvert(sources, quick.convertArgs, dir / "large-convert", 4, nullptr));
+        optimised.Take(RunConvert(sources, quick.convertArgs, dir / "large-convert", 4, nullptr));
         optimisedFiles = FolderFiles(dir / "large-convert");
-        ours = std::min(ours, RunOurs(sources, quick, dir / "large-ours", 4));
+        ours.Take(RunOurs(sources, quick, dir / "large-ours", 4));
         oursFiles = FolderFiles(dir / "large-ours");
     }
-    std::printf("five 12000x9000 JPEGs, four at once: ours %zu of 5 in %.1f s (%ju KB); convert with "
-                "optimize-coding %zu of 5 in %.1f s (%ju KB, ratio %.2f); plain convert %zu of 5 in %.1f s (%ju KB)\n",
-                oursFiles, ours, FolderBytes(dir / "large-ours") / 1024, optimisedFiles, optimised,
-                FolderBytes(dir / "large-convert") / 1024, ours / optimised, userFiles, asUser,
+    std::printf("five 12000x9000 JPEGs, four at once: ours %zu of 5 in %.1f s, CPU %.1f s (%ju KB); convert with "
+                "optimize-coding %zu of 5 in %.1f s, CPU %.1f s (%ju KB, ratio %.2f); plain convert %zu of 5 in "
+                "%.1f s, CPU %.1f s (%ju KB)\n",
+                oursFiles, ours.seconds, ours.cpuSeconds, FolderBytes(dir / "large-ours") / 1024, optimisedFiles,
+                optimised.seconds, optimised.cpuSeconds, FolderBytes(dir / "large-convert") / 1024,
+                ours.seconds / optimised.seconds, userFiles, asUser.seconds, asUser.cpuSeconds,
                 FolderBytes(dir / "large-plain") / 1024);
 }
 
@@ -277,18 +312,18 @@ int main(int argc, char** argv) {
         convertPeakKb = std::max(convertPeakKb, peakKb);
     }
     OnInitMagick("", cache.c_str(), 0);
-    std::printf("%-14s %8s %8s %7s %10s %10s %10s\n", "mode", "ours s", "conv s", "ratio", "ours KB", "conv KB",
-                "same files");
+    std::printf("%-14s %7s %7s %6s %9s %9s %6s %8s %8s %10s\n", "mode", "ours s", "conv s", "ratio", "ours CPU",
+                "conv CPU", "ratio", "ours KB", "conv KB", "same files");
     for (const Mode& mode : modes) {
-        double ours = 1e30, theirs = 1e30;
+        Best ours, theirs;
         for (int r = 0; r < repeats; ++r) {
-            ours = std::min(ours, RunOurs(sources, mode, dir / "ours", workers));
-            const double convertSeconds = RunConvert(sources, mode.convertArgs, dir / "convert", workers, nullptr);
-            theirs = std::min(theirs, convertSeconds < 0 ? 1e30 : convertSeconds);
+            ours.Take(RunOurs(sources, mode, dir / "ours", workers));
+            theirs.Take(RunConvert(sources, mode.convertArgs, dir / "convert", workers, nullptr));
         }
-        std::printf("%-14s %8.2f %8.2f %7.2f %10ju %10ju %6zu of %zu\n", mode.name, ours, theirs, ours / theirs,
-                    FolderBytes(dir / "ours") / 1024, FolderBytes(dir / "convert") / 1024,
-                    SameFiles(dir / "ours", dir / "convert"), sources.size());
+        std::printf("%-14s %7.2f %7.2f %6.2f %9.2f %9.2f %6.2f %8ju %8ju %6zu of %zu\n", mode.name, ours.seconds,
+                    theirs.seconds, ours.seconds / theirs.seconds, ours.cpuSeconds, theirs.cpuSeconds,
+                    ours.cpuSeconds / theirs.cpuSeconds, FolderBytes(dir / "ours") / 1024,
+                    FolderBytes(dir / "convert") / 1024, SameFiles(dir / "ours", dir / "convert"), sources.size());
     }
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
