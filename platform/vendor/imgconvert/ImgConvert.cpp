@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "MagickText.h"
@@ -155,9 +158,66 @@ void EnsureScratchFolder() {
     place.current = folder;
 }
 
+// ImageMagick's aligned blocks (pixel caches, row buffers). A large one is mapped with
+// transparent huge pages where the system allows them on request: a 4000x3000 photo's 96 MB cache
+// otherwise costs 24,000 page faults, which the pool's workers take in one address space at once.
+// Small blocks stay what ImageMagick makes them (posix_memalign and free), so a block made before
+// these methods were set is still freed right.
+constexpr size_t kHugeBlock = 4 * 1024 * 1024;
+
+struct MappedBlocks {
+    std::mutex mutex;
+    std::unordered_map<void*, size_t> sizes;
+};
+
+MappedBlocks& Mapped() {
+    static MappedBlocks* blocks = new MappedBlocks;  // ImageMagick may free blocks after static destructors
+    return *blocks;
+}
+
+void* AcquireAlignedBlock(size_t size, size_t alignment) noexcept {
+    if (size >= kHugeBlock) {
+        void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block != MAP_FAILED) {
+            (void)::madvise(block, size, MADV_HUGEPAGE);
+            MappedBlocks& blocks = Mapped();
+            std::lock_guard<std::mutex> lock(blocks.mutex);
+            try {
+                blocks.sizes.emplace(block, size);
+                return block;
+            } catch (const std::bad_alloc&) {
+                // Nothing may throw into ImageMagick: the block comes from the heap instead.
+                ::munmap(block, size);
+            }
+        }
+    }
+    void* block = nullptr;
+    return ::posix_memalign(&block, std::max(alignment, sizeof(void*)), size) == 0 ? block : nullptr;
+}
+
+void RelinquishAlignedBlock(void* block) noexcept {
+    if (block == nullptr) return;
+    size_t size = 0;
+    {
+        MappedBlocks& blocks = Mapped();
+        std::lock_guard<std::mutex> lock(blocks.mutex);
+        const auto found = blocks.sizes.find(block);
+        if (found != blocks.sizes.end()) {
+            size = found->second;
+            blocks.sizes.erase(found);
+        }
+    }
+    if (size > 0) {
+        ::munmap(block, size);
+        return;
+    }
+    std::free(block);
+}
+
 std::once_flag g_genesis;
 void EnsureMagick() {
     std::call_once(g_genesis, [] {
+        MagickCore::SetMagickAlignedMemoryMethods(AcquireAlignedBlock, RelinquishAlignedBlock);
         Magick::InitializeMagick(nullptr);
         MagickCore::SetClientName(kClientName);
         StartBudget();

@@ -275,6 +275,47 @@ TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
     EXPECT_EQ(testing_support::Identify(dir.path() / "out" / "anim.jpg", "%w %h"), "40 30");
 }
 
+// A target size set on the page reaches the encoder: the fake converter is handed it with the
+// quality, and the real engine brings a 1000x750 photo (about 95 KB at quality 80) to 20 KB or
+// less without flagging it as above its target.
+TEST(CConvertTaskTest, ATargetSizeGoesFromThePoolToTheEncoder) {
+    constexpr uint32_t kTarget = 20 * 1024;
+    testing_support::ScopedDataHome home;
+    testing_support::TempDir dir;
+    const fs::path photo = dir.path() / "photo.jpg";
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "1000x750", "-seed", "3", "plasma:", "-quality", "92"}, photo));
+    ImgConvertParam param;
+    param.formatName = L"JPG";
+    param.quality = 80;
+    param.targetSize = kTarget;
+    param.outputDir = SStringW((dir.path() / "out").wstring());
+    param.createSubFolder = false;
+    CiImageItem item;
+    item.path = SStringW(FromUtf8(photo.string()));
+    for (const bool fake : {true, false}) {
+        SCOPED_TRACE(fake ? "recording converter" : "real engine");
+        std::unique_ptr<ScopedFakeConverters> fakes;
+        if (fake) fakes = std::make_unique<ScopedFakeConverters>();
+        ResultWindow window;
+        CImgTaskManager manager(2);
+        manager.CreateConvertTask(item, param, window.Handle());
+        ASSERT_TRUE(window.PumpUntil(1));
+        const CImgTaskResult& result = *window.results[0];
+        ASSERT_EQ(result.state, CImgTaskResult::kConverted) << ToUtf8(result.errorText.str());
+        if (fake) {
+            const std::vector<std::string> calls = fakes->Calls();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "SetQuality 80 JPG " + std::to_string(kTarget)), calls.end())
+                << testing::PrintToString(calls);
+            fs::remove(ToUtf8(result.outputPath.str()));
+            continue;
+        }
+        const fs::path output = ToUtf8(result.outputPath.str());
+        EXPECT_GT(fs::file_size(output), 0u);
+        EXPECT_LE(fs::file_size(output), kTarget);
+        EXPECT_FALSE(result.aboveTarget);
+    }
+}
+
 // --- runs in a child process: a kill, a file-size limit ---
 
 constexpr char kChildMode[] = "PELLORA_IMG_CHILD";

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -49,6 +53,58 @@ TEST(CConvertTaskThreadTest, TwoHundredTasksWithRandomCancelsReportExactlyOnceEa
     EXPECT_EQ(window.results.size(), static_cast<size_t>(kTasks));
     EXPECT_EQ(reports.size(), static_cast<size_t>(kTasks));
     for (const auto& [path, count] : reports) EXPECT_EQ(count, 1) << path;
+}
+
+// Every conversion waits inside its read until the test lets them all go: as many reads as the
+// pool has workers are held at once, the pool starts no more workers than that, and no read
+// ever has more company.
+TEST(CConvertTaskThreadTest, ThePoolConvertsWithItsWorkerCountAtOnceAndNeverMore) {
+    for (const unsigned hardware : {2u, 5u, 8u}) {
+        const int workers = CImgTaskManager::WorkerCountFor(hardware);
+        SCOPED_TRACE(workers);
+        testing_support::ScopedDataHome home;
+        testing_support::TempDir out;
+        image_testing::ScopedFakeConverters fakes;
+        image_testing::ResultWindow window;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int reading = 0;
+        int mostReading = 0;
+        bool released = false;
+        fakes.script->during = [&](const std::string& call) {
+            if (call != "Read") return;
+            std::unique_lock<std::mutex> lock(mutex);
+            mostReading = std::max(mostReading, ++reading);
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+            --reading;
+        };
+        const int tasks = workers * 3;
+        CImgTaskManager manager(hardware);
+        ImgConvertParam param;
+        param.outputDir = SStringW(out.Wide());
+        param.createSubFolder = false;
+        for (int i = 0; i < tasks; ++i) {
+            CiImageItem item;
+            item.path = SStringW(L"/in/" + std::to_wstring(i) + L".png");
+            manager.CreateConvertTask(item, param, window.Handle());
+        }
+        // Workers start as tasks are queued.
+        EXPECT_EQ(manager.GetLiveWorkers(), workers);
+        bool allHeld = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            allHeld = changed.wait_for(lock, std::chrono::seconds(60), [&] { return reading >= workers; });
+            EXPECT_EQ(reading, workers);
+            released = true;
+        }
+        changed.notify_all();
+        EXPECT_TRUE(allHeld);
+        ASSERT_TRUE(window.PumpUntil(static_cast<size_t>(tasks)));
+        EXPECT_LE(manager.GetLiveWorkers(), workers);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(mostReading, workers);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "CImages2PdfConverter.h"
 #include "ConverterTestSupport.h"
 #include "ImagePdfFixtures.h"
+#include "ImgConverterSource.h"
 #include "TextConvert.h"
 
 using image2pdf_testing::ConverterFixture;
@@ -127,6 +128,58 @@ TEST_F(ImagePreparationTest, AtLowerQualityACopyThatDidNotShrinkIsTheSourceItsel
     EXPECT_EQ(Bytes(ToUtf8(copies[0])), Bytes(small));
     EXPECT_LT(fs::file_size(ToUtf8(copies[1])), fs::file_size(noisy));
     for (const auto& copy : copies) fs::remove(ToUtf8(copy));
+}
+
+// A stand-in for the image library whose result is `bytes` long, all 'r'.
+class SizedResultConverter : public ImageConverter {
+public:
+    explicit SizedResultConverter(size_t bytes) : m_bytes(bytes) {}
+    void SetMonitor(int, IMonitorProgress*) override {}
+    void SetOption(bool) override {}
+    bool SetFormat(const char*) override { return true; }
+    bool Read(const char*) override {
+        m_info.width = 64;
+        m_info.height = 64;
+        return true;
+    }
+    bool Ping(ImageInfo*, const char*, int, int) override { return false; }
+    bool Write(const char* path) override {
+        std::ofstream(path, std::ios::binary) << std::string(m_bytes, 'r');
+        return true;
+    }
+    bool SetQuality(int, const char*, uint32_t) override { return true; }
+    bool Resize(uint32_t, uint32_t) override { return true; }
+    bool SetDensity(double, int) override { return true; }
+    ImageInfo* GetInfo() override { return &m_info; }
+    const char* GetLastError() override { return ""; }
+
+private:
+    size_t m_bytes;
+    ImageInfo m_info;
+};
+
+// Below full quality a re-encoded copy is kept only when strictly smaller than its source;
+// one byte more or the same size gives way to the source's own bytes.
+TEST_F(ImagePreparationTest, ACopyIsKeptOnlyWhenAtLeastOneByteSmallerThanItsSource) {
+    const std::string source(1000, 's');
+    const fs::path image = m_work.WriteFile("src/photo.jpg", source);
+    const struct {
+        long delta;  // the result's size against the source's
+        bool keepsResult;
+    } kCases[] = {{-1, true}, {0, false}, {1, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.delta);
+        const size_t bytes = static_cast<size_t>(static_cast<long>(source.size()) + c.delta);
+        SetImgConverterSourceForTesting([bytes] { return new SizedResultConverter(bytes); });
+        const std::vector<std::wstring> copies = Prepare({image}, 50, false);
+        SetImgConverterSourceForTesting({});
+        ASSERT_EQ(copies.size(), 1u);
+        const std::string copy = Bytes(ToUtf8(copies[0]));
+        const std::string want = c.keepsResult ? std::string(bytes, 'r') : source;
+        EXPECT_EQ(copy.size(), want.size());
+        EXPECT_TRUE(copy == want) << "the copy begins with '" << copy.substr(0, 1) << "'";
+        fs::remove(ToUtf8(copies[0]));
+    }
 }
 
 TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
