@@ -167,6 +167,10 @@ void MCMuxerBase::ApplyVideoStreamRules(AVStream* stream) {
     }
 }
 
+void MCMuxerBase::ShiftTimes(int64_t offsetUs) {
+    if (formatContext) formatContext->output_ts_offset = offsetUs;
+}
+
 int MCMuxerBase::WriteHead(AVDictionary** options) {
     constexpr const char* kFunction = "MCMuxerBase::WriteHead";
     if (!formatContext) return Fail(AVERROR(EINVAL), kFunction);

@@ -3,6 +3,7 @@
 // default codecs and the corrections some containers need on new streams.
 // Owned by the state machine; used on its thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "EngineError.h"
@@ -32,6 +33,8 @@ public:
     virtual int AddStream(AVCodecParameters* parameters, AVRational* timeBase);
     // Takes the packet's data. A packet above 1 GiB is refused with AVERROR(ENOSPC).
     virtual int WritePacket(AVPacket* packet);
+    // Adds `offsetUs` to the times of every packet written, whatever its stream. Before WriteHead.
+    void ShiftTimes(int64_t offsetUs);
     // Opens the file and writes the header. `options` may be null.
     virtual int WriteHead(AVDictionary** options);
     virtual int WriteTrailer();

@@ -111,6 +111,13 @@ int StateInit::StateHandle(MediaStateMachine* m) {
         ret = InitStreams(m, &params);
         if (ret == 0) {
             FixAmvAudio(m);
+            // Kept source times may start hours in, which MP4 keeps as an empty stretch: every
+            // stream moves back by the source's start, as repair would. avoid_negative_ts aligns
+            // decoding times instead and would leave the B-frame delay empty. Reversed output
+            // counts from 0; a speed change scales the times.
+            const FilterParams& f = m->options.filter;
+            if (!m->options.repairTimestamps && !f.reverse && f.speed == 1 && m->startTime > 0)
+                m->muxer->ShiftTimes(-m->startTime);
             ret = m->muxer->WriteHead(nullptr);
             if (ret == 0) ret = CreateConverters(m, &params);
         }

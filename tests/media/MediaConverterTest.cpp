@@ -394,30 +394,35 @@ TEST_F(MediaConverterTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesA
     // so the times stay unrepaired; reversed output never repairs them.
     const struct {
         const char* name;
+        const char* output;  // .ts: the source's container, as a mission keeping the format writes it
         const char* rate;
         double seconds;
         const char* offset;
         bool reverse;
         bool fillAudioGaps;
+        bool streamCopy = false;
     } kCases[] = {
-        {"slideshow.ts", "1/2", 10, "36000", false, false},
-        {"reversed.ts", "25", 2, "36000", true, false},
+        {"slideshow.ts", "out-slideshow.ts", "1/2", 10, "36000", false, false},
+        {"reversed.ts", "out-reversed.ts", "25", 2, "36000", true, false},
         // Not 10 h: a silence that long would be gigabytes at once.
-        {"gapless.ts", "1/2", 10, "60", false, true},
+        {"gapless.ts", "out-gapless.ts", "1/2", 10, "60", false, true},
+        // MP4 keeps every time from 0: a first frame at 10 h would follow 10 h of nothing.
+        {"slideshow.ts", "out-slideshow.mp4", "1/2", 10, "36000", false, false},
+        {"slideshow.ts", "copied-slideshow.mp4", "1/2", 10, "36000", false, false, true},
+        {"reversed.ts", "out-reversed.mp4", "25", 2, "36000", true, false},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.output);
         ClipSpec spec;
         spec.seconds = c.seconds;
         spec.format = "mpegts";
         spec.videoCodec = "libx264";
         spec.extraArgs = {"-r", c.rate, "-output_ts_offset", c.offset};
         const auto source = Clip(c.name, spec);
-        // The source's container, as a mission keeping the format writes it.
-        const auto out = PathIn(std::string("out-") + c.name);
+        const auto out = PathIn(c.output);
         EngineOptions options;
         options.useHardware = false;
-        options.allowStreamCopy = false;
+        options.allowStreamCopy = c.streamCopy;
         options.filter.reverse = c.reverse;
         options.fillAudioGaps = c.fillAudioGaps;
         MediaConverter converter;
@@ -426,8 +431,15 @@ TEST_F(MediaConverterTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesA
         const int result = converter.Run(source.string(), out.string(), options);
         ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
         ASSERT_EQ(result, 0) << converter.Machine()->error.message;
-        EXPECT_NEAR(double(CountFrames(out)), double(CountFrames(source)), 1.0);
-        EXPECT_NEAR(media_fixtures::ProbeDuration(out), media_fixtures::ProbeDuration(source), 1.0);
+        const int64_t frames = CountFrames(out);
+        EXPECT_NEAR(double(frames), double(CountFrames(source)), 1.0);
+        const double length = media_fixtures::ProbeDuration(out);
+        const double videoLength = std::atof(ProbeEntry(out, "v:0", "stream=duration").c_str());
+        EXPECT_NEAR(length, media_fixtures::ProbeDuration(source), 1.0);
+        EXPECT_NEAR(length, videoLength, 1.0);
+        // Both streams move by the same amount: the picture stays in step with the sound.
+        EXPECT_NEAR(std::atof(ProbeEntry(out, "v:0", "stream=start_time").c_str()),
+                    std::atof(ProbeEntry(out, "a:0", "stream=start_time").c_str()), videoLength / double(frames));
     }
 }
 
