@@ -97,15 +97,16 @@ private:
             path.resize(base);
             if (path.empty() || path.back() != kPathSep) path += kPathSep;
             path += win32::PathFromNative(name);
-            goOn = Entry(dirFd, entry, path);
+            // A name that does not decode comes back with U+FFFD and names nothing then.
+            const bool named = path.find(win32::kReplacementChar, base) == std::wstring::npos ||
+                               win32::IsValidUtf8(name);
+            goOn = named ? Entry(dirFd, entry, path) : Hand(path, false);
         }
         path.resize(base);
         return goOn;
     }
 
     bool Entry(int dirFd, const dirent* entry, std::wstring& path) {
-        // A name that does not decode comes back as U+FFFD and names nothing then.
-        if (!win32::IsValidUtf8(entry->d_name)) return Hand(path, false);
         unsigned char type = entry->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, entry->d_name);
         if (type != DT_DIR) return Hand(path, type == DT_REG);
