@@ -34,9 +34,9 @@ std::wstring CutMiddle(SWindow* box, const std::wstring& text, int width) {
 
 // `folder` (ending in a separator) with `sub` (the product sub-folder, or empty) below it, as it
 // fits `width`: whole when it fits. Otherwise as many of the folder's last names as fit stay
-// whole after "...", so two folders that end alike stay apart; the sub-folder's name, the same
-// for every folder, is shown beside them only while it fits ("..." or nothing stands for it
-// then). Only a last name wider than the box is cut.
+// whole after "..." and as much of its beginning as still fits, so two folders that end alike
+// stay apart; the sub-folder's name, the same for every folder, is shown beside them only while
+// it fits ("..." or nothing stands for it then). Only a last name wider than the box is cut.
 std::wstring FitFolder(SWindow* box, const std::wstring& folder, const std::wstring& sub, int width) {
     const std::wstring subPart = sub.empty() ? std::wstring() : sub + kPathSep;
     if (Fits(box, folder + subPart, width)) return folder + subPart;
@@ -50,7 +50,12 @@ std::wstring FitFolder(SWindow* box, const std::wstring& folder, const std::wstr
     for (size_t start : tails) {
         const std::wstring names = kDots + folder.substr(start);
         for (const std::wstring& subForm : subForms) {
-            if (Fits(box, names + subForm, width)) return names + subForm;
+            const std::wstring rest = names + subForm;
+            if (!Fits(box, rest, width)) continue;
+            // The room left shows the folder's beginning.
+            size_t head = 0;
+            while (head < start && Fits(box, folder.substr(0, head + 1) + rest, width)) ++head;
+            return folder.substr(0, head) + rest;
         }
     }
     const size_t last = tails.empty() ? 0 : tails.back();
