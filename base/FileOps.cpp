@@ -45,10 +45,6 @@ using win32::ScopedDir;
 
 bool IsDotOrDotDot(const wchar_t* name) { return std::wstring_view(name) == L"." || std::wstring_view(name) == L".."; }
 
-std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
-    return !folder.empty() && folder.back() == kPathSep ? folder + name : folder + kPathSep + name;
-}
-
 // Identity of a folder, links resolved: the same folder reached twice has the same id.
 struct FolderId {
     dev_t dev;
@@ -56,33 +52,82 @@ struct FolderId {
     bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
 };
 
-bool GetFolderId(const std::wstring& folder, FolderId& id) {
-    struct stat st {};
-    if (::stat(win32::PathToNative(folder).c_str(), &st) != 0) return false;
-    id = FolderId{st.st_dev, st.st_ino};
-    return true;
-}
+// One walk below a folder. Folders are opened relative to their parent's descriptor and paths
+// grow in one buffer, so an entry costs its listing, its name's decoding and its copy out.
+class FolderWalk {
+public:
+    explicit FolderWalk(const FoundFileVisitor& found) : m_found(found) {}
 
-// `chain` holds the folders being listed above this one; entering one of them again would
-// loop for ever through a link.
-void ListFolder(const std::wstring& folder, std::vector<FolderId>& chain, std::vector<std::wstring>& out) {
-    FolderId id{};
-    if (!GetFolderId(folder, id) || std::find(chain.begin(), chain.end(), id) != chain.end()) return;
-    WIN32_FIND_DATAW data{};
-    const ScopedFind find(FindFirstFileW(JoinPath(folder, L"*").c_str(), &data));
-    if (!find.valid()) return;
-    chain.push_back(id);
-    do {
-        if (IsDotOrDotDot(data.cFileName)) continue;
-        const std::wstring full = JoinPath(folder, data.cFileName);
-        if (PathIsDirectoryW(full.c_str())) {
-            ListFolder(full, chain, out);
-        } else {
-            out.push_back(full);
+    // Lists the folder open on `fd` (taken over) whose path `path` holds; `path` is left as it
+    // came. False when the visitor ended the walk.
+    bool Walk(int fd, std::wstring& path) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return Hand(path, false);
         }
-    } while (FindNextFileW(find.get(), &data));
-    chain.pop_back();
-}
+        // `m_chain` holds the folders being listed above this one; entering one of them again
+        // would loop for ever through a link.
+        const FolderId id{st.st_dev, st.st_ino};
+        if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) {
+            ::close(fd);
+            return true;
+        }
+        ScopedDir dir(::fdopendir(fd));
+        if (!dir) {
+            ::close(fd);
+            return Hand(path, false);
+        }
+        m_chain.push_back(id);
+        const bool goOn = WalkEntries(dir.get(), path);
+        m_chain.pop_back();
+        return goOn;
+    }
+
+private:
+    bool WalkEntries(DIR* dir, std::wstring& path) {
+        const size_t base = path.size();
+        const int dirFd = ::dirfd(dir);
+        bool goOn = true;
+        while (goOn) {
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            path.resize(base);
+            if (path.empty() || path.back() != kPathSep) path += kPathSep;
+            path += win32::PathFromNative(name);
+            // A name that does not decode comes back with U+FFFD and names nothing then.
+            const bool named = path.find(win32::kReplacementChar, base) == std::wstring::npos ||
+                               win32::IsValidUtf8(name);
+            goOn = named ? Entry(dirFd, entry, path) : Hand(path, false);
+        }
+        path.resize(base);
+        return goOn;
+    }
+
+    bool Entry(int dirFd, const dirent* entry, std::wstring& path) {
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, entry->d_name);
+        if (type != DT_DIR) return Hand(path, type == DT_REG);
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return Hand(path, false);
+        return Walk(fd, path);
+    }
+
+    // The type of what a link or an untyped entry names; a dangling link is a link.
+    static unsigned char TypeFollowingLinks(int dirFd, const char* name) {
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, 0) != 0) return DT_LNK;
+        if (S_ISDIR(st.st_mode)) return DT_DIR;
+        return S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+
+    bool Hand(const std::wstring& path, bool regular) { return m_found(std::wstring(path), regular); }
+
+    const FoundFileVisitor& m_found;
+    std::vector<FolderId> m_chain;
+};
 
 std::wstring StripTrailingSeparators(std::wstring path) {
     while (path.size() > 1 && path.back() == kPathSep) path.pop_back();
@@ -161,14 +206,24 @@ bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev) {
 
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
     if (!path) return;
-    if (PathIsDirectoryW(path)) {
-        std::wstring folder(path);
-        if (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
-        std::vector<FolderId> chain;
-        ListFolder(folder, chain, out);
-        return;
-    }
-    if (PathFileExistsW(path)) out.emplace_back(path);
+    WalkFiles(path, [&out](std::wstring&& found, bool) {
+        out.push_back(std::move(found));
+        return true;
+    });
+}
+
+bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
+    if (path.empty()) return true;
+    const std::string native = win32::PathToNative(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return true;
+    if (!S_ISDIR(st.st_mode)) return found(std::wstring(path), S_ISREG(st.st_mode));
+    std::wstring folder(path);
+    if (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
+    FolderWalk walk(found);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return found(std::move(folder), false);
+    return walk.Walk(fd, folder);
 }
 
 uint64_t GetDiskFreeBytes(std::wstring path) {

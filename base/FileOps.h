@@ -26,8 +26,19 @@ constexpr int kAllDrives = -1;
 // Appends every file below a folder (depth first, in the file system's order, "." and ".."
 // skipped, nothing filtered), or the path itself when it names something else that exists.
 // A missing path or a null pointer adds nothing. Links to folders are followed, except into a
-// folder that is already being listed further up, so a link cycle ends.
+// folder that is already being listed further up, so a link cycle ends. A folder that cannot be
+// opened, or whose name is not UTF-8, is listed itself.
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out);
+
+// Hears one entry of a walk: its path and whether it is a regular file (links followed);
+// returns false to end the walk.
+using FoundFileVisitor = std::function<bool(std::wstring&& path, bool regular)>;
+// Walks what `path` names as ListFilesRecursive lists it, handing each entry to `found`. An
+// entry whose name is not UTF-8 cannot be named again: it is handed on as no regular file, and a
+// folder of such a name is not entered; so is a folder that cannot be opened. False when `found`
+// ended the walk. The listing's own entry types are used where the file system gives them, so a
+// plain file or folder costs no stat.
+bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found);
 
 // Bytes this user may still write on the file system of an absolute path, measured at its
 // nearest existing ancestor; 0 for a relative or empty path or when the query fails.

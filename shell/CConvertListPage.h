@@ -269,12 +269,11 @@ protected:
 
     bool OnAddFolder(SOUI::EventArgs* /*pEvt*/) {
         if (!CheckConvertIdle(m_batch.batchRunning, m_controller.manager.runningWorkers.load(), true)) return true;
-        std::vector<std::wstring> folders;
-        PickFolders(folders, MainHwnd());
-        if (folders.empty()) return true;
-        auto paths = std::make_unique<std::vector<std::wstring>>();
-        for (const std::wstring& folder : folders) ListFilesRecursive(folder.c_str(), *paths);
-        PostMessageW(MainHwnd(), SDlgMain::kMsgLoadFiles, reinterpret_cast<WPARAM>(paths.release()), m_names.moduleId);
+        auto folders = std::make_unique<std::vector<std::wstring>>();
+        PickFolders(*folders, MainHwnd());
+        if (folders->empty()) return true;
+        // Walked by the loading dialog, with its progress and stop.
+        if (mainWindow != nullptr) mainWindow->PostLoadFiles(std::move(folders), {}, m_names.moduleId);
         return true;
     }
 

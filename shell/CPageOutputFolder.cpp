@@ -1,5 +1,8 @@
 #include "CPageOutputFolder.h"
 
+#include <string>
+#include <vector>
+
 #include "CDlgFileSel.h"
 #include "GlobalSetting.h"
 #include "MissionOutputFolder.h"
@@ -13,6 +16,51 @@ namespace {
 
 constexpr FILEOPENDIALOGOPTIONS kFolderPickerOptions =
     FOS_NOCHANGEDIR | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST;
+constexpr wchar_t kDots[] = L"...";
+
+bool Fits(SWindow* box, const std::wstring& text, int width) {
+    return MeasureWindowText(box, SStringW(text.c_str())).cx <= width;
+}
+
+// `text` with characters around its middle replaced by "..." until it fits.
+std::wstring CutMiddle(SWindow* box, const std::wstring& text, int width) {
+    for (size_t keep = text.size(); keep > 0; --keep) {
+        const size_t front = keep / 2;
+        std::wstring cut = text.substr(0, front) + kDots + text.substr(text.size() - (keep - front));
+        if (Fits(box, cut, width)) return cut;
+    }
+    return kDots;
+}
+
+// `folder` (ending in a separator) with `sub` (the product sub-folder, or empty) below it, as it
+// fits `width`: whole when it fits. Otherwise as many of the folder's last names as fit stay
+// whole after "..." and as much of its beginning as still fits, so two folders that end alike
+// stay apart; the sub-folder's name, the same for every folder, is shown beside them only while
+// it fits ("..." or nothing stands for it then). Only a last name wider than the box is cut.
+std::wstring FitFolder(SWindow* box, const std::wstring& folder, const std::wstring& sub, int width) {
+    const std::wstring subPart = sub.empty() ? std::wstring() : sub + kPathSep;
+    if (Fits(box, folder + subPart, width)) return folder + subPart;
+    // Separators that begin a tail of whole last names, the longest tail first; the root's would
+    // keep the whole path.
+    std::vector<size_t> tails;
+    for (size_t i = 1; i + 1 < folder.size(); ++i) {
+        if (folder[i] == kPathSep) tails.push_back(i);
+    }
+    const std::wstring subForms[] = {subPart, sub.empty() ? std::wstring() : std::wstring(kDots) + kPathSep, L""};
+    for (size_t start : tails) {
+        const std::wstring names = kDots + folder.substr(start);
+        for (const std::wstring& subForm : subForms) {
+            const std::wstring rest = names + subForm;
+            if (!Fits(box, rest, width)) continue;
+            // The room left shows the folder's beginning.
+            size_t head = 0;
+            while (head < start && Fits(box, folder.substr(0, head + 1) + rest, width)) ++head;
+            return folder.substr(0, head) + rest;
+        }
+    }
+    const size_t last = tails.empty() ? 0 : tails.back();
+    return CutMiddle(box, folder.substr(last), width);
+}
 
 }  // namespace
 
@@ -70,15 +118,16 @@ void CPageOutputFolder::RefreshOutputDirCombo() {
     const int sel = m_combo->GetCurSel();
     m_combo->GetListBox()->DeleteString(kItemCustom);
     std::wstring folder = outputFolder;
+    std::wstring sub;
     if (GlobalSetting::Instance().doneCreatDir) {
         if (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
         folder += kPathSep;
-        folder += kProductSubFolder;
-        folder += kPathSep;
+        sub = kProductSubFolder;
     }
-    m_shownFolder = folder;
-    m_combo->GetListBox()->InsertString(kItemCustom, EllipsizeTextMiddle(SStringW(folder.c_str()), m_combo));
-    m_combo->GetListBox()->SetItemTip(kItemCustom, SStringW(folder.c_str()));
+    m_shownFolder = sub.empty() ? folder : folder + sub + kPathSep;
+    const std::wstring shown = FitFolder(m_combo, folder, sub, m_combo->GetTextRect().Width());
+    m_combo->GetListBox()->InsertString(kItemCustom, SStringW(shown.c_str()));
+    m_combo->GetListBox()->SetItemTip(kItemCustom, SStringW(m_shownFolder.c_str()));
     m_combo->SetCurSel(sel);
     const bool nextToSource = sel == kItemNextToSource;
     if (m_openDir != nullptr) m_openDir->EnableWindow(nextToSource ? FALSE : TRUE, TRUE);

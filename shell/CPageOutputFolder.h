@@ -33,8 +33,9 @@ public:
 
     // The combo's selection event.
     bool OnOutputComboChanged(SOUI::EventArgs* pEvt);
-    // Item 0 shows the folder output goes to (shortened in the middle), with the whole folder
-    // as its tip in the drop-down; the button and useCustomFolder follow the selection. While
+    // Item 0 shows the folder output goes to, shortened to the box's text area with its last
+    // names kept whole (the folders before them give way first, then the product sub-folder's
+    // name), with the whole folder as its tip in the drop-down; the button and useCustomFolder follow the selection. While
     // item 0 is shown, whoever selected it, the combo's tooltip is the whole folder.
     void RefreshOutputDirCombo();
     // The folder picker; a cancel returns the combo to what outputMode means.

@@ -1,35 +1,65 @@
 #include "DroppedPaths.h"
 
-#include "FileApi.h"
+#include <dirent.h>
+
+#include <string_view>
+
 #include "FileOps.h"
+#include "ScopedDir.h"
+#include "SDlgMain.h"
 #include "SourceFile.h"
 #include "Utf.h"
 
 namespace {
 
-// Only regular files (links to them too) are handed on: a FIFO, device or socket would block or
-// never end a page's reads.
-bool IsRegularFile(const std::wstring& path) {
-    return win32::ClassifySource(win32::PathToNative(path)) == win32::SourceKind::kRegular;
+// Walks one name; false when `goOn` ended the walk.
+bool ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths, FailureMap& refused,
+                     const FoundPathWatch& goOn) {
+    if (name.empty()) return true;  // an empty name names nothing
+    const win32::SourceKind kind = win32::ClassifySource(win32::PathToNative(name));
+    // A name gone before it was read, or that is no regular file, must not vanish without a word.
+    if (kind == win32::SourceKind::kMissing || kind == win32::SourceKind::kSpecial) {
+        refused[SDlgMain::kReasonUnreadableName].push_back(name);
+        return true;
+    }
+    if (kind == win32::SourceKind::kRegular) {
+        if (goOn && !goOn(name)) return false;
+        paths.push_back(name);
+        return true;
+    }
+    size_t found = 0;
+    std::vector<std::wstring>* unreadable = nullptr;
+    // Only regular files are handed on: a FIFO, device or socket would block or never end a
+    // page's reads. A listed name that cannot be opened again (bytes that are not UTF-8 come back
+    // as U+FFFD) is reported too.
+    const bool completed = WalkFiles(name, [&](std::wstring&& path, bool regular) {
+        if (goOn && !goOn(path)) return false;
+        ++found;
+        if (regular) {
+            paths.push_back(std::move(path));
+            return true;
+        }
+        if (unreadable == nullptr) unreadable = &refused[SDlgMain::kReasonUnreadableName];
+        unreadable->push_back(std::move(path));
+        return true;
+    });
+    if (completed && found == 0) refused[SDlgMain::kReasonNoFileToLoad].push_back(name);
+    return completed;
 }
 
-void ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
-    if (name.empty()) return;  // an empty name names nothing
-    // A name gone before it was read must not vanish without a word.
-    if (!PathFileExistsW(name.c_str())) {
-        unreadable.push_back(name);
-        return;
+bool FolderHoldsAnything(const std::string& folder) {
+    win32::ScopedDir dir(::opendir(folder.c_str()));
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") return true;
     }
-    // A listed name that cannot be opened again (bytes that are not UTF-8 come back as
-    // U+FFFD), or that is no regular file, is reported, never handed on or dropped silently.
-    std::vector<std::wstring> listed;
-    ListFilesRecursive(name.c_str(), listed);
-    for (std::wstring& path : listed) (IsRegularFile(path) ? paths : unreadable).push_back(std::move(path));
+    return false;
 }
 
 }  // namespace
 
-void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vector<std::wstring>& unreadable) {
+void ReadDroppedNames(HDROP hDrop, std::vector<std::wstring>& names, std::vector<std::wstring>& unreadable) {
     const UINT count = DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT length = DragQueryFileW(hDrop, i, nullptr, 0);
@@ -44,11 +74,31 @@ void ExpandDroppedPaths(HDROP hDrop, std::vector<std::wstring>& paths, std::vect
             unreadable.emplace_back(name);
             continue;
         }
-        ExpandNamedPath(name, paths, unreadable);
+        names.emplace_back(name);
     }
 }
 
-void ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths,
-                      std::vector<std::wstring>& unreadable) {
-    for (const std::wstring& name : names) ExpandNamedPath(name, paths, unreadable);
+bool ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths, FailureMap& refused,
+                      const FoundPathWatch& goOn) {
+    for (const std::wstring& name : names) {
+        if (!ExpandNamedPath(name, paths, refused, goOn)) return false;
+    }
+    return true;
+}
+
+bool AnyNameMayGiveFiles(const std::vector<std::wstring>& names) {
+    for (const std::wstring& name : names) {
+        if (name.empty()) continue;
+        const std::string native = win32::PathToNative(name);
+        switch (win32::ClassifySource(native)) {
+        case win32::SourceKind::kRegular:
+            return true;
+        case win32::SourceKind::kFolder:
+            if (FolderHoldsAnything(native)) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }

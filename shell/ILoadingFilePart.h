@@ -2,7 +2,8 @@
 // What the loading dialog needs of a page that takes files: LoadFiles on the dialog's thread,
 // and the loading record both share while a list of paths is handled.
 // The counters are atomic, currentName is guarded by nameMutex, failures is read by the UI
-// thread only after the page's end message (1335).
+// thread only after the page's end message (1335). The loading dialog sets the counters and the
+// name for the list before LoadFiles runs (on its own thread when it expands named folders first).
 
 #include <atomic>
 #include <map>
@@ -27,7 +28,7 @@ public:
 
     std::atomic<int> loadedCount{0};
     std::atomic<int> currentIndex{0};
-    int totalCount = 0;
+    std::atomic<int> totalCount{0};
     std::wstring currentName;  // under nameMutex
     std::mutex nameMutex;
     FailureMap failures;

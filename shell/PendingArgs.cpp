@@ -21,13 +21,13 @@ void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const st
     if (actions.raiseWindow) actions.raiseWindow();
     // A word that names no page loads nothing, so no page is asked to let go either.
     if (contents.paths.empty() || id == kNoModuleForCommand) return;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    std::vector<std::wstring> unreadable;
-    ExpandNamedPaths(contents.paths, *paths, unreadable);
-    // Only a load can switch pages, so the current page is asked only when there is one.
-    if (!paths->empty() && registry != nullptr && registry->current != nullptr && registry->currentId != id) {
+    // The names are expanded and checked on the loading thread, as a drop's are.
+    auto names = std::make_unique<std::vector<std::wstring>>(std::move(contents.paths));
+    // Only a load can switch pages, so the current page is asked only when there may be one.
+    if (registry != nullptr && registry->current != nullptr && registry->currentId != id &&
+        AnyNameMayGiveFiles(*names)) {
         if (!registry->current->ConfirmSwitch(CModuleRegistry::ModuleTitle(id))) return;
         registry->confirmedSwitchId = id;
     }
-    if (actions.postLoad) actions.postLoad(paths.release(), std::move(unreadable), id);
+    if (actions.postLoad) actions.postLoad(names.release(), {}, id);
 }

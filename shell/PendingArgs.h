@@ -16,8 +16,8 @@ struct PendingArgsActions {
     std::function<void()> raiseWindow;
     // The failed-files dialog for paths the list file could not give.
     std::function<void(const FailureMap& failures)> showFailures;
-    // Message 1334: takes ownership of `paths`; `unreadable` names what was refused before the
-    // load, to be reported with the page's own failures.
+    // Message 1334 for names to expand: takes ownership of `paths`; `unreadable` names what was
+    // refused before the load, to be reported with the page's own failures.
     std::function<void(std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id)> postLoad;
 };
 
@@ -28,8 +28,10 @@ constexpr const wchar_t* kReasonDuplicate = L"已存在重复文件";
 constexpr size_t kReportedDuplicates = 3;
 
 // Runs `arguments` (fewer than two: nothing) with list files from `folder`. The registry may
-// be null. Listed folders give the files below them and names of nothing go to `unreadable`, as
-// with a drop; a list that leaves nothing to load is still posted, so the user hears why. When the current page agrees to be left, the registry is told so that the switch
+// be null. The listed names are posted as they are: the load expands and checks them as a drop's
+// (folders give the files below them, names of nothing are reported), and a list that leaves
+// nothing to load is still posted, so the user hears why. The current page is asked to let go
+// only when some name may give a file. When it agrees, the registry is told so that the switch
 // after the load does not ask it again; the page stays registered until that switch.
 void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const std::wstring& folder,
                             CModuleRegistry* registry, const PendingArgsActions& actions);

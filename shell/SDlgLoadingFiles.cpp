@@ -24,12 +24,19 @@ void ClearTaskbarProgress() {
 
 }  // namespace
 
-// What a dialog and its worker share: the dialog's stop, and the end of the page's LoadFiles.
+// The walk names a found file on the dialog every this many files; its count goes on each.
+constexpr int kFoundNameEvery = 64;
+
+// What a dialog and its worker share: the dialog's stop, the walk's progress, and the end of the
+// page's LoadFiles.
 struct SDlgLoadingFiles::LoaderRun {
     std::atomic<bool> stopped{false};
+    std::atomic<bool> walking{false};
+    std::atomic<int> found{0};
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false;  // under mutex
+    bool done = false;    // under mutex
+    bool handed = false;  // under mutex: the page has the list
 
     void MarkDone() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -40,18 +47,66 @@ struct SDlgLoadingFiles::LoaderRun {
         std::unique_lock<std::mutex> lock(mutex);
         return ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done; });
     }
+    // The dialog's stop; true when the page was given the list before it.
+    bool Stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        return handed;
+    }
+    // The page is given the list unless the dialog was stopped first.
+    bool BeginPageLoad() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopped) return false;
+        handed = true;
+        return true;
+    }
+
+    // The names' files, the walk's progress on the record (the page does not use it yet: this
+    // loader holds its turn), its refusals kept for the main window.
+    std::vector<std::wstring> Expand(ILoadingFilePart* record, const NamedPathExpander& expand,
+                                     const std::vector<std::wstring>& names, LoadRefusals& refusals) {
+        std::vector<std::wstring> paths;
+        FailureMap refused;
+        expand(names, paths, refused, [this, record](const std::wstring& path) {
+            if (stopped) return false;
+            if (found.fetch_add(1) % kFoundNameEvery == 0) {
+                std::wstring title = GetFileTitleStd(path);
+                std::lock_guard<std::mutex> lock(record->nameMutex);
+                record->currentName = std::move(title);
+            }
+            return true;
+        });
+        {
+            std::lock_guard<std::mutex> lock(refusals.mutex);
+            for (auto& [reason, rows] : refused) {
+                std::vector<std::wstring>& kept = refusals.failures[reason];
+                kept.insert(kept.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+            }
+        }
+        std::wstring first = paths.empty() ? std::wstring() : GetFileTitleStd(paths.front());
+        {
+            std::lock_guard<std::mutex> lock(record->nameMutex);
+            record->currentName = std::move(first);
+        }
+        record->currentIndex = 0;
+        record->totalCount = static_cast<int>(paths.size());
+        walking = false;
+        return paths;
+    }
 
     // The worker's body. One LoadFiles at a time per page: a loader left running by an earlier
     // dialog ends first. The record is not touched once LoadFiles has returned.
-    static void Load(ILoadingFilePart* record, std::vector<std::wstring> files,
-                     const std::shared_ptr<LoaderRun>& run, const std::shared_ptr<std::mutex>& turn) {
+    static void Load(ILoadingFilePart* record, std::vector<std::wstring> files, NamedPathExpander expand,
+                     std::shared_ptr<LoadRefusals> refusals, const std::shared_ptr<LoaderRun>& run,
+                     const std::shared_ptr<std::mutex>& turn) {
         {
             std::lock_guard<std::mutex> hold(*turn);
             // An earlier loader left behind keeps its cancel until it ends; this run's own stop
             // may come meanwhile, so it is read after the flag is cleared.
             record->cancelRequested = 0;
             if (run->stopped) record->cancelRequested = 1;
-            if (!run->stopped) record->LoadFiles(std::move(files));
+            if (expand && !run->stopped) files = run->Expand(record, expand, files, *refusals);
+            if (run->BeginPageLoad()) record->LoadFiles(std::move(files));
         }
         run->MarkDone();
     }
@@ -59,6 +114,15 @@ struct SDlgLoadingFiles::LoaderRun {
 
 SDlgLoadingFiles::SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> files)
     : SDlgBase(kLoadingFilesLayout), m_record(record), m_files(std::move(files)), m_fileCount(static_cast<int>(m_files.size())) {}
+
+SDlgLoadingFiles::SDlgLoadingFiles(ILoadingFilePart* record, std::vector<std::wstring> names, NamedPathExpander expand,
+                                   std::shared_ptr<LoadRefusals> refusals)
+    : SDlgBase(kLoadingFilesLayout),
+      m_record(record),
+      m_files(std::move(names)),
+      m_expand(std::move(expand)),
+      m_refusals(refusals != nullptr ? std::move(refusals) : std::make_shared<LoadRefusals>()),
+      m_fileCount(0) {}
 
 SDlgLoadingFiles::~SDlgLoadingFiles() {
     if (m_running != 0 || m_worker) Stop();
@@ -96,8 +160,9 @@ void SDlgLoadingFiles::OnInitDialog() {
     m_nameLabel = FindChildByName(CtrlName(CN_labelCurrentFileName));
     m_indexLabel = FindChildByName(CtrlName(CN_labelCurrentFileIndex));
     m_progressBar = FindChildByName2<SProgress>(CtrlName(CN_proProgress));
+    const bool walk = static_cast<bool>(m_expand);
     if (m_progressBar != nullptr) {
-        m_progressBar->SetRange(0, m_fileCount);
+        if (!walk) m_progressBar->SetRange(0, m_fileCount);
         m_progressBar->SetValue(m_progressValue);
     }
     const std::wstring firstTitle = m_files.empty() ? std::wstring() : GetFileTitleStd(m_files.front());
@@ -108,18 +173,32 @@ void SDlgLoadingFiles::OnInitDialog() {
     m_record->currentIndex = 0;
     m_record->totalCount = m_fileCount;
     if (m_nameLabel != nullptr) m_nameLabel->SetWindowText(SStringW(firstTitle.c_str()));
-    ShowIndex(0, m_fileCount);
+    if (walk) {
+        ShowFoundCount(0);
+    } else {
+        ShowIndex(0, m_fileCount);
+    }
     SetTimer(kRefreshTimerId, kRefreshMs);
     m_run = std::make_shared<LoaderRun>();
-    m_worker = std::make_unique<std::thread>(&LoaderRun::Load, m_record, m_files, m_run, m_record->loaderTurn);
+    m_run->walking = walk;
+    m_worker = std::make_unique<std::thread>(&LoaderRun::Load, m_record, m_files, m_expand, m_refusals, m_run,
+                                             m_record->loaderTurn);
     m_running = 1;
-    SetTaskbarProgress(m_progressValue, m_fileCount);
+    // How many files a walk gives is not known before it ends.
+    if (!walk) SetTaskbarProgress(m_progressValue, m_fileCount);
 }
 
 void SDlgLoadingFiles::ShowIndex(int index, int total) {
     if (m_indexLabel == nullptr) return;
     SStringW text;
     text.Format(L"%d/%d", index + 1, total);
+    m_indexLabel->SetWindowText(text);
+}
+
+void SDlgLoadingFiles::ShowFoundCount(int found) {
+    if (m_indexLabel == nullptr) return;
+    SStringW text;
+    text.Format(L"%d", found);
     m_indexLabel->SetWindowText(text);
 }
 
@@ -130,8 +209,17 @@ void SDlgLoadingFiles::OnRefreshTimer() {
         name = m_record->currentName;
     }
     if (m_nameLabel != nullptr) m_nameLabel->SetWindowText(SStringW(name.c_str()));
-    // totalCount is written by the UI thread only, before the worker starts.
-    ShowIndex(m_record->currentIndex.load(), m_record->totalCount);
+    if (m_run != nullptr && m_run->walking) {
+        ShowFoundCount(m_run->found.load());
+        return;
+    }
+    // The walk writes the total before it ends; without one it is the list's length.
+    const int total = m_record->totalCount.load();
+    if (total != m_fileCount) {
+        m_fileCount = total;
+        if (m_progressBar != nullptr) m_progressBar->SetRange(0, m_fileCount);
+    }
+    ShowIndex(m_record->currentIndex.load(), m_fileCount);
     const int loaded = m_record->loadedCount.load();
     if (m_progressBar != nullptr) m_progressBar->SetValue(loaded);
     SetTaskbarProgress(loaded, m_fileCount);
@@ -146,8 +234,8 @@ void SDlgLoadingFiles::Stop() {
     if (IsWindow()) KillTimer(kRefreshTimerId);
     ClearTaskbarProgress();
     if (m_worker) {
-        // The page checks the flag after the path it is handling.
-        m_run->stopped = true;
+        // The page checks the flag after the path it is handling, a walk before each file.
+        m_handedToPage = m_run->Stop();
         m_record->cancelRequested = 1;
         if (m_run->WaitDone(kStopWaitMs)) {
             m_worker->join();

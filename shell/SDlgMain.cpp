@@ -377,21 +377,22 @@ void SDlgMain::OnDrop(HDROP hDrop) {
 
 void SDlgMain::LoadDroppedFiles(HDROP hDrop, int id) {
     if (hDrop == nullptr || !IsModuleId(id)) return;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
+    auto names = std::make_unique<std::vector<std::wstring>>();
     std::vector<std::wstring> unreadable;
-    ExpandDroppedPaths(hDrop, *paths, unreadable);
-    PostLoadFiles(std::move(paths), std::move(unreadable), id);
+    // Only the names: a big folder is walked by the loading dialog, never inside the drop.
+    ReadDroppedNames(hDrop, *names, unreadable);
+    PostLoadFiles(std::move(names), std::move(unreadable), id);
 }
 
-void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, std::vector<std::wstring> unreadable,
+void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, std::vector<std::wstring> unreadable,
                              int id) {
-    const std::vector<std::wstring>* key = paths.get();
-    if (!unreadable.empty()) m_unreadableByList[key] = std::move(unreadable);
+    const std::vector<std::wstring>* key = names.get();
+    m_namedLists[key] = std::move(unreadable);
     if (PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(key), id)) {
-        paths.release();
+        names.release();
         return;
     }
-    m_unreadableByList.erase(key);
+    m_namedLists.erase(key);
 }
 
 LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
@@ -410,10 +411,12 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         SetTimer(kLoadRetryTimerId, kLoadRetryMs);
         return 1;
     }
+    bool named = false;
     std::vector<std::wstring> unreadable;
-    if (auto it = m_unreadableByList.find(paths.get()); it != m_unreadableByList.end()) {
+    if (auto it = m_namedLists.find(paths.get()); it != m_namedLists.end()) {
+        named = true;
         unreadable = std::move(it->second);
-        m_unreadableByList.erase(it);
+        m_namedLists.erase(it);
     }
     LRESULT result = 0;
     if (paths == nullptr || paths->empty()) {
@@ -425,17 +428,27 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         }
         result = 1;
     } else if (module != nullptr) {
-        // Reported with the page's own failures when its end message comes.
-        m_loadUnreadable = std::move(unreadable);
-        SDlgLoadingFiles dialog(module, *paths);
-        m_pLoadingDlg = &dialog;
-        dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
-        m_pLoadingDlg = nullptr;
+        RunLoadingDialog(module, *paths, named, std::move(unreadable));
     }
     // An agreement to leave the current page holds only for the switch this load brings.
     if (m_pRegistry != nullptr) m_pRegistry->ClearConfirmedSwitch();
     PostNextLoad();
     return result;
+}
+
+void SDlgMain::RunLoadingDialog(IModulePart* module, const std::vector<std::wstring>& paths, bool named,
+                                std::vector<std::wstring> unreadable) {
+    // Reported with the page's own failures when its end message comes.
+    m_loadRefusals = std::make_shared<LoadRefusals>();
+    if (!unreadable.empty()) m_loadRefusals->failures[kReasonUnreadableName] = std::move(unreadable);
+    std::unique_ptr<SDlgLoadingFiles> dialog =
+        named ? std::make_unique<SDlgLoadingFiles>(module, paths, &ExpandNamedPaths, m_loadRefusals)
+              : std::make_unique<SDlgLoadingFiles>(module, paths);
+    m_pLoadingDlg = dialog.get();
+    dialog->DoModal(CDlgModalStack::Instance().GetTopOwner());
+    m_pLoadingDlg = nullptr;
+    // Stopped before the page had the list: no end message comes, and nothing is reported.
+    if (!dialog->HandedToPage()) m_loadRefusals.reset();
 }
 
 IModulePart* SDlgMain::LoadTarget(int id) const {
@@ -466,11 +479,14 @@ void SDlgMain::PostNextLoad() {
 LRESULT SDlgMain::OnLoadFilesDone(const FailureMap* failures, int id) {
     if (m_pLoadingDlg != nullptr && m_pLoadingDlg->IsRunning()) m_pLoadingDlg->SendMessage(WM_CLOSE, 0, 0);
     FailureMap copy = failures != nullptr ? *failures : FailureMap();
-    if (!m_loadUnreadable.empty()) {
-        std::vector<std::wstring>& rows = copy[kReasonUnreadableName];
-        rows.insert(rows.end(), m_loadUnreadable.begin(), m_loadUnreadable.end());
-        m_loadUnreadable.clear();
+    if (m_loadRefusals != nullptr) {
+        std::lock_guard<std::mutex> lock(m_loadRefusals->mutex);
+        for (const auto& [reason, paths] : m_loadRefusals->failures) {
+            std::vector<std::wstring>& rows = copy[reason];
+            rows.insert(rows.end(), paths.begin(), paths.end());
+        }
     }
+    m_loadRefusals.reset();
     if (!copy.empty()) ShowImportFailures(copy);
     if (IsModuleId(id) && m_pRegistry != nullptr && id != m_pRegistry->currentId) SwitchModule(id, 0);
     return 0;

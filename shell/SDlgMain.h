@@ -31,6 +31,7 @@ namespace SOUI {
 class SCtrlPart;
 class STabCtrl;
 class SDlgLoadingFiles;
+struct LoadRefusals;
 }  // namespace SOUI
 
 class SDlgMain : public SOUI::SDlgBaseWnd, public IFileDropHandler {
@@ -49,6 +50,8 @@ public:
     static constexpr UINT kMsgFileLoaded = 1336;
     // Reason under which dropped names that cannot be read whole are reported.
     static constexpr const wchar_t* kReasonUnreadableName = L"文件路径过长或无法读取";
+    // Reason under which a named folder that gives no file at all is reported.
+    static constexpr const wchar_t* kReasonNoFileToLoad = L"没有可识别的文件格式";
     // wParam kPendingArgsRaise: a later instance started, raise the window even without files.
     static constexpr UINT kMsgPendingArgs = 1345;
     static constexpr WPARAM kPendingArgsRaise = 1;
@@ -100,10 +103,14 @@ public:
     void OnDragEnter() override;
     void OnDragLeave() override;
 
-    // The drop handlers of the home cards and of the pages: every file of the dropped list (folders
-    // expanded) goes to module `id` by 1334; names that cannot be read are reported with the
-    // page's own failures.
+    // The drop handlers of the home cards and of the pages: the dropped names go to module `id`
+    // as PostLoadFiles posts them; names that cannot be read whole are reported with the page's
+    // own failures.
     void LoadDroppedFiles(HDROP hDrop, int id);
+    // Posts 1334 for `names` (a drop, a hand-off, picked folders): the loading dialog expands and
+    // checks them on its own thread before the page takes the files they give; `unreadable` and
+    // what the expansion refuses are reported with the failures of that load.
+    void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, std::vector<std::wstring> unreadable, int id);
     // Message 1334: loads `paths` into module `id` through the loading dialog; a request that
     // arrives while one loads waits for it. Takes ownership of `paths`.
     LRESULT OnLoadFiles(std::vector<std::wstring>* paths, int id);
@@ -147,14 +154,15 @@ private:
     // mouse messages.
     SOUI::SWindow* WidgetAtDropPoint() const;
     void ShowImportFailures(const FailureMap& failures) const;
+    // Runs the loading dialog of `paths` (names to expand when `named`) for `module`.
+    void RunLoadingDialog(IModulePart* module, const std::vector<std::wstring>& paths, bool named,
+                          std::vector<std::wstring> unreadable);
     // Runs the next waiting load request, if any.
     void PostNextLoad();
     // The page of module `id`, or null.
     IModulePart* LoadTarget(int id) const;
     // The retry timer: posts the waiting load once its page's earlier loader has ended.
     void RetryWaitingLoad();
-    // Posts 1334 for `paths`; `unreadable` is reported with the failures of that load.
-    void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> paths, std::vector<std::wstring> unreadable, int id);
     // The hand-off socket, when this process holds the single-instance lock.
     void StartHandOffServer();
     void RaiseWindow();
@@ -186,7 +194,8 @@ private:
     SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs
     std::deque<LoadRequest> m_loadQueue;              // requests that came during a load
     bool m_loadWaitsForLoader = false;                // the queue's first waits for a page's loader
-    // Names that could not be read, by the list they were dropped with; then of the running load.
-    std::map<const std::vector<std::wstring>*, std::vector<std::wstring>> m_unreadableByList;
-    std::vector<std::wstring> m_loadUnreadable;
+    // Lists of names to expand, with the names that could not be read, by list.
+    std::map<const std::vector<std::wstring>*, std::vector<std::wstring>> m_namedLists;
+    // What the running (or last stopped) load refused before its page saw the list.
+    std::shared_ptr<SOUI::LoadRefusals> m_loadRefusals;
 };

@@ -82,11 +82,10 @@ int CiBllMain::AddFiles() {
 
 int CiBllMain::AddFolder() {
     if (!CheckConvertIdle(HasState(BLL_CONVERTING), 0, true)) return 0;
-    std::vector<std::wstring> folders;
-    if (!taskMgr.ShowAddImageFolderDialog(MainHwnd(), folders)) return 0;
-    auto paths = std::make_unique<std::vector<std::wstring>>();
-    for (const std::wstring& folder : folders) ListFilesRecursive(folder.c_str(), *paths);
-    PostPathList(MainHwnd(), std::move(paths));
+    auto folders = std::make_unique<std::vector<std::wstring>>();
+    if (!taskMgr.ShowAddImageFolderDialog(MainHwnd(), *folders)) return 0;
+    // Walked by the loading dialog, with its progress and stop.
+    if (SDlgMain* main = SDlgMain::GetInstance(); main != nullptr) main->PostLoadFiles(std::move(folders), {}, kModuleId);
     return 1;
 }
 

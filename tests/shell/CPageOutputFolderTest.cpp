@@ -9,6 +9,7 @@
 #include "STooltipBase.h"
 #include "ScriptedFileDialog.h"
 #include "TempDir.h"
+#include "WindowTextFit.h"
 
 namespace {
 
@@ -121,6 +122,47 @@ TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTi
     EXPECT_EQ(shown.substr(shown.size() - 4), L"end/");
     EXPECT_EQ(Tip().str(), helper.outputFolder);
     EXPECT_EQ(HoverTip(Main(), combo).str(), helper.outputFolder);
+}
+
+// Two folders that end in the same sub-folder name stay apart when shortened: the folders
+// before the last names go first, then the product sub-folder's name, so the names that tell
+// them apart stay whole; the text fits the box's text area, on the page's own box too.
+TEST_F(CPageOutputFolderTest, ShortenedFoldersKeepTheirOwnLastNames) {
+    ASSERT_TRUE(Main()->GetRoot()->CreateChildrenFromXml(
+        L"<comboboxEx name='narrow' pos='10,50' size='238,28' font='size:13' padding='8,0,8,0'>"
+        L"<listStyle itemHeight='28'/><items><item text='软件路径'/><item text='与源文件目录相同'/>"
+        L"<item text='自定义目录'/></items></comboboxEx>"));
+    Main()->UpdateLayout();
+    auto* narrow = Main()->FindChildByName2<SOUI::SComboBoxEx>(L"narrow");
+    ASSERT_NE(narrow, nullptr);
+    const std::wstring deep = L"/home/" + std::wstring(60, L'a');
+    const struct {
+        std::wstring folder;
+        std::wstring ownNames;
+    } kFolders[] = {{deep + L"/b/photos/PelloraRODiver/", L"/photos/PelloraRODiver/"},
+                    {deep + L"/y/scans/PelloraRODiver/", L"/scans/PelloraRODiver/"}};
+    int narrowMode = 0;
+    CPageOutputFolder narrowOutput{narrowMode};
+    narrowOutput.Attach(narrow, nullptr, Main()->GetHwnd());
+    const std::pair<SOUI::SComboBoxEx*, CPageOutputFolder*> kBoxes[] = {{combo, &helper}, {narrow, &narrowOutput}};
+    for (bool subFolder : {true, false}) {
+        GlobalSetting::Instance().doneCreatDir = subFolder;
+        for (const auto& [box, output] : kBoxes) {
+            SCOPED_TRACE(testing::Message() << "sub-folder " << subFolder << ", box " << box->GetName().str().c_str());
+            std::vector<std::wstring> shown;
+            for (const auto& f : kFolders) {
+                output->outputFolder = f.folder;
+                output->RefreshOutputDirCombo();
+                const std::wstring text = box->GetLBText(0).str();
+                shown.push_back(text);
+                EXPECT_NE(text.find(f.ownNames), std::wstring::npos) << text;
+                EXPECT_NE(text.find(L"..."), std::wstring::npos) << text;
+                EXPECT_LE(SOUI::MeasureWindowText(box, SOUI::SStringW(text.c_str())).cx, box->GetTextRect().Width())
+                    << text;
+            }
+            EXPECT_NE(shown[0], shown[1]);
+        }
+    }
 }
 
 // What the open drop-down's tooltip holds once the mouse rests on `row` of its list.

@@ -159,9 +159,9 @@ TEST_F(PendingArgsTest, AnAgreementNoSwitchUsedIsForgotten) {
     EXPECT_EQ(registry.confirmedSwitchId, -1);
 }
 
-// Listed names go through the checks of a drop: folders give the files below them, names of
-// nothing are refused before the load and reach no page.
-TEST_F(PendingArgsTest, ListedPathsAreExpandedAndCheckedAsADropIs) {
+// Listed names go to the load as they are, for the loading thread to expand and check as it does
+// a drop's; the current page is asked to let go only when some name may give a file.
+TEST_F(PendingArgsTest, ListedNamesArePostedForTheLoaderToExpand) {
     const std::vector<std::wstring> made = MakeFiles({"in.pdf/a.pdf", "in.pdf/sub/b.pdf", "empty.pdf/", "ok.pdf"});
     const std::wstring folder = win32::DecodeUtf8((m_files.path() / "in.pdf").string());
     const std::wstring empty = made[2];
@@ -170,16 +170,14 @@ TEST_F(PendingArgsTest, ListedPathsAreExpandedAndCheckedAsADropIs) {
     const struct {
         const char* name;
         std::vector<std::wstring> listed;
-        std::vector<std::wstring> posted;  // sorted
-        std::vector<std::wstring> refused;
         bool asked;  // the current page is asked to let go
     } kRows[] = {
-        {"a file", {ok}, {ok}, {}, true},
-        {"a folder gives its files", {folder}, {made[0], made[1]}, {}, true},
-        {"a missing name is refused", {gone, ok}, {ok}, {gone}, true},
+        {"a file", {ok}, true},
+        {"a folder", {folder}, true},
+        {"a missing name beside a file", {gone, ok}, true},
         // Posted all the same, so the user hears why nothing came.
-        {"only a missing name", {gone}, {}, {gone}, false},
-        {"an empty folder", {empty}, {}, {}, false},
+        {"only a missing name", {gone}, false},
+        {"an empty folder", {empty}, false},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -193,10 +191,8 @@ TEST_F(PendingArgsTest, ListedPathsAreExpandedAndCheckedAsADropIs) {
         Run({L"compresspdf", L"list.txt"});
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].first, 4);
-        std::vector<std::wstring> got = posted[0].second;
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, row.posted);
-        EXPECT_EQ(refused[0], row.refused);
+        EXPECT_EQ(posted[0].second, row.listed);
+        EXPECT_TRUE(refused[0].empty());
         EXPECT_EQ(pages.at(1)->confirmTitles.size(), row.asked ? 1u : 0u);
         registry.ClearConfirmedSwitch();
     }

@@ -163,7 +163,7 @@ TEST_F(SDlgLoadingFilesThreadTest, ShowsTheFirstFileAtOnceThenTheProgressOfTheWh
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"1/3", L"3/3", L"报告2"}));
     EXPECT_EQ(barValue, 3);
     EXPECT_EQ(part.handled, Paths(3));
-    EXPECT_EQ(part.totalCount, 3);
+    EXPECT_EQ(part.totalCount.load(), 3);
     EXPECT_FALSE(dlg.HasWorker());
     EXPECT_FALSE(TaskbarShowsProgress());
     EXPECT_FALSE(m_kit.LogContains(L"not found"));
@@ -270,4 +270,91 @@ TEST_F(SDlgLoadingFilesThreadTest, ANewLoadOfAPageWhoseStoppedLoaderIsStillStuck
     // The second run starts uncancelled, with its own list.
     EXPECT_EQ(part.sawCancel.load(), 0);
     EXPECT_EQ(part.lastPaths, Paths(3));
+}
+
+// Named paths are expanded on the loader's thread, with the dialog's progress: the page gets what
+// the walk found, the main window what it refused, and the count is that of the found files.
+TEST_F(SDlgLoadingFilesThreadTest, NamedPathsAreExpandedOnTheLoaderBeforeThePageTakesThem) {
+    FakeLoadingPart part;
+    auto refusals = std::make_shared<SOUI::LoadRefusals>();
+    const SOUI::NamedPathExpander walk = [](const std::vector<std::wstring>& names, std::vector<std::wstring>& paths,
+                                            FailureMap& refused, const FoundPathWatch& goOn) {
+        for (const std::wstring& path : Paths(3)) {
+            if (!goOn(path)) return false;
+            paths.push_back(path);
+        }
+        refused[L"reason"] = names;
+        return true;
+    };
+    SDlgLoadingFiles dlg(&part, {L"/data/扫描件", L"/data/gone"}, walk, refusals);
+    std::wstring index;
+    const INT_PTR code = Run(dlg, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+        WaitFor(part.finished);
+        d.SendMessage(WM_TIMER, SDlgLoadingFiles::kRefreshTimerId);
+        index = Text(d, L"labelCurrentFileIndex").c_str();
+        d.PostMessage(WM_CLOSE);
+        return std::nullopt;
+    });
+    EXPECT_EQ(code, 8);
+    EXPECT_EQ(part.handled, Paths(3));
+    EXPECT_EQ(part.totalCount.load(), 3);
+    EXPECT_EQ(index, L"3/3");
+    EXPECT_TRUE(dlg.HandedToPage());
+    std::lock_guard<std::mutex> lock(refusals->mutex);
+    EXPECT_EQ(refusals->failures, (FailureMap{{L"reason", {L"/data/扫描件", L"/data/gone"}}}));
+}
+
+// A walk of a huge folder runs beside the dialog: its timer keeps showing how many files were
+// found, and its stop ends the walk; the page is never handed the list.
+TEST_F(SDlgLoadingFilesThreadTest, TheDialogServesWhileTheWalkRunsAndItsStopEndsTheWalk) {
+    const struct {
+        const char* what;
+        std::function<void(SDlgLoadingFiles&)> stop;
+    } kCases[] = {
+        {"close button", [](SDlgLoadingFiles& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
+        {"Esc", [](SDlgLoadingFiles& d) { d.PostMessage(WM_KEYDOWN, VK_ESCAPE); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        FakeLoadingPart part;
+        std::atomic<int> found{0};
+        std::atomic<int> stopped{0};
+        // A walk without end: only the dialog's stop ends it.
+        const SOUI::NamedPathExpander endless = [&](const std::vector<std::wstring>& names,
+                                                    std::vector<std::wstring>& paths, FailureMap&,
+                                                    const FoundPathWatch& goOn) {
+            for (int i = 0;; ++i) {
+                const std::wstring path = names.front() + L"/" + std::to_wstring(i) + L".pdf";
+                if (!goOn(path)) break;
+                paths.push_back(path);
+                ++found;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            stopped = 1;
+            return false;
+        };
+        SDlgLoadingFiles dlg(&part, {L"/data/大文件夹"}, endless, std::make_shared<SOUI::LoadRefusals>());
+        bool counting = false;
+        const INT_PTR code = Run(dlg, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+            // Served by the dialog's own timer while the walk goes on.
+            counting = testing_support::PumpUntil(
+                [&] {
+                    const std::wstring shown = Text(d, L"labelCurrentFileIndex").c_str();
+                    return found.load() > 0 && !shown.empty() && shown.find(L'/') == std::wstring::npos &&
+                           std::stoi(shown) > 0;
+                },
+                30);
+            c.stop(d);
+            return std::nullopt;
+        });
+        EXPECT_TRUE(counting);
+        EXPECT_EQ(code, 8);
+        EXPECT_EQ(stopped.load(), 1);
+        EXPECT_TRUE(part.handled.empty());
+        EXPECT_EQ(part.finished.load(), 0);
+        EXPECT_FALSE(dlg.HandedToPage());
+        EXPECT_FALSE(dlg.HasWorker());
+        EXPECT_EQ(part.cancelRequested.load(), 0);
+        EXPECT_FALSE(TaskbarShowsProgress());
+    }
 }

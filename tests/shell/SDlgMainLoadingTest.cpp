@@ -308,6 +308,63 @@ TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreada
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
+// The drop only takes the names: folders are read on the loading dialog's thread when their
+// load runs, so the window goes on serving while a big folder is walked. A folder gone by then
+// is reported as a name of nothing.
+TEST_F(SDlgMainLoadingTest, ADroppedFolderIsReadByItsLoadNotByTheDrop) {
+    testing_support::TempDir dir;
+    const fs::path root = dir.path() / "in";
+    fs::create_directories(root);
+    for (int i = 0; i < 50; ++i) std::ofstream(root / (std::to_string(i) + ".pdf")) << "x";
+    DropOnCard(104, SOUI::DropPathList(std::vector<SOUI::SStringW>{SOUI::SStringW(root.wstring().c_str())}));
+    fs::remove_all(root);
+    win32::PumpPending();
+    EXPECT_TRUE(Module(CModuleRegistry::kPdfCompress)->accepted.empty());
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + root.wstring()};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kHomeId);
+}
+
+// A folder that gives no file is named in the failure list, whether dropped beside a file or
+// handed over alone.
+TEST_F(SDlgMainLoadingTest, AFolderThatGivesNoFileIsNamedInTheFailureList) {
+    Main();
+    testing_support::TempDir dir;
+    const fs::path empty = dir.path() / "empty";
+    fs::create_directories(empty / "sub");
+    const fs::path pdf = dir.path() / "ok.pdf";
+    std::ofstream(pdf) << "x";
+    const struct {
+        const char* name;
+        bool handOver;
+        std::vector<std::wstring> named;
+        std::vector<std::wstring> accepted;
+    } kRows[] = {
+        {"dropped beside a file", false, {empty.wstring(), pdf.wstring()}, {pdf.wstring()}},
+        {"handed over alone", true, {empty.wstring()}, {}},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        failedDialogs.clear();
+        LoadingModule* module = Module(CModuleRegistry::kPdfCompress);
+        module->accepted.clear();
+        if (row.handOver) {
+            HandOver(row.named);
+        } else {
+            std::vector<SOUI::SStringW> names;
+            for (const std::wstring& name : row.named) names.emplace_back(name.c_str());
+            DropOnCard(104, SOUI::DropPathList(names));
+            win32::PumpPending();
+        }
+        EXPECT_EQ(module->accepted, row.accepted);
+        ASSERT_EQ(failedDialogs.size(), 1u);
+        EXPECT_EQ(failedDialogs[0].headline, L"1 个文件导入失败，请检查失败原因");
+        const std::vector<std::wstring> rows = {SDlgMain::kReasonNoFileToLoad, L"1. " + empty.wstring()};
+        EXPECT_EQ(failedDialogs[0].rows, rows);
+    }
+}
+
 TEST_F(SDlgMainLoadingTest, TooLongDroppedNameIsReportedWholeNeverCut) {
     testing_support::TempDir dir;
     const fs::path pdf = dir.path() / "ok.pdf";
@@ -379,12 +436,12 @@ TEST_F(SDlgMainLoadingTest, HandedOverPathsAreCheckedAndExpandedAsDropsAre) {
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
-// Nothing handed over exists: the user hears why, and no page is loaded or shown.
+// Nothing handed over exists: the user hears why, and no page takes anything or is shown.
 TEST_F(SDlgMainLoadingTest, HandedOverPathsThatAllFailAreReportedWithoutALoad) {
     testing_support::TempDir dir;
     const std::wstring gone = (dir.path() / "gone.pdf").wstring();
     HandOver({gone});
-    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 0);
+    EXPECT_TRUE(Module(CModuleRegistry::kPdfCompress)->accepted.empty());
     ASSERT_EQ(failedDialogs.size(), 1u);
     const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
     EXPECT_EQ(failedDialogs[0].rows, rows);

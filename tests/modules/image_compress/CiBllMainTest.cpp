@@ -125,7 +125,7 @@ TEST_F(CiBllMainTest, AddedFilesAndFolderContentsGoToTheMainWindowForModuleOne) 
     dialog.script().paths = {dir.Wide() + L"/photos"};
     EXPECT_EQ(bll.AddFolder(), 1);
     dialog.script().paths = {dir.Wide() + L"/empty"};
-    EXPECT_EQ(bll.AddFolder(), 1);  // posted, with an empty list
+    EXPECT_EQ(bll.AddFolder(), 1);  // posted all the same
     dialog.script().cancel = true;
     EXPECT_EQ(bll.AddFiles(), 0);
     EXPECT_EQ(bll.AddFolder(), 0);
@@ -133,9 +133,9 @@ TEST_F(CiBllMainTest, AddedFilesAndFolderContentsGoToTheMainWindowForModuleOne) 
     auto lists = TakePostedLists();
     ASSERT_EQ(lists.size(), 3u);
     EXPECT_EQ(lists[0], (std::vector<std::wstring>{L"/in/a.png", L"/in/名 100%.jpg"}));
-    std::sort(lists[1].begin(), lists[1].end());
-    EXPECT_EQ(lists[1], (std::vector<std::wstring>{dir.Wide() + L"/photos/a.png", dir.Wide() + L"/photos/sub/b.txt"}));
-    EXPECT_TRUE(lists[2].empty());
+    // Folders go as named: the loading dialog walks them.
+    EXPECT_EQ(lists[1], (std::vector<std::wstring>{dir.Wide() + L"/photos"}));
+    EXPECT_EQ(lists[2], (std::vector<std::wstring>{dir.Wide() + L"/empty"}));
 }
 
 TEST_F(CiBllMainTest, RemovingARowSelectsItsSuccessorOrTheNewLastRow) {
