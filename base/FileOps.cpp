@@ -171,6 +171,8 @@ void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
     if (PathFileExistsW(path)) out.emplace_back(path);
 }
 
+bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 uint64_t GetDiskFreeBytes(std::wstring path) {
     // Without drive letters, only an absolute path names a file system for sure.
     if (path.empty() || path[0] != kPathSep) return 0;

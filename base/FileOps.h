@@ -29,6 +29,10 @@ constexpr int kAllDrives = -1;
 // folder that is already being listed further up, so a link cycle ends.
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out);
 
+// True for the errno of a write that found no room: a full disk (ENOSPC), a used-up quota
+// (EDQUOT) or a file-size limit (EFBIG). The lists name all three as a full disk.
+bool IsDiskFullError(int err);
+
 // Bytes this user may still write on the file system of an absolute path, measured at its
 // nearest existing ancestor; 0 for a relative or empty path or when the query fails.
 uint64_t GetDiskFreeBytes(std::wstring path);
