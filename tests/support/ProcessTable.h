@@ -28,12 +28,9 @@ inline std::vector<pid_t> ListedProcesses() {
     return pids;
 }
 
-// The whole of /proc/<pid>/<file> ("cmdline", "status", "maps", ...); nothing once the process
-// has gone or the file cannot be read to its end.
-inline std::optional<std::string> ReadProcessFile(pid_t pid, const std::string& file) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// The rest of an open file, read to its end; nothing when a read fails (a process file whose
+// process has gone since it was opened fails with ESRCH). Closes `fd`.
+inline std::optional<std::string> ReadToEnd(int fd) {
     std::string bytes;
     char buffer[8192];
     for (;;) {
@@ -48,6 +45,15 @@ inline std::optional<std::string> ReadProcessFile(pid_t pid, const std::string& 
     }
     ::close(fd);
     return bytes;
+}
+
+// The whole of /proc/<pid>/<file> ("cmdline", "status", "maps", ...); nothing once the process
+// has gone or the file cannot be read to its end.
+inline std::optional<std::string> ReadProcessFile(pid_t pid, const std::string& file) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return ReadToEnd(fd);
 }
 
 // "pid (comm) state ppid ...": the command name, state and parent of a process; nothing once it

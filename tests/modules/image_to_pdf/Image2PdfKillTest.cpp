@@ -1,6 +1,7 @@
 // A program killed with SIGKILL while its images-to-PDF mission runs the script: this test
 // executable runs the mission in a child of its own and kills that child.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -76,6 +79,31 @@ bool WaitFor(Condition condition, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A scan of /proc meets processes that end while their files are open. A stream read of such a
+// file throws (libstdc++'s "basic_filebuf::underflow error reading the file: No such process");
+// the scan's reads report the process as gone.
+TEST(ProcessTableTest, AProcessThatEndsWhileItsFileIsOpenReadsAsGone) {
+    const pid_t sleeper = ::fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string cmdline = "/proc/" + std::to_string(sleeper) + "/cmdline";
+    std::ifstream stream(cmdline, std::ios::binary);
+    const int fd = ::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(stream.is_open());
+    ASSERT_GE(fd, 0);
+    ::kill(sleeper, SIGKILL);
+    ASSERT_EQ(::waitpid(sleeper, nullptr, 0), sleeper);
+
+    EXPECT_ANY_THROW(std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()));
+    std::optional<std::string> read;
+    EXPECT_NO_THROW(read = testing_support::ReadToEnd(fd));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_FALSE(testing_support::ReadProcessFile(sleeper, "cmdline").has_value());
 }
 
 // Runs only in the child the kill test starts: one mission on the image it names.
