@@ -243,7 +243,7 @@ TEST_F(CPDFCompressMissionTest, GhostscriptWritesAHiddenNameAndOnlyACheckedResul
     }
 }
 
-TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputPathReasonAndLeavesNothing) {
+TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputCodeNamingAFullDiskAndLeavesNothing) {
     // Ghostscript reports the failed write of a full disk ("ioerror ... on closing") and still
     // returns 0.
     const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
