@@ -39,9 +39,9 @@ int WideToInt(const std::wstring& text) {
 // Creates a missing file holding only the UTF-16LE byte-order mark, so the profile writes
 // that follow keep the file in UTF-16LE. Returns 0 or an errno; EEXIST means someone else
 // created the file meanwhile. A file whose mark could not be written is removed again.
-int CreateUtf16File(const std::wstring& path) {
+int CreateUtf16File(const std::wstring& path, unsigned mode) {
     const std::string native = win32::PathToNative(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return errno;
     int err = 0;
     if (::write(fd, "\xFF\xFE", 2) != 2) err = errno != 0 ? errno : EIO;
@@ -54,10 +54,10 @@ int CreateUtf16File(const std::wstring& path) {
 
 CFileIni::~CFileIni() = default;
 
-int CFileIni::SetFile(const std::wstring& path) {
+int CFileIni::SetFile(const std::wstring& path, unsigned mode) {
     m_filePath = path;
     if (PathFileExistsW(m_filePath.c_str())) return 1;
-    const int err = CreateUtf16File(m_filePath);
+    const int err = CreateUtf16File(m_filePath, mode);
     return err == EEXIST ? 1 : err;
 }
 

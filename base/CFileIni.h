@@ -10,9 +10,9 @@ public:
     virtual ~CFileIni();
 
     // Stores the path. 1 when something exists there (left untouched); otherwise creates an
-    // empty UTF-16LE file (just its byte-order mark) and returns 0, or the errno-style code of
-    // the failed creation. No folder is created.
-    int SetFile(const std::wstring& path);
+    // empty UTF-16LE file (just its byte-order mark) with `mode` less the umask and returns 0,
+    // or the errno-style code of the failed creation. No folder is created.
+    int SetFile(const std::wstring& path, unsigned mode = 0666);
     const std::wstring& GetFilePath() const { return m_filePath; }
 
     // The value in the current section, at most 259 characters; `def` when missing or empty.

@@ -226,6 +226,8 @@ bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
     return walk.Walk(fd, folder);
 }
 
+bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 uint64_t GetDiskFreeBytes(std::wstring path) {
     // Without drive letters, only an absolute path names a file system for sure.
     if (path.empty() || path[0] != kPathSep) return 0;

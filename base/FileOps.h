@@ -40,6 +40,10 @@ using FoundFileVisitor = std::function<bool(std::wstring&& path, bool regular)>;
 // plain file or folder costs no stat.
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found);
 
+// True for the errno of a write that found no room: a full disk (ENOSPC), a used-up quota
+// (EDQUOT) or a file-size limit (EFBIG). The lists name all three as a full disk.
+bool IsDiskFullError(int err);
+
 // Bytes this user may still write on the file system of an absolute path, measured at its
 // nearest existing ancestor; 0 for a relative or empty path or when the query fails.
 uint64_t GetDiskFreeBytes(std::wstring path);

@@ -21,7 +21,8 @@ void EnsureModuleSettingsDir(std::wstring_view folder) {
 void BindModuleSettingsFile(CFileIni& ini, std::wstring_view folder, std::wstring_view fileName) {
     EnsureModuleSettingsDir(folder);
     const std::wstring moduleDir = ModuleSettingsDir(folder);
-    if (!moduleDir.empty()) (void)ini.SetFile(moduleDir + std::wstring(fileName));
+    // It holds the user's folders: only the user reads it, as the other settings files.
+    if (!moduleDir.empty()) (void)ini.SetFile(moduleDir + std::wstring(fileName), 0600);
 }
 
 std::wstring DefaultOutputFolder() {

@@ -26,7 +26,7 @@ std::wstring ModuleSettingsDir(std::wstring_view folder);
 // ignored: the settings then keep their defaults and saves write nothing.
 void EnsureModuleSettingsDir(std::wstring_view folder);
 // Makes sure the folder exists and binds `ini` to fileName in it, creating the file empty when
-// it is missing. Without a data folder nothing is bound.
+// it is missing (mode 0600). Without a data folder nothing is bound.
 void BindModuleSettingsFile(CFileIni& ini, std::wstring_view folder, std::wstring_view fileName);
 // The desktop folder with a trailing separator; empty when the desktop cannot be determined,
 // rather than naming the file-system root.

@@ -5,5 +5,5 @@
 #include <string>
 
 // Overwrites `output` with the bytes of `source`; false, with `output` removed, when the copy is
-// not complete (the source is gone, the disk is full).
+// not complete (the source is gone, the disk is full), with errno saying why.
 bool CopySourceOver(const std::wstring& source, const std::wstring& output);

@@ -1,8 +1,10 @@
 #include "CImage2PDFMission.h"
 
+#include <cerrno>
 #include <mutex>
 
 #include "FileApi.h"
+#include "FileOps.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 
@@ -102,6 +104,7 @@ void CImage2PDFMission::Conclude(bool produced, PendingOutput& output) {
     // Under the mission's lock: a cancel either comes first and removes the PDF, or finds the
     // rows done.
     const bool committed = produced && output.Commit();
+    const int commitErrno = errno;
     if (!committed) output.Discard();
     for (const ItemPtr& item : m_items) {
         item->missionState = MissionEnded;
@@ -113,7 +116,7 @@ void CImage2PDFMission::Conclude(bool produced, PendingOutput& output) {
                 item->outputPath = output.FinalPath();
             } else if (produced) {
                 item->errorCode = kOutputPathCode;
-                item->errorText = Tr(L"输出路径错误");
+                item->errorText = Tr(IsDiskFullError(commitErrno) ? CImages2PdfConverter::kDiskFullText : L"输出路径错误");
                 item->outputPath.clear();
             } else {
                 // Every failure reports a reason; this only keeps a failed row from reading as done.
@@ -141,11 +144,20 @@ void CImage2PDFMission::OnError(int code, const std::wstring& message) {
         RecordError(code, message);
         return;
     }
-    // One PDF: every row fails with it.
+    // One PDF: every row fails with it; the row of the image at fault, when one was, carries the
+    // reason, the others the plain failure.
+    const int failed = m_converter.failedImage;
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) return;
-    for (const ItemPtr& item : m_items) {
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const ItemPtr& item = m_items[i];
         std::lock_guard<std::mutex> lock(item->itemMutex);
+        if (failed >= 0) {
+            const bool atFault = static_cast<size_t>(failed) == i;
+            item->errorCode = atFault ? code : -1;
+            item->errorText = atFault ? message : L"转换进程错误";
+            continue;
+        }
         item->errorCode = code == kOutputPathCode ? kOutputPathCode : -1;
         item->errorText = message;
     }

@@ -32,6 +32,14 @@ constexpr size_t kMarkerLength = sizeof(kMarker) - 1;
 constexpr size_t kMaxCarry = 256;
 // The script's exit when the PDF cannot be written beside the output or moved over it.
 constexpr DWORD kScriptCannotWrite = 6;
+// Its exits when an image cannot be read, or img2pdf refuses it; "Failed image[i/n]" names it.
+constexpr DWORD kScriptImageUnreadable = 4;
+constexpr DWORD kScriptImageRefused = 7;
+// Its exit when the PDF found no room beside the output.
+constexpr DWORD kScriptNoRoom = 9;
+constexpr char kFailedMarker[] = "Failed image[";
+// The end of the script's output kept for its last line; no such line is longer.
+constexpr size_t kTailLength = 256;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -86,6 +94,19 @@ void TakeProgress(std::string& text, Found found) {
     if (text.size() > kMaxCarry) text.clear();
 }
 
+// The image (counted from 0) of the last complete "Failed image[i/n]" in `text`; -1 without one
+// or with a number outside 1..count.
+int FailedImage(const std::string& text, int count) {
+    const size_t at = text.rfind(kFailedMarker);
+    if (at == std::string::npos) return -1;
+    const size_t first = at + sizeof(kFailedMarker) - 1;
+    size_t pos = first;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos == first || pos >= text.size() || text[pos] != '/') return -1;
+    const int number = ParseNumber(text, first, pos);
+    return number >= 1 && number <= count ? number - 1 : -1;
+}
+
 void RemoveFile(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::remove(ToUtf8(path), ec);
@@ -109,6 +130,7 @@ void CImages2PdfConverter::ReportError(int code, const std::wstring& message) {
 }
 
 bool CImages2PdfConverter::RunScript(const std::vector<std::wstring>& prepared, const std::wstring& outputFile) {
+    failedImage = -1;
     std::wstring listFile;
     const Outcome outcome = Assemble(prepared, outputFile, listFile);
     if (!listFile.empty()) RemoveFile(listFile);
@@ -227,6 +249,7 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<
         if (onProgress) onProgress(100, number - 1, prepared[number - 1]);
     };
     std::string text;
+    std::string tail;  // the end of everything the script wrote
     bool outputEnded = false;
     for (;;) {
         if (cancelled) {
@@ -236,7 +259,12 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<
         // With the output at its end, the wait for the exit is the loop's pause.
         const bool exited = WaitForSingleObject(runner.GetProcess(), outputEnded ? kPollMs : 0) == WAIT_OBJECT_0;
         if (!outputEnded) {
+            const size_t before = text.size();
             const PipeRead read = ReadPipeWaiting(pipe.readEnd, exited ? 0 : kPollMs, text);
+            if (text.size() > before) {
+                tail.append(text, before, std::string::npos);
+                if (tail.size() > kTailLength) tail.erase(0, tail.size() - kTailLength);
+            }
             if (read == PipeRead::kFailed) {
                 // Stop the child, or it could block on a pipe nobody reads.
                 runner.Terminate();
@@ -257,6 +285,16 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::ReadChild(const std::vector<
         if (cancelled) return Outcome::kCancelled;
         if (exitCode == kScriptCannotWrite) {
             ReportError(kOutputPathCode, L"输出路径错误");
+            return Outcome::kFailed;
+        }
+        if (exitCode == kScriptNoRoom) {
+            ReportError(kOutputPathCode, kDiskFullText);
+            return Outcome::kFailed;
+        }
+        failedImage = exitCode == kScriptImageUnreadable || exitCode == kScriptImageRefused ? FailedImage(tail, count) : -1;
+        if (failedImage >= 0) {
+            ReportError(static_cast<int>(exitCode),
+                        exitCode == kScriptImageUnreadable ? L"图片无法读取" : L"图片无法转换为PDF");
             return Outcome::kFailed;
         }
         // A child ended by a signal reports 128 + the signal, never 0; a 0 without a PDF is no success.

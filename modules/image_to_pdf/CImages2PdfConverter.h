@@ -74,6 +74,9 @@ public:
     static std::wstring ScriptTemporaryPath(const std::wstring& outputFile);
 
     std::atomic<bool> cancelled{false};
+    // The image (index into the prepared list) the script failed on, named with the failure it
+    // reports; -1 when no one image was at fault. Set before onError is called.
+    int failedImage = -1;
     std::function<void(double percent, int index, const std::wstring& path)> onProgress;
     std::function<void(int code, const std::wstring& message)> onError;
 
@@ -81,6 +84,8 @@ public:
     static constexpr const wchar_t* kClassName = L"CImages2Pdf";
     // What a PDF the script could not write reports: the output path's failure.
     static constexpr int kOutputPathCode = -3;
+    // The reason a PDF that found no room reports, as the video page words a full disk.
+    static constexpr const wchar_t* kDiskFullText = L"硬件(磁盘)存储空间不足";
 
 private:
     enum class Outcome { kProduced, kFailed, kCancelled };

@@ -226,6 +226,10 @@ int DriveWorker(CGhostScriptOperation& operation, WorkerProcess& worker) {
                 operation.OnStderr(record.payload);
                 continue;
             }
+            if (record.type == gsworker::kFullDiskRecord) {
+                if (!gsworker::ReadResult(record.payload, operation.fullDiskErrno)) return gsworker::kWorkerLost;
+                continue;
+            }
             int code = 0;
             if (record.type != gsworker::kResultRecord || !gsworker::ReadResult(record.payload, code)) {
                 return gsworker::kWorkerLost;
@@ -283,6 +287,7 @@ int CGhostScriptOperation::Run(const std::vector<const char*>& argv) {
     cancel = false;
     stdoutText.clear();
     stderrText.clear();
+    fullDiskErrno = 0;
 
     const std::wstring program = WorkerPath();
     std::unique_ptr<WorkerProcess> worker = TakeReadyWorker(program, argv, cancel);

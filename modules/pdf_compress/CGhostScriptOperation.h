@@ -45,4 +45,7 @@ public:
     bool keepWorkerReady = false;
     std::string stdoutText;
     std::string stderrText;
+    // The errno of the first of the run's writes that found no room (ENOSPC, EDQUOT, EFBIG),
+    // as the worker saw it; 0 when none did. Cleared by Run.
+    int fullDiskErrno = 0;
 };

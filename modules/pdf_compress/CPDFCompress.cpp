@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "FileApi.h"
+#include "FileOps.h"
 #include "GsArgText.h"
+#include "GsSourceLink.h"
 #include "PathParts.h"
 #include "PdfSignature.h"
 #include "SourceFile.h"
@@ -148,8 +150,9 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
         return;
     }
 
-    const std::vector<std::string> arguments =
-        BuildArguments(m_inputPath, m_outputPath, level, resolution, downsample);
+    const GsSourceLink source(ToUtf8(m_inputPath));
+    const std::wstring readAs = source.Path() == ToUtf8(m_inputPath) ? m_inputPath : FromUtf8(source.Path());
+    const std::vector<std::string> arguments = BuildArguments(readAs, m_outputPath, level, resolution, downsample);
     std::vector<const char*> argv;
     argv.reserve(arguments.size());
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
@@ -165,6 +168,10 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
         return;
     }
     // Whatever it returned, the output may lack its end.
+    if (IsDiskFullError(fullDiskErrno)) {
+        ReportError(kDiskFullCode, kWordFailure, L"");
+        return;
+    }
     if (m_writeError) {
         ReportError(kOutputWriteCode, kWordFailure, L"");
         return;

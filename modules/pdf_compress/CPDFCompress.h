@@ -33,8 +33,10 @@ public:
     // The source does not start as a PDF does ("%PDF-" within its first kPdfSignatureWindow
     // bytes); Ghostscript is not started, as it would run any PostScript program it found.
     static constexpr int kNotPdfCode = -1006;
-    // Ghostscript said it could not write (a full disk, a size limit), whatever it returned.
+    // Ghostscript said it could not write, whatever it returned.
     static constexpr int kOutputWriteCode = -3;
+    // One of its writes found no room (a full disk, a used-up quota, a file-size limit).
+    static constexpr int kDiskFullCode = -1007;
 
     CPDFCompress() = default;
 

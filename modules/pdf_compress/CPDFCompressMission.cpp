@@ -1,6 +1,9 @@
 #include "CPDFCompressMission.h"
 
+#include <cerrno>
+
 #include "FileApi.h"
+#include "FileOps.h"
 #include "GsWorkerProtocol.h"
 #include "IFoundationUi.h"
 #include "ListText.h"
@@ -14,6 +17,9 @@ namespace {
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
+// The video page's text for a full disk; every page names one alike.
+constexpr const wchar_t* kDiskFullText = L"硬件(磁盘)存储空间不足";
+
 static_assert(CPDFCompress::kOutputWriteCode == ConvertMission::kOutputPathCode,
               "a failed write shows as the output path's failure");
 
@@ -26,6 +32,7 @@ std::wstring FailureReason(int code, const std::wstring& word) {
         case CPDFCompress::kPageErrorCode: return TrText(L"PDF页面已损坏，无法完整压缩");
         case CPDFCompress::kOutputIsSourceCode: return TrText(L"输出文件与源文件相同");
         case CPDFCompress::kOutputWriteCode: return TrText(L"输出路径错误");
+        case CPDFCompress::kDiskFullCode: return TrText(kDiskFullText);
         case gsworker::kWorkerLost: return TrText(L"压缩引擎异常退出");
         case gsworker::kWorkerNotStarted: return TrText(L"无法启动压缩引擎");
         default: return TrText(L"PDF文件无法处理");
@@ -109,8 +116,10 @@ void CPDFCompressMission::Conclude(PendingOutput& output) {
     // A result that is not smaller gives way to a copy of the source, outside the locks: the
     // copy may take a while and Cancel must not wait for it.
     bool copyFailed = false;
+    int copyErrno = 0;
     if (compressed && FileSize(output.TempPath()) >= static_cast<uint64_t>(m_item->sourceSize)) {
         copyFailed = !CopySourceOver(m_item->sourcePath, output.TempPath());
+        copyErrno = errno;
     }
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
@@ -122,11 +131,11 @@ void CPDFCompressMission::Conclude(PendingOutput& output) {
     std::unique_lock<std::mutex> item(m_item->itemMutex);
     if (m_item->errorCode == 0 && copyFailed) {
         m_item->errorCode = kCopyFailedCode;
-        m_item->errorText = TrText(L"复制源文件失败");
+        m_item->errorText = TrText(IsDiskFullError(copyErrno) ? kDiskFullText : L"复制源文件失败");
     }
     if (m_item->errorCode == 0 && !output.Commit()) {
         m_item->errorCode = kOutputPathCode;
-        m_item->errorText = TrText(L"输出路径错误");
+        m_item->errorText = TrText(IsDiskFullError(errno) ? kDiskFullText : L"输出路径错误");
     }
     if (m_item->errorCode != 0) {
         output.Discard();
@@ -153,5 +162,6 @@ void CPDFCompressMission::OnProgress(double percent) {
 }
 
 void CPDFCompressMission::OnError(int code, const std::wstring& message) {
-    RecordError(code, FailureReason(code, message));
+    // A full disk keeps the code of a failed write; only its reason differs.
+    RecordError(code == CPDFCompress::kDiskFullCode ? kOutputPathCode : code, FailureReason(code, message));
 }

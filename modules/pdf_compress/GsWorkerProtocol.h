@@ -14,11 +14,13 @@
 //
 //   byte 0      type: 'O' one chunk of Ghostscript's standard output,
 //                     'E' one chunk of its standard error,
+//                     'D' a write found no room (sent once, before 'R'),
 //                     'R' the run's result (always the last record),
 //                     'W' a ready worker has loaded and waits for its job (then its first record)
 //   bytes 1..4  payload length, unsigned 32-bit little-endian
 //   bytes 5..   payload: the chunk's bytes unchanged ('O', 'E'); for 'R' exactly four bytes,
-//               the gsapi result as a signed 32-bit little-endian integer; nothing for 'W'
+//               the gsapi result as a signed 32-bit little-endian integer; for 'D' the errno
+//               (ENOSPC, EDQUOT or EFBIG) in the same form; nothing for 'W'
 //
 // One record per stdio callback: chunk boundaries survive, because progress parsing looks at
 // the start of each chunk. A stream that ends without an 'R' record means the worker died.
@@ -40,6 +42,7 @@ namespace gsworker {
 constexpr char kStdoutRecord = 'O';
 constexpr char kStderrRecord = 'E';
 constexpr char kResultRecord = 'R';
+constexpr char kFullDiskRecord = 'D';
 constexpr char kReadyRecord = 'W';
 constexpr char kJobRecord = 'J';
 constexpr size_t kHeaderSize = 5;
@@ -109,7 +112,7 @@ inline Take TakeRecord(std::string_view buffer, size_t& offset, Record& out) {
     if (buffer.size() - offset < kHeaderSize) return Take::kNeedMore;
     const char type = buffer[offset];
     if (type != kStdoutRecord && type != kStderrRecord && type != kResultRecord && type != kReadyRecord &&
-        type != kJobRecord) {
+        type != kJobRecord && type != kFullDiskRecord) {
         return Take::kMalformed;
     }
     uint32_t size = 0;

@@ -5,6 +5,7 @@
 
 #include "CGhostScriptOperation.h"
 #include "GsArgText.h"
+#include "GsSourceLink.h"
 #include "PdfSignature.h"
 #include "TextConvert.h"
 
@@ -32,7 +33,8 @@ int PageCountFromOutput(const std::string& text) {
 int GetPdfPageCount(const std::wstring& path) {
     // Nothing else reaches Ghostscript: it would run a PostScript program, or block on a FIFO.
     if (!HasPdfSignature(path)) return 0;
-    const std::string file = GsFileOperand(ToUtf8(path));
+    const GsSourceLink source(ToUtf8(path));
+    const std::string file = GsFileOperand(source.Path());
     const std::string program = "(" + EscapePsString(file) + ") (r) file runpdfbegin pdfpagecount = ";
     // SAFER stays on; the one file to count is let in by name.
     const std::string permit = "--permit-file-read=" + PermitReadPattern(file);

@@ -26,6 +26,7 @@
 #include <ghostscript/ierrors.h>
 
 #include "GsWorkerProtocol.h"
+#include "WriteFailures.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
     }
     const int code = argc > 3 ? RunGhostscript(&channel, argc - 3, argv + 3)
                               : RunGhostscript(&channel, static_cast<int>(job.size()), jobArgv.data());
+    // Ghostscript says only "ioerror"; the driver names a full disk as such.
+    if (const int full = FirstFullDiskErrno()) SendRecord(channel, gsworker::kFullDiskRecord, gsworker::ResultPayload(full));
     SendRecord(channel, gsworker::kResultRecord, gsworker::ResultPayload(code));
     ::close(channel);
     return 0;

@@ -8,7 +8,8 @@ what it refuses (16-bit samples, alpha it cannot keep, other colour spaces) is f
 on white with Pillow first. Every page is laid out at one fixed resolution, whatever the
 file declares, so images of equal pixel width give pages of equal width.
 
-After each image the line "Current image[i/n]" goes to standard output in one write.
+After each image the line "Current image[i/n]" goes to standard output in one write. When an
+image makes the run fail (codes 4 and 7), the line "Failed image[i/n]" names it before the exit.
 The PDF is written beside OUTPUT_PDF under ".img2pdf-" + the first 16 hex digits of the MD5
 of OUTPUT_PDF's file name + ".tmp", and moved over OUTPUT_PDF only when complete; nothing is
 left behind on failure, and whoever kills this script removes that one name.
@@ -23,6 +24,12 @@ Exit codes:
   6  the PDF cannot be written beside OUTPUT_PDF or moved over it
   7  img2pdf failed on an image after flattening, or on the whole document
   8  the program that started this script is gone (its pid is in PELLORA_PARENT_PID)
+  9  the PDF cannot be written beside OUTPUT_PDF for want of room (a full disk, a used-up
+     quota, a file-size limit)
+
+The images are the program's own re-encoded copies, not untrusted input: Pillow's limit on
+pixels per image is lifted. Pages smaller than 3 PDF units, which img2pdf cannot write, are
+enlarged to that size, keeping their proportions.
 
 The script dies with the thread that started it (PR_SET_PDEATHSIG), so a killed program
 leaves no interpreter behind writing its output.
@@ -49,6 +56,7 @@ def tie_to_parent():
 if __name__ == "__main__" and not tie_to_parent():
     os._exit(8)
 
+import errno  # noqa: E402
 import hashlib  # noqa: E402
 
 EXIT_OK = 0
@@ -58,10 +66,15 @@ EXIT_IMAGE = 4
 EXIT_MODULES = 5
 EXIT_OUTPUT = 6
 EXIT_CONVERT = 7
+EXIT_DISK_FULL = 9
+
+NO_ROOM = (errno.ENOSPC, errno.EDQUOT, errno.EFBIG)
 
 CLASS_NAME = "CImages2Pdf"
 # One resolution for every page: a page is (pixels / DPI) inches wide.
 PAGE_DPI = 96
+# The smallest page side img2pdf writes, in PDF units.
+MIN_PAGE_SIDE = 3.0
 
 
 def drop_own_folder_from_path():
@@ -93,6 +106,27 @@ def read_list(list_path):
     if any(not path for path in paths):
         return None
     return paths
+
+
+def report_failed_image(index, count):
+    line = ("Failed image[%d/%d]\n" % (index, count)).encode("ascii")
+    written = 0
+    while written < len(line):
+        written += os.write(1, line[written:])
+
+
+def at_least_smallest_page(page_width, page_height, image_width, image_height):
+    """The page enlarged, proportions kept, until its smaller side is the smallest img2pdf writes."""
+    smaller = min(page_width, page_height)
+    if smaller >= MIN_PAGE_SIDE:
+        return page_width, page_height, image_width, image_height
+    scale = MIN_PAGE_SIDE / smaller
+    return (
+        max(page_width * scale, MIN_PAGE_SIDE),
+        max(page_height * scale, MIN_PAGE_SIDE),
+        max(image_width * scale, MIN_PAGE_SIDE),
+        max(image_height * scale, MIN_PAGE_SIDE),
+    )
 
 
 def png_bit_depth(data):
@@ -136,9 +170,10 @@ def flatten(image_module, data):
 
 
 class Failure(Exception):
-    def __init__(self, code):
+    def __init__(self, code, image=None):
         Exception.__init__(self, code)
         self.code = code
+        self.image = image  # the index of the image at fault, if one is
 
 
 class CImages2Pdf:
@@ -155,7 +190,7 @@ class CImages2Pdf:
             with open(self.paths[index], "rb") as handle:
                 data = handle.read()
         except OSError:
-            raise Failure(EXIT_IMAGE)
+            raise Failure(EXIT_IMAGE, index)
         try:
             from io import BytesIO
 
@@ -163,14 +198,14 @@ class CImages2Pdf:
             if img2pdf_takes_as_is(probe, data):
                 return data
         except Exception:
-            raise Failure(EXIT_IMAGE)
-        return self.flat(data)
+            raise Failure(EXIT_IMAGE, index)
+        return self.flat(data, index)
 
-    def flat(self, data):
+    def flat(self, data, index):
         try:
             return flatten(self.image, data)
         except Exception:
-            raise Failure(EXIT_IMAGE)
+            raise Failure(EXIT_IMAGE, index)
 
     def convert(self):
         """The PDF's bytes."""
@@ -193,7 +228,7 @@ class CImages2Pdf:
             if index > converter.reported:
                 converter.reported = index
                 report_progress(index, converter.count)
-            return fixed(width, height, dpi)
+            return at_least_smallest_page(*fixed(width, height, dpi))
 
         while True:
             self.current = -1
@@ -207,11 +242,14 @@ class CImages2Pdf:
                 raise
             except Exception:
                 index = self.current
-                if index < 0 or index in flattened:
-                    # Not one image's fault, or flattening did not help.
+                if index < 0:
+                    # Not one image's fault.
                     raise Failure(EXIT_CONVERT)
+                if index in flattened:
+                    # Flattening did not help.
+                    raise Failure(EXIT_CONVERT, index)
                 flattened.add(index)
-                inputs[index] = self.flat(inputs[index])
+                inputs[index] = self.flat(inputs[index], index)
 
 
 def temporary_name(output_path):
@@ -231,16 +269,16 @@ def write_beside(output_path, data):
             # Left by a run that was stopped; the output's name is reserved for this one.
             os.unlink(temporary)
             handle = os.open(temporary, flags, 0o600)
-    except OSError:
-        raise Failure(EXIT_OUTPUT)
+    except OSError as error:
+        raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
     try:
         try:
             with os.fdopen(handle, "wb") as stream:
                 stream.write(data)
                 stream.flush()
                 os.fsync(stream.fileno())
-        except OSError:
-            raise Failure(EXIT_OUTPUT)
+        except OSError as error:
+            raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
         try:
             mode = os.stat(output_path).st_mode & 0o777
         except OSError:
@@ -273,6 +311,8 @@ def main(argv):
         from PIL import Image
     except ImportError:
         return EXIT_MODULES
+    # Every image in the list is a copy the program wrote itself, of any size the user chose.
+    Image.MAX_IMAGE_PIXELS = None
     try:
         paths = read_list(argv[2])
     except OSError:
@@ -283,9 +323,11 @@ def main(argv):
     try:
         write_beside(argv[3], job.convert())
     except Failure as failure:
+        if failure.image is not None:
+            report_failed_image(failure.image + 1, job.count)
         return failure.code
-    except OSError:
-        return EXIT_OUTPUT
+    except OSError as error:
+        return EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT
     except MemoryError:
         return EXIT_CONVERT
     return EXIT_OK

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -109,6 +110,18 @@ TEST(FileOpsTest, ListKeepsEntriesThatAreNoFolders) {
     fs::create_symlink(dir.path() / "nowhere", dir.path() / "d" / "dangling");
     const std::wstring root = dir.Wide() + L"/d";
     EXPECT_EQ(Sorted(List(root)), Sorted({root + L"/file", root + L"/fifo", root + L"/dangling"}));
+}
+
+TEST(FileOpsTest, AFullDiskIsNoRoomAQuotaOrAFileSizeLimit) {
+    const struct {
+        int err;
+        bool full;
+    } kCases[] = {{ENOSPC, true}, {EDQUOT, true}, {EFBIG, true}, {0, false}, {EIO, false}, {EACCES, false},
+                  {ENOENT, false}, {EROFS, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(IsDiskFullError(c.err), c.full);
+    }
 }
 
 TEST(FileOpsTest, DiskFreeBytesOfAbsolutePaths) {

@@ -1,6 +1,6 @@
 #pragma once
 // Checks that every feature's settings class must pass, written once: its file in a module
-// folder of the data folder, defaults, reading its keys from tables of stored lines, a save and
+// folder of the data folder (readable by the user alone), defaults, reading its keys from tables of stored lines, a save and
 // load round trip, the output folder read as text, the silent fallback when the module folder
 // cannot be made, and an unknown desktop. Header only; each settings test passes its class's
 // spec and its own tables, and pins its range rows with RangeTableCheck.h.
@@ -96,6 +96,9 @@ void ExpectFreshSettingsFile(const ModuleSettingsHome& home, const ModuleSetting
     EXPECT_EQ(spec.moduleDir(), win32::PathFromNative(home.ModuleFolder().string()) + L"/");
     EXPECT_EQ(settings.GetFilePath(), win32::PathFromNative(home.ConfigFile().string()));
     EXPECT_EQ(home.ReadConfig(), "\xFF\xFE");
+    // It holds the user's folders: only the user may read it.
+    EXPECT_EQ(std::filesystem::status(home.ConfigFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     settings.Load();
     EXPECT_EQ(settings.section, spec.section);
     EXPECT_EQ(settings.*spec.folder, ModuleSettingsHome::Desktop());

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "IniBytes.h"
+#include "ProcessTable.h"
 #include "TempDir.h"
 
 #include <X11/Xatom.h>
@@ -271,17 +273,13 @@ inline void SendDelete(Display* display, Window window) {
 inline std::vector<pid_t> ProcessesOfRun(const std::string& command, const fs::path& runtimeDir) {
     std::vector<pid_t> found;
     const std::string marker = "XDG_RUNTIME_DIR=" + runtimeDir.string();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string commandName;
-        std::getline(comm, commandName);
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const std::string commandName = testing_support::ReadProcessFile(pid, "comm").value_or("");
         if (commandName.rfind(command, 0) != 0) continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::istringstream environ(testing_support::ReadProcessFile(pid, "environ").value_or(""));
         std::string var;
         while (std::getline(environ, var, '\0')) {
-            if (var == marker) found.push_back(std::stoi(name));
+            if (var == marker) found.push_back(pid);
         }
     }
     return found;
@@ -293,11 +291,8 @@ inline std::vector<pid_t> SplashProcesses(const fs::path& runtimeDir) {
 }
 
 inline bool ProcessAlive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && line[close + 2] != 'Z';
+    const auto stat = testing_support::ReadProcessStat(pid);
+    return stat && stat->state != 'Z';
 }
 
 // The whole file, e.g. the program's captured standard error; empty when it cannot be read.

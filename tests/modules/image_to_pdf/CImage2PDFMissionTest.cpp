@@ -153,6 +153,48 @@ TEST_F(CImage2PDFMissionTest, AFailingScriptInOnePdfModeFailsEveryRowWithOneRepo
     EXPECT_EQ(TempEntries(), 0u);
 }
 
+TEST_F(CImage2PDFMissionTest, TheRowOfTheImageAtFaultCarriesTheReasonInBothModes) {
+    // The script fails on the second image of three and names it.
+    WithScript("os.write(1, b'Current image[1/3]\\nFailed image[2/3]\\n')\nsys.exit(4)");
+    ConvertRowList<CImage2PDFItem> rows;
+    for (const char* name : {"x.png", "y.png", "z.png"}) {
+        rows.Add(FromUtf8(image2pdf_testing::MakeImage(m_in.path() / name, {"-size", "8x8", "xc:red"}).string()));
+    }
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &rows;
+    ASSERT_TRUE(RunAll(rows.Snapshot()));
+    const struct {
+        int code;
+        const wchar_t* text;
+    } kWant[] = {{-1, L"转换进程错误"}, {4, L"图片无法读取"}, {-1, L"转换进程错误"}};
+    for (size_t i = 0; i < std::size(kWant); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.At(i)->stage, StageFailed);
+        EXPECT_EQ(rows.At(i)->GetErrorCode(), kWant[i].code);
+        EXPECT_EQ(rows.At(i)->GetErrorText(), kWant[i].text);
+    }
+    EXPECT_TRUE(Out(m_out.path()).empty());
+
+    // One PDF per row: the row's own image is the one at fault.
+    WithScript("os.write(1, b'Failed image[1/1]\\n')\nsys.exit(7)");
+    controller->settings.isoutputsinglepdf = 0;
+    const ItemPtr a = Solid("a.png", "red");
+    ASSERT_TRUE(RunAll({a}));
+    EXPECT_EQ(a->stage, StageFailed);
+    EXPECT_EQ(a->GetErrorCode(), 7);
+    EXPECT_EQ(a->GetErrorText(), L"图片无法转换为PDF");
+}
+
+TEST_F(CImage2PDFMissionTest, AOnePixelImageConvertsToTheSmallestPage) {
+    const ItemPtr a = Row("dot.png", {"-size", "1x1", "xc:red"});
+    ASSERT_TRUE(RunAll({a}));
+    ASSERT_EQ(a->stage, StageDone) << ToUtf8(a->GetErrorText());
+    auto doc = LoadPdf(m_out.path() / "dot.pdf");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), 1);
+    EXPECT_NEAR(image2pdf_testing::PageWidth(*doc, 0), 3.0, 0.01);
+}
+
 TEST_F(CImage2PDFMissionTest, ACancelWhileQueuedOrRunningLeavesRowsIdleAndNoPdf) {
     // The stand-in waits until it is killed.
     WithScript("time.sleep(60)");
@@ -373,7 +415,7 @@ TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOn
     EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
 }
 
-TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowsWithOutputPathErrorAndLeavesNothing) {
+TEST_F(CImage2PDFMissionTest, AWriteThatFindsNoRoomEndsTheRowsNamingAFullDiskAndLeavesNothing) {
     // The interpreter may write no more than 512 bytes; python ignores SIGXFSZ, so the write fails.
     const fs::path limited = m_scripts.WriteFile("python", "#!/bin/sh\nulimit -f 1\nexec " PELLORA_PYTHON " \"$@\"\n");
     fs::permissions(limited, fs::perms::owner_all);
@@ -391,7 +433,7 @@ TEST_F(CImage2PDFMissionTest, AWriteThatFailsEndsTheRowsWithOutputPathErrorAndLe
         for (const auto& row : rows.Snapshot()) {
             EXPECT_EQ(row->stage, StageFailed);
             EXPECT_EQ(row->GetErrorCode(), -3);
-            EXPECT_EQ(row->GetErrorText(), L"输出路径错误");
+            EXPECT_EQ(row->GetErrorText(), L"硬件(磁盘)存储空间不足");
             EXPECT_EQ(row->GetOutputPath(), L"");
         }
         EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{});

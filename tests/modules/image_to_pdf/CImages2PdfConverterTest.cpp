@@ -89,6 +89,14 @@ TEST_F(CImages2PdfConverterTest, TheExitAndTheOutputDecideTheResult) {
         {"pdf, then exit 3", std::string(kWritePdf) + "\nsys.exit(3)", false, {{3, L"转换进程错误"}}},
         // The script could not write the PDF: the output path's failure.
         {"exit 6", "sys.exit(6)", false, {{-3, L"输出路径错误"}}},
+        // No room for the PDF: the output's failure, named as a full disk.
+        {"exit 9", "sys.exit(9)", false, {{-3, L"硬件(磁盘)存储空间不足"}}},
+        // An image at fault, named by its last line: the reason goes with it.
+        {"exit 4 naming image 2", "os.write(1, b'Failed image[2/2]\\n')\nsys.exit(4)", false, {{4, L"图片无法读取"}}},
+        {"exit 7 naming image 1", "os.write(1, b'Failed image[1/2]\\n')\nsys.exit(7)", false,
+         {{7, L"图片无法转换为PDF"}}},
+        // A number outside the list names no image.
+        {"exit 4 naming image 3", "os.write(1, b'Failed image[3/2]\\n')\nsys.exit(4)", false, {{4, L"转换进程错误"}}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // A program killed with SIGKILL while its images-to-PDF mission runs the script: this test
 // executable runs the mission in a child of its own and kills that child.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "GlobalSetting.h"
 #include "ImagePdfFixtures.h"
 #include "ProcessScratch.h"
+#include "ProcessTable.h"
 #include "PythonRuntime.h"
 #include "TempDir.h"
 #include "TextConvert.h"
@@ -37,14 +40,9 @@ namespace fs = std::filesystem;
 constexpr char kImageVar[] = "PELLORA_I2P_KILL_IMAGE";
 constexpr char kOutputVar[] = "PELLORA_I2P_KILL_OUTPUT";
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The value of a "Name:\tvalue" line of /proc/<pid>/status; empty when the process is gone.
 std::string StatusField(pid_t pid, const std::string& name) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(testing_support::ReadProcessFile(pid, "status").value_or(""));
     for (std::string line; std::getline(status, line);) {
         if (line.rfind(name + ":", 0) == 0) {
             const size_t value = line.find_first_not_of(" \t", name.size() + 1);
@@ -60,15 +58,14 @@ bool Alive(pid_t pid) {
     return !state.empty() && state[0] != 'Z';
 }
 
-// Processes running the script whose command line names `marker`.
+// Processes running the script whose command line names `marker`; one that ends meanwhile is
+// left out.
 std::vector<pid_t> ScriptProcesses(const std::string& marker) {
     std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string line = ReadAll(entry.path() / "cmdline");
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const std::string line = testing_support::ReadProcessFile(pid, "cmdline").value_or("");
         if (line.find("img2pdf.py") != std::string::npos && line.find(marker) != std::string::npos) {
-            found.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+            found.push_back(pid);
         }
     }
     return found;
@@ -82,6 +79,31 @@ bool WaitFor(Condition condition, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A scan of /proc meets processes that end while their files are open. A stream read of such a
+// file throws (libstdc++'s "basic_filebuf::underflow error reading the file: No such process");
+// the scan's reads report the process as gone.
+TEST(ProcessTableTest, AProcessThatEndsWhileItsFileIsOpenReadsAsGone) {
+    const pid_t sleeper = ::fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string cmdline = "/proc/" + std::to_string(sleeper) + "/cmdline";
+    std::ifstream stream(cmdline, std::ios::binary);
+    const int fd = ::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(stream.is_open());
+    ASSERT_GE(fd, 0);
+    ::kill(sleeper, SIGKILL);
+    ASSERT_EQ(::waitpid(sleeper, nullptr, 0), sleeper);
+
+    EXPECT_ANY_THROW(std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()));
+    std::optional<std::string> read;
+    EXPECT_NO_THROW(read = testing_support::ReadToEnd(fd));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_FALSE(testing_support::ReadProcessFile(sleeper, "cmdline").has_value());
 }
 
 // Runs only in the child the kill test starts: one mission on the image it names.
@@ -124,7 +146,7 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
         [&] {
             for (pid_t pid : ScriptProcesses(out.path().string())) {
                 if (StatusField(pid, "PPid") == std::to_string(child) &&
-                    ReadAll("/proc/" + std::to_string(pid) + "/maps").find("_imaging") != std::string::npos) {
+                    testing_support::ReadProcessFile(pid, "maps").value_or("").find("_imaging") != std::string::npos) {
                     script = pid;
                 }
             }

@@ -41,6 +41,11 @@ inline double PageWidth(poppler::document& doc, int page) {
     return p->page_rect().width();
 }
 
+inline double PageHeight(poppler::document& doc, int page) {
+    std::unique_ptr<poppler::page> p(doc.create_page(page));
+    return p->page_rect().height();
+}
+
 // An image at `file` made by ImageMagick's `convert` with `arguments` before the output name.
 inline std::filesystem::path MakeImage(const std::filesystem::path& file, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"convert"};

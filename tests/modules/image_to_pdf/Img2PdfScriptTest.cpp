@@ -150,4 +150,77 @@ TEST_F(Img2PdfScriptTest, ExitCodesFollowTheTableAndNothingIsLeftBehind) {
     }
 }
 
+TEST_F(Img2PdfScriptTest, TheImageAtFaultIsNamedOnTheLastLine) {
+    const fs::path good = Make("ok.png", {"-size", "8x8", "xc:red"});
+    m_work.WriteFile("text.png", "not an image\n");
+    m_work.WriteFile("list.txt", good.string() + "\n" + (Work() / "text.png").string() + "\n" + good.string() + "\n");
+    std::string output;
+    EXPECT_EQ(RunProgramCapture({PELLORA_PYTHON, kScript, "CImages2Pdf", (Work() / "list.txt").string(),
+                                 (Work() / "out.pdf").string()},
+                                output),
+              4);
+    EXPECT_EQ(output, "Failed image[2/3]\n");
+    EXPECT_FALSE(fs::exists(Work() / "out.pdf"));
+}
+
+// The list holds only copies the program wrote: an image past Pillow's pixel limit (a small
+// photo scaled to a common width of 12000 px) is no attack. Pillow's limit is lowered here so a
+// small image stands for a large one.
+TEST_F(Img2PdfScriptTest, ImagesPastPillowsPixelLimitAreTaken) {
+    const fs::path image = Make("photo.jpg", {"-size", "40x30", "plasma:"});
+    m_work.WriteFile("list.txt", image.string() + "\n");
+    const fs::path runner = m_work.WriteFile("low_limit.py",
+                                             "import runpy, sys\n"
+                                             "from PIL import Image\n"
+                                             "Image.MAX_IMAGE_PIXELS = 100\n"
+                                             "sys.argv = sys.argv[1:]\n"
+                                             "runpy.run_path(sys.argv[0], run_name='__main__')\n");
+    const fs::path output = Work() / "large.pdf";
+    EXPECT_EQ(RunProgram({PELLORA_PYTHON, runner.string(), kScript, "CImages2Pdf", (Work() / "list.txt").string(),
+                          output.string()}),
+              0);
+    auto doc = LoadPdf(output);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pages(), 1);
+}
+
+// img2pdf refuses pages under 3 PDF units: such images are enlarged to that size, in proportion.
+TEST_F(Img2PdfScriptTest, TinyImagesGiveTheSmallestPageInProportion) {
+    const struct {
+        const char* size;
+        double width, height;  // in PDF units
+    } kCases[] = {
+        {"1x1", 3.0, 3.0},
+        {"1x2", 3.0, 6.0},
+        {"4x1", 12.0, 3.0},
+        {"8x8", 6.0, 6.0},  // 8 px at 96 dpi: large enough as it is
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.size);
+        const fs::path image = Make(std::string("tiny-") + c.size + ".png", {"-size", c.size, "xc:red"});
+        m_work.WriteFile("list.txt", image.string() + "\n");
+        const fs::path output = Work() / (std::string("tiny-") + c.size + ".pdf");
+        ASSERT_EQ(RunProgram({PELLORA_PYTHON, kScript, "CImages2Pdf", (Work() / "list.txt").string(), output.string()}),
+                  0);
+        auto doc = LoadPdf(output);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->pages(), 1);
+        EXPECT_NEAR(PageWidth(*doc, 0), c.width, 0.01);
+        EXPECT_NEAR(image2pdf_testing::PageHeight(*doc, 0), c.height, 0.01);
+    }
+}
+
+TEST_F(Img2PdfScriptTest, AWriteThatFindsNoRoomExitsWithItsOwnCode) {
+    const fs::path image = Make("plasma.png", {"-size", "300x300", "plasma:"});
+    m_work.WriteFile("list.txt", image.string() + "\n");
+    // The interpreter may write no more than 512 bytes; python ignores SIGXFSZ, so the write fails.
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", PELLORA_PYTHON, kScript, "CImages2Pdf",
+                          (Work() / "list.txt").string(), (Work() / "full.pdf").string()}),
+              9);
+    for (const auto& entry : fs::directory_iterator(Work())) {
+        EXPECT_EQ(entry.path().filename().string().find("full"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".img2pdf-", 0), 0u) << entry.path();
+    }
+}
+
 }  // namespace

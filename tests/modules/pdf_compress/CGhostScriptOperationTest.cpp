@@ -174,7 +174,7 @@ TEST_F(CGhostScriptOperationTest, AReadyWorkerServesTheNextRunOnTheSameThread) {
     ASSERT_TRUE(ready);
     ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);
     EXPECT_EQ(op.stdoutText, "second");
-    EXPECT_FALSE(gs_test::ReadProcessStat(std::to_string(*ready)));  // it ran that job and was reaped
+    EXPECT_FALSE(gs_test::ReadProcessStat(*ready));  // it ran that job and was reaped
     const std::optional<pid_t> next = gs_test::FindWorkerChild();
     ASSERT_TRUE(next);
     EXPECT_NE(*next, *ready);
@@ -200,8 +200,8 @@ TEST_F(CGhostScriptOperationTest, AReadyWorkerKilledMeanwhileGivesWayToANewOne) 
     ASSERT_TRUE(ready);
     ASSERT_EQ(kill(*ready, SIGKILL), 0);
     // Gone, not reaped yet: it can take no job.
-    for (auto stat = gs_test::ReadProcessStat(std::to_string(*ready)); stat && stat->state != 'Z';
-         stat = gs_test::ReadProcessStat(std::to_string(*ready))) {
+    for (auto stat = gs_test::ReadProcessStat(*ready); stat && stat->state != 'Z';
+         stat = gs_test::ReadProcessStat(*ready)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(RunPostScript(op, "(second) print flush"), 0);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,14 +13,17 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChildProgram.h"
+#include "CGhostScriptOperation.h"
 #include "CPDFCompressMission.h"
 #include "MissionTestSupport.h"
 #include "ProcessScratch.h"
+#include "ProcessTable.h"
 #include "TempDir.h"
 
 
@@ -31,11 +35,27 @@ using testing_support::TempDir;
 // What the child is told: where to write, and what to compress.
 constexpr char kChildOutput[] = "PELLORA_PDF_KILL_CHILD_OUTPUT";
 constexpr char kChildSource[] = "PELLORA_PDF_KILL_CHILD_SOURCE";
+// Tells the child to run a job that never ends and never prints.
+constexpr char kChildSilent[] = "PELLORA_PDF_KILL_CHILD_SILENT";
 
 // Gone, or dead and waiting to be reaped by whoever inherited it.
 bool HasEnded(pid_t pid) {
-    const auto stat = gs_test::ReadProcessStat(std::to_string(pid));
+    const auto stat = gs_test::ReadProcessStat(pid);
     return !stat || stat->state == 'Z' || stat->state == 'X';
+}
+
+// User and system CPU time the process has used, in clock ticks; 0 once it is gone.
+long CpuTicks(pid_t pid) {
+    const std::optional<std::string> stat = testing_support::ReadProcessFile(pid, "stat");
+    if (!stat) return 0;
+    // Fields after the name: state (3), ..., utime (14), stime (15).
+    std::istringstream fields(stat->substr(stat->rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) ticks += std::atol(field.c_str());
+    }
+    return ticks;
 }
 
 bool HasHiddenFile(const fs::path& folder) {
@@ -74,6 +94,43 @@ TEST(CPDFCompressKilledChild, CompressesWhenAsked) {
     const auto item = std::make_shared<CPDFCompressItem>(mission_test::Wide(source));
     CPDFCompressMission mission(item, settings);
     std::thread([&mission] { mission.Run(); }).join();
+}
+
+// The child's part of the silent job: Ghostscript loops without a word, so no write to a closed
+// pipe could ever end its worker.
+TEST(CPDFCompressKilledChild, RunsASilentJobWhenAsked) {
+    if (std::getenv(kChildSilent) == nullptr) return;
+    gs_test::UseBuiltWorker();
+    CGhostScriptOperation operation;
+    operation.Run({"-dQUIET", "-dNODISPLAY", "-c", "{ } loop"});
+}
+
+TEST(CPDFCompressKillTest, AWorkerWhoseJobIsSilentIsKilledWithItsProgram) {
+    // Orphans come to this process, which can then tell how the worker ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct EndSubreaper {
+        ~EndSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } endSubreaper;
+    const pid_t child = StartChild({std::string(kChildSilent) + "=1"});
+    ASSERT_GT(child, 0);
+    // The worker is deep in its loop: it has used CPU time that its start-up never takes.
+    std::optional<pid_t> worker;
+    const bool looping = mission_test::WaitFor([&] {
+        if (!worker) worker = gs_test::FindWorkerOf(child);
+        return worker && CpuTicks(*worker) >= 30;
+    });
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(looping && worker);
+
+    int status = 0;
+    const bool ended = mission_test::WaitFor([&] { return waitpid(*worker, &status, WNOHANG) == *worker; });
+    if (!ended) {
+        kill(*worker, SIGKILL);
+        waitpid(*worker, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the worker outlived its program";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
 TEST(CPDFCompressKillTest, AKilledRunLeavesNoFinalNameNoWorkerAndNoScratchAfterTheNextStart) {

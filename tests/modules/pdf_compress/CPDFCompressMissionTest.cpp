@@ -1,6 +1,7 @@
 #include "CPDFCompressMission.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -242,7 +243,7 @@ TEST_F(CPDFCompressMissionTest, GhostscriptWritesAHiddenNameAndOnlyACheckedResul
     }
 }
 
-TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputPathReasonAndLeavesNothing) {
+TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputCodeNamingAFullDiskAndLeavesNothing) {
     // Ghostscript reports the failed write of a full disk ("ioerror ... on closing") and still
     // returns 0.
     const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
@@ -261,10 +262,47 @@ TEST_F(CPDFCompressMissionTest, AFullDiskFailsWithTheOutputPathReasonAndLeavesNo
     }
     EXPECT_EQ(item->stage, StageFailed);
     EXPECT_EQ(item->errorCode, ConvertMission::kOutputPathCode);
-    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"输出路径错误"));
+    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"硬件(磁盘)存储空间不足"));
     EXPECT_EQ(item->outputPath, L"");
     EXPECT_EQ(item->resultText, L"--");
     EXPECT_TRUE(FilesIn(out.path()).empty());
+}
+
+// A failed run whose engine left its hidden file behind: the mission alone decides that the
+// file never gets the final name.
+TEST_F(CPDFCompressMissionTest, AFailedRunNeverGivesWhatItLeftTheFinalName) {
+    const fs::path folder = m_in.path() / "folder.pdf";
+    fs::create_directories(folder);
+    const fs::path fifo = m_in.path() / "fifo.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path source = CopyFixture("text.pdf", m_in.path() / "a.pdf");
+    std::string failedRun;
+    gsworker::AppendRecord(failedRun, gsworker::kResultRecord, gsworker::ResultPayload(-100));
+    const struct {
+        const char* what;
+        fs::path source;
+        std::string worker;  // a stand-in's body; empty for the built worker
+    } kCases[] = {
+        {"a folder as the source", folder, ""},
+        {"a FIFO as the source", fifo, ""},
+        // Ghostscript failed and a folder stands at its output, which no file delete removes.
+        {"an output that could not be removed", source, "rm -f \"$out\"\nmkdir \"$out\"\ntouch \"$out/page\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        settings.outputdir = Wide(out.path());
+        std::unique_ptr<gs_test::StandInWorker> worker;
+        if (!c.worker.empty()) worker = std::make_unique<gs_test::StandInWorker>(failedRun, c.worker);
+        const ItemPtr item = Item(c.source);
+        EXPECT_EQ(Compress(item), 0);
+        worker.reset();
+        EXPECT_EQ(item->stage, StageFailed);
+        EXPECT_NE(item->errorCode, 0);
+        EXPECT_EQ(item->outputPath, L"");
+        EXPECT_FALSE(fs::exists(out.path() / c.source.filename())) << "the final name";
+        for (const std::string& name : FilesIn(out.path())) EXPECT_EQ(name.front(), '.') << name;
+    }
 }
 
 TEST_F(CPDFCompressMissionTest, OutputNamesTakeTheFirstFreeNumber) {

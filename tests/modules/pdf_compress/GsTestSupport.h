@@ -3,14 +3,12 @@
 // and a page's text read back with poppler, the running worker's process id, a stand-in worker
 // and a scoped environment variable.
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +20,7 @@
 #include "CGhostScriptOperation.h"
 #include "PdfFixtures.h"
 #include "ProcessScratch.h"
+#include "ProcessTable.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Utf.h"
@@ -41,7 +40,7 @@ inline testing::Environment* const kRemoveScratchAtEnd =
 inline const char* const kAwkwardNames[] = {
     "a b.pdf",        "rep%d.pdf",       "a 100% b.pdf",    "it's \"quoted\".pdf", "[brackets] {braces}.pdf",
     "open(paren.pdf", "close)paren.pdf", "back\\slash.pdf", "ends with\\",         "中文 文件.pdf",
-    "colon:name.pdf", "-dNOSAFER.pdf",   "%stdin.pdf",
+    "colon:name.pdf", "-dNOSAFER.pdf",   "%stdin.pdf",      "%pipe%echo.pdf",   "|pipe.pdf",
 };
 
 inline void UseBuiltWorker() { CGhostScriptOperation::SetWorkerPath(win32::DecodeUtf8(PELLORA_GSWORKER_PATH)); }
@@ -65,37 +64,14 @@ inline std::string PopplerPageText(const std::filesystem::path& file, int page) 
     return std::string(bytes.begin(), bytes.end());
 }
 
-// "pid (comm) state ppid ...": the name, state and parent of a process; nothing once it is gone.
-struct ProcessStat {
-    std::string name;
-    char state = 0;
-    pid_t parent = 0;
-};
-
-inline std::optional<ProcessStat> ReadProcessStat(const std::string& pid) {
-    std::ifstream file("/proc/" + pid + "/stat");
-    std::string line;
-    if (!std::getline(file, line)) return std::nullopt;
-    // The name may hold blanks, so read on from the last ')'.
-    const size_t open = line.find('(');
-    const size_t close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return std::nullopt;
-    ProcessStat stat;
-    stat.name = line.substr(open + 1, close - open - 1);
-    stat.state = line[close + 2];
-    stat.parent = static_cast<pid_t>(std::strtol(line.c_str() + close + 4, nullptr, 10));
-    return stat;
-}
+using testing_support::ProcessStat;
+using testing_support::ReadProcessStat;
 
 // The process id of a running child of `parent` named "gsworker", if there is one.
 inline std::optional<pid_t> FindWorkerOf(pid_t parent) {
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
-    if (!proc) return std::nullopt;
-    while (const dirent* entry = readdir(proc.get())) {
-        const std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto stat = ReadProcessStat(name);
-        if (stat && stat->name == "gsworker" && stat->parent == parent) return static_cast<pid_t>(std::stol(name));
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = ReadProcessStat(pid);
+        if (stat && stat->name == "gsworker" && stat->parent == parent) return pid;
     }
     return std::nullopt;
 }
