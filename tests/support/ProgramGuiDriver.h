@@ -6,7 +6,6 @@
 // whole-program GUI tests of the feature pages (which link GTK and see tests/uikit). Test thread
 // only. Every wait is for a condition, with a deadline.
 
-#include <X11/extensions/Xcomposite.h>
 #include <gtk/gtk.h>
 
 #include <optional>
@@ -18,6 +17,9 @@
 #include "GtkUriSource.h"
 #include "ProgramUnderTest.h"
 #include "TestOutput.h"
+
+// After gtest (in ProgramUnderTest.h): X11's macros break its headers.
+#include <X11/extensions/Xcomposite.h>
 
 namespace program_testing {
 
