@@ -30,6 +30,8 @@ inline constexpr int kRowHeight = 45;  // 44 and the rule below
 inline constexpr unsigned kPendingBlue = 0x1779E2;
 inline constexpr unsigned kSucceededGreen = 0x08AF62;
 inline constexpr unsigned kFailedRed = 0xF73838;
+// The right end of every page's total-progress bar, at the foot of its list.
+inline constexpr int kTotalBarEndX = 785, kTotalBarY = 620;
 
 inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -277,9 +279,9 @@ protected:
     }
     // `sources`, dropped onto the open page, are converted in one batch. When its report opens,
     // the main window's own picture under it (kept whole by the server: composite redirection)
-    // shows every row ended, its status in the success green or the failure red, and the start
-    // button as before the start. The screen over the main window, the report on it, goes to
-    // "<prefix>_report_over_final_rows.png"; then the report is closed and so is the program.
+    // shows every row ended, its status in the success green or the failure red, the total's bar
+    // full and the start button as before the start. The screen over the main window, the report
+    // on it, goes to "<prefix>_report_over_final_rows.png"; then the report and the program close.
     void CheckReportOverFinalRows(Window main, const std::vector<fs::path>& sources, const BatchEndPage& page) {
         const std::set<Window> before = Windows();
         ASSERT_NO_FATAL_FAILURE(DropAndWaitListed(main, sources, page.module, page.dropX, page.dropY, before));
@@ -304,6 +306,7 @@ protected:
         ASSERT_TRUE(WaitPainted(*report)) << "the report did not settle";
         ScreenScreenshot(main, m_prefix + "_report_over_final_rows.png");
         EXPECT_TRUE(button->SameAs(*idle)) << "the start button does not show its start caption";
+        EXPECT_TRUE(IsAccent(underReport.At(kTotalBarEndX, kTotalBarY))) << "the total's bar is not full";
         for (size_t row = 0; row < sources.size(); ++row) {
             SCOPED_TRACE("row " + std::to_string(row));
             const int y = page.rowY + static_cast<int>(row) * kRowHeight;
