@@ -395,6 +395,39 @@ TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
 // Closing while images convert: the page's stop says "later", the workers are cancelled, and
 // once the pool is idle the page saves, empties the cache and the list, approves the close and
 // asks for it again.
+// While a row converts the panel's settings are locked, its start button offers the cancel and
+// stays usable, and the page counts as converting; the run's end gives everything back.
+TEST_F(SPartMoudleImageControllerTest, ARunLocksTheSettingsButNotTheStartButton) {
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+    fakes.HoldEachRead(release, reading);
+    Page();
+    CiBllMain& bll = CiBllMain::Instance();
+    CiImageItem item;
+    item.path = L"/in/a.png";
+    bll.taskMgr.items.Put(item);
+    Page().UpdateListUi();
+    SOUI::SWindow* settings = W(L"winImageRight")->GetChild(1);
+    SOUI::SWindow* start = W(L"btn_img_convert");
+    boxAnswer = 2;
+
+    ASSERT_EQ(bll.StartItem(0, item.path, CiImageItem::kReady), CiImageItem::kQueued);
+    EXPECT_TRUE(settings->IsDisabled(TRUE));
+    EXPECT_FALSE(start->IsDisabled(TRUE));
+    EXPECT_EQ(Text(L"btn_img_convert"), L"取消压缩");
+    EXPECT_TRUE(Page().IsConverting());
+    release.Set();
+    {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (bll.HasState(CiBllMain::BLL_CONVERTING) && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    }
+    EXPECT_FALSE(settings->IsDisabled(TRUE));
+    EXPECT_EQ(Text(L"btn_img_convert"), L"批量压缩");
+    EXPECT_FALSE(Page().IsConverting());
+}
+
 TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoolIsIdle) {
     namespace fs = std::filesystem;
     image_testing::ScopedFakeConverters fakes;
