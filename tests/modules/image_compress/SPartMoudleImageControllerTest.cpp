@@ -31,6 +31,14 @@ constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIP";
 
 // The real image page on the off-screen main window, over the real back end; the other modules
 // record. Boxes are answered by the fixture.
+// The fake converters, each holding its read until `release` is set; `reading` counts the held.
+struct HeldConverters {
+    HeldConverters() { fakes.HoldEachRead(release, reading); }
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+};
+
 class SPartMoudleImageControllerTest : public MainWindowFixture {
 protected:
     SPartMoudleImageControllerTest() {
@@ -398,10 +406,7 @@ TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
 // While a row converts the panel's settings are locked, its start button offers the cancel and
 // stays usable, and the page counts as converting; the run's end gives everything back.
 TEST_F(SPartMoudleImageControllerTest, ARunLocksTheSettingsButNotTheStartButton) {
-    image_testing::ScopedFakeConverters fakes;
-    testing_support::Latch release;
-    std::atomic<int> reading{0};
-    fakes.HoldEachRead(release, reading);
+    HeldConverters held;
     Page();
     CiBllMain& bll = CiBllMain::Instance();
     CiImageItem item;
@@ -417,7 +422,7 @@ TEST_F(SPartMoudleImageControllerTest, ARunLocksTheSettingsButNotTheStartButton)
     EXPECT_FALSE(start->IsDisabled(TRUE));
     EXPECT_EQ(Text(L"btn_img_convert"), L"取消压缩");
     EXPECT_TRUE(Page().IsConverting());
-    release.Set();
+    held.release.Set();
     {
         testing_support::LoopWatchdog watchdog;
         MSG msg{};
@@ -430,10 +435,7 @@ TEST_F(SPartMoudleImageControllerTest, ARunLocksTheSettingsButNotTheStartButton)
 
 TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoolIsIdle) {
     namespace fs = std::filesystem;
-    image_testing::ScopedFakeConverters fakes;
-    testing_support::Latch release;
-    std::atomic<int> reading{0};
-    fakes.HoldEachRead(release, reading);
+    HeldConverters held;
     Page();
     CiBllMain& bll = CiBllMain::Instance();
     testing_support::TempDir out;
@@ -450,12 +452,12 @@ TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoo
     param.createSubFolder = false;
     bll.taskMgr.SetMaxWorkers(2);
     for (int i = 0; i < 2; ++i) bll.taskMgr.CreateConvertTask(bll.taskMgr.items.GetAt(i), param, Main()->GetHwnd());
-    while (reading.load() < 2) std::this_thread::yield();
+    while (held.reading.load() < 2) std::this_thread::yield();
 
     EXPECT_FALSE(Page().StopBeforeExit());
     EXPECT_FALSE(Page().exitApproved);
     Working().pixelWidth = 321;
-    release.Set();
+    held.release.Set();
     {
         testing_support::LoopWatchdog watchdog;
         MSG msg{};
