@@ -7,6 +7,7 @@
 // Add, which the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,6 +96,8 @@ public:
         }
         UpdateHeaderText();
     }
+    // Called after a row's own button started it.
+    void SetRowStartHook(std::function<void()> hook) { m_onRowStarted = std::move(hook); }
     // Releases every row; cancels nothing (the page calls it only while nothing runs).
     void RemoveAll() {
         rows.RemoveAll();
@@ -174,6 +177,9 @@ protected:
         m_controller->StartOrCancelItem(item, state);
         notifyItemDataChanged(row);
         const bool cancelled = state != MissionNone && state != MissionEnded;
+        // A queued row holds a worker until the 1045 it sends this thread is answered, so a start
+        // that was not refused (the output folder) shows here as a running worker.
+        if (!cancelled && m_controller->manager.runningWorkers.load() != 0 && m_onRowStarted) m_onRowStarted();
         if (cancelled && m_controller->manager.runningWorkers.load() != 0) CPageBatchRun::MaskForOneSecond();
         return true;
     }
@@ -222,4 +228,5 @@ protected:
 
     PanelWidgets m_panel;
     Controller* m_controller;
+    std::function<void()> m_onRowStarted;
 };

@@ -37,6 +37,7 @@
 #include "SDlgTipChina.h"
 #include "SMCListViewEx.h"
 #include "SProgress.h"
+#include "WindowOps.h"
 #include "WindowTreeUtils.h"
 
 // The names that tell one such page from another.
@@ -142,12 +143,11 @@ public:
 
     void OnTimer(UINT_PTR timerId) override {
         IModulePart::OnTimer(timerId);  // every part hears every timer
-        if (timerId != kProgressTimer) return;
-        std::vector<RowProgress> rows;
-        for (const ItemPtr& item : m_adapter->rows.Snapshot()) rows.push_back(Traits::Progress(*item));
-        const BatchProgress total = ComputeBatchProgress(rows);
-        ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
-        m_adapter->notifyDataSetChanged();
+        if (timerId == kProgressTimer) ShowRowsAndTotal();
+    }
+
+    bool IsConverting() const override {
+        return m_batch.Running() || m_controller.manager.runningWorkers.load() != 0;
     }
 
     void OnOutputSettingChanged(bool /*createSubFolder*/) override { CopyOutputFromSettings(); }
@@ -229,6 +229,7 @@ protected:
     // The list shows `adapter` (the page's reference); the drop area takes dropped files.
     void AttachAdapter(Adapter* adapter) {
         m_adapter = adapter;
+        adapter->SetRowStartHook([this] { OnRowStarted(); });
         if (SOUI::SMCListViewEx* list = FindChildMCListViewEx(m_names.list); list != nullptr) list->SetAdapter(adapter);
         if (SOUI::SWindow* dropArea = FindChildByName(m_names.dropArea); dropArea != nullptr) {
             auto* target = new CDropTarget(this);
@@ -301,7 +302,7 @@ protected:
 
     bool OnStartOrCancel(SOUI::EventArgs* /*pEvt*/) {
         if (SOUI::SWindow* button = FindChildByName(m_names.convertButton); button != nullptr) button->KillFocus();
-        if (m_batch.batchRunning) {
+        if (m_batch.Running()) {
             m_controller.manager.CancelAll();
             // The page keeps the wait and joins it, at the latest when it goes.
             m_batch.BeginCancelWait(&m_controller.manager.runningWorkers);
@@ -312,9 +313,33 @@ protected:
         const bool started = m_controller.StartAll(m_adapter->rows.Snapshot());
         if (!started) return true;
         SetConvertCaption(m_names.cancelCaption);
+        LockSettingsPanel(true);
         m_batch.batchRunning = true;
         m_adapter->notifyDataSetChanged();
         return true;
+    }
+
+    // A row's own start button began a run: the page runs as in a batch until it ends.
+    void OnRowStarted() {
+        if (m_batch.Running()) return;
+        SetConvertCaption(m_names.cancelCaption);
+        LockSettingsPanel(true);
+        m_batch.rowRunning = true;
+    }
+
+    // What a run takes from the panel is fixed while it goes: the settings are locked, the
+    // start/cancel button stays.
+    void LockSettingsPanel(bool locked) {
+        EnableAllBut(FindChildByName(m_names.rightPanel), FindChildByName(m_names.convertButton), !locked);
+    }
+
+    // The rows and the total as the items are now.
+    void ShowRowsAndTotal() {
+        std::vector<RowProgress> rows;
+        for (const ItemPtr& item : m_adapter->rows.Snapshot()) rows.push_back(Traits::Progress(*item));
+        const BatchProgress total = ComputeBatchProgress(rows);
+        ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
+        m_adapter->notifyDataSetChanged();
     }
 
     void SetConvertCaption(const wchar_t* caption) {
@@ -324,6 +349,14 @@ protected:
     }
 
     void OnRunEnded() {
+        // The page shows the end, on the screen, before the report covers it (raised first,
+        // as the report raises it).
+        (void)ActivateWindow(MainHwnd());
+        SetConvertCaption(m_names.startCaption);
+        LockSettingsPanel(false);
+        ShowRowsAndTotal();
+        if (mainWindow != nullptr) mainWindow->PaintNow();
+        m_batch.TrimHeap();
         const std::vector<ItemPtr> items = m_adapter->rows.Snapshot();
         m_batch.ShowExportSummary(MainHwnd(), [&items] {
             return CPageBatchRun::FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
@@ -332,7 +365,6 @@ protected:
                 output = item.outputPath;
             });
         });
-        SetConvertCaption(m_names.startCaption);
         m_adapter->notifyDataSetChanged();
     }
 

@@ -1,5 +1,7 @@
 #include "CPageBatchRun.h"
 
+#include <malloc.h>
+
 #include "DebugOutput.h"
 #include "FileApi.h"
 #include "FileOps.h"
@@ -50,7 +52,8 @@ void CPageBatchRun::OnFileFinished(const FinishedFile& file) {
     SendFinishedFileUsage(usage);
 }
 
-ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput) {
+ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput,
+                                                   const std::wstring& note) {
     (void)ActivateWindow(mainWindow);
     int succeeded = 0;
     int failed = 0;
@@ -66,12 +69,14 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
     const ExportSummaryKind kind = DecideExportSummary(succeeded, failed, cancelled);
     OutputDebugStringW(win32::FormatW(L"run ended: %d succeeded, %d failed, %d cancelled; report %d: %s\n", succeeded,
                                       failed, cancelled, static_cast<int>(kind),
-                                      ExportSummaryHeadline(kind, succeeded, failed, cancelled))
+                                      kind == ExportSummaryKind::Succeeded
+                                          ? note
+                                          : ExportSummaryHeadline(kind, succeeded, failed, cancelled))
                            .c_str());
     bool open = false;
     if (kind == ExportSummaryKind::Succeeded) {
         // The layout's own button caption ("前往导出文件夹") stays.
-        SDlgTipH box(SDlgTipH::kTypeExportDone, L"", L"", Tr(L"导出成功"), L"确认", L"取消");
+        SDlgTipH box(SDlgTipH::kTypeExportDone, SStringW(note.c_str()), L"", Tr(L"导出成功"), L"确认", L"取消");
         open = box.DoModal(mainWindow) == 1;
     } else if (kind == ExportSummaryKind::Failed || kind == ExportSummaryKind::Partly) {
         const int mode = kind == ExportSummaryKind::Failed ? SDlgErrorResult::kExportFailed : SDlgErrorResult::kExportPartly;
@@ -83,7 +88,15 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
     if (open) OpenOutput(mainWindow, firstOutput ? firstOutput() : std::wstring());
     tally.Reset();
     batchRunning = false;
+    rowRunning = false;
     return kind;
+}
+
+void CPageBatchRun::TrimHeap() {
+    // A run's frames, pictures and engine contexts are freed by then, but glibc keeps what its
+    // arenas held: without this the process stays at the peak of its largest run.
+    (void)malloc_trim(0);
+    ++heapTrims;
 }
 
 void CPageBatchRun::ShowOutputMissing() {

@@ -51,9 +51,16 @@ public:
     // 1045 for the end of the run: true when the report is due now (no worker left, not closing).
     bool ReportDue(int runningWorkers) const { return runningWorkers == 0 && !exiting; }
     // The report of the tally over `mainWindow` (brought to the front first); its button opens
-    // `firstOutput()` (the first row's existing output), or the toast says it is gone. The
-    // tally is reset and the batch flag cleared afterwards. Returns what was shown.
-    ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput);
+    // `firstOutput()` (the first row's existing output), or the toast says it is gone; `note`,
+    // when given, is a line of the success box. The tally is reset and the run flags cleared
+    // afterwards. Returns what was shown. The page shows the run's end before it calls this.
+    ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput,
+                                        const std::wstring& note = L"");
+    // A run of the whole list or of single rows goes on.
+    bool Running() const { return batchRunning || rowRunning; }
+    // A run ended: the heap's free memory (in every arena, the finished workers' too) goes back
+    // to the system, once per run. Counted in heapTrims.
+    void TrimHeap();
     // The toast of an output that is gone.
     static void ShowOutputMissing();
     // A row's running mission was cancelled: the busy mask shows for a second.
@@ -97,6 +104,8 @@ public:
 
     ExportResultTally tally;
     bool batchRunning = false;
+    bool rowRunning = false;  // a row started by its own button runs
+    int heapTrims = 0;
     bool exiting = false;
 
 private:

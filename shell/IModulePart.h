@@ -39,6 +39,8 @@ public:
     virtual bool ConfirmSwitch(const std::wstring& targetTitle) = 0;
     // A file was accepted while loading: refresh the list.
     virtual void UpdateListUi() = 0;
+    // A conversion runs (a batch or a single row): closing stops it.
+    virtual bool IsConverting() const { return false; }
 
     // Typed look-ups below the part window; null (logged) on a miss.
     SOUI::SProgress* FindChildProgress(const SOUI::SStringW& name) const;

@@ -9,6 +9,7 @@
 #include "SApplication.h"
 #include "SDlgMain.h"
 #include "SDlgTipChina.h"
+#include "SWindow.h"
 
 using namespace SOUI;
 
@@ -79,4 +80,17 @@ void WaitWorkersThenUnmask(const std::atomic<int>* runningCount) {
 void UnmaskAfterOneSecond() {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     PostMessageW(MainWindowHandle(), SDlgMain::kMsgHideMask, 0, 0);
+}
+
+void EnableAllBut(SWindow* panel, SWindow* keep, bool enable) {
+    if (panel == nullptr) return;
+    for (int i = 1; i <= panel->GetChildrenCount(); ++i) {
+        SWindow* child = panel->GetChild(i);
+        if (child == keep) continue;
+        if (keep != nullptr && keep->IsDescendant(child)) {
+            EnableAllBut(child, keep, enable);
+            continue;
+        }
+        child->EnableWindow(enable ? TRUE : FALSE, TRUE);
+    }
 }

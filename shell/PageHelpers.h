@@ -9,6 +9,10 @@
 
 #include "FileDialog.h"
 
+namespace SOUI {
+class SWindow;
+}
+
 // True when the page may go on: no whole-list run and, unless `allowWorkers`, no single row
 // converting. Otherwise tells the user and returns false. UI thread.
 bool CheckConvertIdle(bool batchRunning, int runningCount, bool allowWorkers);
@@ -25,3 +29,8 @@ HRESULT PickFolders(std::vector<std::wstring>& out, HWND owner);
 // main window.
 void WaitWorkersThenUnmask(const std::atomic<int>* runningCount);
 void UnmaskAfterOneSecond();
+
+// Enables or disables the windows `panel` holds, all but `keep` and the windows holding it: a
+// page's settings lock while its start/cancel button stays usable. Only the outermost such
+// windows are switched; what they hold keeps its own state. Either may be null. UI thread.
+void EnableAllBut(SOUI::SWindow* panel, SOUI::SWindow* keep, bool enable);

@@ -229,7 +229,11 @@ void SDlgMain::OnClose() {
 }
 
 bool SDlgMain::ConfirmClose() const {
-    SDlgTipChina tip(Tr(L"提示"), Tr(L"是否关闭客户端?"), L"", L"", Tr(L"确定"), Tr(L"取消"));
+    const IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
+    // Closing stops a running conversion: the question says so.
+    const bool converting = current != nullptr && current->IsConverting();
+    SDlgTipChina tip(Tr(L"提示"), converting ? Tr(L"正在执行转换操作中，关闭将停止转换！") : Tr(L"是否关闭客户端?"),
+                     converting ? Tr(L"是否关闭客户端?") : SStringW(), L"", Tr(L"确定"), Tr(L"取消"));
     return tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) == 1;
 }
 

@@ -114,6 +114,7 @@ void SDlgTipH::OnInitDialog() {
         SWindow* text1 = page->FindChildByName(CtrlName(CN_text_tipText1));
         if (text1 != nullptr && !m_text1.IsEmpty()) {
             text1->SetWindowText(m_text1);
+            text1->SetVisible(TRUE, TRUE);
             const int width = MeasureWindowText(text1, m_text1).cx;
             if (width > kWideTextPx) {
                 ::SetWindowPos(m_hWnd, nullptr, 0, 0, width + kWideTextMarginPx, kWideBoxHeightPx,

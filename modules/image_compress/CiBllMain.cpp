@@ -21,6 +21,7 @@
 #include "StartOutputFolder.h"
 #include "TextConvert.h"
 #include "UsageStatistics.h"
+#include "WideFormat.h"
 #include "WinUser.h"
 
 using SOUI::SApplication;
@@ -187,7 +188,8 @@ void CiBllMain::ResetRowForRun(int index, const SStringW& path) {
 }
 
 void CiBllMain::OnStart() {
-    if (HasState(BLL_CONVERTING | BLL_BATCH)) {
+    // Also a run of single rows: the button offers to cancel it.
+    if (HasState(BLL_CONVERTING)) {
         if (HWND main = MainHwnd(); main != nullptr) PostMessageW(main, SDlgMain::kMsgShowMask, 0, 0);
         taskMgr.CancelAllConversions();
         return;
@@ -206,7 +208,11 @@ void CiBllMain::StartConversion() {
     AddState(BLL_CONVERTING | BLL_BATCH);
     taskMgr.convertParam = fileArgs.MakeConvertParam();
     tally.Reset();
-    if (page != nullptr) page->SetStartCaption(Tr(L"取消压缩"));
+    m_aboveTarget = 0;
+    if (page != nullptr) {
+        page->SetStartCaption(Tr(L"取消压缩"));
+        page->LockSettings(true);
+    }
     taskMgr.SetOwnerWindow(MainHwnd());
     const int count = taskMgr.items.Count();
     for (int i = 0; i < count; ++i) {
@@ -233,6 +239,11 @@ int CiBllMain::StartItem(int row, const SStringW& path, int runState) {
     taskMgr.convertParam = fileArgs.MakeConvertParam();
     const ImgConvertParam param = fileArgs.MakeConvertParam();
     taskMgr.CreateConvertTask(taskMgr.items.GetByKey(path), param, MainHwnd());
+    // A single row runs as a batch does until the pool is idle.
+    if (!HasState(BLL_CONVERTING) && page != nullptr) {
+        page->SetStartCaption(Tr(L"取消压缩"));
+        page->LockSettings(true);
+    }
     AddState(BLL_CONVERTING);
     return CiImageItem::kQueued;
 }
@@ -252,6 +263,7 @@ void CiBllMain::OnItemResult(const CImgTaskResult* result) {
         int64_t outputSize = 0;
         if (succeeded) {
             tally.AddSuccess(key.str());
+            if (result->aboveTarget) ++m_aboveTarget;
             list.SetResult(key, CiImageItem::kSucceeded, result->aboveTarget);
             outputSize = static_cast<int64_t>(GetFileSizeByPath(result->outputPath));
         } else {
@@ -295,17 +307,25 @@ void CiBllMain::OnAllTasksDone() {
         return;
     }
     if (taskMgr.HasAnyConversion()) return;
-    if (HasState(BLL_BATCH | BLL_CONVERTING)) {
+    if (HasState(BLL_CONVERTING)) {
         if (main != nullptr) PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
-        if (page != nullptr) page->SetStartCaption(Tr(L"批量压缩"));
         RemoveState(BLL_BATCH | BLL_CONVERTING);
+        // The page shows the end before the report covers it.
+        if (page != nullptr) {
+            page->SetStartCaption(Tr(L"批量压缩"));
+            page->LockSettings(false);
+            page->ShowRunEnd();
+        }
+        batch.TrimHeap();
     }
-    RemoveState(BLL_CONVERTING);
     {
         std::lock_guard<std::mutex> lock(tally.mutex);
         if (tally.succeeded == 0 && tally.failed == 0 && tally.cancelled == 0) return;
     }
-    lastSummary = batch.ShowExportSummary(main, [this] { return FirstExistingOutput(); });
+    const std::wstring note =
+        m_aboveTarget > 0 ? win32::FormatW(Tr(L"%d个文件超出目标大小").str(), m_aboveTarget) : std::wstring();
+    m_aboveTarget = 0;
+    lastSummary = batch.ShowExportSummary(main, [this] { return FirstExistingOutput(); }, note);
 }
 
 // --- loading ---

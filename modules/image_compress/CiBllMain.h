@@ -81,6 +81,9 @@ public:
 private:
     CiBllMain();
 
+    // Successes of the run still above their target size, for its report.
+    int m_aboveTarget = 0;
+
     HWND MainHwnd() const;
     // The yes of a two-button question; everything but OK counts as no.
     static bool Ask(const wchar_t* line1, const SStringW& line2 = SStringW());

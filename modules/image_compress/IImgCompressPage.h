@@ -15,6 +15,10 @@ public:
     virtual void RefreshAndSelectRow(int row) = 0;
     // The start button's caption.
     virtual void SetStartCaption(const SStringW& caption) = 0;
+    // The parameter panel is locked while a run goes (its start button stays).
+    virtual void LockSettings(bool locked) = 0;
+    // A run ended: the rows and the total show it, on the screen, before any report covers it.
+    virtual void ShowRunEnd() = 0;
     virtual HWND GetMainHwnd() const = 0;
     // The main window may close without asking the page again.
     virtual void ApproveClose() = 0;

@@ -253,6 +253,10 @@ bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) 
 
 bool SPartMoudleImageController::StopBeforeExit() { return Bll().ClearCache() != 0; }
 
+bool SPartMoudleImageController::IsConverting() const {
+    return Bll().HasState(CiBllMain::BLL_CONVERTING) || Bll().taskMgr.HasAnyConversion();
+}
+
 void SPartMoudleImageController::OnOutputSettingChanged(bool /*createSubFolder*/) { RefreshOutputDir(); }
 
 // --- messages and the progress timer ---
@@ -305,6 +309,11 @@ void SPartMoudleImageController::UpdateProgress() {
     const BatchProgress total = ImgBatchProgress(items);
     ShowBatchProgress(total, proTotalProgress, txtTotalStatus, loading != 0);
     RefreshList();
+}
+
+void SPartMoudleImageController::ShowRunEnd() {
+    UpdateProgress();
+    if (mainWindow != nullptr) mainWindow->PaintNow();
 }
 
 // --- files ---

@@ -35,6 +35,7 @@ public:
     bool ConfirmSwitch(const std::wstring& targetTitle) override;
     void UpdateListUi() override;
     void LoadFiles(std::vector<std::wstring> paths) override;
+    bool IsConverting() const override;
 
     void OnDrop(HDROP hDrop) override;
     void OnDragEnter() override;
@@ -47,6 +48,7 @@ public:
 
     // The total progress of the list into the bar, its text and the taskbar; the rows redraw.
     void UpdateProgress();
+    void ShowRunEnd() override;
 
 private:
     // The list or the drop zone, by whether the back end holds items.

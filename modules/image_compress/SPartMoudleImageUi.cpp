@@ -3,6 +3,7 @@
 #include "CImgPresets.h"
 #include "CiBllMain.h"
 #include "ImgParamFields.h"
+#include "PageHelpers.h"
 #include "PathSep.h"
 #include "SApplication.h"
 #include "SComboBoxEx.h"
@@ -118,6 +119,10 @@ void SPartMoudleImageUi::SetListVisible(int hasItems) {
 
 void SPartMoudleImageUi::SetStartButtonText(const SStringW& text) {
     if (SWindow* button = FindChildByName(L"btn_img_convert"); button != nullptr) button->SetWindowText(text);
+}
+
+void SPartMoudleImageUi::LockSettings(bool locked) {
+    EnableAllBut(FindChildByName(L"winImageRight"), FindChildByName(L"btn_img_convert"), !locked);
 }
 
 void SPartMoudleImageUi::RefreshList() {

@@ -49,6 +49,7 @@ public:
     // --- IImgCompressPage ---
     void RefreshList() override;
     void SetStartCaption(const SStringW& caption) override { SetStartButtonText(caption); }
+    void LockSettings(bool locked) override;
     HWND GetMainHwnd() const override { return m_hwndMain; }
     void ApproveClose() override { exitApproved = true; }
 

@@ -41,6 +41,9 @@ public:
     // The window should come to the user (raised, focused); presenters without a window
     // system ignore it.
     virtual void OnHostPresent() {}
+    // The host's current picture goes to the window system before this returns, ahead of
+    // anything the program asks for next (a modal box). Presenters without one ignore it.
+    virtual void OnHostPaintNow() {}
     // A popup menu's hold (TRUE) on the pointer and keyboard while the window is shown: every
     // press and key comes to it, presses outside in its client coordinates. Released with
     // FALSE or when the window goes; a hold the window system breaks posts UM_HOST_HOLDLOST.

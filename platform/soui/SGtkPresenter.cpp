@@ -402,6 +402,18 @@ void SGtkPresenter::OnInvalidate(const CRect& rc) {
     gtk_widget_queue_draw_area(m_area, rc.left, rc.top, rc.Width(), rc.Height());
 }
 
+void SGtkPresenter::OnHostPaintNow() {
+    if (m_area == nullptr || !m_bMapped) return;
+    GdkWindow* window = gtk_widget_get_window(m_area);
+    if (window == nullptr) return;
+    // The frame clock would draw at its next tick, after requests sent meanwhile; the window's
+    // pending area is drawn here instead, and the drawing leaves for the server at once.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_updates(window, TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_display_flush(gtk_widget_get_display(m_area));
+}
+
 void SGtkPresenter::OnHostDestroyed() {
     m_bHoldWanted = false;
     DropHold();

@@ -86,6 +86,7 @@ public:
     bool TakePreedit(SStringW* text, int* cursor) override;
     void OnHostTitle(const SStringW& title) override;
     void OnHostPresent() override;
+    void OnHostPaintNow() override;
     void OnHostMinSize(const CSize& minSize) override;
     void OnHostHoldInput(BOOL bHold) override;
 

@@ -685,6 +685,10 @@ cairo_surface_t* SHostWnd::RenderBackBuffer() {
     return m_backBuffer.get();
 }
 
+void SHostWnd::PaintNow() {
+    if (RenderBackBuffer() != nullptr && m_presenter != nullptr) m_presenter->OnHostPaintNow();
+}
+
 bool SHostWnd::SaveToPng(const SStringW& path, std::string* error) {
     if (IsWindow()) ::UpdateWindow(m_hWnd);
     cairo_surface_t* s = RenderBackBuffer();

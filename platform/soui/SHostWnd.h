@@ -126,6 +126,9 @@ public:
     cairo_surface_t* RenderBackBuffer() override;
     // Renders and writes the client area as PNG; false with `error` when it cannot.
     bool SaveToPng(const SStringW& path, std::string* error = nullptr);
+    // Renders what is pending and shows it now, not at the window system's next frame: the
+    // picture is on the screen before a box opened next covers it.
+    void PaintNow();
     // Marks the whole client area for the next render.
     void InvalidateAll();
     // What the next render repaints (client pixels); empty when nothing.

@@ -64,6 +64,7 @@ public:
     }
     void UpdateListUi() override {}
     void LoadFiles(std::vector<std::wstring>) override {}
+    bool IsConverting() const override { return converting; }
 
     int id;
     int initCount = 0;
@@ -71,6 +72,7 @@ public:
     int stopCount = 0;
     bool activateAnswer = true;
     bool stopAnswer = true;
+    bool converting = false;
     bool confirmAnswer = true;
     std::vector<std::wstring> confirmTitles;
     std::vector<UINT> messages;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "KitTestApp.h"
@@ -12,6 +13,7 @@
 #include "PresentRecorder.h"
 #include "ProgramFolders.h"
 #include "SButton.h"
+#include "SHostDialog.h"
 #include "SPartBottom.h"
 #include "SSkinObjBase.h"
 #include "STabCtrl.h"
@@ -165,6 +167,38 @@ TEST_F(SDlgMainTest, RefusedCloseKeepsWindowAndWorkFolders) {
     EXPECT_EQ(modules.at(1)->stopCount, 0);
     EXPECT_TRUE(fs::exists(WorkFolder("temp") / "job"));
     EXPECT_TRUE(fs::exists(WorkFolder("tempOffice")));
+}
+
+// The close question says when closing would stop the current page's conversion.
+TEST_F(SDlgMainTest, TheCloseQuestionSaysWhenAConversionWouldStop) {
+    Main()->SwitchModule(4, 0);
+    std::vector<std::wstring> texts;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* box, const SOUI::SStringW&) {
+        texts.clear();
+        std::function<void(SOUI::SWindow*)> collect = [&](SOUI::SWindow* w) {
+            for (int i = 1; i <= w->GetChildrenCount(); ++i) {
+                SOUI::SWindow* child = w->GetChild(i);
+                if (!child->GetWindowText().IsEmpty()) texts.push_back(child->GetWindowText().str());
+                collect(child);
+            }
+        };
+        if (SOUI::SWindow* body = box->FindChildByName(L"wnd_tip"); body != nullptr) collect(body);
+        return std::optional<INT_PTR>(2);  // stay
+    });
+    const struct {
+        bool converting;
+        std::vector<std::wstring> texts;
+    } kCases[] = {
+        {false, {L"是否关闭客户端?"}},
+        {true, {L"正在执行转换操作中，关闭将停止转换！", L"是否关闭客户端?"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.converting);
+        modules.at(4)->converting = c.converting;
+        SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_TRUE(IsWindow(Main()->GetHwnd()));
+    }
 }
 
 // A later launch hands off while the close question waits: the window comes forward with the

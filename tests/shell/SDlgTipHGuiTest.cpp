@@ -121,3 +121,23 @@ TEST_F(SDlgTipHGuiTest, OnAMonitorAt150PercentTheBoxIsOneAndAHalfTimesAsLarge) {
     });
     EXPECT_EQ(code, 1);
 }
+
+// A note of the export-finished box shows between its picture and its button, all inside the box.
+TEST_F(SDlgTipHGuiTest, AnExportDoneNoteShowsAboveTheButtonInsideTheBox) {
+    SDlgTipH box(SDlgTipH::kTypeExportDone, L"1个文件超出目标大小", L"", L"导出成功", L"确认", L"取消");
+    Run(box, [&]() -> std::optional<INT_PTR> {
+        SOUI::SWindow* note = box.FindChildByName(L"text_tipText1");
+        SOUI::SWindow* ok = box.FindChildByName(L"btn_ok");
+        EXPECT_TRUE(note->IsVisible(TRUE));
+        EXPECT_EQ(note->GetWindowText(), L"1个文件超出目标大小");
+        const SOUI::CRect noteRect = note->GetWindowRect();
+        const SOUI::CRect okRect = ok->GetWindowRect();
+        const RECT rc = Rect(box);
+        EXPECT_GT(noteRect.Height(), 0);
+        EXPECT_LE(noteRect.bottom, okRect.top);
+        EXPECT_LE(okRect.bottom, rc.bottom - rc.top);
+        std::string error;
+        EXPECT_TRUE(box.SaveToPng(testing_support::TestOutputPath("SDlgTipHGui_note.png").wstring(), &error)) << error;
+        return std::optional<INT_PTR>(2);
+    });
+}

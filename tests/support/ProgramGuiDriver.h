@@ -18,6 +18,9 @@
 #include "ProgramUnderTest.h"
 #include "TestOutput.h"
 
+// After gtest (in ProgramUnderTest.h): X11's macros break its headers.
+#include <X11/extensions/Xcomposite.h>
+
 namespace program_testing {
 
 // The window's shadow at 96 DPI: window points of the layouts are offset by it.
@@ -27,6 +30,8 @@ inline constexpr int kRowHeight = 45;  // 44 and the rule below
 inline constexpr unsigned kPendingBlue = 0x1779E2;
 inline constexpr unsigned kSucceededGreen = 0x08AF62;
 inline constexpr unsigned kFailedRed = 0xF73838;
+// The right end of every page's total-progress bar, at the foot of its list.
+inline constexpr int kTotalBarEndX = 785, kTotalBarY = 620;
 
 inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
@@ -234,13 +239,26 @@ protected:
         MovePointer(main, *statusX, rowY + 200);
         ASSERT_TRUE(WaitWindowsBack(before, 10, m_prefix + "_tip_stayed")) << "the tooltip stayed off the row";
     }
-    // Where a page keeps what the row-tip check needs (window points of the main window).
-    struct RowTipPage {
-        int module;                     // as the page's "files loaded" log line names it
-        int dropX, dropY;               // on the drop area
-        int startX, startY;             // the batch's start button
-        int rowY;                       // the middle of the list's first row
-        int statusLeft, statusRight;    // its status column
+    // `files`, dragged onto the main window's point (x, y), are all listed by the page `module`
+    // and the loading dialog has gone, leaving the windows of `before`.
+    void DropAndWaitListed(Window main, const std::vector<fs::path>& files, int module, int x, int y,
+                           const std::set<Window>& before) {
+        ASSERT_NO_FATAL_FAILURE(DragOntoPage(main, files, x, y));
+        const std::string count = std::to_string(files.size());
+        ASSERT_TRUE(WaitLog("files loaded: module " + std::to_string(module) + ", " + count + " taken of " + count, 60))
+            << Log();
+        ASSERT_TRUE(WaitWindowsBack(before, 60)) << "a dialog stayed after the drop";
+    }
+    // Where a page keeps what the batch-end check needs (window points of the main window).
+    struct BatchEndPage {
+        int module;                   // as the page's "files loaded" log line names it
+        int dropX, dropY;             // on the drop area
+        int startX, startY;           // the batch's start button
+        int rowY;                     // the middle of the list's first row
+        int statusLeft, statusRight;  // its status column
+    };
+    // Where a page keeps what the row-tip check needs: the same and a row button.
+    struct RowTipPage : BatchEndPage {
         int buttonX;                    // one of its buttons
         std::string buttonShot;         // the button tip's screenshot
     };
@@ -248,9 +266,7 @@ protected:
     // in the batch; then CheckFailedRowTips, and the confirmed close ends the program with 0.
     void CheckTipsOfAGoneSourcesRow(Window main, const fs::path& source, const RowTipPage& page) {
         const std::set<Window> before = Windows();
-        ASSERT_NO_FATAL_FAILURE(DragOntoPage(main, {source}, page.dropX, page.dropY));
-        ASSERT_TRUE(WaitLog("files loaded: module " + std::to_string(page.module) + ", 1 taken of 1", 60)) << Log();
-        ASSERT_TRUE(WaitWindowsBack(before, 60)) << "a dialog stayed after the drop";
+        ASSERT_NO_FATAL_FAILURE(DropAndWaitListed(main, {source}, page.module, page.dropX, page.dropY, before));
         ASSERT_TRUE(WaitRowColour(main, page.rowY, page.statusLeft, page.statusRight, kPendingBlue).has_value())
             << "the row is not listed";
         fs::remove(source);
@@ -261,6 +277,51 @@ protected:
         ASSERT_TRUE(code.has_value()) << "the program did not end";
         EXPECT_EQ(*code, 0);
     }
+    // `sources`, dropped onto the open page, are converted in one batch. When its report opens,
+    // the main window's own picture under it (kept whole by the server: composite redirection)
+    // shows every row ended, its status in the success green or the failure red, the total's bar
+    // full and the start button as before the start. The screen over the main window, the report
+    // on it, goes to "<prefix>_report_over_final_rows.png"; then the report and the program close.
+    void CheckReportOverFinalRows(Window main, const std::vector<fs::path>& sources, const BatchEndPage& page) {
+        const std::set<Window> before = Windows();
+        ASSERT_NO_FATAL_FAILURE(DropAndWaitListed(main, sources, page.module, page.dropX, page.dropY, before));
+        const int lastRowY = page.rowY + static_cast<int>(sources.size() - 1) * kRowHeight;
+        ASSERT_TRUE(WaitRowColour(main, lastRowY, page.statusLeft, page.statusRight, kPendingBlue).has_value())
+            << "the rows are not listed";
+        XCompositeRedirectWindow(m_display, main, CompositeRedirectAutomatic);
+        XSync(m_display, False);
+        ASSERT_TRUE(WaitPainted(main)) << "the page did not settle";
+        const auto startButton = [&] { return std::make_unique<Shot>(m_display, main, page.startX - 100, page.startY - 12, 200, 24); };
+        const std::unique_ptr<Shot> idle = startButton();
+
+        ClickAt(m_display, main, page.startX, page.startY);
+        // Off the button, so that no tip of it is taken for the report.
+        MovePointer(main, page.startX, 40);
+        ASSERT_TRUE(WaitLog("run ended:", 240)) << "the batch did not end: " << Log();
+        const std::optional<Window> report = WaitBox(main, 0, 0, 15);
+        ASSERT_TRUE(report.has_value()) << "no report: " << Log();
+        // At once: what the page showed when the report opened.
+        const Shot underReport(m_display, main);
+        const std::unique_ptr<Shot> button = startButton();
+        ASSERT_TRUE(WaitPainted(*report)) << "the report did not settle";
+        ScreenScreenshot(main, m_prefix + "_report_over_final_rows.png");
+        EXPECT_TRUE(button->SameAs(*idle)) << "the start button does not show its start caption";
+        EXPECT_TRUE(IsAccent(underReport.At(kTotalBarEndX, kTotalBarY))) << "the total's bar is not full";
+        for (size_t row = 0; row < sources.size(); ++row) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            const int y = page.rowY + static_cast<int>(row) * kRowHeight;
+            EXPECT_TRUE(ColourInRow(underReport, y, page.statusLeft, page.statusRight, kSucceededGreen).has_value() ||
+                        ColourInRow(underReport, y, page.statusLeft, page.statusRight, kFailedRed).has_value())
+                << "the row does not show its end";
+        }
+        if (HasFailure()) underReport.SavePng(testing_support::TestOutputPath(m_prefix + "_under_report.png"));
+        SendDelete(m_display, *report);
+        ASSERT_TRUE(WaitWindowsBack(before, 10)) << "the report stayed";
+        const std::optional<int> code = CloseAndConfirm(main);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+    }
+
     // Starts the batch by the button at (`startX`, `startY`) and waits for its end; the report it
     // brings, if any, is photographed as "<prefix>_`shotName`.png" and closed.
     void RunBatchToItsEnd(Window main, int startX, int startY, const std::set<Window>& before,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "MainWindowFixture.h"
 #include "ScriptedFileDialog.h"
 #include "SDlgToastOwn.h"
+#include "SHostDialog.h"
 #include "Shell.h"
 #include "TaskProbe.h"
 #include "TextConvert.h"
@@ -36,6 +38,12 @@ public:
     void SetListVisible(int visible) override { calls.push_back(L"visible " + std::to_wstring(visible)); }
     void RefreshAndSelectRow(int row) override { calls.push_back(L"select " + std::to_wstring(row)); }
     void SetStartCaption(const SStringW& caption) override { calls.push_back(L"caption " + caption.str()); }
+    void LockSettings(bool locked) override { calls.push_back(locked ? L"lock" : L"unlock"); }
+    void ShowRunEnd() override { calls.push_back(L"run end"); }
+    // The last `n` calls, oldest first.
+    std::vector<std::wstring> Last(size_t n) const {
+        return {calls.end() - static_cast<std::ptrdiff_t>(std::min(n, calls.size())), calls.end()};
+    }
     HWND GetMainHwnd() const override { return main; }
     void ApproveClose() override { calls.push_back(L"approve close"); }
 
@@ -322,6 +330,29 @@ protected:
             Bll().taskMgr.items.Put(item);
         }
     }
+    // Two rows in `dir`, JPEG at 8000 bytes into "out/": a smooth picture that gets there and
+    // a noisy one that stays above.
+    void ListRowsAimedAtATargetSize(const testing_support::TempDir& dir) {
+        const fs::path smooth = dir.path() / "smooth.png";
+        const fs::path noise = dir.path() / "noise.png";
+        ASSERT_TRUE(testing_support::MakeImage({"-size", "320x240", "gradient:red-blue"}, smooth));
+        ASSERT_TRUE(testing_support::MakeImageWithPillow(
+            "Image.merge('RGB', [Image.effect_noise((800, 600), 90)] * 3).save(out)", noise));
+        AddFiles({smooth, noise});
+        CiImgSettings& working = Bll().fileArgs.working;
+        working.outputType = 1;
+        working.dir = SStringW(dir.Wide() + L"/out/");
+        working.mode = 3;
+        working.fileSize = 8000;
+        ParseOutputFormat(working, L"jpg");
+    }
+    // A row of "a.png" in `dir`, a file the fake converters take.
+    static CiImageItem FakeSourceRow(const testing_support::TempDir& dir) {
+        dir.WriteFile("a.png", "a");
+        CiImageItem item;
+        item.path = SStringW(dir.Wide() + L"/a.png");
+        return item;
+    }
     void PumpUntilIdleReports(int n) {
         testing_support::LoopWatchdog watchdog;
         MSG msg{};
@@ -368,7 +399,7 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
     EXPECT_EQ(module->failures[L"文件压缩失败"].size(), 2u);
     EXPECT_EQ(bll.lastSummary, ExportSummaryKind::Partly);
     EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
-    EXPECT_EQ(page.calls.back(), L"caption 批量压缩");
+    EXPECT_EQ(page.Last(3), (std::vector<std::wstring>{L"caption 批量压缩", L"unlock", L"run end"}));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], dir.Wide() + L"/out/");
     for (int i = 0; i < 6; ++i) {
@@ -412,17 +443,7 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
 TEST_F(CiBllMainBatchTest, ATargetSizeRowAboveItsTargetSaysSoInItsState) {
     CiBllMain& bll = Ready();
     testing_support::TempDir dir;
-    const fs::path smooth = dir.path() / "smooth.png";
-    const fs::path noise = dir.path() / "noise.png";
-    ASSERT_TRUE(testing_support::MakeImage({"-size", "320x240", "gradient:red-blue"}, smooth));
-    ASSERT_TRUE(testing_support::MakeImageWithPillow(
-        "Image.merge('RGB', [Image.effect_noise((800, 600), 90)] * 3).save(out)", noise));
-    AddFiles({smooth, noise});
-    bll.fileArgs.working.outputType = 1;
-    bll.fileArgs.working.dir = SStringW(dir.Wide() + L"/out/");
-    bll.fileArgs.working.mode = 3;
-    bll.fileArgs.working.fileSize = 8000;
-    ParseOutputFormat(bll.fileArgs.working, L"jpg");
+    ASSERT_NO_FATAL_FAILURE(ListRowsAimedAtATargetSize(dir));
     boxAnswer = 1;
     boxes.clear();
 
@@ -447,6 +468,58 @@ TEST_F(CiBllMainBatchTest, ATargetSizeRowAboveItsTargetSaysSoInItsState) {
         EXPECT_EQ(look.textClass, c.textClass);
         EXPECT_TRUE(look.openEnabled);
     }
+}
+
+// The report opens over a page that shows the run's end: the caption and the panel back, the
+// rows and the total drawn; the success box counts the rows still above their target size.
+TEST_F(CiBllMainBatchTest, TheReportOpensOverTheRunsEndAndCountsRowsAboveTheirTarget) {
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(ListRowsAimedAtATargetSize(dir));
+    std::vector<std::wstring> callsAtReport;
+    std::wstring note;
+    bool noteShown = false;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* box, const SOUI::SStringW& layout) {
+        boxes.push_back(layout.str());
+        callsAtReport = page.Last(3);
+        if (SOUI::SWindow* line = box->FindChildByName(L"text_tipText1"); line != nullptr) {
+            note = line->GetWindowText().str();
+            noteShown = line->IsVisible(TRUE) != FALSE;
+        }
+        return std::optional<INT_PTR>(2);
+    });
+    boxes.clear();
+
+    const int trims = bll.batch.heapTrims;
+    bll.OnStart();
+    EXPECT_EQ(page.calls, (std::vector<std::wstring>{L"caption 取消压缩", L"lock"}));
+    PumpUntilIdleReports(1);
+    EXPECT_EQ(bll.batch.heapTrims, trims + 1);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"LAYOUT:XML_TIPBOXH"}));
+    EXPECT_EQ(callsAtReport, (std::vector<std::wstring>{L"caption 批量压缩", L"unlock", L"run end"}));
+    EXPECT_EQ(note, L"1个文件超出目标大小");
+    EXPECT_TRUE(noteShown);
+}
+
+// A row started by its own button runs as a batch does: the button offers to cancel it and the
+// panel is locked until the pool is idle.
+TEST_F(CiBllMainBatchTest, ARowStartedByItsOwnButtonRunsAsABatchDoes) {
+    image_testing::ScopedFakeConverters fakes;
+    CiBllMain& bll = Ready();
+    testing_support::TempDir dir;
+    CiImageItem item = FakeSourceRow(dir);
+    bll.taskMgr.items.Put(item);
+    bll.fileArgs.working.outputType = 0;
+    boxAnswer = 2;
+
+    ASSERT_EQ(bll.StartItem(0, item.path, CiImageItem::kReady), CiImageItem::kQueued);
+    EXPECT_EQ(page.Last(2),
+              (std::vector<std::wstring>{L"caption 取消压缩", L"lock"}));
+    EXPECT_TRUE(bll.HasState(CiBllMain::BLL_CONVERTING));
+    PumpUntilIdleReports(1);
+    EXPECT_EQ(page.Last(3),
+              (std::vector<std::wstring>{L"caption 批量压缩", L"unlock", L"run end"}));
+    EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
 }
 
 // Each result sends one usage event: the working format and the row's extension lower-cased,
@@ -533,7 +606,8 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
     EXPECT_EQ(bll.lastSummary, ExportSummaryKind::None);
     EXPECT_EQ(Main()->GetMaskDepth(), 0);
     EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
-    EXPECT_EQ(page.calls.back(), L"caption 批量压缩");
+    EXPECT_EQ(page.Last(3),
+              (std::vector<std::wstring>{L"caption 批量压缩", L"unlock", L"run end"}));
     for (int i = 0; i < 3; ++i) {
         const CiImageItem row = bll.taskMgr.items.GetAt(i);
         EXPECT_EQ(row.runState, 1);
@@ -549,9 +623,7 @@ TEST_F(CiBllMainBatchTest, ARestartedRowForgetsItsOldErrorAndItsOutputIsOpened) 
     image_testing::ScopedFakeConverters fakes;
     CiBllMain& bll = Ready();
     testing_support::TempDir dir;
-    dir.WriteFile("a.png", "a");
-    CiImageItem item;
-    item.path = SStringW(dir.Wide() + L"/a.png");
+    CiImageItem item = FakeSourceRow(dir);
     item.result = CiImageItem::kFailed;
     item.errorCode = 3;
     item.errorText = L"improper image header";

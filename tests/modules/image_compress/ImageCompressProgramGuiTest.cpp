@@ -213,4 +213,14 @@ TEST_F(ImageCompressProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfI
                                 kFirstRowRemoveX, "imgpage_remove_button_tip"});
 }
 
+// The report opens over a page that shows the batch's end.
+TEST_F(ImageCompressProgramGuiTest, TheReportOpensOverTheFinalRows) {
+    ASSERT_TRUE(MakeImage({"-size", "320x240", "plasma:"}, In("a.jpg")));
+    ASSERT_TRUE(MakeImage({"-size", "320x240", "gradient:red-blue"}, In("b.png")));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenImagePage(main));
+    CheckReportOverFinalRows(*main, {In("a.jpg"), In("b.png")},
+                             {1, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace

@@ -31,6 +31,14 @@ constexpr const wchar_t* kTipBox = L"LAYOUT:XML_TIP";
 
 // The real image page on the off-screen main window, over the real back end; the other modules
 // record. Boxes are answered by the fixture.
+// The fake converters, each holding its read until `release` is set; `reading` counts the held.
+struct HeldConverters {
+    HeldConverters() { fakes.HoldEachRead(release, reading); }
+    image_testing::ScopedFakeConverters fakes;
+    testing_support::Latch release;
+    std::atomic<int> reading{0};
+};
+
 class SPartMoudleImageControllerTest : public MainWindowFixture {
 protected:
     SPartMoudleImageControllerTest() {
@@ -395,12 +403,39 @@ TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
 // Closing while images convert: the page's stop says "later", the workers are cancelled, and
 // once the pool is idle the page saves, empties the cache and the list, approves the close and
 // asks for it again.
+// While a row converts the panel's settings are locked, its start button offers the cancel and
+// stays usable, and the page counts as converting; the run's end gives everything back.
+TEST_F(SPartMoudleImageControllerTest, ARunLocksTheSettingsButNotTheStartButton) {
+    HeldConverters held;
+    Page();
+    CiBllMain& bll = CiBllMain::Instance();
+    CiImageItem item;
+    item.path = L"/in/a.png";
+    bll.taskMgr.items.Put(item);
+    Page().UpdateListUi();
+    SOUI::SWindow* settings = W(L"winImageRight")->GetChild(1);
+    SOUI::SWindow* start = W(L"btn_img_convert");
+    boxAnswer = 2;
+
+    ASSERT_EQ(bll.StartItem(0, item.path, CiImageItem::kReady), CiImageItem::kQueued);
+    EXPECT_TRUE(settings->IsDisabled(TRUE));
+    EXPECT_FALSE(start->IsDisabled(TRUE));
+    EXPECT_EQ(Text(L"btn_img_convert"), L"取消压缩");
+    EXPECT_TRUE(Page().IsConverting());
+    held.release.Set();
+    {
+        testing_support::LoopWatchdog watchdog;
+        MSG msg{};
+        while (bll.HasState(CiBllMain::BLL_CONVERTING) && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    }
+    EXPECT_FALSE(settings->IsDisabled(TRUE));
+    EXPECT_EQ(Text(L"btn_img_convert"), L"批量压缩");
+    EXPECT_FALSE(Page().IsConverting());
+}
+
 TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoolIsIdle) {
     namespace fs = std::filesystem;
-    image_testing::ScopedFakeConverters fakes;
-    testing_support::Latch release;
-    std::atomic<int> reading{0};
-    fakes.HoldEachRead(release, reading);
+    HeldConverters held;
     Page();
     CiBllMain& bll = CiBllMain::Instance();
     testing_support::TempDir out;
@@ -417,12 +452,12 @@ TEST_F(SPartMoudleImageControllerTest, ClosingWhileImagesConvertClosesOnceThePoo
     param.createSubFolder = false;
     bll.taskMgr.SetMaxWorkers(2);
     for (int i = 0; i < 2; ++i) bll.taskMgr.CreateConvertTask(bll.taskMgr.items.GetAt(i), param, Main()->GetHwnd());
-    while (reading.load() < 2) std::this_thread::yield();
+    while (held.reading.load() < 2) std::this_thread::yield();
 
     EXPECT_FALSE(Page().StopBeforeExit());
     EXPECT_FALSE(Page().exitApproved);
     Working().pixelWidth = 321;
-    release.Set();
+    held.release.Set();
     {
         testing_support::LoopWatchdog watchdog;
         MSG msg{};

@@ -115,4 +115,14 @@ TEST_F(Image2PdfProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsSt
                                 kFirstRowRemoveX, "image2pdf_remove_button_tip"});
 }
 
+// The report opens over a page that shows the batch's end.
+TEST_F(Image2PdfProgramGuiTest, TheReportOpensOverTheFinalRows) {
+    image2pdf_testing::MakeImage(In("a.png"), {"-size", "60x40", "xc:red"});
+    image2pdf_testing::MakeImage(In("b.jpg"), {"-size", "60x40", "xc:blue"});
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kImage2PdfCardButtonX));
+    CheckReportOverFinalRows(*main, {In("a.png"), In("b.jpg")},
+                             {10, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace

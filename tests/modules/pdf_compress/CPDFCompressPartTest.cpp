@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "SHostDialog.h"
+#include "TempDir.h"
 #include "SProgress.h"
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
@@ -213,6 +216,76 @@ TEST_F(CPDFCompressPartTest, RowsShowTheirItemsStageInTheirWidgets) {
         EXPECT_EQ(!find(L"btnLvRemove")->IsDisabled(), want.remove);
         EXPECT_EQ(find(L"winStatus")->GetToolTipText().str(), want.tip);
         EXPECT_EQ(static_cast<int>(panel->GetUserData()), row);
+    }
+}
+
+// A run's end shows on the page before its report opens over it: the rows and the total as the
+// run ended, drawn, the start caption and the settings unlocked. While the run goes the
+// settings are locked, the start/cancel button is not. A row started by its own button runs as
+// a batch does.
+TEST_F(CPDFCompressPartTest, TheReportOpensOverAPageThatShowsTheRunsEnd) {
+    CPDFCompressPart& part = Page();
+    testing_support::TempDir dir;
+    part.LoadFiles({dir.Wide() + L"/gone1.pdf", dir.Wide() + L"/gone2.pdf"});
+    part.UpdateListUi();
+    SOUI::SWindow* panel = part.FindChildByName(L"winPDFRight");
+    ASSERT_NE(panel, nullptr);
+    SOUI::SWindow* settings = panel->GetChild(1);
+    SOUI::SWindow* button = part.FindChildByName(L"btnPDFConvert");
+    auto* list = part.FindChildMCListViewEx(L"lvPDF");
+    ASSERT_NE(list, nullptr);
+    struct Shown {
+        std::wstring caption, total;
+        std::vector<std::wstring> statuses;
+        bool settingsEnabled = false;
+        bool painted = false;
+    };
+    const auto shown = [&] {
+        Shown now;
+        now.caption = Text(L"btnPDFConvert");
+        now.total = Text(L"txtTotalStatus");
+        now.settingsEnabled = !settings->IsDisabled(TRUE);
+        now.painted = Main()->GetPendingPaintRect().IsRectEmpty() != FALSE;
+        for (int row = 0; row < 2; ++row) {
+            SOUI::SItemPanel* item = list->GetItemPanel(row);
+            SOUI::SWindow* status = item != nullptr ? item->FindChildByName(L"itemTextStatus", -1) : nullptr;
+            now.statuses.push_back(status != nullptr ? status->GetWindowText().str() : L"<none>");
+        }
+        return now;
+    };
+    std::optional<Shown> atReport;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) {
+        boxes.push_back(layout.str());
+        atReport = shown();
+        return std::optional<INT_PTR>(2);
+    });
+    for (const bool wholeList : {true, false}) {
+        SCOPED_TRACE(wholeList ? "the whole list" : "one row by its button");
+        const int trims = part.GetBatch().heapTrims;
+        atReport.reset();
+        boxes.clear();
+        Main()->UpdateLayout();
+        list->UpdateVisibleItems();
+        if (wholeList) {
+            button->FireCommand();
+        } else {
+            SOUI::SItemPanel* first = list->GetItemPanel(0);
+            ASSERT_NE(first, nullptr);
+            first->FindChildByName(L"btnLvStart", -1)->FireCommand();
+        }
+        EXPECT_EQ(Text(L"btnPDFConvert"), L"取消压缩");
+        EXPECT_TRUE(part.IsConverting());
+        EXPECT_TRUE(settings->IsDisabled(TRUE));
+        EXPECT_FALSE(button->IsDisabled(TRUE));
+        ASSERT_TRUE(testing_support::PumpUntil([&] { return atReport.has_value(); }, 30));
+        EXPECT_EQ(boxes, std::vector<std::wstring>{kFailedList});
+        EXPECT_EQ(atReport->caption, L"批量压缩");
+        EXPECT_EQ(atReport->total, L"100% 2/2");
+        EXPECT_EQ(atReport->statuses, (std::vector<std::wstring>{L"失败", L"失败"}));
+        EXPECT_TRUE(atReport->settingsEnabled);
+        EXPECT_TRUE(atReport->painted);
+        EXPECT_FALSE(part.IsConverting());
+        EXPECT_EQ(part.GetBatch().heapTrims, trims + 1);
     }
 }
 

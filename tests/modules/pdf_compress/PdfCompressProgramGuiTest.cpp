@@ -232,3 +232,13 @@ TEST_F(PdfCompressProgramGuiTest, ThePointerRestingOnARowShowsTheTipsOfItsStatus
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
 }
+
+// The report opens over a page that shows the batch's end.
+TEST_F(PdfCompressProgramGuiTest, TheReportOpensOverTheFinalRows) {
+    ASSERT_TRUE(pdf_fixtures::MakeTextPdf(In("a.pdf"), 2));
+    ASSERT_TRUE(pdf_fixtures::MakeTextPdf(In("b.pdf"), 3));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+    CheckReportOverFinalRows(*main, {In("a.pdf"), In("b.pdf")},
+                             {4, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}

@@ -118,4 +118,14 @@ TEST_F(PdfToImageProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfItsS
                                 kFirstRowRemoveX, "pdf2image_remove_button_tip"});
 }
 
+// The report opens over a page that shows the batch's end.
+TEST_F(PdfToImageProgramGuiTest, TheReportOpensOverTheFinalRows) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(In("a.pdf"), 2, 200, 200));
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(In("b.pdf"), 1, 200, 200));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, CardButtonX(3)));
+    CheckReportOverFinalRows(*main, {In("a.pdf"), In("b.pdf")},
+                             {9, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace

@@ -128,4 +128,14 @@ TEST_F(VideoCompressProgramGuiTest, ThePointerRestingOnAFailedRowShowsTheTipsOfI
                                 kFirstRowRemoveX, "videopage_remove_button_tip"});
 }
 
+// The report opens over a page that shows the batch's end.
+TEST_F(VideoCompressProgramGuiTest, TheReportOpensOverTheFinalRows) {
+    video_test::CopyClip("h264-15.mp4", In("a.mp4"));
+    video_test::CopyClip("h264-15.mp4", In("b.mp4"));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, kVideoCardButtonX, kAddX - 40, kAddY));
+    CheckReportOverFinalRows(*main, {In("a.mp4"), In("b.mp4")},
+                             {2, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace
