@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -188,6 +189,27 @@ TEST_F(SDlgMainTest, AHandOffWhileADialogIsOpenBringsTheDialogForwardAfterTheWin
     ASSERT_FALSE(raised.empty());
     EXPECT_EQ(raised.front(), hwnd);
     EXPECT_EQ(raised.back(), question);
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
+// Launches flooding in while a dialog waits for the user ask for one raise, not one each.
+TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
+    std::vector<HWND> presented;
+    App().SetPresenterFactory(
+        [&](SOUI::SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
+    const HWND hwnd = Main()->GetHwnd();
+    ASSERT_TRUE(Main()->IsReady());
+    std::ptrdiff_t raises = -1;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        presented.clear();
+        for (int i = 0; i < 1000; ++i) Main()->OnHandOffFrame({L""});
+        // The dialog's own loop.
+        win32::PumpPending();
+        raises = std::count(presented.begin(), presented.end(), hwnd);
+        return 2;
+    });
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(raises, 1);
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
