@@ -266,7 +266,9 @@ protected:
             180);
         EXPECT_EQ(loaded(), kLaunches) << ReadAll(log);
         EXPECT_LE(mostOpen, 1u) << "dialogs were stacked";
+        // Every page change after the first load asks; one page never does.
         if (words.size() == 1) EXPECT_EQ(questions, 0);
+        if (words.size() > 1) EXPECT_GE(questions, 1);
         std::vector<std::string> unread;
         for (const auto& entry : fs::directory_iterator(temp)) unread.push_back(entry.path().filename());
         EXPECT_TRUE(unread.empty()) << unread.front();

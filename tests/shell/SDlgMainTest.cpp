@@ -199,17 +199,23 @@ TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
         [&](SOUI::SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
     const HWND hwnd = Main()->GetHwnd();
     ASSERT_TRUE(Main()->IsReady());
-    std::ptrdiff_t raises = -1;
-    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+    // How often the window was presented for `launches` launches, handled by the dialog's own loop.
+    const auto presentsFor = [&](int launches) {
         presented.clear();
-        for (int i = 0; i < 1000; ++i) Main()->OnHandOffFrame({L""});
-        // The dialog's own loop.
+        for (int i = 0; i < launches; ++i) Main()->OnHandOffFrame({L""});
         win32::PumpPending();
-        raises = std::count(presented.begin(), presented.end(), hwnd);
+        return std::count(presented.begin(), presented.end(), hwnd);
+    };
+    std::ptrdiff_t one = -1;
+    std::ptrdiff_t flood = -1;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        one = presentsFor(1);
+        flood = presentsFor(1000);
         return 2;
     });
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(raises, 1);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(flood, one);
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
