@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     win32::SetProcessArguments(argc, argv);
+    // A later start hands over before the toolkit and the engines start: most of a start's cost.
+    if (HandOffToListeningInstance(win32::GetProcessArguments())) return 0;
     CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();

@@ -1,16 +1,19 @@
 // START-UP BENCHMARK (not a test; ctest does not run it): from starting the program to its main
-// window shown and painted.
+// window shown and painted; then, with one instance running, later starts that hand it their
+// arguments: wall time from start to exit and peak resident memory (the kernel's rusage).
 //
 // Each start runs a copy of the program in a temporary program folder that holds links to its
 // plug-ins but no splash program, so the splash's greeting wait (up to 5 s) is not counted; the
 // data folder is a temporary one with the install step's config.ini. A start ends when the main
 // window is mapped and the home page's PDF card shows its accent-coloured start button; the
-// program is then killed. Needs a display:
+// program is then killed. A later start names a list file that does not exist, so the running
+// instance only comes to the front. Needs a display:
 //   cmake --build build --target startup_bench PelloraRODiver
-//   xvfb-run -a build/bench/startup_bench [starts, default 5]
+//   xvfb-run -a build/bench/startup_bench [starts, default 5] [later starts, default 10]
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +101,9 @@ struct Sample {
     double paintedMs;
 };
 
-std::optional<Sample> StartOnce(Display* display, const fs::path& program, const std::vector<std::string>& env) {
+// `keep`: not null, the program is left running and its process id stored there.
+std::optional<Sample> StartOnce(Display* display, const fs::path& program, const std::vector<std::string>& env,
+                                pid_t* keep = nullptr) {
     std::vector<std::string> vars = env;
     std::vector<char*> envp;
     for (auto& kv : vars) envp.push_back(kv.data());
@@ -122,15 +127,50 @@ std::optional<Sample> StartOnce(Display* display, const fs::path& program, const
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (keep != nullptr && sample) {
+        *keep = pid;
+        return sample;
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return sample;
+}
+
+struct LaterSample {
+    double ms;
+    long peakKb;
+};
+
+// A later start handing "compresspdf none.lst" to the running instance, until it exits.
+std::optional<LaterSample> LaterStart(const fs::path& program, const std::vector<std::string>& env) {
+    std::vector<std::string> vars = env;
+    std::vector<char*> envp;
+    for (auto& kv : vars) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::string path = program.string();
+    std::string word = "compresspdf";
+    std::string list = "none.lst";
+    char* argv[] = {path.data(), word.data(), list.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return LaterSample{std::chrono::duration<double, std::milli>(Clock::now() - start).count(), usage.ru_maxrss};
+}
+
+template <class T>
+T Median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int laterStarts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "startup_bench needs a display (run it under xvfb-run -a)\n");
@@ -149,9 +189,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string kv = *e;
-        if (kv.rfind("XDG_DATA_HOME=", 0) != 0 && kv.rfind("PELLORA_HEADLESS=", 0) != 0) env.push_back(kv);
+        if (kv.rfind("XDG_DATA_HOME=", 0) != 0 && kv.rfind("XDG_RUNTIME_DIR=", 0) != 0 &&
+            kv.rfind("PELLORA_HEADLESS=", 0) != 0) {
+            env.push_back(kv);
+        }
     }
     env.push_back("XDG_DATA_HOME=" + (work / "data").string());
+    // A runtime folder of its own: the single-instance lock and the hand-off socket.
+    fs::create_directories(work / "rt");
+    fs::permissions(work / "rt", fs::perms::owner_all, fs::perm_options::replace);
+    env.push_back("XDG_RUNTIME_DIR=" + (work / "rt").string());
 
     std::vector<double> painted;
     for (int i = 0; i < starts; ++i) {
@@ -163,8 +210,30 @@ int main(int argc, char** argv) {
         std::printf("start %d: window shown %.1f ms, painted %.1f ms\n", i + 1, s->mappedMs, s->paintedMs);
         painted.push_back(s->paintedMs);
     }
+
+    std::vector<double> laterMs;
+    std::vector<long> laterKb;
+    pid_t first = 0;
+    if (StartOnce(display, program, env, &first)) {
+        for (int i = 0; i < laterStarts; ++i) {
+            const std::optional<LaterSample> s = LaterStart(program, env);
+            if (!s) {
+                std::fprintf(stderr, "later start %d: failed\n", i + 1);
+                continue;
+            }
+            std::printf("later start %d: %.1f ms, peak %ld KB\n", i + 1, s->ms, s->peakKb);
+            laterMs.push_back(s->ms);
+            laterKb.push_back(s->peakKb);
+        }
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+    }
     fs::remove_all(work);
     XCloseDisplay(display);
+    if (!laterMs.empty()) {
+        std::printf("later start handing over to the running one over %zu starts: median %.1f ms, peak memory median %.1f MB\n",
+                    laterMs.size(), Median(laterMs), static_cast<double>(Median(laterKb)) / 1024.0);
+    }
     if (painted.empty()) return 1;
     std::sort(painted.begin(), painted.end());
     const double mean = std::accumulate(painted.begin(), painted.end(), 0.0) / static_cast<double>(painted.size());

@@ -60,4 +60,3 @@ int CSingleExe::Release() {
 
 void SetSingleInstanceTitle(std::wstring title) { CSingleExe::Instance().windowTitle = std::move(title); }
 
-bool IsProcessElevated() { return ::geteuid() == 0; }

@@ -42,5 +42,3 @@ private:
 
 // Moves `title` into the guard's window title.
 void SetSingleInstanceTitle(std::wstring title);
-// The running process has administrator rights (effective uid 0).
-bool IsProcessElevated();

@@ -98,14 +98,14 @@ void CHandOffServer::Stop() {
 }
 
 void CHandOffServer::ServeLoop() {
-    std::vector<Connection> connections;
+    // Oldest first: at the bound the front makes room.
+    std::deque<Connection> connections;
     std::vector<pollfd> fds;
     std::vector<char> buffer(kReadChunk);
     while (!m_stop) {
         fds.clear();
         fds.push_back({m_wakeRead.get(), POLLIN, 0});
-        // At the bound, newcomers wait in the listen queue (a negative fd is ignored by poll).
-        fds.push_back({connections.size() < kMaxConnections ? m_listen.get() : -1, POLLIN, 0});
+        fds.push_back({m_listen.get(), POLLIN, 0});
         int timeoutMs = -1;
         const auto now = Clock::now();
         for (const Connection& c : connections) {
@@ -125,12 +125,13 @@ void CHandOffServer::ServeLoop() {
             if (after >= c.deadline) c.done = true;
         }
         std::erase_if(connections, [](const Connection& c) { return c.done; });
-        if ((fds[1].revents & POLLIN) != 0) AcceptWaiting(connections);
+        if ((fds[1].revents & POLLIN) != 0) AcceptWaiting(connections, buffer);
     }
 }
 
-void CHandOffServer::AcceptWaiting(std::vector<Connection>& connections) const {
-    while (connections.size() < kMaxConnections) {
+void CHandOffServer::AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) const {
+    // Bounded, so a flood of connections cannot hold the thread; the rest come next round.
+    for (size_t taken = 0; taken < kMaxConnections && !m_stop;) {
         // accept4 does not pass the listening socket's O_NONBLOCK on.
         win32::ScopedFd fd(::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) {
@@ -139,7 +140,12 @@ void CHandOffServer::AcceptWaiting(std::vector<Connection>& connections) const {
         }
         // Only this user's processes may hand files over.
         if (!IsPeerOfThisUser(fd.get())) continue;
-        connections.push_back({std::move(fd), {}, Clock::now() + std::chrono::milliseconds(m_timeoutMs), false});
+        ++taken;
+        Connection connection{std::move(fd), {}, Clock::now() + std::chrono::milliseconds(m_timeoutMs), false};
+        // A later instance writes its frame right after connecting: most are complete here.
+        if (!Receive(connection, buffer)) continue;
+        if (connections.size() >= kMaxConnections) connections.pop_front();
+        connections.push_back(std::move(connection));
     }
 }
 
@@ -147,11 +153,13 @@ bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) 
     const ssize_t n = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
     if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
     if (n == 0) return false;
-    for (std::vector<std::wstring>& arguments : connection.assembler.Feed(buffer.data(), static_cast<size_t>(n))) {
+    std::vector<std::vector<std::wstring>> frames = connection.assembler.Feed(buffer.data(), static_cast<size_t>(n));
+    for (std::vector<std::wstring>& arguments : frames) {
         if (m_stop) return false;
         if (m_handler) m_handler(std::move(arguments));
     }
-    return true;
+    // One hand-off per connection: a peer that lingers after its frame holds no slot.
+    return frames.empty();
 }
 
 bool HandOffToFirstInstance(const std::vector<std::wstring>& arguments, const std::string& socketPath) {

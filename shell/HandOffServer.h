@@ -2,9 +2,12 @@
 // The first instance's end of the hand-off: a Unix-domain stream socket in the per-user runtime
 // folder. Only peers of the same user are served. One thread serves every connection by
 // readiness, each with its own time limit after which it is closed, so a silent peer delays no
-// other; stopping closes every connection at once, so no peer can hold up the program's exit.
+// other; a connection is closed as soon as it has given a frame, and when every slot is taken
+// the oldest connection makes room for a newcomer, so stalled peers cannot keep a real one
+// waiting. Stopping closes every connection at once, so no peer can hold up the program's exit.
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,8 +22,9 @@ public:
     // connection's order.
     using FrameHandler = std::function<void(std::vector<std::wstring> arguments)>;
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
-    // Connections served at once; later ones wait in the listen queue until one ends. Each may
-    // hold HandOffFrameAssembler::kMaxPendingUnits of an unfinished frame.
+    // Connections served at once; a newcomer beyond them closes the oldest (none of them has
+    // given a frame yet). Each may hold HandOffFrameAssembler::kMaxPendingUnits of an unfinished
+    // frame.
     static constexpr size_t kMaxConnections = 16;
 
     // The socket of the running instance, in the per-user runtime folder; empty when that
@@ -43,9 +47,12 @@ private:
     struct Connection;
 
     void ServeLoop();
-    // Takes waiting connections up to the bound; peers of other users are closed at once.
-    void AcceptWaiting(std::vector<Connection>& connections) const;
-    // Reads what `connection` has and hands on the frames it completes; false when it is done.
+    // Takes waiting connections, at most kMaxConnections a round, each read at once (a real
+    // hand-off's frame is already there); at the bound the oldest goes. Peers of other users are
+    // closed at once.
+    void AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) const;
+    // Reads what `connection` has and hands on the frames it completes; false when it is done
+    // (ended, failed, or it gave its frame).
     bool Receive(Connection& connection, std::vector<char>& buffer) const;
 
     std::string m_path;

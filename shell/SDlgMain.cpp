@@ -320,15 +320,12 @@ void SDlgMain::OnSize(UINT sizeType) {
 }
 
 void SDlgMain::SetPendingArgs(const std::vector<std::wstring>& arguments) {
+    if (arguments.size() < 2) return;
     std::lock_guard<std::mutex> lock(m_argsMutex);
-    if (arguments.size() >= 2) {
-        m_pendingArgs = arguments;
-    } else {
-        m_pendingArgs.clear();
-    }
+    m_pendingArgs.push_back(arguments);
 }
 
-std::vector<std::wstring> SDlgMain::GetPendingArgs() const {
+std::deque<std::vector<std::wstring>> SDlgMain::GetPendingArgs() const {
     std::lock_guard<std::mutex> lock(m_argsMutex);
     return m_pendingArgs;
 }
@@ -517,15 +514,6 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         OnClose();
         lResult = 0;
         return true;
-    case WM_COPYDATA: {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        // The hand-off of a later instance is not taken yet; other records go to the parts.
-        if (data != nullptr && data->dwData == kCopyDataHandOff) {
-            lResult = 0;
-            return true;
-        }
-        return false;
-    }
     case WM_INITDIALOG:
         OnInitDialog();
         return false;
@@ -574,8 +562,13 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         lResult = 1;
         return true;
     case WM_TIMER:
-        if (wParam != kLoadRetryTimerId) return false;
-        RetryWaitingLoad();
+        if (wParam == kLoadRetryTimerId) {
+            RetryWaitingLoad();
+        } else if (wParam == kPendingArgsRetryTimerId) {
+            ProcessPendingArgs();
+        } else {
+            return false;
+        }
         lResult = 0;
         return true;
     case kMsgLoadFiles:
@@ -594,7 +587,7 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         return true;
     case kMsgStartupDone:
         m_bReady = true;
-        PostMessage(kMsgPendingArgs, 0, 0);
+        PostPendingArgs();
         lResult = 0;
         return true;
     case kMsgPendingArgs:

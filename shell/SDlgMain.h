@@ -55,10 +55,11 @@ public:
     // wParam kPendingArgsRaise: a later instance started, raise the window even without files.
     static constexpr UINT kMsgPendingArgs = 1345;
     static constexpr WPARAM kPendingArgsRaise = 1;
+    // While a dialog is open or a load runs, launches wait; this timer looks again.
+    static constexpr UINT_PTR kPendingArgsRetryTimerId = 1345;
+    static constexpr UINT kPendingArgsRetryMs = 100;
     // A module's stop has drained; the module answers it while current.
     static constexpr UINT kMsgCloseAfterStop = 1145;
-    // WM_COPYDATA from a later instance.
-    static constexpr ULONG_PTR kCopyDataHandOff = 1824;
     // Card ids are 100 + module id, tab button ids 1000 + module id; "btn_back" is 1000.
     static constexpr int kCardIdBase = 100;
     static constexpr int kTabIdBase = 1000;
@@ -87,15 +88,18 @@ public:
     // The window-message map; true when handled.
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
-    // Arguments of a launch, waiting for the window to be ready; kept only with at least two
-    // items (command word, list-file name), else cleared.
+    // Queues the arguments of a launch (command word, list-file name); fewer than two items are
+    // not queued.
     void SetPendingArgs(const std::vector<std::wstring>& arguments);
-    std::vector<std::wstring> GetPendingArgs() const;
-    // Message 1345: takes the pending arguments (they are cleared), loads their list file's paths
-    // into the named page and raises the window.
+    // The launches waiting, oldest first.
+    std::deque<std::vector<std::wstring>> GetPendingArgs() const;
+    // Message 1345: raises the window when asked, then runs the waiting launches in arrival order,
+    // each loading its list file's paths into the named page. While a modal dialog is open or a
+    // load is under way they wait (the window is only raised) and are looked at again on a timer,
+    // so no question is ever stacked on another dialog and each load ends before the next launch.
     void ProcessPendingArgs(bool raiseAlways = false);
-    // The accept thread: a later instance's arguments replace the pending ones; an unread list
-    // file of the replaced ones is deleted.
+    // The accept thread: a later instance's arguments join the queue (none are ever dropped, so no
+    // list file goes unread); fewer than two ask only for a raise. At most one 1345 is pending.
     void OnHandOffFrame(std::vector<std::wstring> arguments);
 
     // IFileDropHandler: the main window takes drops only through its cards.
@@ -166,6 +170,12 @@ private:
     // The hand-off socket, when this process holds the single-instance lock.
     void StartHandOffServer();
     void RaiseWindow();
+    // Posts 1345 unless one is already pending.
+    void PostPendingArgs();
+    // A modal dialog is open or a load is queued or running: launches must wait.
+    bool LaunchesMustWait() const;
+    // Runs one waiting launch; false when none was waiting.
+    bool RunNextLaunch(bool& raised, bool& loadPosted);
 
     struct LoadRequest {
         std::unique_ptr<std::vector<std::wstring>> paths;
@@ -187,8 +197,11 @@ private:
     SOUI::STabCtrl* m_pTabModule = nullptr;
     CModuleRegistry* m_pRegistry = nullptr;  // made at initialisation, lives with the process
     mutable std::mutex m_argsMutex;
-    std::vector<std::wstring> m_pendingArgs;  // under m_argsMutex
+    std::deque<std::vector<std::wstring>> m_pendingArgs;  // under m_argsMutex, oldest first
     std::atomic<bool> m_bReady{false};  // read by the accept thread
+    std::atomic<bool> m_argsPosted{false};      // a 1345 is in the queue
+    std::atomic<bool> m_raiseRequested{false};  // a later instance started since the last raise
+    bool m_runningLaunches = false;             // ProcessPendingArgs is under way (nested loops)
     std::unique_ptr<CHandOffServer> m_pHandOff;
     std::unique_ptr<SDlgMoDal> m_pMask;
     SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs

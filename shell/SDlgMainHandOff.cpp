@@ -20,16 +20,19 @@ void SDlgMain::StartHandOffServer() {
 }
 
 void SDlgMain::OnHandOffFrame(std::vector<std::wstring> arguments) {
-    std::vector<std::wstring> replaced;
-    {
+    if (arguments.size() >= 2) {
         std::lock_guard<std::mutex> lock(m_argsMutex);
-        // Processed arguments are cleared, so these were never read.
-        replaced.swap(m_pendingArgs);
-        if (arguments.size() >= 2) m_pendingArgs = std::move(arguments);
+        m_pendingArgs.push_back(std::move(arguments));
     }
-    if (replaced.size() >= 2) DeleteListFile(ListFileFolder(), replaced[1]);
-    // Before the start-up chain ends the arguments wait; its end posts 1345.
-    if (m_bReady) ::PostMessageW(m_hWnd, kMsgPendingArgs, kPendingArgsRaise, 0);
+    m_raiseRequested = true;
+    // Before the start-up chain ends the launches wait; its end posts 1345.
+    if (m_bReady) PostPendingArgs();
+}
+
+void SDlgMain::PostPendingArgs() {
+    // One is enough: it runs every launch queued by then, so a flood of frames posts no flood.
+    if (m_argsPosted.exchange(true)) return;
+    if (!::PostMessageW(m_hWnd, kMsgPendingArgs, 0, 0)) m_argsPosted = false;
 }
 
 void SDlgMain::RaiseWindow() {
@@ -38,21 +41,56 @@ void SDlgMain::RaiseWindow() {
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
+bool SDlgMain::LaunchesMustWait() const {
+    return !CDlgModalStack::Instance().IsEmpty() || m_pLoadingDlg != nullptr || !m_loadQueue.empty() ||
+           m_loadWaitsForLoader;
+}
+
+bool SDlgMain::RunNextLaunch(bool& raised, bool& loadPosted) {
     std::vector<std::wstring> arguments;
     {
         std::lock_guard<std::mutex> lock(m_argsMutex);
-        arguments.swap(m_pendingArgs);
-    }
-    if (arguments.size() < 2) {
-        if (raiseAlways) RaiseWindow();
-        return;
+        if (m_pendingArgs.empty()) return false;
+        arguments = std::move(m_pendingArgs.front());
+        m_pendingArgs.pop_front();
     }
     PendingArgsActions actions;
-    actions.raiseWindow = [this] { RaiseWindow(); };
+    actions.raiseWindow = [this, &raised] {
+        if (!raised) RaiseWindow();
+        raised = true;
+    };
     actions.showFailures = [this](const FailureMap& failures) { ShowImportFailures(failures); };
-    actions.postLoad = [this](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id) {
+    actions.postLoad = [this, &loadPosted](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable,
+                                           int id) {
+        loadPosted = true;
         PostLoadFiles(std::unique_ptr<std::vector<std::wstring>>(paths), std::move(unreadable), id);
     };
     ProcessLaunchArguments(arguments, ListFileFolder(), m_pRegistry, actions);
+    return true;
+}
+
+void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
+    // Cleared first: a launch that arrives from here on posts again.
+    m_argsPosted = false;
+    const bool raise = m_raiseRequested.exchange(false) || raiseAlways;
+    // A launch's own question or report is open: the run below it goes on once it closes.
+    if (m_runningLaunches || LaunchesMustWait()) {
+        if (raise) RaiseWindow();
+        if (!m_runningLaunches && !GetPendingArgs().empty()) SetTimer(kPendingArgsRetryTimerId, kPendingArgsRetryMs);
+        return;
+    }
+    bool raised = false;
+    bool loadPosted = false;
+    m_runningLaunches = true;
+    // A posted load runs before the next launch, so a page switch it brings is seen by that one.
+    while (!loadPosted && !LaunchesMustWait() && RunNextLaunch(raised, loadPosted)) {
+    }
+    m_runningLaunches = false;
+    if (raise && !raised) RaiseWindow();
+    // The timer's message comes after the posted load's, whose dialog then holds the rest back.
+    if (GetPendingArgs().empty()) {
+        KillTimer(kPendingArgsRetryTimerId);
+    } else {
+        SetTimer(kPendingArgsRetryTimerId, kPendingArgsRetryMs);
+    }
 }

@@ -202,6 +202,8 @@ void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int wa
         if (std::chrono::steady_clock::now() >= deadline) {
             // No instance will read the list file.
             if (arguments.size() >= 2) DeleteListFile(ListFileFolder(), arguments[1]);
+            std::fputs("PelloraRODiver: the running instance did not answer; its files were not handed over.\n",
+                       stderr);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -209,6 +211,11 @@ void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int wa
 }
 
 }  // namespace
+
+bool HandOffToListeningInstance(const std::vector<std::wstring>& arguments) {
+    const std::string socket = CHandOffServer::DefaultSocketPath();
+    return !socket.empty() && HandOffToFirstInstance(arguments, socket);
+}
 
 bool CheckInstallation() {
     std::wstring dataRoot = GetProgramDataDir();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "WinTypes.h"
 #include "Shell.h"
@@ -16,6 +17,11 @@ constexpr int kExitNoDisplay = 2;
 // The message loop's exit code in the first instance, 0 on every other path but a missing
 // display (kExitNoDisplay).
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd);
+
+// A later start whose first instance already listens: hands `arguments` over and returns true.
+// False, having sent nothing, when no instance listens yet; the full start-up then decides.
+// Starts no toolkit or engine, so main runs it first and a hand-off costs little.
+bool HandOffToListeningInstance(const std::vector<std::wstring>& arguments);
 
 // True when the program's data folder and its config.ini exist.
 bool CheckInstallation();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -137,6 +138,46 @@ TEST_F(HandOffServerThreadTest, APeerBeyondTheBoundIsServedWhenAConnectionEnds) 
     EXPECT_EQ(WaitFramesFor(1, std::chrono::seconds(60)), (Frames{{L"compresspdf", L"f.txt"}}));
     server->Stop();
     for (int fd : silent) ::close(fd);
+}
+
+// No time-out frees a slot here, so only the way connections are kept can let the real
+// hand-off through: a peer that gave its frame is closed, the oldest unfinished one makes room.
+TEST_F(HandOffServerThreadTest, StalledPeersBeyondTheBoundDoNotHoldARealHandOffBack) {
+    const std::string frame = EncodeHandOffFrame({L"compressimage", L"peer.txt"});
+    const struct {
+        const char* name;
+        std::string sent;  // what each stalled peer writes before it waits, its socket open
+        size_t frames;     // frames the stalled peers give in all
+    } kRows[] = {
+        {"silent peers", "", 0},
+        {"half a frame each", frame.substr(0, 13), 0},
+        {"a frame each, never reading or closing", frame, 100},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.clear();
+        }
+        auto server = MakeServer(24 * 3600 * 1000);
+        ASSERT_TRUE(server->Start());
+        std::vector<int> stalled;
+        for (int i = 0; i < 100; ++i) {
+            const int fd = Connect(SocketPath());
+            ASSERT_GE(fd, 0);
+            stalled.push_back(fd);
+            if (!row.sent.empty()) {
+                ASSERT_EQ(::send(fd, row.sent.data(), row.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(row.sent.size()));
+            }
+        }
+        ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"real.txt"}, SocketPath()));
+        const Frames frames = WaitFramesFor(row.frames + 1, std::chrono::seconds(20));
+        EXPECT_EQ(frames.size(), row.frames + 1);
+        EXPECT_NE(std::find(frames.begin(), frames.end(), std::vector<std::wstring>{L"compresspdf", L"real.txt"}),
+                  frames.end());
+        server->Stop();
+        for (int fd : stalled) ::close(fd);
+    }
 }
 
 TEST_F(HandOffServerThreadTest, ASilentPeerIsClosedAfterTheReceiveTimeOut) {

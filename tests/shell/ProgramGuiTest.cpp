@@ -1,8 +1,12 @@
 // The real program on the test's display: it starts to its main window, a home card's button and
 // a module tab switch pages under real clicks, and a close through the window manager's delete
-// request and the confirmation's OK ends it with 0, leaving no splash and no socket behind.
+// request and the confirmation's OK ends it with 0, leaving no splash and no socket behind; later
+// starts hand their files to it, also many at once.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
 
 #include "ListFileLine.h"
 #include "ProgramUnderTest.h"
@@ -190,5 +194,89 @@ TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     Shot shot(m_display, *main);
     ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_main.png")));
 }
+
+// Later starts in a burst, each naming one file, as a file manager that opens one process per
+// selected file does: every launch's file is loaded, in arrival order. When a launch names
+// another page than the one that holds rows, the page asks whether it may be left, one
+// question at a time, and the user agrees.
+class ProgramBurstTest : public ProgramFixture {
+protected:
+    void RunBurst(const std::vector<std::string>& words) {
+        constexpr int kLaunches = 20;
+        const fs::path log = m_runtime.path() / "stderr.txt";
+        Start({"PELLORA_DEBUG=1"}, log);
+        std::optional<Window> main;
+        ASSERT_GE(WaitForHomePage(main, kPdfCardButtonX), 0) << "home page not painted";
+
+        const fs::path temp = m_data.path() / "ZoVIRAzovezidEr" / "temp";
+        fs::create_directories(temp);
+        std::vector<std::vector<std::string>> launches;
+        for (int i = 0; i < kLaunches; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            const fs::path pdf = m_data.WriteFile("in/" + name + ".pdf", TinyPdf());
+            m_data.WriteFile("ZoVIRAzovezidEr/temp/" + name + ".lst",
+                             shell_testing::ListFileLine(win32::DecodeUtf8(pdf.string())) + "\r\n");
+            launches.push_back({words[i % words.size()], name + ".lst"});
+        }
+        std::vector<pid_t> pids;
+        for (const auto& args : launches) pids.push_back(Spawn(args));
+        for (pid_t& pid : pids) {
+            ASSERT_GT(pid, 0);
+            const std::optional<int> code = WaitExit(pid, 60);
+            ASSERT_TRUE(code.has_value()) << "a later start did not end";
+            EXPECT_EQ(*code, 0);
+        }
+
+        const std::regex loadedLine("files loaded: module \\d+, 1 taken of 1");
+        const auto loaded = [&] {
+            const std::string text = ReadAll(log);
+            return std::distance(std::sregex_iterator(text.begin(), text.end(), loadedLine), std::sregex_iterator());
+        };
+        // The question boxes answered, and the most dialogs of the program seen open at once.
+        int questions = 0;
+        size_t mostOpen = 0;
+        WaitFor(
+            [&] {
+                if (loaded() >= kLaunches) return true;
+                std::vector<Window> open;
+                for (Window w : MappedTopLevels(m_display)) {
+                    XWindowAttributes a{};
+                    if (w != *main && XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput &&
+                        a.width > 20 && a.width < 900 && WindowPid(m_display, w) == m_started) {
+                        open.push_back(w);
+                    }
+                }
+                mostOpen = std::max(mostOpen, open.size());
+                for (Window w : open) {
+                    if (WindowTitle(m_display, w) != "提示" || !WaitPainted(w, 10)) continue;
+                    XWindowAttributes a{};
+                    XGetWindowAttributes(m_display, w, &a);
+                    // "btn_ok", as in the close confirmation.
+                    ClickAt(m_display, w, a.width - kShadow - 30 - 38, a.height - kShadow - 20 - 15);
+                    ++questions;
+                    WaitFor(
+                        [&] {
+                            const std::vector<Window> now = MappedTopLevels(m_display);
+                            return std::find(now.begin(), now.end(), w) == now.end();
+                        },
+                        10);
+                }
+                return false;
+            },
+            180);
+        EXPECT_EQ(loaded(), kLaunches) << ReadAll(log);
+        EXPECT_LE(mostOpen, 1u) << "dialogs were stacked";
+        // Every page change after the first load asks; one page never does.
+        if (words.size() == 1) EXPECT_EQ(questions, 0);
+        if (words.size() > 1) EXPECT_GE(questions, 1);
+        std::vector<std::string> unread;
+        for (const auto& entry : fs::directory_iterator(temp)) unread.push_back(entry.path().filename());
+        EXPECT_TRUE(unread.empty()) << unread.front();
+    }
+};
+
+TEST_F(ProgramBurstTest, EveryLaunchOfABurstLoadsItsFile) { RunBurst({"compresspdf"}); }
+
+TEST_F(ProgramBurstTest, EveryLaunchOfABurstNamingTwoPagesLoadsItsFile) { RunBurst({"compresspdf", "pdf2image"}); }
 
 }  // namespace

@@ -109,6 +109,52 @@ protected:
     std::atomic<HWND> loadingDialog{nullptr};
 };
 
+// Two launches naming another page arrive while the close question waits: nothing is asked or
+// loaded inside it. Once it is answered they run in arrival order, each load ending before the
+// next launch: the page is asked once whether it may be left, and both lists reach the new page.
+TEST_F(SDlgMainLoadingTest, LaunchesDuringADialogWaitForItAndRunInOrder) {
+    testing_support::ScopedVirtualClock clock;
+    ShowModule(CModuleRegistry::kPdfToImage);
+    ASSERT_TRUE(Main()->IsReady());
+    testing_support::TempDir files;
+    const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+    fs::create_directories(folder);
+    std::vector<std::wstring> pdfs;
+    for (const char* name : {"first", "second"}) {
+        pdfs.push_back(win32::DecodeUtf8(files.WriteFile(std::string(name) + ".pdf", "x").string()));
+        std::ofstream(folder / (std::string(name) + ".txt")) << shell_testing::ListFileLine(pdfs.back()) << "\n";
+    }
+    size_t boxesInside = 0;
+    size_t asksInside = 0;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) -> std::optional<INT_PTR> {
+        boxes.push_back(layout.str());
+        if (layout == L"LAYOUT:XML_LOADINGFILES") return std::nullopt;
+        if (boxes.size() == 1) {
+            Main()->OnHandOffFrame({L"compresspdf", L"first.txt"});
+            Main()->OnHandOffFrame({L"compresspdf", L"second.txt"});
+            // The question's own loop, for a while.
+            win32::PumpPending();
+            clock->Advance(1000);
+            boxesInside = boxes.size();
+            asksInside = Module(CModuleRegistry::kPdfToImage)->confirmTitles.size();
+        }
+        return std::optional<INT_PTR>(2);
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxesInside, 1u);
+    EXPECT_EQ(asksInside, 0u);
+
+    LoadingModule* pdf = Module(CModuleRegistry::kPdfCompress);
+    for (int i = 0; i < 100 && pdf->accepted.size() < 2; ++i) clock->Advance(100);
+    EXPECT_EQ(pdf->accepted, pdfs);
+    EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->confirmTitles, std::vector<std::wstring>{L"PDF压缩"});
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 2);
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+    EXPECT_TRUE(Main()->GetPendingArgs().empty());
+    EXPECT_FALSE(fs::exists(folder / "first.txt"));
+    EXPECT_FALSE(fs::exists(folder / "second.txt"));
+}
+
 TEST_F(SDlgMainLoadingTest, MaskNestsAndHidesOnlyAtDepthZero) {
     const HWND main = Main()->GetHwnd();
     SDlgMoDal* mask = Main()->GetBusyMask();

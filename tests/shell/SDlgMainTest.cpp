@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -222,6 +223,33 @@ TEST_F(SDlgMainTest, AHandOffWhileADialogIsOpenBringsTheDialogForwardAfterTheWin
     ASSERT_FALSE(raised.empty());
     EXPECT_EQ(raised.front(), hwnd);
     EXPECT_EQ(raised.back(), question);
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
+// Launches flooding in while a dialog waits for the user ask for one raise, not one each.
+TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
+    std::vector<HWND> presented;
+    App().SetPresenterFactory(
+        [&](SOUI::SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
+    const HWND hwnd = Main()->GetHwnd();
+    ASSERT_TRUE(Main()->IsReady());
+    // How often the window was presented for `launches` launches, handled by the dialog's own loop.
+    const auto presentsFor = [&](int launches) {
+        presented.clear();
+        for (int i = 0; i < launches; ++i) Main()->OnHandOffFrame({L""});
+        win32::PumpPending();
+        return std::count(presented.begin(), presented.end(), hwnd);
+    };
+    std::ptrdiff_t one = -1;
+    std::ptrdiff_t flood = -1;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        one = presentsFor(1);
+        flood = presentsFor(1000);
+        return 2;
+    });
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(flood, one);
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
