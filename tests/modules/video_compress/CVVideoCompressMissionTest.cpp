@@ -609,6 +609,15 @@ constexpr const char* kChildFilter = "--gtest_filter=CVVideoCompressMissionTest.
 
 std::vector<std::string> ChildArgs() { return {"/proc/self/exe", kChildFilter}; }
 
+// Runs the child below and reads the codes it printed.
+void RunChild(int* code, int* error) {
+    std::string printed;
+    EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
+    const size_t at = printed.find("result=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", code, error), 2);
+}
+
 // Only as the child of the tests below (kChildSource set): compresses the source into the
 // folder kChildOut, under a file-size limit when kChildFileLimit is set, and prints
 // "result=<Run's code> error=<row's code>".
@@ -633,12 +642,8 @@ TEST_F(CVVideoCompressMissionTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLea
     const testing_support::ScopedEnv source(kChildSource, Clip("long.mp4").string());
     const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
     const testing_support::ScopedEnv limit(kChildFileLimit, std::string("65536"));
-    std::string printed;
-    EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
-    const size_t at = printed.find("result=");
-    ASSERT_NE(at, std::string::npos) << printed;
     int code = 0, error = 0;
-    ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", &code, &error), 2);
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
     EXPECT_LT(code, 0);
     EXPECT_EQ(error, code);  // the engine's failure, as a full disk gives
     EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
@@ -649,15 +654,8 @@ TEST_F(CVVideoCompressMissionTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLea
 TEST_F(CVVideoCompressMissionTest, AWriteFailingAtTheVeryEndFailsTheRowAndLeavesNoFile) {
     const testing_support::ScopedEnv source(kChildSource, Clip("h264-30.mp4").string());
     const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
-    const auto runChild = [](int* code, int* error) {
-        std::string printed;
-        EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
-        const size_t at = printed.find("result=");
-        ASSERT_NE(at, std::string::npos) << printed;
-        ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", code, error), 2);
-    };
     int code = -1, error = -1;
-    runChild(&code, &error);
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
     ASSERT_EQ(code, 0);
     const fs::path whole = m_out.path() / "h264-30.mp4";
     ASSERT_TRUE(fs::exists(whole));
@@ -665,7 +663,7 @@ TEST_F(CVVideoCompressMissionTest, AWriteFailingAtTheVeryEndFailsTheRowAndLeaves
     ASSERT_LT(size, fs::file_size(Clip("h264-30.mp4")));  // the engine's result, not the source's copy
     fs::remove(whole);
     const testing_support::ScopedEnv limit(kChildFileLimit, std::to_string(size - 300));
-    runChild(&code, &error);
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
     EXPECT_LT(code, 0);
     EXPECT_EQ(error, code);
     EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
