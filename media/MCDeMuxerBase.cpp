@@ -1,5 +1,6 @@
 #include "MCDeMuxerBase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -66,6 +67,49 @@ void IdentifyTaggedVideo(AVFormatContext* context) {
     }
 }
 
+// Demuxers whose stated length runs from time 0 to the last stamp, not from the first one.
+constexpr const char* kLengthFromZeroFormats[] = {"matroska,webm"};
+
+bool StatesLengthFromZero(const AVFormatContext* context) {
+    if (!context->iformat || !context->iformat->name) return false;
+    for (const char* name : kLengthFromZeroFormats) {
+        if (std::strcmp(context->iformat->name, name) == 0) return true;
+    }
+    return false;
+}
+
+// The end of the stream that ends last (µs), INT64_MIN when no stream knows its length.
+int64_t LastStreamEnd(const AVFormatContext* context) {
+    int64_t end = INT64_MIN;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->start_time == AV_NOPTS_VALUE || stream->duration == AV_NOPTS_VALUE) continue;
+        end = std::max(end, av_rescale_q(stream->start_time + stream->duration, stream->time_base, AV_TIME_BASE_Q));
+    }
+    return end;
+}
+
+// A source whose times start late (an MP4 or Matroska file written with an output offset of
+// 10 h) states its length up to its last stamp: 10 h and 10 s for 10 s of pictures. Its length
+// becomes the span from the first stamp to the last, and the overall rate follows from it.
+// True when the length changed.
+bool MeasureFromFirstStamp(AVFormatContext* context) {
+    const int64_t start = context->start_time;
+    const int64_t stated = context->duration;
+    if (context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || start == AV_NOPTS_VALUE ||
+        start <= 0 || stated == AV_NOPTS_VALUE)
+        return false;
+    int64_t span = LastStreamEnd(context);
+    if (span != INT64_MIN) span -= start;
+    else if (StatesLengthFromZero(context)) span = stated - start;
+    else return false;
+    if (span <= 0 || span >= stated) return false;
+    context->duration = span;
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    if (size > 0) context->bit_rate = av_rescale(size, 8 * AV_TIME_BASE, span);
+    return true;
+}
+
 void RunFormatFixer(AVFormatContext* context) {
     if (!context->iformat || !context->iformat->name) return;
     for (const FixerEntry& entry : kFixers) {
@@ -112,6 +156,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     if (sourcePath.empty()) return Fail(AVERROR(EINVAL));
     CloseInput();
     bestVideo = bestAudio = bestSubtitle = -1;
+    measuredFromFirstStamp = false;
     path = sourcePath;
 
     AVFormatContext* context = AllocContext();
@@ -189,6 +234,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);
     bestSubtitle = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, bestSubtitle,
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
+    measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;
     return 0;

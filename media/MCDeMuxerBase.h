@@ -47,6 +47,9 @@ public:
     int bestVideo = -1;
     int bestAudio = -1;
     int bestSubtitle = -1;
+    // The container stated its length from time 0 while its stamps start later: the length
+    // was measured again from the first stamp.
+    bool measuredFromFirstStamp = false;
     std::string path;
     std::atomic<bool> abortRequested{false};
     // Not owned; when set and false, FFmpeg's blocking calls are interrupted.

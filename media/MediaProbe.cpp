@@ -141,15 +141,17 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
         }
     }
     const int64_t containerBitRate = format->bit_rate;
+    // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
+    const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp;
     AudioStreamInfo& audio = info->firstAudio;
     if (audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate) {
-        const double asked = QueryMediaInfoAudioBitRate(m_path);
+        const double asked = askMediaInfo ? QueryMediaInfoAudioBitRate(m_path) : 0;
         if (asked > 0) audio.bitRate = asked;
         else if (audio.bitRate < 0) audio.bitRate = 0;
     }
     VideoStreamInfo& video = info->firstVideo;
     if (video.bitRate < 1 || video.bitRate * 1000 > containerBitRate) {
-        video.bitRate = QueryMediaInfoVideoBitRate(m_path);
+        video.bitRate = askMediaInfo ? QueryMediaInfoVideoBitRate(m_path) : 0;
         if (video.bitRate < 1) video.bitRate = containerBitRate / 1000;
     }
     if (info->duration <= 0) {

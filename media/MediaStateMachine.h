@@ -83,6 +83,8 @@ public:
     EngineError error;
     int64_t startTime = 0;  // µs
     int64_t position = 0;   // µs
+    // End of the latest decoded or copied audio or video frame (µs, on the packets' time scale).
+    int64_t reachedUs = AV_NOPTS_VALUE;
     int64_t bytesRead = 0;
     int64_t sourceSize = 0;
     bool running = true;

@@ -1,5 +1,6 @@
 #include "MediaStates.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "MCAudioConvertBase.h"
@@ -27,6 +28,45 @@ bool IsCoverStream(const AVStream* stream) {
 bool IsDiscontinuous(const MediaStateMachine* m) {
     const AVInputFormat* format = m->demuxer->formatContext->iformat;
     return format && (format->flags & AVFMT_TS_DISCONT);
+}
+
+// A stated length is missed when the source's frames end more than this much before it:
+// 2 s, or a tenth of the length for long sources (streams often end a little apart).
+constexpr int64_t kShortEndUs = 2000000;
+constexpr int64_t kShortEndShare = 10;
+
+void NoteReached(MediaStateMachine* m, int64_t endUs) {
+    if (endUs != AV_NOPTS_VALUE && (m->reachedUs == AV_NOPTS_VALUE || endUs > m->reachedUs)) m->reachedUs = endUs;
+}
+
+// End of the frame just decoded into the slot (µs), AV_NOPTS_VALUE when it has no time.
+int64_t DecodedFrameEnd(const MediaStateMachine* m, int slot) {
+    const AVFrame* f = m->frame;
+    if (f->pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    if (slot == AVMEDIA_TYPE_AUDIO)
+        return f->sample_rate > 0 ? av_rescale_q(f->pts + f->nb_samples, AVRational{1, f->sample_rate}, kMicroseconds)
+                                  : AV_NOPTS_VALUE;
+    const AVStream* input = m->inputStreams[slot];
+    return input ? ToMicroseconds(f->pts + std::max<int64_t>(f->pkt_duration, 0), input->time_base) : AV_NOPTS_VALUE;
+}
+
+// Whether the source's pictures and sound stopped well before the length its container states
+// (a file cut short, or whose second half cannot be decoded). Only lengths read from the
+// container count: estimates from times or the bit rate follow whatever data there is.
+bool EndedWellBeforeItsLength(const MediaStateMachine* m) {
+    const AVFormatContext* input = m->demuxer ? m->demuxer->formatContext : nullptr;
+    if (!input || input->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return false;
+    const int64_t stated = input->duration;
+    if (stated == AV_NOPTS_VALUE || stated <= 0) return false;
+    if (!m->outputStreams[AVMEDIA_TYPE_VIDEO] && !m->outputStreams[AVMEDIA_TYPE_AUDIO]) return false;
+    const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(input->start_time, 0);
+    // Some containers count their length from the first stamp, others up to the last one: the
+    // earlier of the two ends counts, so neither reading fails a whole source.
+    const int64_t statedEnd = stated > start ? stated : start + stated;
+    // Repaired times were moved back by the source's start.
+    const int64_t shift = m->options.repairTimestamps ? m->startTime : 0;
+    const int64_t reached = m->reachedUs == AV_NOPTS_VALUE ? start : m->reachedUs + shift;
+    return statedEnd - reached > std::max(kShortEndUs, stated / kShortEndShare);
 }
 
 void ShiftPacket(AVPacket* packet, int64_t deltaUs, AVRational base) {
@@ -76,6 +116,8 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
         m->position = m_lastDts[slot];
     }
     if (m->streamCopy[slot]) {
+        if (p->pts != AV_NOPTS_VALUE && slot != AVMEDIA_TYPE_SUBTITLE)
+            NoteReached(m, ToMicroseconds(p->pts + std::max<int64_t>(p->duration, 0), input->time_base));
         av_packet_rescale_ts(p, input->time_base, m->outputStreams[slot]->time_base);
         m_next = kStateMux;
     }
@@ -141,6 +183,8 @@ int StateDeCode::StateHandle(MediaStateMachine* m) {
     else if (ret == AVERROR_EOF) m_next = m->slotIndex == AVMEDIA_TYPE_SUBTITLE ? kStateDeMux : kStateFlush;
     else if (ret < 0) m_next = kStateDeMux;  // the packet is given up
     else m_next = kStateConvert;
+    if (ret >= 0 && (m->slotIndex == AVMEDIA_TYPE_VIDEO || m->slotIndex == AVMEDIA_TYPE_AUDIO))
+        NoteReached(m, DecodedFrameEnd(m, m->slotIndex));
     return ret;
 }
 
@@ -267,6 +311,12 @@ int StateFlush::StateHandle(MediaStateMachine* m) {
     }
     const int slot = m->slotIndex;
     if (slot == -1) {
+        if (EndedWellBeforeItsLength(m)) {
+            // A damaged source never reads as converted, however much of it could be.
+            SetEngineError(m->error, AVERROR_INVALIDDATA, "StateFlush::StateHandle");
+            m_next = kStateError;
+            return AVERROR_INVALIDDATA;
+        }
         ret = m->muxer->WriteTrailer();
         m_next = ret < 0 ? kStateError : kStateEnd;
         return ret;

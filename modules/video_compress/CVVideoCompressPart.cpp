@@ -127,9 +127,10 @@ void CVVideoCompressPart::UpdateListUi() {
     const bool hasRows = m_adapter->getCount() > 0;
     if (m_pSlider != nullptr) {
         m_pSlider->SetAttribute(L"bkgndSkin", hasRows ? L"img_compressset" : L"img_CompressSet_disable");
-        m_pSlider->SetValue(hasRows ? m_controller.settings.compresspercent - 10 : 0);
+        // An empty list still shows the percentage new rows will take.
+        m_pSlider->SetValue(m_controller.settings.compresspercent - 10);
     }
-    if (SWindow* label = FindChildByName(L"video_slider_tooltip_img"); label != nullptr) label->SetVisible(hasRows, TRUE);
+    if (SWindow* label = FindChildByName(L"video_slider_tooltip_img"); label != nullptr) label->SetVisible(TRUE, TRUE);
     UpdateSliderTip();
 }
 

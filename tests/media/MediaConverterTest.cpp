@@ -484,3 +484,100 @@ TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
     }
     EXPECT_GT(bytesReports, 0);
 }
+
+// Without timestamp repair the engine keeps the source's own times, 10 h in here: the progress
+// still counts from the source's first frame.
+TEST_F(MediaConverterTest, ProgressOfALateStartingSourceWithKeptTimesClimbsFromItsStart) {
+    const struct {
+        const char* name;
+        const char* output;
+        const char* rate;  // below one picture a second the times stay unrepaired
+        double seconds;
+        bool reverse;
+    } kCases[] = {
+        {"slideshow.ts", "slideshow.mp4", "1/2", 10, false},
+        {"slideshow.mp4", "slideshow.mkv", "1/2", 10, false},
+        {"reversed.ts", "reversed.mp4", "25", 4, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec;
+        spec.seconds = c.seconds;
+        spec.width = 160;
+        spec.height = 120;
+        spec.videoCodec = "libx264";
+        spec.extraArgs = {"-r", c.rate, "-output_ts_offset", "36000"};
+        const auto source = Clip(c.name, spec);
+        EngineOptions options;
+        options.useHardware = false;
+        options.filter.reverse = c.reverse;
+        handler.reports.clear();
+        ASSERT_EQ(Convert(source, PathIn(c.output), options), 0) << error.function << " " << error.message;
+        std::vector<double> ratios;
+        for (const auto& r : handler.reports) {
+            if (!r.read && !(r.done == 100 && r.total == 100)) ratios.push_back(double(r.done) / double(r.total));
+        }
+        ASSERT_FALSE(ratios.empty());
+        EXPECT_LT(ratios.front(), 0.3);
+        EXPECT_GE(std::count_if(ratios.begin(), ratios.end(), [](double x) { return x >= 0.2 && x <= 0.8; }), 3);
+    }
+}
+
+namespace {
+
+// The first half of `from`'s bytes in `to`: a copy whose transfer broke off halfway.
+void WriteFirstHalf(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(to, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+}
+
+}  // namespace
+
+// A source cut off halfway whose container still states its full length (MP4 with its index in
+// front, Matroska) fails as damaged instead of giving half a video; sources whose streams end a
+// little before the stated length, or whose index trims the first pictures, still convert.
+TEST_F(MediaConverterTest, SourceEndingWellBeforeItsStatedLengthFailsAsDamaged) {
+    ClipSpec spec;
+    spec.seconds = 10;
+    spec.width = 160;
+    spec.height = 120;
+    spec.videoCodec = "libx264";
+    spec.extraArgs = {"-movflags", "+faststart"};
+    const auto full = Clip("full.mp4", spec);
+    spec.extraArgs = {};
+    const auto fullMkv = Clip("full.mkv", spec);
+    WriteFirstHalf(full, PathIn("half.mp4"));
+    WriteFirstHalf(fullMkv, PathIn("half.mkv"));
+    // Pictures end 1.5 s before the sound; only the pictures are converted.
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", full.string(), "-i", full.string(), "-map", "0:v", "-map", "1:a",
+                                           "-c", "copy", "-t", "8.5", PathIn("video-part.mp4").string()}));
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", PathIn("video-part.mp4").string(), "-i", full.string(), "-map",
+                                           "0:v", "-map", "1:a", "-c", "copy", PathIn("short-video.mkv").string()}));
+    // Cut at a picture that is no key frame: the index's edit list hides the pictures before it.
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "1.3", "-i", full.string(), "-c", "copy", PathIn("edited.mp4").string()}));
+    EngineOptions videoOnly;
+    videoOnly.enableAudio = false;
+    const struct {
+        const char* name;
+        EngineOptions options;
+        bool damaged;
+    } kCases[] = {
+        {"half.mp4", {}, true},
+        {"half.mkv", {}, true},
+        {"short-video.mkv", videoOnly, false},
+        {"edited.mp4", {}, false},
+        {"full.mp4", {}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto out = PathIn(std::string("out-") + c.name);
+        const int result = Convert(PathIn(c.name), out, c.options);
+        if (!c.damaged) {
+            EXPECT_EQ(result, 0) << error.function << " " << error.message;
+            continue;
+        }
+        EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+        EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+    }
+}

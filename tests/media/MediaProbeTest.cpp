@@ -166,3 +166,34 @@ TEST_F(MediaProbeTest, WithoutMediaInfoFallbacksUseTheContainerOrZero) {
     EXPECT_EQ(info->firstAudio.duration, 0.0);
     EXPECT_EQ(info->firstVideo.frameCount, 0u);
 }
+
+// Times that start late (written with an output offset) leave the length and the rates as those
+// of the same clip starting at 0: the length runs from the first stamp to the last. MediaInfo
+// reads these containers' lengths from 0 as well, so the probe's own figures are compared.
+TEST_F(MediaProbeTest, ClipsWhoseTimesStartLateKeepTheirOwnLengthAndRates) {
+    media_fixtures::ScopedMissingMediaInfo noMediaInfo;
+    const struct {
+        const char* container;
+        const char* offset;  // seconds
+    } kCases[] = {
+        {"mp4", "36000"}, {"mkv", "36000"}, {"webm", "36000"}, {"ts", "36000"},
+        {"mp4", "1.5"},   {"mkv", "1.5"},   {"flv", "1.5"},    {"flv", "36000"},
+    };
+    MediaProbe probe;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.container) + " from " + c.offset + " s");
+        ClipSpec spec;
+        const auto plain = Clip(std::string("plain.") + c.container, spec);
+        spec.extraArgs = {"-output_ts_offset", c.offset};
+        const auto late = Clip(std::string("late-") + c.offset + "." + c.container, spec);
+        const auto want = probe.Open(plain.string().c_str());
+        ASSERT_NE(want, nullptr);
+        const auto got = probe.Open(late.string().c_str());
+        ASSERT_NE(got, nullptr);
+        EXPECT_NEAR(got->duration, want->duration, 0.1);
+        EXPECT_NEAR(got->duration, 2.0, 0.15);
+        ASSERT_GT(want->firstVideo.bitRate, 0);
+        EXPECT_NEAR(double(got->firstVideo.bitRate), double(want->firstVideo.bitRate), 0.2 * double(want->firstVideo.bitRate));
+        EXPECT_NEAR(got->firstAudio.bitRate, want->firstAudio.bitRate, 0.2 * want->firstAudio.bitRate + 1);
+    }
+}

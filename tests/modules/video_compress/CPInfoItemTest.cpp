@@ -107,6 +107,23 @@ TEST_F(CPInfoItemTest, LoudAudioAndLengthAreRead) {
     EXPECT_EQ(item.height, 240);
 }
 
+// Clips whose times start at 10 h load like the same clip starting at 0: their length and rates
+// run from the first stamp, not from 0.
+TEST_F(CPInfoItemTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
+    CPInfoItem plain(Wide(Clip("h264-30.mp4")));
+    ASSERT_EQ(plain.LoadMediaInfo(), 0);
+    for (const char* clip : {"late.mp4", "late.mkv"}) {
+        SCOPED_TRACE(clip);
+        CPInfoItem item(Wide(Clip(clip)));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        EXPECT_NEAR(item.duration, 2.0, 0.1);
+        EXPECT_EQ(item.durationText, L"00:00:02");
+        EXPECT_NEAR(double(item.videoKbps), double(plain.videoKbps), 0.2 * double(plain.videoKbps));
+        EXPECT_NEAR(item.audioKbps, plain.audioKbps, 0.2 * plain.audioKbps);
+        EXPECT_EQ(item.frameRateNum, 30);
+    }
+}
+
 TEST_F(CPInfoItemTest, ReleasedRowIsNotProbedAndKeepsLoading) {
     CPInfoItem item(Wide(Clip("h264-30.mp4")));
     item.Release();

@@ -27,6 +27,7 @@ extern "C" {
 #include "MessagePump.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
+#include "Utf.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -435,6 +436,17 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
     ExpectFailedWithNothingLeft(*row);
 }
 
+// A source cut off halfway whose index still states its full length fails with the engine's
+// damaged-source reason instead of passing as a video of half the length.
+TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
+    const auto row = Row("half.mp4", "half.mp4", 150000);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), AVERROR_INVALIDDATA);
+    EXPECT_EQ(row->errorCode, AVERROR_INVALIDDATA);
+    EXPECT_NE(row->errorText.find(L"检测到无效数据输入(检测输入文件)"), std::wstring::npos) << row->errorText;
+    ExpectFailedWithNothingLeft(*row);
+}
+
 // Odd names and containers: each row ends with an output or a reason, and no source changes.
 TEST_F(CVVideoCompressMissionTest, OddNamesAndContainersEndWithAnOutputOrAReason) {
     const struct {
@@ -509,20 +521,29 @@ public:
 
 }  // namespace
 
-// The mission leaves the engine's timestamp repair on, which moves the source's start to 0.
+// The mission leaves the engine's timestamp repair on, which moves the source's start to 0. The
+// result is as long as the source's own pictures, in every container.
 TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZeroToTheTotal) {
-    const auto row = Row("late.ts", "late.ts", 200000);
-    ProgressRecordingMission mission(row, settings);
-    ASSERT_EQ(mission.Run(), 0) << row->errorText;
-    EXPECT_EQ(row->progress, 100);
-    ASSERT_FALSE(mission.percents.empty());
-    EXPECT_LT(mission.percents.front(), 20);
-    EXPECT_EQ(mission.percents.back(), 100);
-    EXPECT_TRUE(std::is_sorted(mission.percents.begin(), mission.percents.end()));
-    // It climbs: several reports on the way, not one jump from the start to the end.
-    EXPECT_GE(std::count_if(mission.percents.begin(), mission.percents.end(),
-                            [](int64_t p) { return p >= 20 && p <= 80; }),
-              3);
+    const struct {
+        const char* clip;
+        double seconds;
+    } kCases[] = {{"late.ts", 6}, {"late.mp4", 2}, {"late.mkv", 2}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.clip);
+        const auto row = Row(c.clip, c.clip, 200000);
+        ProgressRecordingMission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        EXPECT_EQ(row->progress, 100);
+        ASSERT_FALSE(mission.percents.empty());
+        EXPECT_LT(mission.percents.front(), 20);
+        EXPECT_EQ(mission.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(mission.percents.begin(), mission.percents.end()));
+        // It climbs: several reports on the way, not one jump from the start to the end.
+        EXPECT_GE(std::count_if(mission.percents.begin(), mission.percents.end(),
+                                [](int64_t p) { return p >= 20 && p <= 80; }),
+                  3);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(win32::PathToNative(row->outputPath)), c.seconds, 0.3);
+    }
 }
 
 TEST_F(CVVideoCompressMissionTest, TheRowsSettingsAreTakenWhenTheMissionIsMade) {
@@ -588,6 +609,15 @@ constexpr const char* kChildFilter = "--gtest_filter=CVVideoCompressMissionTest.
 
 std::vector<std::string> ChildArgs() { return {"/proc/self/exe", kChildFilter}; }
 
+// Runs the child below and reads the codes it printed.
+void RunChild(int* code, int* error) {
+    std::string printed;
+    EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
+    const size_t at = printed.find("result=");
+    ASSERT_NE(at, std::string::npos) << printed;
+    ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", code, error), 2);
+}
+
 // Only as the child of the tests below (kChildSource set): compresses the source into the
 // folder kChildOut, under a file-size limit when kChildFileLimit is set, and prints
 // "result=<Run's code> error=<row's code>".
@@ -612,14 +642,30 @@ TEST_F(CVVideoCompressMissionTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLea
     const testing_support::ScopedEnv source(kChildSource, Clip("long.mp4").string());
     const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
     const testing_support::ScopedEnv limit(kChildFileLimit, std::string("65536"));
-    std::string printed;
-    EXPECT_EQ(testing_support::RunProgramCapture(ChildArgs(), printed), 0) << printed;
-    const size_t at = printed.find("result=");
-    ASSERT_NE(at, std::string::npos) << printed;
     int code = 0, error = 0;
-    ASSERT_EQ(std::sscanf(printed.c_str() + at, "result=%d error=%d", &code, &error), 2);
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
     EXPECT_LT(code, 0);
     EXPECT_EQ(error, code);  // the engine's failure, as a full disk gives
+    EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
+}
+
+// The last bytes of a video are written with its trailer (MP4's index): a limit a few hundred
+// bytes below the full result makes only that last write fail, and the row fails all the same.
+TEST_F(CVVideoCompressMissionTest, AWriteFailingAtTheVeryEndFailsTheRowAndLeavesNoFile) {
+    const testing_support::ScopedEnv source(kChildSource, Clip("h264-30.mp4").string());
+    const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
+    int code = -1, error = -1;
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
+    ASSERT_EQ(code, 0);
+    const fs::path whole = m_out.path() / "h264-30.mp4";
+    ASSERT_TRUE(fs::exists(whole));
+    const uintmax_t size = fs::file_size(whole);
+    ASSERT_LT(size, fs::file_size(Clip("h264-30.mp4")));  // the engine's result, not the source's copy
+    fs::remove(whole);
+    const testing_support::ScopedEnv limit(kChildFileLimit, std::to_string(size - 300));
+    ASSERT_NO_FATAL_FAILURE(RunChild(&code, &error));
+    EXPECT_LT(code, 0);
+    EXPECT_EQ(error, code);
     EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
 }
 

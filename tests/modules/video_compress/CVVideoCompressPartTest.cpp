@@ -163,16 +163,20 @@ TEST_F(CVVideoCompressPartTest, NewRowsTakeTheirShareOfTheSourceRateAndAtMost128
     }
 }
 
-// The slider stands at the stored percentage once the list has rows; its release gives idle and
-// finished rows the new share, while queued or running rows keep theirs.
+// The slider stands at the stored percentage, with its label, also while the list is empty (in
+// the disabled look); its release gives idle and finished rows the new share, while queued or
+// running rows keep theirs.
 TEST_F(CVVideoCompressPartTest, TheSliderLabelFollowsItAndItsReleaseRetunesOnlyRowsNotRunning) {
     EXPECT_EQ(CVVideoCompressPart::SliderLabelX(0), 0);
     EXPECT_EQ(CVVideoCompressPart::SliderLabelX(90), 226);
     CVVideoCompressPart& part = Page();
     auto* slider = dynamic_cast<SOUI::SSliderBar*>(Find(L"video_slider"));
     ASSERT_NE(slider, nullptr);
-    EXPECT_EQ(slider->GetValue(), 0);
-    EXPECT_FALSE(Find(L"video_slider_tooltip_img")->IsVisible());
+    EXPECT_EQ(part.GetController().settings.compresspercent, 60);  // the default
+    EXPECT_EQ(slider->GetValue(), 50);
+    EXPECT_TRUE(Find(L"video_slider_tooltip_img")->IsVisible());
+    EXPECT_EQ(Text(L"video_slider_tooltip_text"), L"60%");
+    EXPECT_EQ(Attribute(Find(L"video_slider_tooltip_img"), L"pos"), L"125,0");
     EXPECT_EQ(Attribute(slider, L"bkgndSkin"), L"img_CompressSet_disable");
 
     part.GetController().settings.compresspercent = 60;
@@ -203,6 +207,12 @@ TEST_F(CVVideoCompressPartTest, TheSliderLabelFollowsItAndItsReleaseRetunesOnlyR
     EXPECT_EQ(running->percent, 60);
     EXPECT_EQ(running->targetVideoBitRate, 1800000);
     running->state = VideoRowIdle;  // let the list go
+    part.GetAdapter()->RemoveAll();
+    part.UpdateListUi();
+    EXPECT_EQ(slider->GetValue(), 90);  // the stored percentage stays in view
+    EXPECT_TRUE(Find(L"video_slider_tooltip_img")->IsVisible());
+    EXPECT_EQ(Text(L"video_slider_tooltip_text"), L"100%");
+    EXPECT_EQ(Attribute(slider, L"bkgndSkin"), L"img_CompressSet_disable");
 }
 
 // Each radio stores its choice; the mode goes to the rows that are not running.

@@ -58,6 +58,9 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "phone.3gp"    2 s H.263 with AAC audio in 3GP
 //   "long.mp4"     20 s 640x480 30 fps H.264 at a high quality: long enough to cancel
 //   "late.ts"      6 s 30 fps H.264/AAC in MPEG-TS whose times start at 10 h
+//   "late.mp4", "late.mkv"  "h264-30.mp4" made again with times starting at 10 h
+//   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
+//                  front: its index still states 10 s
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -105,6 +108,15 @@ inline fs::path Clip(const std::string& name) {
         spec.seconds = 6;
         spec.format = "mpegts";
         ok = MakeClip(file, spec);
+    }
+    if (name == "late.mp4" || name == "late.mkv")
+        ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-qp", "4", "-output_ts_offset", "36000"}));
+    if (name == "half.mp4") {
+        const fs::path full = folder.path() / "full-faststart.mp4";
+        ClipSpec spec = Spec(160, 120, 25, true, "libx264", {"-movflags", "+faststart"});
+        spec.seconds = 10;
+        ok = MakeClip(full, spec);
+        if (ok) testing_support::WriteTruncated(full, file, fs::file_size(full) / 2);
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
     if (name == "empty.mp4") WriteBytes(file, "");
