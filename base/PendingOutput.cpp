@@ -12,6 +12,7 @@
 
 #include "OutputNaming.h"
 #include "PathSep.h"
+#include "ProcessScratch.h"
 #include "TextConvert.h"
 #include "WinTypes.h"
 
@@ -128,6 +129,7 @@ bool PendingOutput::ClaimAndCreate(Style style) {
         const int fd = ::open(ToUtf8(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             ::close(fd);
+            win32::RecordHiddenOutput(ToUtf8(temp));  // a killed run's file goes at the next start
             m_temp = temp;
             return true;
         }

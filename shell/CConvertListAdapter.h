@@ -7,6 +7,7 @@
 // Add, which the page's loader calls on the loading dialog's thread (the rows are under one lock).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,6 +68,9 @@ public:
 
     CConvertListAdapter(const PanelWidgets& panel, Controller* controller)
         : m_panel(panel), m_controller(controller) {}
+
+    // Called after a row's own button started or cancelled its work (UI thread).
+    std::function<void()> onRowStarted;
 
     int getCount() override { return rows.Count(); }
     SOUI::SStringW GetColumnName(int iCol) const override { return win32::FormatW(L"col%d", iCol + 1).c_str(); }
@@ -172,6 +176,7 @@ protected:
         if (!item || m_controller == nullptr) return false;
         const int state = Traits::StartState(*item);
         m_controller->StartOrCancelItem(item, state);
+        if (onRowStarted) onRowStarted();
         notifyItemDataChanged(row);
         const bool cancelled = state != MissionNone && state != MissionEnded;
         if (cancelled && m_controller->manager.runningWorkers.load() != 0) CPageBatchRun::MaskForOneSecond();

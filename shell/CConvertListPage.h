@@ -148,12 +148,19 @@ public:
         const BatchProgress total = ComputeBatchProgress(rows);
         ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
         m_adapter->notifyDataSetChanged();
+        // Nothing runs or loads: rows and total stay as drawn now, so the timer rests until work
+        // starts again instead of waking the program every second.
+        if (!m_batch.batchRunning && m_controller.manager.runningWorkers.load() == 0 && loading == 0) {
+            KillTimer(MainHwnd(), kProgressTimer);
+            m_bProgressResting = true;
+        }
     }
 
     void OnOutputSettingChanged(bool /*createSubFolder*/) override { CopyOutputFromSettings(); }
 
     bool OnActivate(int /*moduleId*/, LPARAM /*argument*/) override {
         SetTimer(MainHwnd(), kProgressTimer, kProgressTimerMs, nullptr);
+        m_bProgressResting = false;
         return true;
     }
 
@@ -162,6 +169,7 @@ public:
         const bool closeNow = !m_batch.batchRunning && m_controller.manager.runningWorkers.load() == 0;
         PostMessageW(MainHwnd(), SDlgMain::kMsgShowMask, 0, 0);
         KillTimer(MainHwnd(), kProgressTimer);
+        m_bProgressResting = false;
         m_batch.exiting = true;
         if (!closeNow) m_batch.BeginExitWait(&m_controller.manager.runningWorkers);
         CopyOutputToSettings();
@@ -182,10 +190,12 @@ public:
         CopyOutputToSettings();
         m_controller.settings.Save();
         KillTimer(MainHwnd(), kProgressTimer);
+        m_bProgressResting = false;
         return true;
     }
 
     void UpdateListUi() override {
+        WakeProgressTimer();  // its next tick draws the rows that came
         ShowListState(m_adapter->getCount() > 0);
         m_adapter->UpdateHeaderText();
     }
@@ -229,6 +239,7 @@ protected:
     // The list shows `adapter` (the page's reference); the drop area takes dropped files.
     void AttachAdapter(Adapter* adapter) {
         m_adapter = adapter;
+        m_adapter->onRowStarted = [this] { WakeProgressTimer(); };
         if (SOUI::SMCListViewEx* list = FindChildMCListViewEx(m_names.list); list != nullptr) list->SetAdapter(adapter);
         if (SOUI::SWindow* dropArea = FindChildByName(m_names.dropArea); dropArea != nullptr) {
             auto* target = new CDropTarget(this);
@@ -314,8 +325,16 @@ protected:
         if (!started) return true;
         SetConvertCaption(m_names.cancelCaption);
         m_batch.batchRunning = true;
+        WakeProgressTimer();
         m_adapter->notifyDataSetChanged();
         return true;
+    }
+
+    // Work started or rows came while the progress timer rested: it ticks again.
+    void WakeProgressTimer() {
+        if (!m_bProgressResting) return;
+        m_bProgressResting = false;
+        SetTimer(MainHwnd(), kProgressTimer, kProgressTimerMs, nullptr);
     }
 
     void SetConvertCaption(const wchar_t* caption) {
@@ -351,6 +370,8 @@ protected:
     CPageOutputFolder m_output{outputMode};
     ConvertPageNames m_names;
     bool m_bInitialised = false;
+    // Timer 38 was stopped because nothing ran or loaded; the page is still current.
+    bool m_bProgressResting = false;
     Adapter* m_adapter = nullptr;  // our reference; the list view holds another
     SOUI::SProgress* m_pTotalProgress = nullptr;
     SOUI::SWindow* m_pTotalStatus = nullptr;

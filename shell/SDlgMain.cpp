@@ -228,6 +228,12 @@ void SDlgMain::OnClose() {
     // Otherwise the module posts WM_CLOSE again once its work has stopped.
 }
 
+void SDlgMain::CloseWithoutAsking() {
+    if (m_bClosing) return;
+    m_bClosing = true;
+    OnClose();
+}
+
 bool SDlgMain::ConfirmClose() const {
     SDlgTipChina tip(Tr(L"提示"), Tr(L"是否关闭客户端?"), L"", L"", Tr(L"确定"), Tr(L"取消"));
     return tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) == 1;

@@ -44,6 +44,7 @@ protected:
         kit.WriteRes("layout", "gifs.xml", kGifPlayerLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:gifs"));
         EXPECT_NE(host.Create(), nullptr);
+        host.ShowWindow(SW_SHOWNOACTIVATE);
         player = host.FindChildByName2<SGifPlayer>(L"gif");
     }
     uint32_t Px(int x, int y) { return SBitmap::GetPixel(host.RenderBackBuffer(), x, y); }
@@ -107,6 +108,24 @@ TEST_F(GifPlayerTest, AHiddenPlayerStopsOnItsFrameAndPlaysOnWhenShownAgain) {
         clock->Advance(player->GetAniSkin()->GetFrameDelay(frame));
         EXPECT_EQ(player->GetCurrentFrame(), (frame + 1) % 3);
     }
+}
+
+// A hidden host window (the busy mask between its uses) shows nothing: its players keep no
+// timer, so an idle program is not woken for frames nobody sees.
+TEST_F(GifPlayerTest, AHiddenHostStopsItsPlayersUntilShownAgain) {
+    clock->Advance(100);
+    const int frame = player->GetCurrentFrame();
+    host.ShowWindow(SW_HIDE);
+    win32::PumpPending();
+    EXPECT_FALSE(player->IsPlaying());
+    clock->Advance(1000);
+    EXPECT_EQ(player->GetCurrentFrame(), frame);
+
+    host.ShowWindow(SW_SHOWNOACTIVATE);
+    win32::PumpPending();
+    EXPECT_TRUE(player->IsPlaying());
+    clock->Advance(player->GetAniSkin()->GetFrameDelay(frame));
+    EXPECT_EQ(player->GetCurrentFrame(), (frame + 1) % 3);
 }
 
 TEST_F(GifPlayerTest, ChangingTheSkinStartsItAtItsFirstFrame) {

@@ -511,6 +511,7 @@ private:
             if (*fd < 0 && errno != EEXIST) break;
         }
         if (*fd < 0) return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(errno));
+        win32::RecordHiddenOutput(temp);
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(*fd, data + done, size - done);

@@ -149,9 +149,10 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
     for (const auto& entry : fs::directory_iterator(out.path())) {
         EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
     }
-    // What the next start runs.
+    // What the next start runs: the scratch folder goes, and the hidden files with it.
     win32::RemoveStaleScratch();
     EXPECT_FALSE(fs::exists(scratch));
+    for (const auto& entry : fs::directory_iterator(out.path())) ADD_FAILURE() << "left: " << entry.path();
 }
 
 }  // namespace
