@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ListFileLine.h"
+#include "PdfObjects.h"
 #include "ProgramUnderTest.h"
 #include "ScopedFd.h"
 #include "Utf.h"
@@ -39,22 +40,7 @@ std::string ManyPagePdf(int pages) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return shell_testing::PdfFromObjects(objects);
 }
 
 class ProgramSignalGuiTest : public ProgramFixture {
@@ -115,6 +101,16 @@ protected:
         EXPECT_FALSE(fs::exists(m_runtime.path() / "cache" / "PelloraRODiver" / "scratch" / std::to_string(pid)));
     }
 
+    // Sends `signal`: the program ends with 0 and leaves nothing behind.
+    void EndWithSignal(int signal) {
+        const pid_t pid = m_pid;
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const std::optional<int> code = WaitExit(60);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+        ExpectNothingLeftBy(pid);
+    }
+
     std::string Log() const { return ReadAll(m_log); }
 
     std::vector<std::string> m_env;
@@ -125,13 +121,7 @@ TEST_F(ProgramSignalGuiTest, SigtermInTheMiddleOfABatchClosesCleanly) {
     std::optional<Window> main;
     ASSERT_NO_FATAL_FAILURE(StartProgram(true, main));
     ASSERT_NO_FATAL_FAILURE(RunBatchUntilHiddenFiles(*main));
-    const pid_t pid = m_pid;
-
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    const std::optional<int> code = WaitExit(60);
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, 0);
-    ExpectNothingLeftBy(pid);
+    EndWithSignal(SIGTERM);
 }
 
 TEST_F(ProgramSignalGuiTest, SighupOverTheCloseConfirmationClosesWithoutAsking) {
@@ -139,13 +129,7 @@ TEST_F(ProgramSignalGuiTest, SighupOverTheCloseConfirmationClosesWithoutAsking) 
     ASSERT_NO_FATAL_FAILURE(StartProgram(false, main));
     SendDelete(m_display, *main);
     ASSERT_TRUE(WaitBox(*main, 0, 0, 10).has_value()) << "no confirmation box";
-    const pid_t pid = m_pid;
-
-    ASSERT_EQ(::kill(pid, SIGHUP), 0);
-    const std::optional<int> code = WaitExit(60);
-    ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_EQ(*code, 0);
-    ExpectNothingLeftBy(pid);
+    EndWithSignal(SIGHUP);
 }
 
 TEST_F(ProgramSignalGuiTest, HiddenPageFilesOfAKilledRunGoAtTheNextStart) {
@@ -162,8 +146,7 @@ TEST_F(ProgramSignalGuiTest, HiddenPageFilesOfAKilledRunGoAtTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(StartProgram(false, main));
     EXPECT_TRUE(HiddenFiles().empty()) << HiddenFiles().front();
     EXPECT_FALSE(fs::exists(m_runtime.path() / "cache" / "PelloraRODiver" / "scratch" / std::to_string(killed)));
-    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
-    EXPECT_TRUE(WaitExit(60).has_value()) << "the program did not end";
+    EndWithSignal(SIGINT);
 }
 
 }  // namespace
