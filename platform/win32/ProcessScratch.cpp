@@ -206,7 +206,8 @@ int RemoveStaleScratch() {
 
 void RecordHiddenOutput(const std::string& path) {
     const std::string& dir = ProcessScratchDir();
-    if (dir.empty() || path.empty()) return;
+    // What lies in the scratch folder goes with it.
+    if (dir.empty() || path.empty() || path.rfind(dir + "/", 0) == 0) return;
     static std::mutex mutex;
     const std::string line = EscapeLine(path);
     std::lock_guard<std::mutex> guard(mutex);

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,7 @@ TEST_F(ProcessScratchTest, StaleFolderTakesItsListedHiddenOutputsAlong) {
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
+        win32::RecordHiddenOutput(win32::ProcessScratchDir() + "/.work.a1B2c3D4.png");  // goes with the folder
         for (const fs::path& p : listed) win32::RecordHiddenOutput(p.string());
         for (const fs::path& p : {kept[0], kept[1], kept[2]}) win32::RecordHiddenOutput(p.string());
         win32::RecordHiddenOutput((out.path() / ".folder.a1B2c3D4.pdf").string());
@@ -139,6 +142,9 @@ TEST_F(ProcessScratchTest, StaleFolderTakesItsListedHiddenOutputsAlong) {
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
     ASSERT_TRUE(WIFSIGNALED(status));
     for (const fs::path& p : listed) ASSERT_TRUE(fs::exists(p)) << p;
+    std::ifstream list(fs::path(win32::ScratchRoot()) / std::to_string(killed) / win32::kHiddenOutputList);
+    const std::string lines((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines.find("/.work."), std::string::npos) << "a path in the scratch folder is not listed";
 
     EXPECT_EQ(win32::RemoveStaleScratch(), 1);
     for (const fs::path& p : listed) EXPECT_FALSE(fs::exists(p)) << p;
