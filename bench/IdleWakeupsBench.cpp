@@ -6,7 +6,7 @@
 // and its user and system clock ticks (/proc/<pid>/stat); then ends it with SIGTERM. Needs a
 // display:
 //   cmake --build build --target idle_wakeups_bench PelloraRODiver
-//   xvfb-run -a build/bench/idle_wakeups_bench [runs, default 3]
+//   xvfb-run -a build/bench/idle_wakeups_bench [runs, default 3] [program, default this build's]
 
 #include <signal.h>
 #include <spawn.h>
@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 constexpr int kSettleSeconds = 10;
 constexpr int kMeasureSeconds = 10;
 
-pid_t StartProgram(const fs::path& work) {
+pid_t StartProgram(const fs::path& work, std::string program) {
     fs::create_directories(work / "data" / "ZoVIRAzovezidEr");
     fs::create_directories(work / "home");
     fs::create_directories(work / "rt");
@@ -53,7 +53,6 @@ pid_t StartProgram(const fs::path& work) {
     std::vector<char*> envp;
     for (std::string& kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);
-    std::string program = PELLORA_PROGRAM;
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
@@ -63,12 +62,14 @@ pid_t StartProgram(const fs::path& work) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const std::string program = argc > 2 ? argv[2] : PELLORA_PROGRAM;
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    std::printf("idle main window, home page: %d s settle, %d s counted\n", kSettleSeconds, kMeasureSeconds);
+    std::printf("%s, idle on the home page: %d s settle, %d s counted\n", program.c_str(), kSettleSeconds,
+                kMeasureSeconds);
     for (int run = 1; run <= runs; ++run) {
         const fs::path work = fs::temp_directory_path() / ("pellora-idle-" + std::to_string(getpid()));
         fs::remove_all(work);
-        const pid_t pid = StartProgram(work);
+        const pid_t pid = StartProgram(work, program);
         if (pid <= 0) {
             std::fputs("the program could not be started\n", stderr);
             return 1;
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
             std::fputs("the program ended on its own (no display?)\n", stderr);
             return 1;
         }
-        const double wakeups = static_cast<double>(after.switches - before.switches) / kMeasureSeconds;
+        const double wakeups = static_cast<double>(testing_support::SwitchesBetween(before, after)) / kMeasureSeconds;
         const double cpu = 100.0 * static_cast<double>(after.ticks - before.ticks) / ticksPerSecond / kMeasureSeconds;
         std::printf("run %d: %.1f wakeups/s, %.2f %% of a core (%llu ticks)\n", run, wakeups, cpu,
                     static_cast<unsigned long long>(after.ticks - before.ticks));

@@ -28,7 +28,7 @@ uint64_t QuietestWindow(pid_t pid) {
         const testing_support::ProcessActivity before = testing_support::ReadProcessActivity(pid);
         std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
         const testing_support::ProcessActivity after = testing_support::ReadProcessActivity(pid);
-        fewest = std::min(fewest, after.switches - before.switches);
+        fewest = std::min(fewest, testing_support::SwitchesBetween(before, after));
     }
     return fewest;
 }

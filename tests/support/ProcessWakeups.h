@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace testing_support {
 
 struct ProcessActivity {
-    uint64_t switches = 0;  // voluntary and involuntary, all threads
-    uint64_t ticks = 0;     // utime + stime, in clock ticks
+    std::map<std::string, uint64_t> switches;  // voluntary and involuntary, by thread id
+    uint64_t ticks = 0;                         // utime + stime, in clock ticks
 };
 
 inline uint64_t StatusCount(const std::filesystem::path& status, const std::string& field) {
@@ -26,15 +27,16 @@ inline uint64_t StatusCount(const std::filesystem::path& status, const std::stri
     return 0;
 }
 
-// The process's counts now; threads that ended meanwhile are not counted.
+// The process's counts now.
 inline ProcessActivity ReadProcessActivity(pid_t pid) {
     namespace fs = std::filesystem;
     ProcessActivity activity;
     const fs::path proc = fs::path("/proc") / std::to_string(pid);
     std::error_code ec;
     for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
-        activity.switches += StatusCount(task.path() / "status", "voluntary_ctxt_switches") +
-                             StatusCount(task.path() / "status", "nonvoluntary_ctxt_switches");
+        activity.switches[task.path().filename().string()] =
+            StatusCount(task.path() / "status", "voluntary_ctxt_switches") +
+            StatusCount(task.path() / "status", "nonvoluntary_ctxt_switches");
     }
     std::ifstream stat(proc / "stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -47,6 +49,18 @@ inline ProcessActivity ReadProcessActivity(pid_t pid) {
         if (i == 14 || i == 15) activity.ticks += std::stoull(field);
     }
     return activity;
+}
+
+// The switches between two readings: those of the threads seen in `after` (a thread that started
+// meanwhile with all of its own). A thread that ended meanwhile took its count along.
+inline uint64_t SwitchesBetween(const ProcessActivity& before, const ProcessActivity& after) {
+    uint64_t switches = 0;
+    for (const auto& [thread, count] : after.switches) {
+        const auto earlier = before.switches.find(thread);
+        const uint64_t base = earlier != before.switches.end() ? earlier->second : 0;
+        if (count > base) switches += count - base;
+    }
+    return switches;
 }
 
 }  // namespace testing_support
