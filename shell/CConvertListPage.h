@@ -143,7 +143,14 @@ public:
 
     void OnTimer(UINT_PTR timerId) override {
         IModulePart::OnTimer(timerId);  // every part hears every timer
-        if (timerId == kProgressTimer) ShowRowsAndTotal();
+        if (timerId != kProgressTimer) return;
+        ShowRowsAndTotal();
+        // Nothing runs or loads: rows and total stay as drawn now, so the timer rests until work
+        // starts again instead of waking the program every second.
+        if (!m_batch.Running() && m_controller.manager.runningWorkers.load() == 0 && loading == 0) {
+            KillTimer(MainHwnd(), kProgressTimer);
+            m_bProgressResting = true;
+        }
     }
 
     bool IsConverting() const override {
@@ -154,6 +161,7 @@ public:
 
     bool OnActivate(int /*moduleId*/, LPARAM /*argument*/) override {
         SetTimer(MainHwnd(), kProgressTimer, kProgressTimerMs, nullptr);
+        m_bProgressResting = false;
         return true;
     }
 
@@ -162,6 +170,7 @@ public:
         const bool closeNow = !m_batch.batchRunning && m_controller.manager.runningWorkers.load() == 0;
         PostMessageW(MainHwnd(), SDlgMain::kMsgShowMask, 0, 0);
         KillTimer(MainHwnd(), kProgressTimer);
+        m_bProgressResting = false;
         m_batch.exiting = true;
         if (!closeNow) m_batch.BeginExitWait(&m_controller.manager.runningWorkers);
         CopyOutputToSettings();
@@ -182,10 +191,12 @@ public:
         CopyOutputToSettings();
         m_controller.settings.Save();
         KillTimer(MainHwnd(), kProgressTimer);
+        m_bProgressResting = false;
         return true;
     }
 
     void UpdateListUi() override {
+        WakeProgressTimer();  // its next tick draws the rows that came
         ShowListState(m_adapter->getCount() > 0);
         m_adapter->UpdateHeaderText();
     }
@@ -315,12 +326,14 @@ protected:
         SetConvertCaption(m_names.cancelCaption);
         LockSettingsPanel(true);
         m_batch.batchRunning = true;
+        WakeProgressTimer();
         m_adapter->notifyDataSetChanged();
         return true;
     }
 
     // A row's own start button began a run: the page runs as in a batch until it ends.
     void OnRowStarted() {
+        WakeProgressTimer();
         if (m_batch.Running()) return;
         SetConvertCaption(m_names.cancelCaption);
         LockSettingsPanel(true);
@@ -340,6 +353,13 @@ protected:
         const BatchProgress total = ComputeBatchProgress(rows);
         ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
         m_adapter->notifyDataSetChanged();
+    }
+
+    // Work started or rows came while the progress timer rested: it ticks again.
+    void WakeProgressTimer() {
+        if (!m_bProgressResting) return;
+        m_bProgressResting = false;
+        SetTimer(MainHwnd(), kProgressTimer, kProgressTimerMs, nullptr);
     }
 
     void SetConvertCaption(const wchar_t* caption) {
@@ -382,6 +402,8 @@ protected:
     CPageOutputFolder m_output{outputMode};
     ConvertPageNames m_names;
     bool m_bInitialised = false;
+    // Timer 38 was stopped because nothing ran or loaded; the page is still current.
+    bool m_bProgressResting = false;
     Adapter* m_adapter = nullptr;  // our reference; the list view holds another
     SOUI::SProgress* m_pTotalProgress = nullptr;
     SOUI::SWindow* m_pTotalStatus = nullptr;

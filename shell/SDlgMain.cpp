@@ -228,6 +228,12 @@ void SDlgMain::OnClose() {
     // Otherwise the module posts WM_CLOSE again once its work has stopped.
 }
 
+void SDlgMain::CloseWithoutAsking() {
+    if (m_bClosing) return;
+    m_bClosing = true;
+    OnClose();
+}
+
 bool SDlgMain::ConfirmClose() const {
     const IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
     // Closing stops a running conversion: the question says so.

@@ -82,6 +82,9 @@ public:
     void SwitchModule(int id, LPARAM argument);
     // The close request: confirmation, work folders removed, the current module asked to stop.
     void OnClose();
+    // The close as after a confirmed request, without asking (the session ends, a `kill`); nothing
+    // while a close is already under way.
+    void CloseWithoutAsking();
     LRESULT OnInitDialog();
     // The event map; true when the event was handled (and consumed).
     bool OnEvent(SOUI::EventArgs* pEvt);

@@ -1,6 +1,9 @@
 #include "WinMain.h"
 
+#include <glib-unix.h>
+
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -159,6 +162,33 @@ void ShowInstallCheckBox() {
     (void)OpenProductWebSite(GetDesktopWindow());
 }
 
+// SIGTERM, SIGHUP and SIGINT (a `kill`, the session's end, Ctrl+C) close the program as a
+// confirmed close does: work stopped, hidden outputs removed, settings saved, socket, lock and
+// scratch folder gone. GLib's handler only wakes the UI thread; the close runs there, in
+// whichever loop turns, as a served send would.
+class CloseOnSignals {
+public:
+    explicit CloseOnSignals(HWND main) : m_main(main) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) m_sources.push_back(g_unix_signal_add(signal, OnSignal, this));
+    }
+    ~CloseOnSignals() {
+        for (const guint source : m_sources) g_source_remove(source);
+    }
+    CloseOnSignals(const CloseOnSignals&) = delete;
+    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+private:
+    static gboolean OnSignal(gpointer data) {
+        const HWND main = static_cast<CloseOnSignals*>(data)->m_main;
+        SDlgMain* dialog = SDlgMain::GetInstance();
+        if (::IsWindow(main) && dialog != nullptr && dialog->GetHwnd() == main) dialog->CloseWithoutAsking();
+        return G_SOURCE_CONTINUE;
+    }
+
+    HWND m_main;
+    std::vector<guint> m_sources;
+};
+
 // The first instance: install check, toast window, main window and the message loop.
 int RunFirstInstance(const std::vector<std::wstring>& arguments) {
     Trace(L"splash.launch");
@@ -186,7 +216,10 @@ int RunFirstInstance(const std::vector<std::wstring>& arguments) {
     }
     if (Hooks().onMainLoop) Hooks().onMainLoop();
     Trace(L"loop.run");
-    code = SApplication::getSingleton().Run(main->GetHwnd());
+    {
+        const CloseOnSignals closeOnSignals(main->GetHwnd());
+        code = SApplication::getSingleton().Run(main->GetHwnd());
+    }
     Trace(L"loop.end");
     toast.DestroyWindow();
     SDlgMain::DeleteInstance();

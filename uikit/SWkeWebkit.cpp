@@ -112,7 +112,6 @@ int SWkeWebkit::OnCreate() {
     m_wke = wke;
     wke->wkeSetTransparent(m_view, true);
     ViewMap()[m_view] = this;
-    if (ISwndContainer* c = GetContainer(); c != nullptr && c->RegisterTimelineHandler(this)) m_timelineHost = c;
     wke->wkeSetNavigationToNewWindowEnable(m_view, false);
     wke->wkeOnLoadUrlFail(m_view, OnLoadUrlFail, this);
     wke->wkeOnLoadingFinish(m_view, OnLoadingFinish, this);
@@ -144,10 +143,7 @@ void SWkeWebkit::DestroyView() {
         m_view = nullptr;
         m_attachedHwnd = nullptr;
     }
-    if (m_timelineHost != nullptr) {
-        m_timelineHost->UnregisterTimelineHandler(this);
-        m_timelineHost = nullptr;
-    }
+    StopFrames();
     m_bWaiting = false;
 }
 
@@ -160,6 +156,7 @@ void SWkeWebkit::LoadUrl() {
         m_bWaiting = true;
         m_bTimedOut = false;
         m_ticks = 0;
+        StartFrames();
     }
     m_bFailureReported = false;
     m_wke->wkeLoadURLW(m_view, m_url.c_str());
@@ -173,6 +170,20 @@ void SWkeWebkit::SetWatchEnabled(bool enabled) {
 void SWkeWebkit::StopTiming() {
     m_ticks = 0;
     m_bWaiting = false;
+    StopFrames();
+}
+
+// The host's frames run only while a load is timed: a 10 ms timer that serves nothing would
+// wake the program a hundred times a second.
+void SWkeWebkit::StartFrames() {
+    if (m_timelineHost != nullptr) return;
+    if (ISwndContainer* c = GetContainer(); c != nullptr && c->RegisterTimelineHandler(this)) m_timelineHost = c;
+}
+
+void SWkeWebkit::StopFrames() {
+    if (m_timelineHost == nullptr) return;
+    m_timelineHost->UnregisterTimelineHandler(this);
+    m_timelineHost = nullptr;
 }
 
 void SWkeWebkit::OnNextFrame() {
@@ -344,6 +355,10 @@ BOOL SWkeWebkit::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
     }
     case WM_KILLFOCUS:
         m_wke->wkeKillFocus(m_view);
+        break;
+    case WM_SHOWWINDOW:
+        // Shown or hidden, by itself, a parent or the host: the native child follows.
+        PlaceView();
         break;
     default:
         break;

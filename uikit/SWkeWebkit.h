@@ -1,6 +1,7 @@
 #pragma once
 // A web page in a widget ("wkeWebkit"): owns one view of the web engine, places it as a native
-// child of the host over the widget's rectangle, times page loads out after 31 s and reports
+// child of the host over the widget's rectangle (again whenever it is laid out, shown or
+// hidden), times page loads out after 31 s on the host's frames and reports
 // the view's progress as EventWkeNotify and, for a load's outcome, as message 1158 posted to
 // the host (wParam 0 loaded, -9999 failed, -9998 timed out; lParam the widget).
 // Owned by its parent window; UI thread only (the engine calls back on it too).
@@ -80,6 +81,8 @@ private:
     HWND HostHwnd() const;
     void PostLoadState(int state);
     void StopTiming();
+    void StartFrames();
+    void StopFrames();
 
     bool OnMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     bool OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -107,7 +110,7 @@ private:
     bool m_bFailureReported = false;
     bool m_bWatch = true;
 
-    ISwndContainer* m_timelineHost = nullptr;  // where the frame hook is registered
+    ISwndContainer* m_timelineHost = nullptr;  // where the frame hook is registered, while timing
     HWND m_attachedHwnd = nullptr;             // the host the native child is in
     bool m_bHostShown = false;                 // ... and whether it was shown then
     CRect m_rcPlaced;

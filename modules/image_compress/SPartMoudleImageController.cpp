@@ -130,6 +130,7 @@ void SPartMoudleImageController::OnInit() {
     }
     RefreshOutputDir();
     if (m_initialised.load()) {
+        WakeProgressTimer();  // the page is shown again
         UpdateHeaderText();
         RefreshList();
         return;
@@ -242,7 +243,14 @@ bool SPartMoudleImageController::OnActivate(int /*moduleId*/, LPARAM /*argument*
     return true;
 }
 
+void SPartMoudleImageController::WakeProgressTimer() {
+    if (!m_progressResting) return;
+    m_progressResting = false;
+    SetTimer(m_hwndMain, kProgressTimer, kProgressTimerMs, nullptr);
+}
+
 void SPartMoudleImageController::UpdateListUi() {
+    WakeProgressTimer();  // its next tick draws the rows that came
     ShowListState();
     UpdateHeaderText();
 }
@@ -299,7 +307,14 @@ LRESULT SPartMoudleImageController::OnMessage(UINT msg, WPARAM wParam, LPARAM /*
 
 void SPartMoudleImageController::OnTimer(UINT_PTR timerId) {
     IModulePart::OnTimer(timerId);  // every part hears every timer
-    if (timerId == kProgressTimer) SendMessageW(m_hwndMain, kMsgProgressTick, 0, 0);
+    if (timerId != kProgressTimer) return;
+    SendMessageW(m_hwndMain, kMsgProgressTick, 0, 0);
+    // Nothing converts or loads: the list stays as drawn (whichever page is current), and the
+    // timer would only wake the program.
+    if (!Bll().HasState(CiBllMain::BLL_CONVERTING) && loading == 0) {
+        KillTimer(m_hwndMain, kProgressTimer);
+        m_progressResting = true;
+    }
 }
 
 void SPartMoudleImageController::UpdateProgress() {
@@ -358,6 +373,7 @@ bool SPartMoudleImageController::OnRemoveAll(EventArgs* /*pEvt*/) {
 bool SPartMoudleImageController::OnStartClick(EventArgs* /*pEvt*/) {
     if (SWindow* button = FindChildByName(L"btn_img_convert"); button != nullptr) button->KillFocus();
     Bll().OnStart();
+    WakeProgressTimer();
     return true;
 }
 
@@ -379,7 +395,9 @@ bool SPartMoudleImageController::RemoveItem(int row) {
 }
 
 int SPartMoudleImageController::StartOrCancelItem(int row, const SStringW& path, int runState) {
-    return Bll().StartItem(row, path, runState);
+    const int state = Bll().StartItem(row, path, runState);
+    WakeProgressTimer();
+    return state;
 }
 
 // --- the parameter panel ---

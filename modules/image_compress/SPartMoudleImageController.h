@@ -97,4 +97,7 @@ private:
     // The target size from the edit's text and `unit` into the settings (the MB cap rewrites it).
     void StoreTargetSize(int unit);
     void SetButtons(const NumberField& field, bool upEnabled, bool downEnabled);
+    // The progress timer ticks while work runs or rows come; it rests once nothing does.
+    void WakeProgressTimer();
+    bool m_progressResting = false;
 };

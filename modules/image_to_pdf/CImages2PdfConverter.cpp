@@ -208,6 +208,7 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<s
                                                              const std::wstring& outputFile,
                                                              const std::wstring& listFile) {
     bool started = false;
+    win32::RecordHiddenOutput(ToUtf8(ScriptTemporaryPath(outputFile)));  // the script's, should we be killed
     const Outcome outcome = ReadChild(prepared, outputFile, listFile, started);
     // The child is gone now; a stopped script cannot have removed its unfinished PDF.
     if (started && outcome != Outcome::kProduced) RemoveFile(ScriptTemporaryPath(outputFile));

@@ -22,7 +22,7 @@ CSize SGifPlayer::GetDesiredSize(int wid, int hei) {
 
 void SGifPlayer::Play() {
     const SSkinAni* ani = GetAniSkin();
-    if (ani == nullptr || ani->GetFrameCount() < 2 || !IsVisible(TRUE) || GetContainer() == nullptr) {
+    if (ani == nullptr || ani->GetFrameCount() < 2 || !IsOnScreen()) {
         Stop();
         return;
     }
@@ -53,7 +53,7 @@ void SGifPlayer::OnTimer(char id) {
         return;
     }
     const SSkinAni* ani = GetAniSkin();
-    if (ani == nullptr || !IsVisible(TRUE)) {
+    if (ani == nullptr || !IsOnScreen()) {
         Stop();
         return;
     }
@@ -61,6 +61,23 @@ void SGifPlayer::OnTimer(char id) {
     m_frame = count > 0 ? (m_frame + 1) % count : 0;
     Invalidate();
     Play();
+}
+
+bool SGifPlayer::IsOnScreen() const {
+    const ISwndContainer* container = GetContainer();
+    return IsVisible(TRUE) && container != nullptr && ::IsWindowVisible(container->GetHostHwnd());
+}
+
+BOOL SGifPlayer::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) {
+    // A hidden animation that kept its timer would wake the program for nothing.
+    if (msg == WM_SHOWWINDOW) {
+        if (!IsOnScreen()) {
+            Stop();
+        } else if (!m_bPlaying) {
+            Play();
+        }
+    }
+    return SWindow::ProcessSwndMessage(msg, wParam, lParam, lResult);
 }
 
 void SGifPlayer::OnDrawContent(SRenderTarget& rt) {

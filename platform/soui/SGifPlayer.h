@@ -1,8 +1,9 @@
 #pragma once
 // Plays an animated skin ("gifplayer", attribute "skin"): frame after frame by their delays on a
 // widget timer, stretched over the client area, repainting only itself. It plays while it is
-// laid out and shown: a hidden player stops on its frame at the next tick and plays on when it
-// is laid out visible again. A skin that is not animated is drawn as a still picture.
+// shown in a shown host: hidden (itself, a parent or its host window) it stops on its frame at
+// once, and plays on when it is shown again. A skin that is not animated is drawn as a still
+// picture.
 // Owned by its parent window; UI thread only.
 
 #include "SSkinAni.h"
@@ -27,8 +28,11 @@ protected:
     void OnDrawContent(SRenderTarget& rt) override;
     void OnRelayout(const CRect& rcWnd) override;
     void OnTimer(char id) override;
+    BOOL ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
 private:
+    // Shown in the tree and in a host window that is shown: frames would reach the screen.
+    bool IsOnScreen() const;
     // Starts the timer for the current frame when there is something to play, else stops.
     void Play();
     void Stop();

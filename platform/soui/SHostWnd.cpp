@@ -274,6 +274,7 @@ bool SHostWnd::IsTranslucent() const {
 
 void SHostWnd::OnNativeShow(bool shown) {
     if (m_presenter != nullptr) m_presenter->OnHostShown(shown ? TRUE : FALSE);
+    if (m_root != nullptr) m_root->DispatchShowChanged();
 }
 
 void SHostWnd::OnNativeRect(const RECT& rc) {

@@ -421,6 +421,7 @@ void SWindow::SetVisible(BOOL bVisible, BOOL bUpdate) {
     EventSwndVisibleChanged evt(this);
     evt.bVisible = bVisible;
     FireEvent(evt);
+    DispatchShowChanged();
     // A branch shown again is laid out whole: what it holds may have changed while hidden, and
     // widgets such as animations start again from their layout.
     if (visible) MarkLayoutDirtyDeep();
@@ -783,6 +784,13 @@ void SWindow::RequestRelayout() {
 void SWindow::MarkLayoutDirtyDeep() {
     m_bLayoutDirty = true;
     for (SWindow* child : m_children) child->MarkLayoutDirtyDeep();
+}
+
+void SWindow::DispatchShowChanged() {
+    SSendMessage(WM_SHOWWINDOW, IsVisible(TRUE), 0);
+    // Over a copy: a handler may change the tree.
+    const std::vector<SWindow*> children = m_children;
+    for (SWindow* child : children) child->DispatchShowChanged();
 }
 
 int SWindow::GetFontPx() const { return m_fontSize.toPixelSize(m_nScale); }

@@ -215,6 +215,10 @@ public:
     void RequestRelayout();
     // Marks this window and every descendant for the next layout (a new tree or size policy).
     void MarkLayoutDirtyDeep();
+    // Sends WM_SHOWWINDOW (wParam: IsVisible(TRUE)) to this window and every descendant: what
+    // the branch shows changed (its own or an ancestor's visibility, or the host's). Widgets
+    // with native parts or timers follow it at once instead of looking again and again.
+    void DispatchShowChanged();
     // The size this window wants when its width or height is -1 (content); `wid`/`hei` are
     // the space offered (-1 unknown). The base sizes to the text, else to the children, plus
     // padding and margin.

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
+#include "ReadWholeFile.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
 
@@ -65,7 +68,88 @@ bool IsAbandoned(const std::string& folder) {
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
+bool IsRandomPart(std::string_view part) {
+    if (part.size() != 8 && part.size() != 12) return false;
+    for (const char c : part) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+bool IsLowerHex(std::string_view text) {
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
+    }
+    return true;
+}
+
+// A path a line: a backslash and a line break inside a name are escaped.
+std::string EscapeLine(const std::string& path) {
+    std::string line;
+    for (const char c : path) {
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else {
+            line += c;
+        }
+    }
+    return line + '\n';
+}
+
+std::string UnescapeLine(std::string_view line) {
+    std::string path;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\' || i + 1 == line.size()) {
+            path += line[i];
+            continue;
+        }
+        path += line[++i] == 'n' ? '\n' : line[i];
+    }
+    return path;
+}
+
+// Removes the listed hidden outputs of an ended process. The list is trusted no further than
+// its names: only regular files with our hidden names, at absolute paths, go.
+void RemoveListedOutputs(const std::string& folder) {
+    std::string list;
+    if (!ReadWholeFile(folder + "/" + kHiddenOutputList, list)) return;
+    size_t start = 0;
+    for (;;) {
+        // A line without its end was cut short: it may name only part of a path.
+        const size_t end = list.find('\n', start);
+        if (end == std::string::npos) return;
+        const std::string path = UnescapeLine(std::string_view(list).substr(start, end - start));
+        start = end + 1;
+        const size_t slash = path.rfind('/');
+        if (path.empty() || path[0] != '/' || !IsHiddenOutputName(path.substr(slash + 1))) continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
+
+bool IsHiddenOutputName(const std::string& name) {
+    constexpr std::string_view kScriptPrefix = ".img2pdf-", kScriptSuffix = ".tmp";
+    if (name.size() == kScriptPrefix.size() + 16 + kScriptSuffix.size() && name.rfind(kScriptPrefix, 0) == 0 &&
+        name.compare(name.size() - kScriptSuffix.size(), kScriptSuffix.size(), kScriptSuffix) == 0) {
+        return IsLowerHex(std::string_view(name).substr(kScriptPrefix.size(), 16));
+    }
+    if (name.size() < 2 || name[0] != '.' || name == "..") return false;
+    // The random part is the last dot-separated part, or the one before the extension.
+    const std::string_view body = std::string_view(name).substr(1);
+    const size_t lastDot = body.rfind('.');
+    if (lastDot == std::string_view::npos) return false;
+    if (IsRandomPart(body.substr(lastDot + 1))) return true;
+    const size_t extension = body.size() - lastDot - 1;
+    if (extension == 0 || extension > 16 || lastDot == 0) return false;
+    const size_t dotBefore = body.rfind('.', lastDot - 1);
+    if (dotBefore == std::string_view::npos) return false;
+    const std::string_view random = body.substr(dotBefore + 1, lastDot - dotBefore - 1);
+    return random.size() == 8 && IsRandomPart(random);
+}
 
 std::string ScratchRoot() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
@@ -113,9 +197,25 @@ int RemoveStaleScratch() {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == own) continue;
         const std::string folder = root + "/" + name;
-        if (IsAbandoned(folder) && RemoveTree(folder)) ++removed;
+        if (!IsAbandoned(folder)) continue;
+        RemoveListedOutputs(folder);
+        if (RemoveTree(folder)) ++removed;
     }
     return removed;
+}
+
+void RecordHiddenOutput(const std::string& path) {
+    const std::string& dir = ProcessScratchDir();
+    // What lies in the scratch folder goes with it.
+    if (dir.empty() || path.empty() || path.rfind(dir + "/", 0) == 0) return;
+    static std::mutex mutex;
+    const std::string line = EscapeLine(path);
+    std::lock_guard<std::mutex> guard(mutex);
+    // One write of the whole line, straight to the kernel: a kill right after it loses nothing.
+    ScopedFd fd(::open((dir + "/" + kHiddenOutputList).c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) return;
+    (void)!::write(fd.get(), line.data(), line.size());
 }
 
 void RemoveProcessScratch() {

@@ -19,8 +19,21 @@ std::string ScratchRoot();
 // place.
 const std::string& ProcessScratchDir();
 
+// Notes a hidden temporary output this process has just created outside its scratch folder
+// (beside a final output), with one appended line in the scratch folder, so that a start after
+// a kill or crash can remove it. Nothing is noted when there is no scratch folder. Any thread.
+void RecordHiddenOutput(const std::string& path);
+
+// The file in a scratch folder that lists its process's hidden outputs, one escaped path a line.
+inline constexpr char kHiddenOutputList[] = "hidden-outputs";
+
+// True for the names our engines give hidden temporary outputs: ".<title>.<8 or 12 letters and
+// digits>", optionally followed by ".<extension>", and ".img2pdf-<16 hex digits>.tmp".
+bool IsHiddenOutputName(const std::string& name);
+
 // Removes the folders under the root whose lock nobody holds: those of processes that ended
-// without cleaning up. Returns how many were removed.
+// without cleaning up, and the hidden outputs they listed that still exist, still are regular
+// files and still carry one of our hidden names. Returns how many folders were removed.
 int RemoveStaleScratch();
 
 // Removes this process's folder and everything in it; the next use makes it anew.

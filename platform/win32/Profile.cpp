@@ -11,10 +11,12 @@
 #include <cwctype>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DebugOutput.h"
 #include "Utf.h"
 
 namespace {
@@ -56,9 +58,14 @@ private:
     bool m_committed = false;
 };
 
+// Settings files are a few kilobytes. One far larger is damage, and reading and parsing it
+// whole on every call would stall the program for seconds.
+constexpr off_t kMaxProfileBytes = 1024 * 1024;
+
 // Whole content of a regular file; returns 0 or an errno. O_NONBLOCK keeps a FIFO standing
-// at the path from hanging the caller; only regular files are read.
-int ReadWholeFile(const std::string& path, std::string& out) {
+// at the path from hanging the caller; only regular files are read. A file over the bound
+// gives EFBIG, with at most its first `keepOnOverflow` bytes in `out`.
+int ReadWholeFile(const std::string& path, std::string& out, size_t keepOnOverflow = 0) {
     out.clear();
     ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return errno;
@@ -66,6 +73,12 @@ int ReadWholeFile(const std::string& path, std::string& out) {
     if (::fstat(fd.get(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_size > kMaxProfileBytes) {
+        out.resize(keepOnOverflow);
+        const ssize_t n = ::pread(fd.get(), out.data(), out.size(), 0);
+        out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return EFBIG;
+    }
     char buf[16384];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buf, sizeof(buf));
@@ -183,6 +196,13 @@ bool HasLineBreak(std::wstring_view s) { return s.find_first_of(L"\r\n") != std:
 
 enum class Encoding { Utf16Le, Utf8Bom, Ansi };
 
+// The byte-order mark the file starts with, which decides its encoding; empty for ANSI.
+std::string ByteOrderMark(std::string_view bytes) {
+    if (bytes.substr(0, 2) == "\xFF\xFE") return "\xFF\xFE";
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return "\xEF\xBB\xBF";
+    return {};
+}
+
 enum class LineKind { Other, Section, Key };
 
 struct ParsedLine {
@@ -219,14 +239,9 @@ struct Line {
 
 class IniDocument {
 public:
-    explicit IniDocument(std::string_view bytes) {
-        if (bytes.substr(0, 2) == "\xFF\xFE") {
-            m_encoding = Encoding::Utf16Le;
-            m_bom = "\xFF\xFE";
-        } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-            m_encoding = Encoding::Utf8Bom;
-            m_bom = "\xEF\xBB\xBF";
-        }
+    explicit IniDocument(std::string_view bytes) : m_bom(ByteOrderMark(bytes)) {
+        if (m_bom.size() == 2) m_encoding = Encoding::Utf16Le;
+        if (m_bom.size() == 3) m_encoding = Encoding::Utf8Bom;
         Split(bytes.substr(m_bom.size()));
     }
 
@@ -357,6 +372,17 @@ std::mutex& ProfileWriteMutex() {
     return mutex;
 }
 
+// One line per file and process: settings are read key by key.
+void LogOversized(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!logged.insert(path).second) return;
+    }
+    OutputDebugStringW((L"Error:settings file over 1 MB, treated as damaged: " + win32::DecodeUtf8(path) + L"\n").c_str());
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR returned, DWORD size,
@@ -370,7 +396,9 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 
     std::optional<std::wstring> found;
     std::string bytes;
-    if (const int err = *fileName ? ReadWholeFile(win32::PathToNative(fileName), bytes) : ENOENT) {
+    const std::string path = *fileName ? win32::PathToNative(fileName) : std::string();
+    if (const int err = path.empty() ? ENOENT : ReadWholeFile(path, bytes)) {
+        if (err == EFBIG) LogOversized(path);
         SetLastErrorFromErrno(err);
     } else {
         found = IniDocument(bytes).Find(section, key);
@@ -406,8 +434,12 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         return FALSE;
     }
     std::string bytes;
-    const int readErr = ReadWholeFile(target, bytes);
-    if (readErr != 0 && readErr != ENOENT) {
+    // A damaged, oversized file starts afresh: only its byte-order mark, so its encoding, stays.
+    const int readErr = ReadWholeFile(target, bytes, 3);
+    if (readErr == EFBIG) {
+        LogOversized(target);
+        bytes = ByteOrderMark(bytes);
+    } else if (readErr != 0 && readErr != ENOENT) {
         SetLastErrorFromErrno(readErr);
         return FALSE;
     }

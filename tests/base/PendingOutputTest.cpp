@@ -1,6 +1,10 @@
 #include "PendingOutput.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -104,6 +110,40 @@ TEST(PendingOutputTest, RefusesWhatCannotHoldAnOutput) {
     EXPECT_FALSE(out.IsPending());
     EXPECT_FALSE(out.Commit());
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{"file"});
+}
+
+// A run killed before its commit leaves its hidden file; the next start's clean-up of the dead
+// process's scratch folder takes it, and leaves the committed output and the user's own files.
+TEST(PendingOutputTest, HiddenFileOfAKilledRunGoesAtTheNextStart) {
+    TempDir cache;
+    const testing_support::ScopedEnv env("XDG_CACHE_HOME", cache.path().string());
+    TempDir dir;
+    Write(dir.Wide(true) + L".notes.txt", "the user's");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        PendingOutput done;
+        PendingOutput running;
+        const bool begun = done.Begin(dir.Wide(), L"done", L"pdf") && done.Commit() &&
+                           running.Begin(dir.Wide(), L"running", L"pdf");
+        const char byte = begun ? '1' : '0';
+        (void)!::write(ready[1], &byte, 1);
+        ::pause();
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(killed, SIGKILL);
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    ASSERT_EQ(byte, '1');
+    ASSERT_EQ(Names(dir.path()).size(), 3u);  // the commit, the hidden file and the user's
+
+    win32::RemoveStaleScratch();
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{".notes.txt", "done.pdf"}));
 }
 
 }  // namespace

@@ -325,3 +325,35 @@ TEST(ProfileTest, SymlinkStaysALinkAndModeIsKept) {
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
+
+// A settings file far larger than any the program writes is damage: reading it whole on every
+// call stalled start-up for seconds. Reads give the defaults; the next write starts the file
+// afresh in its own encoding.
+TEST(ProfileTest, OversizedFileIsTreatedAsDamaged) {
+    constexpr size_t kBound = 1024 * 1024;
+    const std::string padding(kBound, ';');
+    const struct {
+        const char* name;
+        std::string head;  // a valid key at the start of the file
+        std::string fresh;  // the file after one write
+    } kCases[] = {
+        {"utf16", Utf16LeFile(L"[S]\r\nk=old\r\n"), Utf16LeFile(L"[S]\r\nn=1\r\n")},
+        {"utf8-bom", Utf8BomFile(L"[S]\r\nk=old\r\n"), Utf8BomFile(L"[S]\r\nn=1\r\n")},
+        {"ansi", "[S]\r\nk=old\r\n", "[S]\r\nn=1\r\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir.WriteFile("config.ini", c.head + padding);
+        EXPECT_EQ(Get(file, L"S", L"k"), kDefault);
+        ASSERT_TRUE(Put(file, L"S", L"n", L"1"));
+        EXPECT_EQ(TempDir::ReadFile(file), c.fresh);
+        EXPECT_EQ(Get(file, L"S", L"n"), L"1");
+    }
+
+    // Up to the bound the file is an ordinary one.
+    TempDir dir;
+    const std::string head = "[S]\r\nk=old\r\n";
+    const auto file = dir.WriteFile("config.ini", head + std::string(kBound - head.size(), ';'));
+    EXPECT_EQ(Get(file, L"S", L"k"), L"old");
+}

@@ -1,5 +1,6 @@
 #include "SGifPlayer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "GifFixture.h"
@@ -44,6 +45,7 @@ protected:
         kit.WriteRes("layout", "gifs.xml", kGifPlayerLayout);
         EXPECT_TRUE(kit.app().InitUiDef(L"uidef:gifs"));
         EXPECT_NE(host.Create(), nullptr);
+        host.ShowWindow(SW_SHOWNOACTIVATE);
         player = host.FindChildByName2<SGifPlayer>(L"gif");
     }
     uint32_t Px(int x, int y) { return SBitmap::GetPixel(host.RenderBackBuffer(), x, y); }
@@ -77,12 +79,23 @@ TEST_F(GifPlayerTest, FramesAdvanceByTheirOwnDelaysAndWrapAround) {
 }
 
 TEST_F(GifPlayerTest, AFrameRepaintsOnlyThePlayers) {
-    host.RenderBackBuffer();
     host.FindChildByName(L"sized")->SetVisible(FALSE);  // one player only
     win32::PumpPending();
-    host.RenderBackBuffer();
+    // White marks just outside the player: any repaint but the player's would paint them black.
+    cairo_surface_t* back = host.RenderBackBuffer();
+    cairo_t* cr = cairo_create(back);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (const CRect& rc : {CRect(8, 8, 10, 32), CRect(30, 8, 32, 32), CRect(10, 8, 30, 10), CRect(10, 30, 30, 32)}) {
+        cairo_rectangle(cr, rc.left, rc.top, rc.Width(), rc.Height());
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(back);
     clock->Advance(100);
-    EXPECT_EQ(host.GetPendingPaintRect(), CRect(10, 10, 30, 30));
+    EXPECT_EQ(Px(20, 20), Opaque(1));  // the next frame is drawn
+    for (const CPoint& pt : {CPoint(9, 20), CPoint(30, 20), CPoint(20, 9), CPoint(20, 30)}) {
+        EXPECT_EQ(Px(pt.x, pt.y), 0xFFFFFFFFu) << pt.x << "," << pt.y;
+    }
 }
 
 TEST_F(GifPlayerTest, AContentSizedPlayerTakesTheFrameSize) {
@@ -107,6 +120,24 @@ TEST_F(GifPlayerTest, AHiddenPlayerStopsOnItsFrameAndPlaysOnWhenShownAgain) {
         clock->Advance(player->GetAniSkin()->GetFrameDelay(frame));
         EXPECT_EQ(player->GetCurrentFrame(), (frame + 1) % 3);
     }
+}
+
+// A hidden host window (the busy mask between its uses) shows nothing: its players keep no
+// timer, so an idle program is not woken for frames nobody sees.
+TEST_F(GifPlayerTest, AHiddenHostStopsItsPlayersUntilShownAgain) {
+    clock->Advance(100);
+    const int frame = player->GetCurrentFrame();
+    host.ShowWindow(SW_HIDE);
+    win32::PumpPending();
+    EXPECT_FALSE(player->IsPlaying());
+    clock->Advance(1000);
+    EXPECT_EQ(player->GetCurrentFrame(), frame);
+
+    host.ShowWindow(SW_SHOWNOACTIVATE);
+    win32::PumpPending();
+    EXPECT_TRUE(player->IsPlaying());
+    clock->Advance(player->GetAniSkin()->GetFrameDelay(frame));
+    EXPECT_EQ(player->GetCurrentFrame(), (frame + 1) % 3);
 }
 
 TEST_F(GifPlayerTest, ChangingTheSkinStartsItAtItsFirstFrame) {

@@ -12,6 +12,7 @@
 #include "ProgramUiFixture.h"
 #include "ScreenScalePercent.h"
 #include "SHostWnd.h"
+#include "SKitTimerIds.h"
 #include "TempDir.h"
 
 using SOUI::EventArgs;
@@ -93,6 +94,8 @@ protected:
     static void Frames(SWkeWebkit* web, int count) {
         for (int i = 0; i < count; ++i) web->OnNextFrame();
     }
+    // Whether the host's frame timer runs; asking stops it.
+    bool FramesRun() const { return ::KillTimer(host->GetHostHwnd(), SOUI::kTimelineTimerId) != FALSE; }
 
     testing_support::ScopedDataHome home;
     FakeWebEngine engine;
@@ -224,6 +227,8 @@ TEST_F(SWkeWebkitTest, LoadOutcomesAndTheTimeOut) {
         }
         EXPECT_EQ(outcomes, c.outcomeCodes);
         EXPECT_EQ(web->IsWaiting(), c.waiting);
+        // The host's 10 ms frames run only while a load is timed.
+        EXPECT_EQ(FramesRun(), c.waiting);
         EXPECT_EQ(ViewOf(web).stops, c.stops);
         codes.clear();
     }
@@ -339,6 +344,24 @@ TEST_F(SWkeWebkitTest, NativeChildFollowsTheWidgetsPlaceAndVisibility) {
     web->GetParent()->SetVisible(FALSE);
     web->OnNextFrame();
     EXPECT_EQ(ViewOf(web).hwnd, nullptr);
+}
+
+// No frame looks for changes: hiding or showing the widget or a parent moves the native child
+// at once.
+TEST_F(SWkeWebkitTest, NativeChildFollowsVisibilityAtOnce) {
+    SWkeWebkit* web = MakeHost();
+    ASSERT_NE(web, nullptr);
+    host->ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_EQ(ViewOf(web).hwnd, host->GetHostHwnd());
+    web->GetParent()->SetVisible(FALSE);
+    EXPECT_EQ(ViewOf(web).hwnd, nullptr);
+    web->GetParent()->SetVisible(TRUE);
+    EXPECT_EQ(ViewOf(web).hwnd, host->GetHostHwnd());
+    web->SetVisible(FALSE);
+    EXPECT_EQ(ViewOf(web).hwnd, nullptr);
+    web->SetVisible(TRUE);
+    EXPECT_EQ(ViewOf(web).hwnd, host->GetHostHwnd());
+    EXPECT_FALSE(FramesRun());
 }
 
 TEST_F(SWkeWebkitTest, PressInTheCaptionBandMovesTheHost) {

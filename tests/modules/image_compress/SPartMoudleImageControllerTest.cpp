@@ -392,6 +392,38 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItI
     EXPECT_EQ(page->FindChildByName(L"txtTotalStatus")->GetWindowText().str(), L"40% 0/1");
 }
 
+// Timer 99 ticks while images convert and rests once nothing does, on whichever page is
+// current; rows that come, a start and the page's return wake it.
+TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileNothingConverts) {
+    Page();
+    const HWND main = Main()->GetHwnd();
+    // Whether the timer runs; asking stops it, so it is set again when it ran.
+    const auto runs = [&] {
+        const bool ran = ::KillTimer(main, SPartMoudleImageController::kProgressTimer) != FALSE;
+        if (ran) ::SetTimer(main, SPartMoudleImageController::kProgressTimer, 800, nullptr);
+        return ran;
+    };
+    ASSERT_TRUE(runs()) << "from the page's first show";
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_FALSE(runs()) << "nothing converts";
+
+    Page().UpdateListUi();  // rows came
+    EXPECT_TRUE(runs());
+    CiBllMain::Instance().AddState(CiBllMain::BLL_CONVERTING);
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_TRUE(runs()) << "images convert";
+    CiBllMain::Instance().RemoveState(CiBllMain::BLL_CONVERTING);
+
+    boxAnswer = 1;
+    ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kPdfCompress));
+    win32::PumpPending();
+    page->OnTimer(SPartMoudleImageController::kProgressTimer);
+    EXPECT_FALSE(runs()) << "on another page";
+    ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kImageCompress));
+    win32::PumpPending();
+    EXPECT_TRUE(runs()) << "back on the image page";
+}
+
 TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {
     Page();
     boxes.clear();

@@ -171,9 +171,14 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
     for (const auto& entry : fs::directory_iterator(out.path())) {
         EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
     }
-    // What the next start runs.
+    // The script's own temporary is listed too, before the script runs: a kill after the script
+    // wrote it leaves nothing unlisted.
+    const std::string listed = ReadAll(scratch + "/" + win32::kHiddenOutputList);
+    EXPECT_NE(listed.find(out.path().string() + "/.img2pdf-"), std::string::npos) << listed;
+    // What the next start runs: the scratch folder goes, and the hidden files with it.
     win32::RemoveStaleScratch();
     EXPECT_FALSE(fs::exists(scratch));
+    for (const auto& entry : fs::directory_iterator(out.path())) ADD_FAILURE() << "left: " << entry.path();
 }
 
 }  // namespace
