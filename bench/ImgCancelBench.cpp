@@ -2,8 +2,9 @@
 // given) are converted by CImgTaskManager with four workers, as the page runs them, in each mode,
 // and every conversion is cancelled at a chosen moment: once the rows show progress (decoding),
 // and once a row has reached its save phase (encoding, or the target-size search). Prints how
-// long the cancel call took, how long until no task was left, how long until the hidden outputs
-// were gone, and the processor time spent after the cancel.
+// long the cancel call took, how long until the hidden outputs were gone (the tasks have
+// reported), how long until no task was left (their pixel caches freed), and the processor time
+// spent meanwhile.
 // Run: build/bench/img_cancel_bench [side]
 
 #include <sys/resource.h>
@@ -74,14 +75,18 @@ void CancelAt(const std::vector<fs::path>& sources, const char* modeName, const 
     const Clock::time_point start = Clock::now();
     manager.CancelAllConversions();
     const Clock::time_point returned = Clock::now();
-    while (manager.HasAnyConversion()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const Clock::time_point ended = Clock::now();
-    while (FilesIn(out) > 0 && Clock::now() - ended < std::chrono::seconds(30)) {
+    // The hidden outputs go when each task reports; the task leaves the pool once its converter
+    // and pixel cache are freed.
+    Clock::time_point ended{};
+    Clock::time_point cleared{};
+    while (ended == Clock::time_point{} || cleared == Clock::time_point{}) {
+        if (cleared == Clock::time_point{} && FilesIn(out) == 0) cleared = Clock::now();
+        if (ended == Clock::time_point{} && !manager.HasAnyConversion()) ended = Clock::now();
+        if (Clock::now() - start > std::chrono::seconds(60)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const Clock::time_point cleared = Clock::now();
-    std::printf("%-14s %-10s %10.2f %10.1f %12.1f %9.2f %5zu\n", modeName, moment.name, Milliseconds(returned - start),
-                Milliseconds(ended - start), Milliseconds(cleared - start), CpuSeconds() - cpuBefore, FilesIn(out));
+    std::printf("%-14s %-10s %10.2f %12.1f %10.1f %9.2f %5zu\n", modeName, moment.name, Milliseconds(returned - start),
+                Milliseconds(cleared - start), Milliseconds(ended - start), CpuSeconds() - cpuBefore, FilesIn(out));
 }
 
 }  // namespace
@@ -120,8 +125,8 @@ int main(int argc, char** argv) {
         ImgConvertParam param;
     } modes[] = {{"quick", base}, {"ratio 50%", ratio}, {"target 100 KB", target}};
     const Moment moments[] = {{"decoding", 1}, {"saving", 86}};
-    std::printf("five %dx%d JPEGs, four workers; times from the cancel\n%-14s %-10s %10s %10s %12s %9s %5s\n", side,
-                side * 3 / 4, "mode", "moment", "cancel ms", "ended ms", "outputs ms", "CPU s", "left");
+    std::printf("five %dx%d JPEGs, four workers; times from the cancel\n%-14s %-10s %10s %12s %10s %9s %5s\n", side,
+                side * 3 / 4, "mode", "moment", "cancel ms", "outputs ms", "ended ms", "CPU s", "left");
     for (const auto& mode : modes) {
         for (const Moment& moment : moments) CancelAt(sources, mode.name, mode.param, moment, dir / "out");
     }

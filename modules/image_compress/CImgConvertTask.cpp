@@ -100,7 +100,7 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
                                           result->inputPath.str())
                                .c_str());
     }
-    converter.reset();
+    m_spent = std::move(converter);
 
     if ((cancelled || !ok) && !output.empty()) ::unlink(output.c_str());
     result->cancelled = cancelled ? 1 : 0;

@@ -59,24 +59,19 @@ __attribute__((constructor)) void PointImageMagickAtOurPolicy() {
 }
 
 // ImageMagick's budgets and threads are process-wide, so the converters running at once share
-// them. Each gets at least what a lone convert gets under Debian's policy (less where the
-// environment asks less); our policy.xml only caps the whole process. Without its own budget a
-// worker's pixel cache finds no disk left, and the JPEG encoder quietly drops Huffman optimisation.
-// Memory is the exception: a worker may keep up to 1 GiB of pixels (a 12000x9000 photo), where
-// the machine has room for it. A cache on disk costs more processor time than convert's own, and
-// its file takes a third of a second to delete, one worker after the other, when a run stops.
+// them. Each gets what a lone convert gets under Debian's policy (less where the environment
+// asks less); our policy.xml only caps the whole process. Without its own budget a worker's
+// pixel cache finds no disk left, and the JPEG encoder quietly drops Huffman optimisation.
 constexpr MagickCore::MagickSizeType kMiB = 1024 * 1024;
 constexpr MagickCore::MagickSizeType kLoneMemory = 256 * kMiB;
-constexpr MagickCore::MagickSizeType kWorkerMemory = 1024 * kMiB;
 constexpr MagickCore::MagickSizeType kLoneDisk = 1024 * kMiB;
 
 struct WorkerBudget {
     std::mutex mutex;
     unsigned workers = 0;  // 0: the image pool's count
-    bool started = false;  // ImageMagick is up and the budget below is known
-    MagickCore::MagickSizeType policyArea = 0;  // pixels per image the policy allows
-    MagickCore::MagickSizeType area = 0;        // pixels; per image, not shared
-    MagickCore::MagickSizeType memory = 0;      // the most one worker may get
+    bool started = false;  // ImageMagick is up and the lone budget below is known
+    MagickCore::MagickSizeType area = 0;  // pixels; per image, not shared
+    MagickCore::MagickSizeType memory = 0;
     MagickCore::MagickSizeType disk = 0;
 };
 
@@ -85,7 +80,7 @@ WorkerBudget& Budget() {
     return *budget;
 }
 
-// The largest pixel cache one worker could hold: its memory or its disk budget.
+// The largest pixel cache a lone convert could hold: its memory or its disk budget.
 MagickCore::MagickSizeType LoneCacheBytes() {
     WorkerBudget& budget = Budget();
     std::lock_guard<std::mutex> lock(budget.mutex);
@@ -100,25 +95,13 @@ MagickCore::MagickSizeType Times(MagickCore::MagickSizeType lone, unsigned worke
     return lone * workers;
 }
 
-MagickCore::MagickSizeType PhysicalMemory() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<MagickCore::MagickSizeType>(pages) * static_cast<MagickCore::MagickSizeType>(pageSize) : 0;
-}
-
 // Called with the budget's lock held, once ImageMagick is up.
-void ApplyBudget(WorkerBudget& budget) {
+void ApplyBudget(const WorkerBudget& budget) {
     const unsigned workers = budget.workers > 0 ? budget.workers : PoolWorkers();
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
-    // The workers together hold at most half the machine's memory in pixels.
-    const MagickCore::MagickSizeType floor = std::min(kLoneMemory, budget.memory);
-    const MagickCore::MagickSizeType memory = std::min(budget.memory, std::max(floor, PhysicalMemory() / 2 / workers));
-    // The pixel count is checked per image before the memory budget: an image whose cache a
-    // worker could not keep in memory goes to disk, however much memory the workers hold together.
-    budget.area = std::min(budget.policyArea, memory / sizeof(MagickCore::PixelPacket));
     MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, budget.area);
-    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(memory, workers));
+    MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(budget.memory, workers));
     // A cache beyond the memory budget stays a file read and written in place, as a lone convert
     // keeps a large image's: mapped, its sparse file is faulted in page by page, zeroed first,
     // which cost four workers a third more processor time on 12000x9000 photos.
@@ -127,13 +110,18 @@ void ApplyBudget(WorkerBudget& budget) {
 }
 
 // The limits ImageMagick starts with are the environment's (MAGICK_MEMORY_LIMIT ...) under the
-// policy's caps; a worker's budget is the smaller of those and ours.
+// policy's caps; a lone conversion's budget is the smaller of those and convert's.
 void StartBudget() {
     WorkerBudget& budget = Budget();
     std::lock_guard<std::mutex> lock(budget.mutex);
-    budget.memory = std::min(kWorkerMemory, MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource));
+    budget.memory = std::min(kLoneMemory, MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource));
     budget.disk = std::min(kLoneDisk, MagickCore::GetMagickResourceLimit(MagickCore::DiskResource));
-    budget.policyArea = MagickCore::GetMagickResourceLimit(MagickCore::AreaResource);
+    // The pixel count is checked per image before the memory budget: an image whose cache a lone
+    // convert could not keep in memory goes to disk, as it would there, however much memory the
+    // workers hold together (an 864 MB cache in memory is zeroed first, and that cannot be
+    // cancelled).
+    budget.area = std::min(MagickCore::GetMagickResourceLimit(MagickCore::AreaResource),
+                           budget.memory / sizeof(MagickCore::PixelPacket));
     budget.started = true;
     ApplyBudget(budget);
 }
