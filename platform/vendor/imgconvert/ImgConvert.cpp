@@ -104,7 +104,7 @@ void ApplyBudget(const WorkerBudget& budget) {
     MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(budget.memory, workers));
     // A cache beyond the memory budget stays a file read and written in place, as a lone convert
     // keeps a large image's: mapped, its sparse file is faulted in page by page, zeroed first,
-    // which cost four workers a third more processor time on 12000x9000 photos.
+    // which cost four workers a quarter more processor time on 12000x9000 photos.
     MagickCore::SetMagickResourceLimit(MagickCore::MapResource, 0);
     MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, Times(budget.disk, workers));
 }
