@@ -69,6 +69,7 @@ bool CConvertTask::RunInPool() {
         if (progress) progress->store(100);
     }
     SendResult(result);
+    ReleaseConverter();
     return true;
 }
 

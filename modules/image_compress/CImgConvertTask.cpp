@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AsciiCase.h"
 #include "CCMNProgress.h"
+#include "DebugOutput.h"
+#include "IFoundationUi.h"
 #include "ImgConverterSource.h"
+#include "ImgFailureReason.h"
 #include "TextConvert.h"
+#include "WideFormat.h"
 
 namespace {
 
@@ -69,7 +72,6 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     // Each step runs only while the ones before succeeded and no cancel came; a cancel after a
     // successful step ends the run with that step as the last one.
     bool ok = converter != nullptr && !m_cancel->load() && !input.empty();
-    bool outputFailed = false;
     if (ok) ok = converter->Read(input.c_str());
     auto next = [&] { return ok && !m_cancel->load(); };
     if (next()) {
@@ -88,18 +90,18 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
         }
         if (next()) ok = converter->SetQuality(param.quality, format.c_str(), param.targetSize);
         if (next() && param.dpi != -1) ok = converter->SetDensity(static_cast<double>(param.dpi), 1);
-        if (next()) {
-            ok = converter->Write(output.c_str());
-            outputFailed = !ok && std::strncmp(converter->GetLastError(), kImgOutputFileFailure,
-                                               std::strlen(kImgOutputFileFailure)) == 0;
-        }
+        if (next()) ok = converter->Write(output.c_str());
     }
-    if (!ok && converter) result->errorText = SStringW(FromUtf8(converter->GetLastError()));
-    // A disk that is full or refuses the file is the output path's fault, not the image's.
-    if (outputFailed) result->errorText = CImgTaskResult::kOutputPathError;
-    converter.reset();
-
     const bool cancelled = m_cancel->load();
+    // The user reads what they can do about it; the engine's own words go to the debug log.
+    if (!ok && !cancelled && converter) {
+        result->errorText = SStringW(TrText(ImgFailureReason(converter->GetLastFailure())));
+        OutputDebugStringW(win32::FormatW(L"image conversion failed: %s: %s\n", FromUtf8(converter->GetLastError()),
+                                          result->inputPath.str())
+                               .c_str());
+    }
+    m_spent = std::move(converter);
+
     if ((cancelled || !ok) && !output.empty()) ::unlink(output.c_str());
     result->cancelled = cancelled ? 1 : 0;
     result->state = ok ? CImgTaskResult::kConverted : CImgTaskResult::kConvertFailed;

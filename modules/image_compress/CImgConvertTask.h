@@ -10,6 +10,7 @@
 
 #include "CImgTaskResult.h"
 #include "ImgConvertParam.h"
+#include "ImgConverterSource.h"
 #include "WinTypes.h"
 
 class CImgConvertTask {
@@ -24,11 +25,16 @@ public:
     virtual bool Cancel();
 
     bool IsCancelRequested() const { return m_cancel->load(); }
+    // Frees the converter of the last run, with its pixels; the destructor does it otherwise.
+    // A large image's pixel cache on disk takes a while to delete, so an owner may report the
+    // outcome first.
+    void ReleaseConverter() { m_spent.reset(); }
 
     HWND notifyWindow = nullptr;
     ImgConvertParam param;
     std::shared_ptr<std::atomic<int>> progress;  // empty until an owner attaches one
 
 private:
+    ImgConverterPtr m_spent;  // the last run's converter, until released
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };

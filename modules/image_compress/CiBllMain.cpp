@@ -267,7 +267,8 @@ void CiBllMain::OnItemResult(const CImgTaskResult* result) {
             list.SetResult(key, CiImageItem::kSucceeded, result->aboveTarget);
             outputSize = static_cast<int64_t>(GetFileSizeByPath(result->outputPath));
         } else {
-            tally.AddFailure(key.str(), L"文件压缩失败");
+            // The report lists files by the reason their rows show.
+            tally.AddFailure(key.str(), result->errorText.IsEmpty() ? Tr(L"文件压缩失败").str() : result->errorText.str());
             list.SetResult(key, CiImageItem::kFailed);
             list.SetError(key, result->state, result->errorText.str());
         }

@@ -64,7 +64,6 @@ __attribute__((constructor)) void PointImageMagickAtOurPolicy() {
 // pixel cache finds no disk left, and the JPEG encoder quietly drops Huffman optimisation.
 constexpr MagickCore::MagickSizeType kMiB = 1024 * 1024;
 constexpr MagickCore::MagickSizeType kLoneMemory = 256 * kMiB;
-constexpr MagickCore::MagickSizeType kLoneMap = 512 * kMiB;
 constexpr MagickCore::MagickSizeType kLoneDisk = 1024 * kMiB;
 
 struct WorkerBudget {
@@ -73,7 +72,6 @@ struct WorkerBudget {
     bool started = false;  // ImageMagick is up and the lone budget below is known
     MagickCore::MagickSizeType area = 0;  // pixels; per image, not shared
     MagickCore::MagickSizeType memory = 0;
-    MagickCore::MagickSizeType map = 0;
     MagickCore::MagickSizeType disk = 0;
 };
 
@@ -104,7 +102,10 @@ void ApplyBudget(const WorkerBudget& budget) {
     Magick::ResourceLimits::thread(std::max<MagickCore::MagickSizeType>(1, hardware / workers));
     MagickCore::SetMagickResourceLimit(MagickCore::AreaResource, budget.area);
     MagickCore::SetMagickResourceLimit(MagickCore::MemoryResource, Times(budget.memory, workers));
-    MagickCore::SetMagickResourceLimit(MagickCore::MapResource, Times(budget.map, workers));
+    // A cache beyond the memory budget stays a file read and written in place, as a lone convert
+    // keeps a large image's: mapped, its sparse file is faulted in page by page, zeroed first,
+    // which cost four workers a quarter more processor time on 12000x9000 photos.
+    MagickCore::SetMagickResourceLimit(MagickCore::MapResource, 0);
     MagickCore::SetMagickResourceLimit(MagickCore::DiskResource, Times(budget.disk, workers));
 }
 
@@ -114,7 +115,6 @@ void StartBudget() {
     WorkerBudget& budget = Budget();
     std::lock_guard<std::mutex> lock(budget.mutex);
     budget.memory = std::min(kLoneMemory, MagickCore::GetMagickResourceLimit(MagickCore::MemoryResource));
-    budget.map = std::min(kLoneMap, MagickCore::GetMagickResourceLimit(MagickCore::MapResource));
     budget.disk = std::min(kLoneDisk, MagickCore::GetMagickResourceLimit(MagickCore::DiskResource));
     // The pixel count is checked per image before the memory budget: an image whose cache a lone
     // convert could not keep in memory goes to disk, as it would there, however much memory the
@@ -257,6 +257,24 @@ std::string EngineFormat(const std::string& name) {
     return name;
 }
 
+// What an ImageMagick failure means for the user. The classes that mix causes are told apart by
+// their text; a failed decode that is no size or format matter is a damaged source.
+ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
+    const std::string text = e.what();
+    for (const char* marker : {"exceeds limit", "cache resources exhausted", "memory allocation failed", "image dimension"}) {
+        if (text.find(marker) != std::string::npos) return ImgFailureKind::kTooLarge;
+    }
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) != nullptr || dynamic_cast<const Magick::ErrorCache*>(&e) != nullptr) {
+        return ImgFailureKind::kTooLarge;
+    }
+    if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e) != nullptr ||
+        dynamic_cast<const Magick::WarningMissingDelegate*>(&e) != nullptr ||
+        dynamic_cast<const Magick::ErrorPolicy*>(&e) != nullptr) {
+        return ImgFailureKind::kUnsupported;
+    }
+    return reading ? ImgFailureKind::kDamaged : ImgFailureKind::kOther;
+}
+
 struct FdCloser {
     void operator()(const int* fd) const {
         if (fd != nullptr && *fd >= 0) ::close(*fd);
@@ -276,17 +294,17 @@ public:
 
     bool SetFormat(const char* name) override {
         const std::string format = EngineFormat(Upper(name));
-        if (format.empty()) return Fail("no output format");
+        if (format.empty()) return Fail(ImgFailureKind::kUnsupported, "no output format");
         try {
             EnsureMagick();
             const Magick::CoderInfo coder(format);
-            if (!coder.isWritable()) return Fail("format " + format + " cannot be written");
+            if (!coder.isWritable()) return Fail(ImgFailureKind::kUnsupported, "format " + format + " cannot be written");
         } catch (const std::exception&) {
-            return Fail("unknown format " + format);
+            return Fail(ImgFailureKind::kUnsupported, "unknown format " + format);
         }
         if (MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::WritePolicyRights,
                                            format.c_str()) == MagickCore::MagickFalse) {
-            return Fail("format " + format + " is not allowed");
+            return Fail(ImgFailureKind::kUnsupported, "format " + format + " is not allowed");
         }
         m_format = format;
         return Succeed();
@@ -303,7 +321,9 @@ public:
         Magick::Image probe;
         if (!Decode(probe, bytes, ExtensionHint(m_path), true)) return false;
         const MagickCore::MagickSizeType pixels = static_cast<MagickCore::MagickSizeType>(probe.columns()) * probe.rows();
-        if (pixels > LoneCacheBytes() / sizeof(MagickCore::PixelPacket)) return Fail("cache resources exhausted");
+        if (pixels > LoneCacheBytes() / sizeof(MagickCore::PixelPacket)) {
+            return Fail(ImgFailureKind::kTooLarge, "cache resources exhausted");
+        }
         m_image = Magick::Image();
         if (!Decode(m_image, bytes, ExtensionHint(m_path), false)) return false;
         try {
@@ -311,7 +331,7 @@ public:
         } catch (const Magick::Exception& e) {
             return FailMagick(e);
         }
-        if (Cancelled()) return Fail("cancelled");
+        if (Cancelled()) return FailCancelled();
         m_loaded = true;
         m_info.fileSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
         FillSize();
@@ -334,7 +354,7 @@ public:
             std::swap(width, height);
         }
         if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-            return Fail("width or height exceeds limit");
+            return Fail(ImgFailureKind::kTooLarge, "width or height exceeds limit");
         }
         info->fileSize = static_cast<uint32_t>(std::min<size_t>(bytes.size(), UINT32_MAX));
         info->width = width;
@@ -352,16 +372,19 @@ public:
             if (!m_format.empty()) m_image.magick(m_format);
             // Left unset, the encoder optimises only while the shared memory budget has room,
             // so the same image would come out larger in a batch.
-            if (m_image.magick() == "JPEG") m_image.defineValue("jpeg", "optimize-coding", "true");
-            m_image.write(&blob);
+            const bool jpeg = m_image.magick() == "JPEG";
+            if (jpeg) m_image.defineValue("jpeg", "optimize-coding", "true");
+            if (jpeg && m_targetSize > 0) {
+                if (!EncodeWithinSize(blob)) return FailCancelled();
+            } else {
+                Encode(blob);
+            }
         } catch (const Magick::Error& e) {
             return FailMagick(e);
-        } catch (const Magick::Warning&) {
-            // The encoded image is complete; a warning changes nothing.
         } catch (const std::exception& e) {
             return Fail(e.what());
         }
-        if (Cancelled()) return Fail("cancelled");
+        if (Cancelled()) return FailCancelled();
         if (blob.length() == 0) return Fail("the encoder wrote nothing");
         return StoreBytes(path, static_cast<const char*>(blob.data()), blob.length());
     }
@@ -377,7 +400,7 @@ public:
                 m_image.quality(95);
             } else if (name == "JPEG") {
                 m_image.quality(static_cast<size_t>(quality));
-                if (targetSize > 0) m_image.defineValue("jpeg", "extent", std::to_string(targetSize));
+                m_targetSize = targetSize;
             } else {
                 m_image.quality(static_cast<size_t>(quality));
             }
@@ -398,7 +421,7 @@ public:
             return FailMagick(e);
         } catch (const Magick::Warning&) {
         }
-        if (Cancelled()) return Fail("cancelled");
+        if (Cancelled()) return FailCancelled();
         if (m_image.columns() != width || m_image.rows() != height) return Fail("resize failed");
         FillSize();
         return Succeed();
@@ -417,18 +440,25 @@ public:
 
     ImageInfo* GetInfo() override { return &m_info; }
     const char* GetLastError() override { return m_error.c_str(); }
+    ImgFailure GetLastFailure() override { return m_failure; }
 
 private:
     bool Succeed() {
         m_error.clear();
+        m_failure = ImgFailure{};
         return true;
     }
-    bool Fail(const std::string& reason) {
+    bool Fail(const std::string& reason) { return Fail(ImgFailureKind::kOther, reason); }
+    bool Fail(ImgFailureKind kind, const std::string& reason, int error = 0) {
         m_error = CleanMagickReason(reason, m_path, "failed");
+        m_failure = ImgFailure{kind, error};
         return false;
     }
-    bool FailMagick(const Magick::Exception& e) {
+    bool FailCancelled() { return Fail(ImgFailureKind::kCancelled, "cancelled"); }
+    // `reading`: a failure while decoding the source means its content is at fault.
+    bool FailMagick(const Magick::Exception& e, bool reading = false) {
         m_error = CleanMagickReason(e.what(), m_path, "the image could not be processed");
+        m_failure = ImgFailure{MagickFailureKind(e, reading), 0};
         return false;
     }
 
@@ -436,22 +466,26 @@ private:
     // coder, a frame range or another file.
     bool ReadSource(const char* path, std::string& bytes) {
         m_path = path != nullptr ? path : "";
-        if (m_path.empty()) return Fail("no input path");
+        if (m_path.empty()) return Fail(ImgFailureKind::kSourceFile, "no input path", ENOENT);
         // Only a regular file is opened, and never in a way that could wait for a FIFO's writer.
         ScopedFd fd(new int(win32::OpenSourceFile(m_path)));
-        if (*fd < 0) return Fail(std::string("cannot open the file: ") + std::strerror(errno));
+        if (*fd < 0) {
+            const int err = errno;
+            return Fail(ImgFailureKind::kSourceFile, std::string("cannot open the file: ") + std::strerror(err), err);
+        }
         struct stat st {};
-        if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a regular file");
-        if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) return Fail("file too large");
+        if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(ImgFailureKind::kSourceFile, "not a regular file");
+        if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) return Fail(ImgFailureKind::kTooLarge, "file too large");
         bytes.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::read(*fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Fail("cannot read the file");
+            if (n < 0) return Fail(ImgFailureKind::kSourceFile, "cannot read the file", errno);
+            if (n == 0) return Fail(ImgFailureKind::kDamaged, "the file ended early");
             done += static_cast<size_t>(n);
         }
-        if (bytes.empty()) return Fail("empty file");
+        if (bytes.empty()) return Fail(ImgFailureKind::kDamaged, "empty file");
         return true;
     }
 
@@ -462,13 +496,18 @@ private:
         std::vector<std::string> formats{std::string()};
         if (!hint.empty()) formats.push_back(hint);
         std::string failure = "unknown image format";
+        ImgFailureKind kind = ImgFailureKind::kUnsupported;
         for (const std::string& format : formats) {
             image = Magick::Image();
             image.quiet(false);
             image.subRange(1);
             if (!ping) MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), &MagickConverter::Progress, this);
-            if (!format.empty()) image.magick(format);
             m_cancelled = false;
+            try {
+                if (!format.empty()) image.magick(format);
+            } catch (const Magick::Exception&) {
+                continue;  // an extension ImageMagick does not know: the content alone decided
+            }
             try {
                 if (ping) {
                     image.ping(blob);
@@ -477,16 +516,61 @@ private:
                 }
                 return true;
             } catch (const Magick::Warning& w) {
-                if (m_cancelled) return Fail("cancelled");
+                if (m_cancelled) return FailCancelled();
                 // A warning leaves the image loaded; only missing pixels make it a failure.
                 if (!IsDamagingReadWarning(w.what()) && image.isValid()) return true;
-                return Fail(w.what());
+                return Fail(ImgFailureKind::kDamaged, w.what());
             } catch (const Magick::Exception& e) {
-                if (m_cancelled) return Fail("cancelled");
+                if (m_cancelled) return FailCancelled();
                 failure = e.what();
+                kind = MagickFailureKind(e, true);
             }
         }
-        return Fail(failure);
+        return Fail(kind, failure);
+    }
+
+    // Encodes the image in its format. A warning leaves the encoded bytes complete.
+    void Encode(Magick::Blob& blob) {
+        try {
+            m_image.write(&blob);
+        } catch (const Magick::Warning&) {
+        }
+    }
+
+    // The quality search of ImageMagick's jpeg:extent, done here so that a cancel ends it between
+    // passes and the pixels are not copied first (a copy nothing can stop): the qualities from 2
+    // up to the set one (101 below 2) are halved until one is left, trying the middle one of each
+    // half in memory; the result is the largest that stayed within the size (1 when none did),
+    // byte for byte what jpeg:extent writes. False when cancelled.
+    bool EncodeWithinSize(Magick::Blob& blob) {
+        const size_t set = m_image.quality();
+        size_t maximum = set < 2 ? 101 : set;
+        size_t minimum = 2;
+        Magick::Blob fitting;
+        size_t fittingQuality = 0;
+        while (minimum < maximum) {
+            const size_t quality = minimum + (maximum - minimum + 1) / 2;
+            m_image.quality(quality);
+            Magick::Blob trial;
+            Encode(trial);
+            if (Cancelled()) return false;
+            if (trial.length() <= m_targetSize) {
+                minimum = quality + 1;
+                fitting = trial;
+                fittingQuality = quality;
+            } else {
+                maximum = quality - 1;
+            }
+        }
+        // The last quality that fitted is usually the answer: its bytes are the result already.
+        if (fittingQuality == minimum - 1) {
+            blob = fitting;
+        } else {
+            m_image.quality(minimum - 1);
+            Encode(blob);
+        }
+        m_image.quality(set);
+        return !Cancelled();
     }
 
     // Keeps the colour profile, so CMYK and wide-gamut images keep their colours.
@@ -511,25 +595,29 @@ private:
             *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (*fd < 0 && errno != EEXIST) break;
         }
-        if (*fd < 0) return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(errno));
+        if (*fd < 0) return FailOutput(errno);
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(*fd, data + done, size - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                const int err = errno;
+                const int err = n < 0 ? errno : ENOSPC;
                 ::unlink(temp.c_str());
-                return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
+                return FailOutput(err);
             }
             done += static_cast<size_t>(n);
         }
         if (::close(*fd.release()) != 0 || Cancelled() || ::rename(temp.c_str(), path.c_str()) != 0) {
             const int err = errno;
             ::unlink(temp.c_str());
-            if (m_cancelled) return Fail("cancelled");
-            return Fail(std::string(kImgOutputFileFailure) + ": " + std::strerror(err));
+            if (m_cancelled) return FailCancelled();
+            return FailOutput(err);
         }
         return Succeed();
+    }
+
+    bool FailOutput(int err) {
+        return Fail(ImgFailureKind::kOutputFile, std::string(kImgOutputFileFailure) + ": " + std::strerror(err), err);
     }
 
     void FillSize() {
@@ -576,8 +664,10 @@ private:
     std::string m_format;
     std::string m_path;
     std::string m_error;
+    ImgFailure m_failure;
     bool m_loaded = false;
     bool m_keepMetadata = true;
+    uint32_t m_targetSize = 0;  // JPEG bytes to stay within; 0: none
     bool m_cancelled = false;
 };
 

@@ -10,6 +10,23 @@
 // encoded.
 constexpr const char kImgOutputFileFailure[] = "cannot write the output file";
 
+// What the last failure was about, so that a caller can explain it in its own words.
+enum class ImgFailureKind {
+    kNone,
+    kCancelled,
+    kSourceFile,   // the source could not be opened or read; the error number says why
+    kUnsupported,  // no reader takes the content
+    kDamaged,      // the content is broken, truncated or empty
+    kTooLarge,     // more pixels than one conversion may hold, or than the output format takes
+    kOutputFile,   // the output file could not be made or written; the error number says why
+    kOther,
+};
+
+struct ImgFailure {
+    ImgFailureKind kind = ImgFailureKind::kNone;
+    int error = 0;  // errno of a file failure, else 0
+};
+
 // Facts of an image; failed is non-zero when the image could not be read.
 struct ImageInfo {
     uint32_t fileSize = 0;
@@ -60,6 +77,8 @@ public:
     virtual ImageInfo* GetInfo() = 0;
     // A short reason for the last failure, never naming a path; "" after success.
     virtual const char* GetLastError() = 0;
+    // The kind of the last failure (kNone after success); a converter that cannot tell says kOther.
+    virtual ImgFailure GetLastFailure() { return {ImgFailureKind::kOther, 0}; }
 };
 
 // Sets ImageMagick up once: ImageMagick's own threads are limited so that parallel converters

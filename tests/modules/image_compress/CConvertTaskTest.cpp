@@ -223,8 +223,9 @@ TEST(CConvertTaskTest, CancellingAQueuedTaskSendsOneCancelledResultAndARunningOn
     EXPECT_TRUE(queued->IsCancelRequested());
 }
 
-// The real engine through the real pool: good images convert, damaged and hostile ones fail
-// with a reason, sources stay as they were and no partial output remains.
+// The real engine through the real pool: good images convert, damaged, oversized, unknown and
+// vanished ones fail with a reason the user can act on, sources stay as they were and no partial
+// output remains.
 TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
     testing_support::ScopedDataHome home;
     testing_support::TempDir dir;
@@ -238,8 +239,13 @@ TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
     ASSERT_TRUE(MakeImage({"-size", "400x300", "plasma:"}, dir.path() / "whole.jpg"));
     testing_support::WriteTruncated(dir.path() / "whole.jpg", in / "cut.jpg", fs::file_size(dir.path() / "whole.jpg") / 2);
     testing_support::WriteBytes(in / "text.png", "not an image");
+    ASSERT_TRUE(testing_support::MakeImageWithPillow("Image.new('1', (14000, 14000)).save(out)", in / "huge.png"));
+    testing_support::WriteBytes(in / "page.ps", "%!PS-Adobe-3.0\n/Times findfont 12 scalefont setfont\nshowpage\n");
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(in)) before[entry.path().filename().string()] = testing_support::FileBytes(entry.path());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : before) names.push_back(name);
+    names.push_back("gone.png");  // listed, then removed before its turn
 
     ResultWindow window;
     CImgTaskManager manager(4);
@@ -248,26 +254,35 @@ TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
     param.quality = 35;
     param.outputDir = SStringW((dir.path() / "out").wstring());
     param.createSubFolder = false;
-    for (const auto& [name, bytes] : before) {
+    for (const std::string& name : names) {
         CiImageItem item;
         item.path = SStringW(FromUtf8((in / name).string()));
         manager.CreateConvertTask(item, param, window.Handle());
     }
-    ASSERT_TRUE(window.PumpUntil(before.size()));
+    ASSERT_TRUE(window.PumpUntil(names.size()));
     std::map<std::string, int> states;
+    std::map<std::string, std::wstring> reasons;
     for (const auto& result : window.results) {
         const std::string name = fs::path(ToUtf8(result->inputPath.str())).filename().string();
         states[name] = result->state;
         if (result->state == CImgTaskResult::kConvertFailed) {
-            EXPECT_FALSE(result->errorText.IsEmpty()) << name;
-            EXPECT_EQ(result->errorText.str().find(L'/'), std::wstring::npos) << name;
+            reasons[name] = result->errorText.str();
             EXPECT_FALSE(fs::exists(ToUtf8(result->outputPath.str()))) << name;
         } else {
             EXPECT_GT(fs::file_size(ToUtf8(result->outputPath.str())), 0u) << name;
         }
     }
     EXPECT_EQ(states, (std::map<std::string, int>{{"anim.gif", 2}, {"cmyk 名 100%.jpg", 2}, {"cut.jpg", 3},
-                                                   {"good.png", 2}, {"text.png", 3}, {"wide.png", 2}}));
+                                                   {"gone.png", 3}, {"good.png", 2},
+                                                   {"huge.png", 3}, {"page.ps", 3}, {"text.png", 3}, {"wide.png", 2}}));
+    // The user's words, never the engine's.
+    const std::wstring damaged = L"图片解析异常，文件可能已损坏";
+    EXPECT_EQ(reasons, (std::map<std::string, std::wstring>{
+                           {"cut.jpg", damaged},
+                           {"gone.png", L"文件不存在：文件可能被删除/重命名/被移动到其他路径"},
+                           {"huge.png", L"图片尺寸过大，无法处理"},
+                           {"page.ps", L"不支持该文件格式"},
+                           {"text.png", damaged}}));
     for (const auto& [name, bytes] : before) EXPECT_EQ(testing_support::FileBytes(in / name), bytes) << name;
     for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary left: " << entry.path();
@@ -345,7 +360,8 @@ TEST(CConvertTaskChild, ConvertsOneFileWhenAsked) {
     EXPECT_EQ(result.cancelled, 0);
     if (limit != "fsize") return;
     EXPECT_EQ(result.state, CImgTaskResult::kConvertFailed);
-    EXPECT_EQ(result.errorText.str(), L"输出路径错误");
+    // A write past the limit fails with EFBIG, as a full disk or quota would with their own.
+    EXPECT_EQ(result.errorText.str(), L"硬件(磁盘)存储空间不足");
 }
 
 // This test program again, running only the child test above on a noise image of the given

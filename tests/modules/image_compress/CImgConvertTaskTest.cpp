@@ -80,7 +80,8 @@ TEST(CImgConvertTaskTest, FiveMonitorsAreRegisteredInPhaseOrder) {
     EXPECT_FALSE(task.Run(nullptr));
 }
 
-TEST(CImgConvertTaskTest, FailuresAndCancelsLeaveNoOutputAndCarryTheEngineText) {
+// A failure carries the user's reason for its kind, never the engine's text.
+TEST(CImgConvertTaskTest, FailuresAndCancelsLeaveNoOutputAndCarryTheUsersReason) {
     const struct {
         const char* what;
         std::string failStep;
@@ -90,8 +91,8 @@ TEST(CImgConvertTaskTest, FailuresAndCancelsLeaveNoOutputAndCarryTheEngineText) 
         std::string lastStep;
         const wchar_t* errorText;
     } kCases[] = {
-        {"write fails", "Write", "", false, 3, 0, "Write", L"engine says no"},
-        {"read fails", "Read", "", false, 3, 0, "Read", L"engine says no"},
+        {"write fails", "Write", "", false, 3, 0, "Write", L"图片解析异常，文件可能已损坏"},
+        {"read fails", "Read", "", false, 3, 0, "Read", L"图片解析异常，文件可能已损坏"},
         {"cancel before run", "", "", true, 3, 1, "", L""},
         {"cancel during resize: that step still counts", "", "Resize", false, 2, 1, "Resize 500 300", L""},
         {"cancel during write", "", "Write", false, 2, 1, "Write", L""},

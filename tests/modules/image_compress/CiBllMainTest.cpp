@@ -396,7 +396,11 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
     PumpUntilIdleReports(1);
 
     EXPECT_EQ(module->tallies.back(), (std::vector<int>{4, 2, 0}));
-    EXPECT_EQ(module->failures[L"文件压缩失败"].size(), 2u);
+    // The report lists each failed file under the reason its row shows.
+    const std::wstring damaged = L"图片解析异常，文件可能已损坏";
+    const std::wstring tooLarge = L"图片尺寸过大，无法处理";
+    EXPECT_EQ(module->failures, (FailureMap{{damaged, {FromUtf8(files[4].string())}},
+                                             {tooLarge, {FromUtf8(files[5].string())}}}));
     EXPECT_EQ(bll.lastSummary, ExportSummaryKind::Partly);
     EXPECT_FALSE(bll.HasState(CiBllMain::BLL_CONVERTING));
     EXPECT_EQ(page.Last(3), (std::vector<std::wstring>{L"caption 批量压缩", L"unlock", L"run end"}));
@@ -409,8 +413,8 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
         EXPECT_EQ(row.result, good ? 1 : 0);
         EXPECT_EQ(row.runState, -1);
         EXPECT_EQ(row.errorCode, good ? 0 : 3);
-        EXPECT_EQ(row.errorText.empty(), good);
-        EXPECT_EQ(row.errorText.find(L'/'), std::wstring::npos);
+        EXPECT_EQ(row.errorText, good ? L"" : i == 4 ? damaged : tooLarge);
+        if (!good) EXPECT_EQ(ImgRowLookFor(row).statusTip, L"错误代码：3\r\n错误信息：" + row.errorText);
         if (good) {
             EXPECT_EQ(testing_support::Identify(ToUtf8(row.outputPath), "%w %h"), "32 24");
         } else {

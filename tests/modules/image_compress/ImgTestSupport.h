@@ -27,6 +27,7 @@ struct ConverterScript {
     uint32_t height = 600;
     std::string failStep;  // the call that returns false ("Write" ...)
     std::string failText = "engine says no";
+    ImgFailure failure{ImgFailureKind::kDamaged, 0};  // what the failing call reports
     // Runs inside every call with its name, as a cancel from another thread would arrive.
     std::function<void(const std::string&)> during;
     std::mutex mutex;
@@ -72,6 +73,7 @@ public:
     }
     ImageInfo* GetInfo() override { return &m_info; }
     const char* GetLastError() override { return m_error.c_str(); }
+    ImgFailure GetLastFailure() override { return m_error.empty() ? ImgFailure{} : m_script->failure; }
 
 private:
     bool Step(const std::string& call) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -291,9 +292,22 @@ TEST_F(ImgConvertTest, DamagedAndHostileInputFailsWithAReasonThatNamesNoPath) {
     testing_support::WriteBytes(secret / "text.png", "no pixels here\n");
     testing_support::WriteBytes(secret / "draw.mvg", "push graphic-context\nviewbox 0 0 10 10\nimage over 0,0 0,0 '/etc/passwd'\npop graphic-context\n");
     testing_support::WriteBytes(secret / "list.txt", "@/etc/passwd\n");
+    testing_support::WriteBytes(secret / "data.xyz", std::string(4096, 'Z'));  // no reader knows it
     const fs::path huge = Pillow("huge.png", "Image.new('1', (14000, 14000)).save(out)");
     fs::rename(huge, secret / "huge.png");
-    for (const char* name : {"cut.jpg", "cut.png", "text.png", "draw.mvg", "list.txt", "huge.png", "missing.png"}) {
+    // Each failure also says what kind it is, for the caller's own words.
+    const struct {
+        const char* name;
+        ImgFailureKind kind;
+        int error;
+    } kCases[] = {
+        {"cut.jpg", ImgFailureKind::kDamaged, 0},      {"cut.png", ImgFailureKind::kDamaged, 0},
+        {"text.png", ImgFailureKind::kDamaged, 0},     {"draw.mvg", ImgFailureKind::kUnsupported, 0},
+        {"list.txt", ImgFailureKind::kUnsupported, 0}, {"huge.png", ImgFailureKind::kTooLarge, 0},
+        {"data.xyz", ImgFailureKind::kUnsupported, 0}, {"missing.png", ImgFailureKind::kSourceFile, ENOENT},
+    };
+    for (const auto& c : kCases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         const fs::path file = secret / name;
         const std::string before = FileBytes(file);
@@ -308,6 +322,8 @@ TEST_F(ImgConvertTest, DamagedAndHostileInputFailsWithAReasonThatNamesNoPath) {
         EXPECT_EQ(reason.find("/"), std::string::npos) << reason;
         EXPECT_FALSE(fs::exists(secret / (std::string(name) + ".out.jpg")));
         EXPECT_EQ(FileBytes(file), before);
+        EXPECT_EQ(static_cast<int>(conv->GetLastFailure().kind), static_cast<int>(c.kind));
+        EXPECT_EQ(conv->GetLastFailure().error, c.error);
     }
     // Stray bytes before the end marker are a harmless warning.
     std::string bytes = FileBytes(jpg);
@@ -319,6 +335,8 @@ TEST_F(ImgConvertTest, DamagedAndHostileInputFailsWithAReasonThatNamesNoPath) {
     ASSERT_TRUE(conv->SetFormat("PNG"));
     EXPECT_FALSE(conv->Write((jpg / "out.png").c_str()));
     EXPECT_EQ(std::string(conv->GetLastError()).find("photo"), std::string::npos) << conv->GetLastError();
+    EXPECT_EQ(static_cast<int>(conv->GetLastFailure().kind), static_cast<int>(ImgFailureKind::kOutputFile));
+    EXPECT_EQ(conv->GetLastFailure().error, ENOTDIR);
 }
 
 TEST_F(ImgConvertTest, ColoursDepthsAndOddNamesConvert) {
@@ -360,42 +378,6 @@ TEST_F(ImgConvertTest, ColoursDepthsAndOddNamesConvert) {
     Converter conv = NewConverter();
     EXPECT_TRUE(conv->Read(odd.c_str())) << conv->GetLastError();
     EXPECT_EQ(conv->GetInfo()->width, 32u);
-}
-
-TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheProcessScratchFolder) {
-    const fs::path src = Fixture("scratch.png", {"-size", "640x480", "plasma:"});
-    const fs::path tmp = fs::temp_directory_path();
-    auto magickFilesIn = [](const fs::path& folder) {
-        int n = 0;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) {
-            n += entry.path().filename().string().rfind("magick-", 0) == 0;
-        }
-        return n;
-    };
-    const fs::path scratch = win32::ProcessScratchDir();
-    ASSERT_FALSE(scratch.empty());
-    const fs::path magick = scratch / "magick";
-    const int tmpBefore = magickFilesIn(tmp);
-    int seenInScratch = 0;
-    int seenInCache = 0;
-    int seenInTmp = 0;
-    std::vector<std::string> tags;
-    RecordingMonitor save(1, tags);
-    save.onProgress = [&](int64_t, int64_t) {
-        seenInScratch = std::max(seenInScratch, magickFilesIn(magick));
-        seenInCache = std::max(seenInCache, magickFilesIn(s_cache->path()));
-        seenInTmp = std::max(seenInTmp, magickFilesIn(tmp) - tmpBefore);
-    };
-    Converter conv = NewConverter();
-    conv->SetMonitor(1, &save);
-    ASSERT_TRUE(conv->Read(src.c_str()));
-    ASSERT_TRUE(conv->SetFormat("JPG"));
-    ASSERT_TRUE(conv->SetQuality(90, "JPG", 20000));  // the size search encodes through scratch files
-    ASSERT_TRUE(conv->Write((dir.path() / "scratch.jpg").c_str()));
-    EXPECT_GT(seenInScratch, 0);
-    EXPECT_EQ(seenInCache, 0);
-    EXPECT_EQ(seenInTmp, 0);
 }
 
 TEST_F(ImgConvertTest, OutputsGetTheModeTheUmaskLeaves) {
@@ -490,6 +472,32 @@ TEST_F(ImgConvertTest, ACancelStopsALongOperationInsideIt) {
     }
 }
 
+// A cancel during the search for a target size ends the search: no further pass over the image
+// begins, however many qualities were left to try. Each pass starts its report at row 0.
+TEST_F(ImgConvertTest, ACancelDuringTheSizeSearchBeginsNoFurtherPass) {
+    const fs::path src = Pillow("search.png", "Image.merge('RGB', [Image.effect_noise((3000, 2000), 60)] * 3).save(out)");
+    std::vector<std::string> tags;
+    RecordingMonitor save(1, tags);
+    int passes = 0;
+    int passesAfterCancel = 0;
+    save.onProgress = [&](int64_t done, int64_t) {
+        if (done != 0) return;
+        ++passes;
+        if (save.cancelled) ++passesAfterCancel;
+        if (passes == 2) save.cancelled = true;  // while the second quality is tried
+    };
+    Converter conv = NewConverter();
+    conv->SetMonitor(1, &save);
+    const fs::path out = dir.path() / "search.jpg";
+    ASSERT_TRUE(conv->Read(src.c_str()));
+    ASSERT_TRUE(conv->SetFormat("JPG"));
+    ASSERT_TRUE(conv->SetQuality(100, "JPG", 50000));  // seven passes to find the quality
+    EXPECT_FALSE(conv->Write(out.c_str()));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(passesAfterCancel, 0);
+    EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
 
 // Takes what is left of ImageMagick's memory budget, as the pixel caches of other converters
@@ -515,6 +523,45 @@ public:
 private:
     MagickCore::MagickSizeType m_held = 0;
 };
+
+TEST_F(ImgConvertTest, ScratchFilesGoOnlyIntoTheProcessScratchFolder) {
+    const fs::path src = Fixture("scratch.png", {"-size", "640x480", "plasma:"});
+    const fs::path tmp = fs::temp_directory_path();
+    auto magickFilesIn = [](const fs::path& folder) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            n += entry.path().filename().string().rfind("magick-", 0) == 0;
+        }
+        return n;
+    };
+    const fs::path scratch = win32::ProcessScratchDir();
+    ASSERT_FALSE(scratch.empty());
+    const fs::path magick = scratch / "magick";
+    const int tmpBefore = magickFilesIn(tmp);
+    int seenInScratch = 0;
+    int seenInCache = 0;
+    int seenInTmp = 0;
+    std::vector<std::string> tags;
+    RecordingMonitor save(1, tags);
+    save.onProgress = [&](int64_t, int64_t) {
+        seenInScratch = std::max(seenInScratch, magickFilesIn(magick));
+        seenInCache = std::max(seenInCache, magickFilesIn(s_cache->path()));
+        seenInTmp = std::max(seenInTmp, magickFilesIn(tmp) - tmpBefore);
+    };
+    // With the memory budget taken by others, the pixel cache is a scratch file.
+    HeldMemoryBudget others;
+    ASSERT_TRUE(others.Holds());
+    Converter conv = NewConverter();
+    conv->SetMonitor(1, &save);
+    ASSERT_TRUE(conv->Read(src.c_str()));
+    ASSERT_TRUE(conv->SetFormat("JPG"));
+    ASSERT_TRUE(conv->SetQuality(90, "JPG", 20000));
+    ASSERT_TRUE(conv->Write((dir.path() / "scratch.jpg").c_str()));
+    EXPECT_GT(seenInScratch, 0);
+    EXPECT_EQ(seenInCache, 0);
+    EXPECT_EQ(seenInTmp, 0);
+}
 
 // A JPEG is the same file whether its converter ran alone or while others held the memory budget.
 TEST_F(ImgConvertTest, AJpegIsByteForByteTheSameAloneAndWhileOthersHoldTheMemory) {
