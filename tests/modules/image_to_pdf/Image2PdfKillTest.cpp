@@ -173,7 +173,8 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
     }
     // The script's own temporary is listed too, before the script runs: a kill after the script
     // wrote it leaves nothing unlisted.
-    const std::string listed = ReadAll(scratch + "/" + win32::kHiddenOutputList);
+    std::ifstream listFile(scratch + "/" + win32::kHiddenOutputList);
+    const std::string listed{std::istreambuf_iterator<char>(listFile), std::istreambuf_iterator<char>()};
     EXPECT_NE(listed.find(out.path().string() + "/.img2pdf-"), std::string::npos) << listed;
     // What the next start runs: the scratch folder goes, and the hidden files with it.
     win32::RemoveStaleScratch();
