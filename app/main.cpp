@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <clocale>
 
 #include "CImage2PDFPart.h"
@@ -10,9 +12,9 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
+    // The launcher's exec named the process after this file: the process list shows the program.
+    ::prctl(PR_SET_NAME, "PelloraRODiver");
     win32::SetProcessArguments(argc, argv);
-    // A later start hands over before the toolkit and the engines start: most of a start's cost.
-    if (HandOffToListeningInstance(win32::GetProcessArguments())) return 0;
     CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();
     CPDFCompressPart::RegisterWithShell();

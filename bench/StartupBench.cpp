@@ -78,8 +78,8 @@ bool HomePainted(Display* display, Window window) {
     return found;
 }
 
-// A program folder without the splash: a copy of the program (its folder is where it really
-// lies) and links to everything else beside it.
+// A program folder without the splash: copies of the launcher and the full program (a program's
+// folder is where it really lies) and links to everything else beside them.
 fs::path MakeProgramFolder(const fs::path& work) {
     const fs::path source = fs::path(PELLORA_PROGRAM).parent_path();
     const fs::path folder = work / "bin";
@@ -87,7 +87,7 @@ fs::path MakeProgramFolder(const fs::path& work) {
     for (const auto& entry : fs::directory_iterator(source)) {
         const std::string name = entry.path().filename();
         if (name == "DeDavarUzirizo") continue;
-        if (name == fs::path(PELLORA_PROGRAM).filename()) {
+        if (name == fs::path(PELLORA_PROGRAM).filename() || name == fs::path(PELLORA_FULL_PROGRAM).filename()) {
             fs::copy_file(entry.path(), folder / name);
         } else {
             fs::create_symlink(entry.path(), folder / name);

@@ -22,10 +22,6 @@ std::wstring ToWide(const std::u16string& text) {
 
 }  // namespace
 
-std::string EncodeHandOffFrame(const std::vector<std::wstring>& arguments) {
-    return win32::EncodeUtf16Le(L"//||" + JoinStrings(arguments, L"\n") + L"||//");
-}
-
 std::vector<std::vector<std::wstring>> HandOffFrameAssembler::Feed(const char* data, size_t size) {
     std::vector<std::vector<std::wstring>> frames;
     size_t i = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// The bytes of one frame.
+// The bytes of one frame (with the sending side, in HandOffClient.cpp).
 std::string EncodeHandOffFrame(const std::vector<std::wstring>& arguments);
 
 class HandOffFrameAssembler {

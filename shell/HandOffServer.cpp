@@ -10,28 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "HandOffFrames.h"
-#include "RuntimeDir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSocketName = "/ZoVIRAzovezidEr.sock";
-// A later instance waits this long for a busy first instance to take its frame.
-constexpr int kSendTimeoutMs = 5000;
 // One read per ready connection and round, so a peer sending a large frame starves no other.
 constexpr size_t kReadChunk = 64 * 1024;
-
-bool FillAddress(const std::string& path, sockaddr_un& addr) {
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
 
 bool IsPeerOfThisUser(int connection) {
     ucred peer{};
@@ -50,11 +37,6 @@ struct CHandOffServer::Connection {
     bool done = false;
 };
 
-std::string CHandOffServer::DefaultSocketPath() {
-    const std::string dir = win32::RuntimeDir();
-    return dir.empty() ? std::string() : dir + kSocketName;
-}
-
 CHandOffServer::CHandOffServer(std::string socketPath, FrameHandler handler, int receiveTimeoutMs)
     : m_path(std::move(socketPath)), m_handler(std::move(handler)), m_timeoutMs(receiveTimeoutMs) {}
 
@@ -63,7 +45,7 @@ CHandOffServer::~CHandOffServer() { Stop(); }
 bool CHandOffServer::Start() {
     if (IsRunning()) return true;
     sockaddr_un addr{};
-    if (!FillAddress(m_path, addr)) return false;
+    if (!FillHandOffAddress(m_path, addr)) return false;
     // Non-blocking: a connection gone between poll and accept must not stall the thread.
     win32::ScopedFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listening.valid()) return false;
@@ -160,27 +142,4 @@ bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) 
     }
     // One hand-off per connection: a peer that lingers after its frame holds no slot.
     return frames.empty();
-}
-
-bool HandOffToFirstInstance(const std::vector<std::wstring>& arguments, const std::string& socketPath) {
-    sockaddr_un addr{};
-    if (!FillAddress(socketPath, addr)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    timeval timeout{kSendTimeoutMs / 1000, (kSendTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    const std::string frame = EncodeHandOffFrame(arguments);
-    size_t done = 0;
-    while (sent && done < frame.size()) {
-        const ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            sent = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return sent;
 }

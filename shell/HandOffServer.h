@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "HandOffClient.h"
 #include "ScopedFd.h"
 
 class CHandOffServer {
@@ -26,10 +27,6 @@ public:
     // given a frame yet). Each may hold HandOffFrameAssembler::kMaxPendingUnits of an unfinished
     // frame.
     static constexpr size_t kMaxConnections = 16;
-
-    // The socket of the running instance, in the per-user runtime folder; empty when that
-    // folder is unusable.
-    static std::string DefaultSocketPath();
 
     CHandOffServer(std::string socketPath, FrameHandler handler, int receiveTimeoutMs = kDefaultReceiveTimeoutMs);
     ~CHandOffServer();
@@ -64,7 +61,3 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-// A later instance: sends `arguments` as one frame to the instance listening at `socketPath`.
-// True when every byte was written.
-bool HandOffToFirstInstance(const std::vector<std::wstring>& arguments, const std::string& socketPath);

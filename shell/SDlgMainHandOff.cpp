@@ -11,7 +11,7 @@
 
 void SDlgMain::StartHandOffServer() {
     if (m_pHandOff != nullptr || !CSingleExe::Instance().IsHeld()) return;
-    auto server = std::make_unique<CHandOffServer>(CHandOffServer::DefaultSocketPath(),
+    auto server = std::make_unique<CHandOffServer>(HandOffSocketPath(),
                                                    [this](std::vector<std::wstring> arguments) {
                                                        OnHandOffFrame(std::move(arguments));
                                                    });

@@ -22,7 +22,7 @@
 #include "DebugOutput.h"
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
-#include "HandOffServer.h"
+#include "HandOffClient.h"
 #include "ListFile.h"
 #include "OpenProductWebSite.h"
 #include "ProcessScratch.h"
@@ -228,7 +228,7 @@ int RunFirstInstance(const std::vector<std::wstring>& arguments) {
 
 // A later instance: the running one takes the arguments, or only comes to the front.
 void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int waitMs) {
-    const std::string socket = CHandOffServer::DefaultSocketPath();
+    const std::string socket = HandOffSocketPath();
     // The running one may still be starting: its socket comes with its main window.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (!HandOffToFirstInstance(arguments, socket)) {
@@ -244,11 +244,6 @@ void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int wa
 }
 
 }  // namespace
-
-bool HandOffToListeningInstance(const std::vector<std::wstring>& arguments) {
-    const std::string socket = CHandOffServer::DefaultSocketPath();
-    return !socket.empty() && HandOffToFirstInstance(arguments, socket);
-}
 
 bool CheckInstallation() {
     std::wstring dataRoot = GetProgramDataDir();

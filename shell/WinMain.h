@@ -18,11 +18,6 @@ constexpr int kExitNoDisplay = 2;
 // display (kExitNoDisplay).
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd);
 
-// A later start whose first instance already listens: hands `arguments` over and returns true.
-// False, having sent nothing, when no instance listens yet; the full start-up then decides.
-// Starts no toolkit or engine, so main runs it first and a hand-off costs little.
-bool HandOffToListeningInstance(const std::vector<std::wstring>& arguments);
-
 // True when the program's data folder and its config.ini exist.
 bool CheckInstallation();
 

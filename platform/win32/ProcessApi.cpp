@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExecutableFolder.h"
 #include "FdObject.h"
 #include "HandleTable.h"
 #include "ScopedFd.h"
@@ -178,18 +179,10 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ExecutableFolder() {
-    std::string buffer(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
-    buffer.resize(static_cast<size_t>(length));
-    return buffer.substr(0, buffer.rfind('/') + 1);
-}
-
 // The file to run for `name`; nothing when a bare name is found nowhere.
 std::optional<std::string> ResolveProgram(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
-    const std::string beside = ExecutableFolder() + name;
+    const std::string beside = win32::ExecutableFolder() + name;
     if (IsRegularFile(beside)) return beside;
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";

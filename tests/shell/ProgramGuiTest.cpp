@@ -33,6 +33,8 @@ TEST_F(ProgramGuiTest, StartsSwitchesPagesAndClosesCleanly) {
     const int foundY = WaitForHomePage(main, kPdfCardButtonX);
     ASSERT_TRUE(main.has_value()) << "no main window";
     ASSERT_GE(foundY, 0) << "home page not painted";
+    // The full program runs in the started process under the program's name.
+    EXPECT_EQ(testing_support::ReadProcessFile(m_pid, "comm").value_or(""), "PelloraRODiver\n");
     {
         Shot home(m_display, *main);
         ASSERT_TRUE(home.SavePng(testing_support::TestOutputPath("program_home.png")));

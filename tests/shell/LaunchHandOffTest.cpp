@@ -1,0 +1,62 @@
+// A later launch of the real program against a listening first instance (here a bare server on
+// the runtime folder's socket): it hands its arguments over and ends, and the executable it runs
+// loads none of the toolkit's or the engines' libraries, so the hand-off costs little.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "HandOffServer.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+namespace {
+
+using Frames = std::vector<std::vector<std::wstring>>;
+
+TEST(LaunchHandOffTest, ALaterLaunchHandsItsArgumentsToTheListenerAndEnds) {
+    testing_support::TempDir runtime;
+    testing_support::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().string());
+    std::mutex mutex;
+    std::condition_variable changed;
+    Frames frames;
+    CHandOffServer server(HandOffSocketPath(), [&](std::vector<std::wstring> arguments) {
+        std::lock_guard<std::mutex> lock(mutex);
+        frames.push_back(std::move(arguments));
+        changed.notify_all();
+    });
+    ASSERT_TRUE(server.Start());
+
+    EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "列表 1.lst"}), 0);
+    EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM}), 0);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return frames.size() >= 2; });
+    EXPECT_EQ(frames, (Frames{{L"compresspdf", L"列表 1.lst"}, {L""}}));
+}
+
+TEST(LaunchHandOffTest, TheLaunchedExecutableNeedsNoToolkitOrEngineLibrary) {
+    std::string dynamic;
+    ASSERT_EQ(testing_support::RunProgramCapture({"readelf", "-d", PELLORA_PROGRAM}, dynamic), 0);
+    std::vector<std::string> needed;
+    std::istringstream lines(dynamic);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find("(NEEDED)") != std::string::npos ? line.find('[') : std::string::npos;
+        if (open != std::string::npos) needed.push_back(line.substr(open + 1, line.find(']', open) - open - 1));
+    }
+    ASSERT_FALSE(needed.empty()) << dynamic;
+    std::vector<std::string> heavyOnes;
+    for (const std::string& library : needed) {
+        for (const char* heavy : {"gtk", "gdk", "glib", "webkit", "avcodec", "avformat", "Magick", "poppler", "gs.so",
+                                  "cairo", "X11", "curl"}) {
+            if (library.find(heavy) != std::string::npos) heavyOnes.push_back(library);
+        }
+    }
+    EXPECT_EQ(heavyOnes, std::vector<std::string>{});
+}
+
+}  // namespace
