@@ -21,7 +21,8 @@
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_to_image_bench
 //   build/bench/pdf_to_image_bench [repeats, default 3] [--album-png] [file.pdf ...]
-//   build/bench/pdf_to_image_bench --render jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone)
+//   build/bench/pdf_to_image_bench --render jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone, into an
+//   empty folder)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -244,9 +245,10 @@ struct Document {
     fs::path pdf;
 };
 
-int Render(char** argv) {
-    Clear(argv[4]);
-    return Ours(argv[2], argv[4], win32::DecodeUtf8(argv[0]), std::atoi(argv[1])) ? 0 : 1;
+// --render FORMAT DPI PDF OUT-FOLDER (the caller empties the folder, as for pdftoppm)
+int Render(char** args) {
+    fs::create_directories(args[3]);
+    return Ours(args[2], args[3], win32::DecodeUtf8(args[0]), std::atoi(args[1])) ? 0 : 1;
 }
 
 }  // namespace

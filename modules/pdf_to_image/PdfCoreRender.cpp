@@ -49,9 +49,12 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
         m_hints = hints;
         m_layout = layout;
     }
-    // The whole page as a slice of the given size: poppler would round the sides instead.
+    // The whole page as a slice of the given size: poppler would round the sides instead. The
+    // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
+    // which parses every object of the page again (its fonts too) for each page. Only one
+    // thread draws from this document.
     m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height,
-                            nullptr, nullptr, nullptr, nullptr, true);
+                            nullptr, nullptr, nullptr, nullptr, false);
     SplashBitmap* bitmap = m_device->getBitmap();
     if (!bitmap || !bitmap->getDataPtr() || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return nullptr;
     auto* page = new (std::nothrow) RenderedPage;
