@@ -7,7 +7,8 @@
 //    PDF-to-image page writes them, beside `pdftoppm -r 192` with the same format (`-jpeg
 //    -jpegopt quality=75`, `-png`; BMP beside pdftoppm's raw PPM, the nearest it writes). Both
 //    run as processes of their own (this program with --render for ours), in turn each repeat:
-//    the best wall and CPU time of each, the median of the ratios pair by pair, the peak memory
+//    the best wall and CPU time of each, the median of the ratios pair by pair (also of our
+//    rendering alone, without this program's start-up: "in-w", "in-cpu"), the peak memory
 //    of each beside the largest page bitmap (three bytes a pixel), and the output size ratio.
 //    Generated documents: "text" (30 pages of two lines), "book" (30 A4 pages full of text in
 //    two fonts), "drawn" (30 pages of strokes, fills and a small enlarged picture), "photo" (12
@@ -32,6 +33,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -191,6 +193,7 @@ struct Row {
     double ourWall = 1e30, theirWall = 1e30;
     long ourPeak = 0, theirPeak = 0;
     std::vector<double> wallRatios, cpuRatios;
+    std::vector<double> inWallRatios, inCpuRatios;  // ours without its start-up
     uintmax_t ourBytes = 0, theirBytes = 0;
     bool failed = false;
 };
@@ -202,8 +205,12 @@ Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std
     const fs::path theirs = dir / "theirs";
     for (int i = 0; i < repeats && !row.failed; ++i) {
         Clear(ours);
-        const bench::ChildRun a =
-            bench::RunChild({self, "--render", format, std::to_string(kDpi), pdf.string(), ours.string()}, true);
+        const fs::path figures = dir / "figures.txt";
+        const bench::ChildRun a = bench::RunChild(
+            {self, "--render", format, std::to_string(kDpi), pdf.string(), ours.string(), figures.string()}, true);
+        double inWall = 0;
+        double inCpu = 0;
+        std::ifstream(figures) >> inWall >> inCpu;
         Clear(theirs);
         const bench::ChildRun b = bench::RunChild(PdftoppmArgs(pdf, theirs, format, kDpi), true);
         row.failed = !a.Succeeded() || !b.Succeeded();
@@ -215,6 +222,8 @@ Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std
         row.theirPeak = std::max(row.theirPeak, b.peakKiB);
         row.wallRatios.push_back(a.seconds / b.seconds);
         row.cpuRatios.push_back(a.cpuSeconds / std::max(b.cpuSeconds, 1e-3));
+        row.inWallRatios.push_back(inWall / b.seconds);
+        row.inCpuRatios.push_back(inCpu / std::max(b.cpuSeconds, 1e-3));
     }
     if (!row.failed) {
         row.ourBytes = BytesIn(ours);
@@ -224,8 +233,9 @@ Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std
 }
 
 void PrintHeader() {
-    std::printf("\n%-16s %-4s %8s %8s %6s %8s %8s %6s %9s %9s %8s %6s\n", "document", "fmt", "wall s", "theirs",
-                "ratio", "cpu s", "theirs", "ratio", "peak MiB", "theirs", "page MiB", "size");
+    std::printf("\n%-16s %-4s %8s %8s %6s %8s %8s %6s %6s %6s %9s %9s %8s %6s\n", "document", "fmt", "wall s",
+                "theirs", "ratio", "cpu s", "theirs", "ratio", "in-w", "in-cpu", "peak MiB", "theirs", "page MiB",
+                "size");
 }
 
 void PrintRow(const std::string& what, const std::string& format, const Row& r, double pageMiB) {
@@ -233,9 +243,10 @@ void PrintRow(const std::string& what, const std::string& format, const Row& r, 
         std::printf("%-16s %-4s FAILED\n", what.c_str(), format.c_str());
         return;
     }
-    std::printf("%-16s %-4s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %9.1f %9.1f %8.1f %6.3f\n", what.c_str(),
+    std::printf("%-16s %-4s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %8.1f %6.3f\n", what.c_str(),
                 format.c_str(), r.ourWall, r.theirWall, Median(r.wallRatios), r.ourCpu, r.theirCpu,
-                Median(r.cpuRatios), r.ourPeak / 1024.0, r.theirPeak / 1024.0, pageMiB,
+                Median(r.cpuRatios), Median(r.inWallRatios), Median(r.inCpuRatios), r.ourPeak / 1024.0,
+                r.theirPeak / 1024.0, pageMiB,
                 static_cast<double>(r.ourBytes) / static_cast<double>(std::max<uintmax_t>(r.theirBytes, 1)));
     std::fflush(stdout);
 }
@@ -245,16 +256,29 @@ struct Document {
     fs::path pdf;
 };
 
-// --render FORMAT DPI PDF OUT-FOLDER (the caller empties the folder, as for pdftoppm)
-int Render(char** args) {
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// --render FORMAT DPI PDF OUT-FOLDER [FIGURES-FILE] (the caller empties the folder, as for
+// pdftoppm). The figures file gets the wall and CPU seconds of the rendering alone, without
+// this program's start-up (the application pays that once, not per document).
+int Render(int count, char** args) {
     fs::create_directories(args[3]);
-    return Ours(args[2], args[3], win32::DecodeUtf8(args[0]), std::atoi(args[1])) ? 0 : 1;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    const bool done = Ours(args[2], args[3], win32::DecodeUtf8(args[0]), std::atoi(args[1]));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (count > 4) std::ofstream(args[4]) << wall << " " << CpuSeconds() - cpu << "\n";
+    return done ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--render") == 0) return Render(argv + 2);
+    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--render") == 0) return Render(argc - 2, argv + 2);
     int repeats = 3;
     bool albumPng = false;
     std::vector<Document> documents;

@@ -66,6 +66,13 @@ protected:
         return r;
     }
 
+    // The one picture `request` writes; empty when it writes another count.
+    fs::path RenderOne(const PdfRenderRequest& request) {
+        const std::vector<std::wstring> files = renderer.Render(request);
+        EXPECT_EQ(files.size(), 1u);
+        return files.size() == 1 ? fs::path(win32::PathToNative(files[0])) : fs::path();
+    }
+
     struct Error {
         int code;
         std::wstring message;
@@ -140,9 +147,8 @@ TEST_F(CPdfPageRendererTest, FractionalPageSidesGivePdftoppmsPicture) {
         PdfRenderRequest request = Request(Pdf("odd.pdf"), c.extension, 192);
         request.longPicture = c.longPicture;
         request.longPictureName = L"long";
-        const std::vector<std::wstring> files = renderer.Render(request);
-        ASSERT_EQ(files.size(), 1u);
-        const fs::path file = win32::PathToNative(files[0]);
+        const fs::path file = RenderOne(request);
+        ASSERT_FALSE(file.empty());
         const auto facts = ReadImageFacts(file);
         EXPECT_EQ(facts.width, width);
         EXPECT_EQ(facts.height, height);
@@ -183,9 +189,8 @@ TEST_F(CPdfPageRendererTest, JoinsPagesScaledToTheLargestSideInPageOrder) {
         request.longPicture = true;
         request.joinHorizontally = c.horizontal;
         request.longPictureName = L"joined";
-        const std::vector<std::wstring> files = renderer.Render(request);
-        ASSERT_EQ(files.size(), 1u);
-        const fs::path file = win32::PathToNative(files[0]);
+        const fs::path file = RenderOne(request);
+        ASSERT_FALSE(file.empty());
         const auto facts = ReadImageFacts(file);
         EXPECT_EQ(facts.width, c.width);
         EXPECT_EQ(facts.height, c.height);
