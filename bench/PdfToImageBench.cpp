@@ -323,6 +323,13 @@ int main(int argc, char** argv) {
     std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB, pdftoppm (pages one by one) %.1f MiB, "
                 "joined bitmap %.1f MiB\n",
                 oursPeak, theirPeak, joinedMiB);
+    // What each process holds before it renders anything: our side links the program's
+    // libraries, which the application loads once, not per document.
+    const bench::ChildRun ourStart =
+        bench::RunChild({self, "--render", "jpg", "72", (dir / "none.pdf").string(), (dir / "none").string()}, true);
+    const bench::ChildRun theirStart = bench::RunChild({"/usr/bin/pdftoppm", "-v"}, true);
+    std::printf("a process that renders nothing: ours %.1f MiB, %.3f s cpu; pdftoppm %.1f MiB, %.3f s cpu\n",
+                ourStart.peakKiB / 1024.0, ourStart.cpuSeconds, theirStart.peakKiB / 1024.0, theirStart.cpuSeconds);
     std::printf("load average before: %s; %d pairs, ours and pdftoppm in turn, at %d dpi; BMP beside PPM\n",
                 LoadAverage().c_str(), repeats, kDpi);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the selected pages of one PDF into JPG, PNG or BMP files: one file per page, or the
 // pages joined side by side or one below the other into long pictures. Pages are rendered with
-// poppler and handed to GDI+ for scaling and encoding.
+// poppler; single pages go to the encoders as drawn, long pictures through GDI+ for scaling.
 // Owned by its mission; Render runs on the mission's worker and calls the callbacks there.
 // `cancel` may be set from any thread.
 
