@@ -52,15 +52,22 @@ int CPDF2ImageMission::Run() {
     if (folder.empty()) return FailOutputPath();
     const PdfRenderRequest request = MakeRequest(folder);
     // The folder stays when a cancel comes: other files' pictures may be in it.
-    if (!SetOutputPath(folder, false) || !MarkWorking()) return 0;
+    if (!SetOutputPath(folder, false) || !MarkWorking()) {
+        DropMadeFolderIfEmpty();
+        return 0;
+    }
 
     const std::vector<std::wstring> outputs = m_renderer.Render(request);
     m_item->missionState = MissionEnded;
     Conclude(outputs);
-    // A sub-folder this run made and left empty (a failure, a cancel) goes again; rmdir keeps
-    // a folder that holds anything.
-    if (!m_madeFolder.empty()) ::rmdir(win32::PathToNative(m_madeFolder).c_str());
+    DropMadeFolderIfEmpty();
     return 0;
+}
+
+// A sub-folder this run made and left empty (a failure, a cancel) goes again; rmdir keeps a
+// folder that holds anything.
+void CPDF2ImageMission::DropMadeFolderIfEmpty() const {
+    if (!m_madeFolder.empty()) ::rmdir(win32::PathToNative(m_madeFolder).c_str());
 }
 
 void CPDF2ImageMission::StopEngine() { m_renderer.cancel = true; }

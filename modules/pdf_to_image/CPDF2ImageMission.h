@@ -38,6 +38,7 @@ public:
 private:
     void StopEngine() override;
     std::wstring PrepareFolder();
+    void DropMadeFolderIfEmpty() const;
     PdfRenderRequest MakeRequest(const std::wstring& folder) const;
     void Conclude(const std::vector<std::wstring>& outputs);
 
