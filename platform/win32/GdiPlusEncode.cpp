@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The JPEG encoder reads B, G, R, A rows as they are, through libjpeg-turbo's extended input
@@ -242,6 +244,23 @@ bool BmpRows(RowWriter::State& s, const Pixels& rows) {
     return true;
 }
 
+// `path` created or emptied for writing. An empty file (the hidden one an output was given) is
+// not truncated: on ext4 a truncation to nothing makes the close push the whole file to the
+// disk at once, which a picture of many megabytes waits for.
+ScopedFile OpenEmpty(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    ScopedFile file;
+    if (::fstat(fd, &st) == 0 && (st.st_size == 0 || ::ftruncate(fd, 0) == 0)) file.reset(::fdopen(fd, "wb"));
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 Status SaveWhole(Format format, const Pixels& pixels, bool alpha, const std::string& path) {
     RowWriter writer;
     Status status = writer.Begin(format, pixels, alpha, path);
@@ -282,7 +301,7 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }
-    state->file.reset(std::fopen(path.c_str(), "wbe"));
+    state->file = OpenEmpty(path);
     if (!state->file) return Win32Error;
     state->path = path;
     bool started = true;

@@ -69,6 +69,15 @@ TEST(GdiPlusEncodeTest, BandsWriteTheBytesOfTheWholePictureInEveryFormat) {
         SCOPED_TRACE(f.name);
         const fs::path saved = dir.path() / f.name;
         ASSERT_EQ(f.save(whole, saved.string()), Ok);
+        // A longer file under the name is replaced whole, and an empty one filled.
+        const fs::path longer = dir.path() / ("longer." + std::string(f.name));
+        const fs::path empty = dir.path() / ("empty." + std::string(f.name));
+        std::ofstream(longer) << std::string(Bytes(saved).size() + 100, 'x');
+        std::ofstream(empty).close();
+        ASSERT_EQ(f.save(whole, longer.string()), Ok);
+        ASSERT_EQ(f.save(whole, empty.string()), Ok);
+        EXPECT_EQ(Bytes(longer), Bytes(saved));
+        EXPECT_EQ(Bytes(empty), Bytes(saved));
         for (int band : {1, 5, 17, kHeight}) {
             SCOPED_TRACE(band);
             const fs::path streamed = dir.path() / ("b" + std::to_string(band) + f.name);
