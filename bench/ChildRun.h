@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program in a child process for a benchmark and measures it: exit status, wall time and
-// peak memory (wait4). Header only.
+// Runs a program in a child process for a benchmark and measures it: exit status, wall time,
+// CPU time and peak memory (wait4). Header only.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@ namespace bench {
 struct ChildRun {
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system
     long peakKiB = 0;
 
     bool Succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -37,7 +38,11 @@ inline ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
     }
     ChildRun run;
     rusage usage{};
-    if (pid > 0 && wait4(pid, &run.status, 0, &usage) == pid) run.peakKiB = usage.ru_maxrss;
+    if (pid > 0 && wait4(pid, &run.status, 0, &usage) == pid) {
+        run.peakKiB = usage.ru_maxrss;
+        run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return run;
 }

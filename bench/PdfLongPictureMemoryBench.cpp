@@ -1,6 +1,6 @@
 // BENCHMARK (not a test; ctest does not run it): peak memory of a long picture.
 //
-// A 300-page A4 PDF at 192 dpi (1587 x 2245 pixels, 13.6 MiB a page bitmap) joined top to
+// A 300-page A4 PDF at 192 dpi (1587 x 2246 pixels, 13.6 MiB a page bitmap) joined top to
 // bottom into one PNG by CPdfPageRenderer, in a fresh child process. The figure is the peak
 // resident size (VmHWM, reset just before the run) above the resident size before it, in page
 // bitmaps; the pages stream to the encoder, so it should stay under 2 whatever the page count.
@@ -62,7 +62,7 @@ int Measure(const fs::path& pdf, const fs::path& out, int pages) {
     CPdfPageRenderer renderer;
     const bool written = renderer.Render(request).size() == 1;
     const long peak = StatusKiB("VmHWM");
-    const double pageKiB = 1587.0 * 2245.0 * 4 / 1024;
+    const double pageKiB = 1587.0 * 2246.0 * 4 / 1024;
     std::printf("%d pages at 192 dpi to one PNG (%s): baseline %.1f MiB, peak %.1f MiB, above baseline %.1f MiB "
                 "= %.2f page bitmaps (page bitmap %.1f MiB)\n",
                 pages, written ? "written" : "FAILED", baseline / 1024.0, peak / 1024.0, (peak - baseline) / 1024.0,
@@ -82,12 +82,12 @@ int MeasureOnePage(const fs::path& pdf, bool core) {
     if (document && core) {
         PdfCoreDocument direct(bytes.data(), static_cast<int>(bytes.size()));
         // The renderer's hints: antialiasing, text antialiasing and text hinting.
-        rendered = direct.Valid() && RenderedPagePtr(direct.Draw(0, 192, 7)) != nullptr;
+        rendered = direct.Valid() && RenderedPagePtr(direct.Draw(0, 192, 1587, 2246, 7)) != nullptr;
     } else if (document) {
         rendered = RenderedPagePtr(RenderPdfPage(document.get(), 0, 192)) != nullptr;
     }
     const long peak = StatusKiB("VmHWM");
-    const double pageKiB = 1587.0 * 2245.0 * 4 / 1024;
+    const double pageKiB = 1587.0 * 2246.0 * 4 / 1024;
     std::printf("one page rendered by %s alone (%s): above baseline %.1f MiB = %.2f page bitmaps\n",
                 core ? "poppler's core" : "poppler-cpp", rendered ? "done" : "FAILED", (peak - baseline) / 1024.0,
                 (peak - baseline) / pageKiB);

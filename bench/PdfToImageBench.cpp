@@ -3,36 +3,51 @@
 // 1. A long picture of 40 A4 pages at 96 dpi: the peak memory of a process that renders it with
 //    CPdfPageRenderer beside `pdftoppm` rendering the same pages one by one, and the size of the
 //    joined bitmap. It runs first, from a process that has rendered nothing yet.
-// 2. Each kind of document rendered at 150 dpi to PNG and to JPEG through CPdfPageRenderer,
-//    beside `pdftoppm -r 150` with the same format (JPEG quality 75, as our encoder), the two
-//    run in turn each repeat: the best time of each, our time / pdftoppm's, and the total size
-//    of the pictures each wrote. Kinds: "text" (30 pages of two lines), "book" (30 pages full
-//    of text in two fonts), "drawn" (30 pages of strokes, fills and a small enlarged picture),
-//    "photo" (12 pages, each one 600 x 600 picture).
-// 3. A user's batch: four documents (text, book, drawn, photo) at 192 dpi to JPEG, one renderer
-//    after another as the page's missions run them, beside one pdftoppm per document.
+// 2. Each document at 192 dpi to JPEG (quality 75), PNG and BMP, one picture per page, as the
+//    PDF-to-image page writes them, beside `pdftoppm -r 192` with the same format (`-jpeg
+//    -jpegopt quality=75`, `-png`; BMP beside pdftoppm's raw PPM, the nearest it writes). Both
+//    run as processes of their own (this program with --render for ours), in turn each repeat:
+//    the best wall and CPU time of each, the median of the ratios pair by pair (also of our
+//    rendering alone, without this program's start-up: "in-w", "in-cpu"), the peak memory
+//    of each beside the largest page bitmap (three bytes a pixel), and the output size ratio.
+//    Generated documents: "text" (30 pages of two lines), "book" (30 A4 pages full of text in
+//    two fonts), "drawn" (30 pages of strokes, fills and a small enlarged picture), "photo" (12
+//    pages, one 600 x 600 picture each), "manual" (100 pages of book text) and "album" (6 pages
+//    made by img2pdf from 4000 x 3000 photo-like JPEGs at 72 dpi: 10,667 x 8,000 pixels a page
+//    at 192 dpi); then the PDFs named on the command line (a user's own documents).
+//    pdftoppm writes PNG with zlib's best compression: minutes for one album page, so the
+//    album's PNG row runs only with --album-png.
 // The load average is printed before and after: other work on the machine slows both sides.
 //
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_to_image_bench
-//   build/bench/pdf_to_image_bench [repeats, default 3]
+//   build/bench/pdf_to_image_bench [repeats, default 3] [--album-png] [file.pdf ...]
+//   build/bench/pdf_to_image_bench --render jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone, into an
+//   empty folder)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CPdfPageRenderer.h"
+#include "ChildRun.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
 #include "Utf.h"
@@ -40,16 +55,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Seconds `run` took, or -1 when it failed.
-double Timed(const std::function<bool()>& run) {
-    const auto start = Clock::now();
-    if (!run()) return -1;
-    return Seconds(Clock::now() - start);
-}
+constexpr int kDpi = 192;
 
 void Clear(const fs::path& folder) {
     fs::remove_all(folder);
@@ -71,9 +78,8 @@ std::string LoadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
-// The document rendered as the PDF-to-image mission renders it, into `out` (emptied first).
+// The document rendered as the PDF-to-image mission renders it, into `out`.
 bool Ours(const fs::path& pdf, const fs::path& out, const std::wstring& extension, int dpi, bool longPicture = false) {
-    Clear(out);
     PdfRenderRequest request;
     request.sourcePath = win32::DecodeUtf8(pdf.string());
     request.extension = extension;
@@ -86,53 +92,13 @@ bool Ours(const fs::path& pdf, const fs::path& out, const std::wstring& extensio
     return !renderer.Render(request).empty();
 }
 
-bool Pdftoppm(const fs::path& pdf, const fs::path& out, const std::wstring& extension, int dpi) {
-    Clear(out);
-    std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi)};
-    if (extension == L"jpg") {
-        args.insert(args.end(), {"-jpeg", "-jpegopt", "quality=75"});
-    } else {
-        args.push_back("-png");
-    }
+std::vector<std::string> PdftoppmArgs(const fs::path& pdf, const fs::path& out, const std::string& format, int dpi) {
+    std::vector<std::string> args = {"/usr/bin/pdftoppm", "-r", std::to_string(dpi)};
+    if (format == "jpg") args.insert(args.end(), {"-jpeg", "-jpegopt", "quality=75"});
+    if (format == "png") args.push_back("-png");
     args.push_back(pdf.string());
     args.push_back((out / "p").string());
-    return testing_support::RunProgram(args) == 0;
-}
-
-struct Comparison {
-    double ours = 1e30;
-    double theirs = 1e30;
-    uintmax_t ourBytes = 0;
-    uintmax_t theirBytes = 0;
-    bool failed = false;
-};
-
-// Each repeat runs `ours` then `theirs` (interleaved, so a change of load hits both alike);
-// the best time of each and the bytes each left in its folder.
-Comparison Compare(int repeats, const fs::path& ourFolder, const std::function<bool()>& ours,
-                   const fs::path& theirFolder, const std::function<bool()>& theirs) {
-    Comparison c;
-    for (int i = 0; i < repeats && !c.failed; ++i) {
-        const double a = Timed(ours);
-        const double b = Timed(theirs);
-        c.failed = a < 0 || b < 0;
-        c.ours = std::min(c.ours, a);
-        c.theirs = std::min(c.theirs, b);
-    }
-    c.ourBytes = BytesIn(ourFolder);
-    c.theirBytes = BytesIn(theirFolder);
-    return c;
-}
-
-void PrintRow(const std::string& what, const char* format, const Comparison& c) {
-    if (c.failed) {
-        std::printf("%-22s %-5s FAILED\n", what.c_str(), format);
-        return;
-    }
-    std::printf("%-22s %-5s %9.3f %11.3f %6.2f %12.2f %12.2f %7.3f\n", what.c_str(), format, c.ours, c.theirs,
-                c.ours / c.theirs, c.ourBytes / 1048576.0, c.theirBytes / 1048576.0,
-                static_cast<double>(c.ourBytes) / static_cast<double>(c.theirBytes));
-    std::fflush(stdout);
+    return args;
 }
 
 // Peak resident size in MiB of a child process that runs `work` (or, with `program`, that
@@ -183,65 +149,209 @@ bool MakeDrawnPdf(const fs::path& file, int pages) {
                            " <ff000000ff000000ffffff00ffffff000000> false 3 colorimage grestore showpage } for");
 }
 
+// A photo album as img2pdf makes one: each photo (a 4000 x 3000 plasma fractal, JPEG quality
+// 90, as photo-like as noise gets) on a page of its own size at 72 dpi.
+bool MakeAlbumPdf(const fs::path& file, int photos) {
+    std::vector<std::string> img2pdf = {"/usr/bin/python3", "-m", "img2pdf", "-s", "72dpi"};
+    for (int i = 1; i <= photos; ++i) {
+        const fs::path photo = file.parent_path() / ("photo" + std::to_string(i) + ".jpg");
+        if (testing_support::RunProgram({"/usr/bin/convert", "-seed", std::to_string(i), "-size", "4000x3000",
+                                         "plasma:fractal", "-blur", "0x1", "-quality", "90", photo.string()}) != 0) {
+            return false;
+        }
+        img2pdf.push_back(photo.string());
+    }
+    img2pdf.insert(img2pdf.end(), {"-o", file.string()});
+    return testing_support::RunProgram(img2pdf) == 0;
+}
+
+// The largest page bitmap of the document at `dpi`, three bytes a pixel, in MiB.
+double LargestPageMiB(const fs::path& pdf, int dpi) {
+    const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf.string()));
+    if (!document) return 0;
+    double largest = 0;
+    for (int i = 0; i < document->pages(); ++i) {
+        const std::unique_ptr<poppler::page> page(document->create_page(i));
+        if (!page) continue;
+        const poppler::rectf box = page->page_rect(poppler::crop_box);
+        const double w = std::ceil(std::abs(box.width()) * dpi / 72.0);
+        const double h = std::ceil(std::abs(box.height()) * dpi / 72.0);
+        largest = std::max(largest, (std::ceil(w * 3 / 4) * 4) * h / 1048576.0);
+    }
+    return largest;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Row {
+    double ourCpu = 1e30, theirCpu = 1e30;
+    double ourWall = 1e30, theirWall = 1e30;
+    long ourPeak = 0, theirPeak = 0;
+    std::vector<double> wallRatios, cpuRatios;
+    std::vector<double> inWallRatios, inCpuRatios;  // ours without its start-up
+    uintmax_t ourBytes = 0, theirBytes = 0;
+    bool failed = false;
+};
+
+// `repeats` pairs, ours then pdftoppm's, each a process of its own writing into an emptied folder.
+Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std::string& format, const fs::path& dir) {
+    Row row;
+    const fs::path ours = dir / "ours";
+    const fs::path theirs = dir / "theirs";
+    for (int i = 0; i < repeats && !row.failed; ++i) {
+        Clear(ours);
+        const fs::path figures = dir / "figures.txt";
+        const bench::ChildRun a = bench::RunChild(
+            {self, "--render", format, std::to_string(kDpi), pdf.string(), ours.string(), figures.string()}, true);
+        double inWall = 0;
+        double inCpu = 0;
+        std::ifstream(figures) >> inWall >> inCpu;
+        Clear(theirs);
+        const bench::ChildRun b = bench::RunChild(PdftoppmArgs(pdf, theirs, format, kDpi), true);
+        row.failed = !a.Succeeded() || !b.Succeeded();
+        row.ourWall = std::min(row.ourWall, a.seconds);
+        row.theirWall = std::min(row.theirWall, b.seconds);
+        row.ourCpu = std::min(row.ourCpu, a.cpuSeconds);
+        row.theirCpu = std::min(row.theirCpu, b.cpuSeconds);
+        row.ourPeak = std::max(row.ourPeak, a.peakKiB);
+        row.theirPeak = std::max(row.theirPeak, b.peakKiB);
+        row.wallRatios.push_back(a.seconds / b.seconds);
+        row.cpuRatios.push_back(a.cpuSeconds / std::max(b.cpuSeconds, 1e-3));
+        row.inWallRatios.push_back(inWall / b.seconds);
+        row.inCpuRatios.push_back(inCpu / std::max(b.cpuSeconds, 1e-3));
+    }
+    if (!row.failed) {
+        row.ourBytes = BytesIn(ours);
+        row.theirBytes = BytesIn(theirs);
+    }
+    return row;
+}
+
+void PrintHeader() {
+    std::printf("\n%-16s %-4s %8s %8s %6s %8s %8s %6s %6s %6s %9s %9s %8s %6s\n", "document", "fmt", "wall s",
+                "theirs", "ratio", "cpu s", "theirs", "ratio", "in-w", "in-cpu", "peak MiB", "theirs", "page MiB",
+                "size");
+}
+
+void PrintRow(const std::string& what, const std::string& format, const Row& r, double pageMiB) {
+    if (r.failed) {
+        std::printf("%-16s %-4s FAILED\n", what.c_str(), format.c_str());
+        return;
+    }
+    std::printf("%-16s %-4s %8.3f %8.3f %6.2f %8.3f %8.3f %6.2f %6.2f %6.2f %9.1f %9.1f %8.1f %6.3f\n", what.c_str(),
+                format.c_str(), r.ourWall, r.theirWall, Median(r.wallRatios), r.ourCpu, r.theirCpu,
+                Median(r.cpuRatios), Median(r.inWallRatios), Median(r.inCpuRatios), r.ourPeak / 1024.0,
+                r.theirPeak / 1024.0, pageMiB,
+                static_cast<double>(r.ourBytes) / static_cast<double>(std::max<uintmax_t>(r.theirBytes, 1)));
+    std::fflush(stdout);
+}
+
 struct Document {
-    const char* kind;
+    std::string kind;
     fs::path pdf;
 };
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// --render FORMAT DPI PDF OUT-FOLDER [FIGURES-FILE] (the caller empties the folder, as for
+// pdftoppm). The figures file gets the wall and CPU seconds of the rendering alone, without
+// this program's start-up (the application pays that once, not per document).
+int Render(int count, char** args) {
+    fs::create_directories(args[3]);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    const bool done = Ours(args[2], args[3], win32::DecodeUtf8(args[0]), std::atoi(args[1]));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (count > 4) std::ofstream(args[4]) << wall << " " << CpuSeconds() - cpu << "\n";
+    return done ? 0 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--render") == 0) return Render(argc - 2, argv + 2);
+    int repeats = 3;
+    bool albumPng = false;
+    std::vector<Document> documents;
+    std::vector<Document> users;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--album-png") {
+            albumPng = true;
+        } else if (i == 1 && !arg.empty() && std::all_of(arg.begin(), arg.end(), ::isdigit)) {
+            repeats = std::max(1, std::atoi(argv[1]));
+        } else {
+            users.push_back({fs::path(arg).filename().string(), fs::absolute(arg)});
+        }
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     char pattern[] = "/tmp/pdf2image-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
-    const std::vector<Document> documents = {
-        {"text", dir / "text-30p.pdf"}, {"book", dir / "book-30p.pdf"}, {"drawn", dir / "drawn-30p.pdf"},
-        {"photo", dir / "photo-12p.pdf"}};
+    documents = {{"text", dir / "text-30p.pdf"},     {"book", dir / "book-30p.pdf"},
+                 {"drawn", dir / "drawn-30p.pdf"},   {"photo", dir / "photo-12p.pdf"},
+                 {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
     if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
-        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600)) {
+        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
+        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
         std::fprintf(stderr, "could not make the PDFs\n");
         return 1;
     }
-    // 40 A4 pages at 96 dpi (793 x 1123 pixels each) joined top to bottom.
+    documents.insert(documents.end(), users.begin(), users.end());
+
+    // 40 A4 pages at 96 dpi (794 x 1123 pixels each) joined top to bottom.
     const fs::path a4 = dir / "a4-40p.pdf";
     if (!pdf_image_test::MakeUniformPdf(a4, 40, 595, 842)) return 1;
     // The memory run from a child that has rendered nothing yet.
-    const double oursPeak = PeakMiB([&] { return Ours(a4, dir / "long", L"png", 96, true); });
+    const double oursPeak = PeakMiB([&] {
+        Clear(dir / "long");
+        return Ours(a4, dir / "long", L"png", 96, true);
+    });
     Clear(dir / "pages");
     const double theirPeak =
         PeakMiB({}, {"pdftoppm", "-r", "96", "-png", a4.string(), (dir / "pages" / "p").string()});
-    const double joinedMiB = 793.0 * 1123.0 * 40 * 4 / (1024 * 1024);
+    const double joinedMiB = 794.0 * 1123.0 * 40 * 4 / (1024 * 1024);
     std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB, pdftoppm (pages one by one) %.1f MiB, "
                 "joined bitmap %.1f MiB\n",
                 oursPeak, theirPeak, joinedMiB);
-    std::printf("load average before: %s; best of %d, ours and pdftoppm in turn\n", LoadAverage().c_str(), repeats);
+    // What each process holds before it renders anything: our side links the program's
+    // libraries, which the application loads once, not per document.
+    const bench::ChildRun ourStart =
+        bench::RunChild({self, "--render", "jpg", "72", (dir / "none.pdf").string(), (dir / "none").string()}, true);
+    const bench::ChildRun theirStart = bench::RunChild({"/usr/bin/pdftoppm", "-v"}, true);
+    std::printf("a process that renders nothing: ours %.1f MiB, %.3f s cpu; pdftoppm %.1f MiB, %.3f s cpu\n",
+                ourStart.peakKiB / 1024.0, ourStart.cpuSeconds, theirStart.peakKiB / 1024.0, theirStart.cpuSeconds);
+    std::printf("load average before: %s; %d pairs, ours and pdftoppm in turn, at %d dpi; BMP beside PPM\n",
+                LoadAverage().c_str(), repeats, kDpi);
 
-    std::printf("\n%-22s %-5s %9s %11s %6s %12s %12s %7s\n", "document (150 dpi)", "fmt", "ours s", "pdftoppm s",
-                "ratio", "ours MiB", "pdftoppm MiB", "size");
+    PrintHeader();
+    double jpegOurs = 0, jpegTheirs = 0, jpegOurCpu = 0, jpegTheirCpu = 0;
     for (const Document& d : documents) {
-        for (const std::wstring& extension : {std::wstring(L"jpg"), std::wstring(L"png")}) {
-            const Comparison c = Compare(
-                repeats, dir / "ours", [&] { return Ours(d.pdf, dir / "ours", extension, 150); }, dir / "theirs",
-                [&] { return Pdftoppm(d.pdf, dir / "theirs", extension, 150); });
-            PrintRow(d.kind, extension == L"jpg" ? "jpeg" : "png", c);
+        const double pageMiB = LargestPageMiB(d.pdf, kDpi);
+        for (const std::string format : {"jpg", "png", "bmp"}) {
+            if (format == "png" && d.kind == "album" && !albumPng) continue;
+            const Row row = Compare(self, repeats, d.pdf, format, dir);
+            PrintRow(d.kind, format, row, pageMiB);
+            if (format == "jpg" && !row.failed) {
+                jpegOurs += row.ourWall;
+                jpegTheirs += row.theirWall;
+                jpegOurCpu += row.ourCpu;
+                jpegTheirCpu += row.theirCpu;
+            }
         }
     }
-
-    // Each document into a folder of its own: the pages of all four share their names.
-    const auto batch = [&](const fs::path& root, bool ours) {
-        Clear(root);
-        for (const Document& d : documents) {
-            const fs::path out = root / d.kind;
-            if (!(ours ? Ours(d.pdf, out, L"jpg", 192) : Pdftoppm(d.pdf, out, L"jpg", 192))) return false;
-        }
-        return true;
-    };
-    const Comparison c = Compare(
-        repeats, dir / "ours", [&] { return batch(dir / "ours", true); }, dir / "theirs",
-        [&] { return batch(dir / "theirs", false); });
-    PrintRow("batch of 4 at 192 dpi", "jpeg", c);
-
+    std::printf("\nall documents to JPEG (sum of the best): wall %.2f s vs %.2f s (%.2fx), cpu %.2f s vs %.2f s "
+                "(%.2fx)\n",
+                jpegOurs, jpegTheirs, jpegOurs / jpegTheirs, jpegOurCpu, jpegTheirCpu, jpegOurCpu / jpegTheirCpu);
     std::printf("load average after: %s\n", LoadAverage().c_str());
 
     fs::remove_all(dir);

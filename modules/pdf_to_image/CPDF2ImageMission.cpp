@@ -1,11 +1,14 @@
 #include "CPDF2ImageMission.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "FileApi.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
+#include "Utf.h"
 
 namespace {
 
@@ -49,22 +52,35 @@ int CPDF2ImageMission::Run() {
     if (folder.empty()) return FailOutputPath();
     const PdfRenderRequest request = MakeRequest(folder);
     // The folder stays when a cancel comes: other files' pictures may be in it.
-    if (!SetOutputPath(folder, false) || !MarkWorking()) return 0;
+    if (!SetOutputPath(folder, false) || !MarkWorking()) {
+        DropMadeFolderIfEmpty();
+        return 0;
+    }
 
     const std::vector<std::wstring> outputs = m_renderer.Render(request);
     m_item->missionState = MissionEnded;
     Conclude(outputs);
+    DropMadeFolderIfEmpty();
     return 0;
+}
+
+// A sub-folder this run made and left empty (a failure, a cancel) goes again; rmdir keeps a
+// folder that holds anything.
+void CPDF2ImageMission::DropMadeFolderIfEmpty() const {
+    if (!m_madeFolder.empty()) ::rmdir(win32::PathToNative(m_madeFolder).c_str());
 }
 
 void CPDF2ImageMission::StopEngine() { m_renderer.cancel = true; }
 
-std::wstring CPDF2ImageMission::PrepareFolder() const {
+std::wstring CPDF2ImageMission::PrepareFolder() {
     std::wstring folder = PrepareMissionOutputFolder(m_outputDir, m_outputType, m_item->sourcePath);
     if (folder.empty() || m_islongpic != 0) return folder;
     // Single pages of each PDF go into a sub-folder named after it.
     folder += PictureBaseName(*m_item) + kPathSep;
-    return CreateDirTreeStd(folder) ? folder : std::wstring();
+    const bool existed = PathIsDirectoryW(folder.c_str());
+    if (!CreateDirTreeStd(folder)) return std::wstring();
+    if (!existed) m_madeFolder = folder;
+    return folder;
 }
 
 PdfRenderRequest CPDF2ImageMission::MakeRequest(const std::wstring& folder) const {

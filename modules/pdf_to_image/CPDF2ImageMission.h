@@ -37,7 +37,8 @@ public:
 
 private:
     void StopEngine() override;
-    std::wstring PrepareFolder() const;
+    std::wstring PrepareFolder();
+    void DropMadeFolderIfEmpty() const;
     PdfRenderRequest MakeRequest(const std::wstring& folder) const;
     void Conclude(const std::vector<std::wstring>& outputs);
 
@@ -52,4 +53,5 @@ private:
     const int32_t m_outputdpi;
     const int32_t m_islongpic;
     const int32_t m_longpicdirection;
+    std::wstring m_madeFolder;  // the pictures' sub-folder when this run created it
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "FileApi.h"
+#include "FileOps.h"
 #include "GdiPlusEncode.h"
 #include "GdiPlusFlat.h"
 #include "OutputNaming.h"
@@ -148,8 +150,8 @@ bool SaveBitmapByMime(GdiBitmap& bitmap, const std::wstring& path, const std::ws
     return saved == Gdiplus::Ok && pending == Gdiplus::Ok;
 }
 
-// The pixel size poppler gives a page at `dpi`: its crop box, turned with the page, times
-// dpi / 72, rounded.
+// The pixel size of a page at `dpi`: its crop box, turned with the page, times dpi / 72, each
+// side rounded up as pdftoppm rounds it, so a partly covered last row or column is kept.
 bool ExpectedPageSize(const poppler::page& page, int dpi, int64_t& width, int64_t& height) {
     const poppler::rectf box = page.page_rect(poppler::crop_box);
     double w = std::abs(box.width()) * dpi / 72.0;
@@ -157,8 +159,8 @@ bool ExpectedPageSize(const poppler::page& page, int dpi, int64_t& width, int64_
     const poppler::page::orientation_enum turn = page.orientation();
     if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(w, h);
     if (!std::isfinite(w) || !std::isfinite(h) || w > 1e12 || h > 1e12) return false;
-    width = std::llround(w);
-    height = std::llround(h);
+    width = static_cast<int64_t>(std::ceil(w));
+    height = static_cast<int64_t>(std::ceil(h));
     return true;
 }
 
@@ -167,9 +169,8 @@ bool WithinPopplerLimit(int64_t width, int64_t height) {
     return width * 4 <= kPopplerMaxBytes / height;
 }
 
-bool CloseTo(int actual, int64_t expected) {
-    return std::abs(static_cast<int64_t>(actual) - std::max<int64_t>(expected, 1)) <= 1;
-}
+// poppler makes an empty page one pixel.
+int64_t AtLeastOne(int64_t side) { return std::max<int64_t>(side, 1); }
 
 std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size_t groups) {
     if (groups == 1) return request.longPictureName;
@@ -211,9 +212,8 @@ CPdfPageRenderer::JoinPlan CPdfPageRenderer::PlanJoin(poppler::document* documen
             int64_t width = 0;
             int64_t height = 0;
             if (!page || !ExpectedPageSize(*page, dpi, width, height)) return plan;
-            // poppler makes an empty page one pixel.
-            width = std::max<int64_t>(width, 1);
-            height = std::max<int64_t>(height, 1);
+            width = AtLeastOne(width);
+            height = AtLeastOne(height);
             sizes.emplace_back(horizontal ? height : width, horizontal ? width : height);
         }
     } catch (...) {
@@ -261,10 +261,10 @@ namespace {
 
 // poppler-cpp's picture of the page: it copies poppler's drawing surface, so both are held
 // while it copies.
-RenderedPage* RenderThroughCpp(const poppler::page& page, int dpi) {
+RenderedPage* RenderThroughCpp(const poppler::page& page, int dpi, int width, int height) {
     poppler::page_renderer renderer;
     renderer.set_render_hints(kRenderHints);
-    poppler::image image = renderer.render_page(&page, dpi, dpi, -1, -1, -1, -1, poppler::rotate_0);
+    poppler::image image = renderer.render_page(&page, dpi, dpi, 0, 0, width, height, poppler::rotate_0);
     if (!image.is_valid() || image.format() != poppler::image::format_argb32) return nullptr;
     auto* rendered = new (std::nothrow) RenderedPage;
     if (!rendered) return nullptr;
@@ -278,8 +278,10 @@ RenderedPage* RenderThroughCpp(const poppler::page& page, int dpi) {
     return rendered;
 }
 
-// Through `core` when given (the same pixels, the page held once), else through poppler-cpp.
-RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int index, int dpi) {
+// Through `core` when given (the same pixels, the page held once, in `layout`), else through
+// poppler-cpp (B, G, R, A whatever the layout asked).
+RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int index, int dpi,
+                         Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra) {
     if (!document || index < 0 || index >= document->pages() || dpi <= 0) return nullptr;
     try {
         const std::unique_ptr<poppler::page> page(document->create_page(index));
@@ -287,12 +289,17 @@ RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int
         int64_t width = 0;
         int64_t height = 0;
         if (!ExpectedPageSize(*page, dpi, width, height) || !WithinPopplerLimit(width, height)) return nullptr;
+        width = AtLeastOne(width);
+        height = AtLeastOne(height);
+        const int w = static_cast<int>(width);
+        const int h = static_cast<int>(height);
         RenderedPagePtr rendered;
         {
             std::lock_guard<std::mutex> lock(RenderMutex());
-            rendered.reset(core ? core->Draw(index, dpi, kRenderHints) : RenderThroughCpp(*page, dpi));
+            rendered.reset(core ? core->Draw(index, dpi, w, h, kRenderHints, layout)
+                                : RenderThroughCpp(*page, dpi, w, h));
         }
-        if (!rendered || !CloseTo(rendered->width, width) || !CloseTo(rendered->height, height)) return nullptr;
+        if (!rendered || rendered->width != w || rendered->height != h) return nullptr;
         return rendered.release();
     } catch (...) {
         return nullptr;
@@ -360,15 +367,20 @@ std::vector<std::wstring> CPdfPageRenderer::CommitAll(Run& run) {
     std::vector<std::wstring> paths;
     for (const auto& output : run.outputs) {
         if (!output->Commit()) {
+            const int err = errno;
             for (const std::wstring& path : paths) DeleteFileW(path.c_str());
             run.outputs.clear();
-            Fail(kSaveFailureCode, kSaveFailed);
+            Fail(kSaveFailureCode, SaveFailureText(err));
             return {};
         }
         paths.push_back(output->FinalPath());
     }
     return paths;
 }
+
+const wchar_t* CPdfPageRenderer::SaveFailureText(int err) { return IsDiskFullError(err) ? kDiskFull : kSaveFailed; }
+
+bool CPdfPageRenderer::SaveFailed(Run& run) { return Failed(run, kSaveFailureCode, SaveFailureText(errno)); }
 
 bool CPdfPageRenderer::Failed(Run& run, int code, const wchar_t* message) {
     Fail(code, message);
@@ -385,17 +397,32 @@ PendingOutput* CPdfPageRenderer::BeginOutput(Run& run, const std::wstring& name)
 
 bool CPdfPageRenderer::WritePages(Run& run) {
     const PdfRenderRequest& request = run.request;
+    const Gdiplus::encode::Format format = FormatFor(request.extension);
+    // Drawn in the order the format stores, so the surface goes to the encoder as it is.
+    const Gdiplus::encode::Layout layout =
+        format == Gdiplus::encode::Format::kBmp ? Gdiplus::encode::Layout::kBgr : Gdiplus::encode::Layout::kRgb;
     size_t done = 0;
-    const bool written = EachPage(run, run.pages, done, [&](const RenderedPage& page, size_t n) {
-        GdiBitmap bitmap(page.width, page.height, page.bytesPerRow, page.pixels);
-        if (!bitmap.Valid()) return Failed(run, kFailureCode, kLoadPageFailed);
-        bitmap.SetResolution(request.dpi);
-        const PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
-        if (!output || !SaveBitmapByMime(bitmap, output->TempPath(), request.extension)) {
-            return Failed(run, kSaveFailureCode, kSaveFailed);
-        }
-        return true;
-    });
+    const bool written = EachPage(
+        run, run.pages, done,
+        [&](const RenderedPage& page, size_t n) {
+            Gdiplus::encode::Pixels pixels;
+            pixels.width = page.width;
+            pixels.height = page.height;
+            pixels.stride = page.bytesPerRow;
+            pixels.scan0 = page.pixels;
+            pixels.dpiX = pixels.dpiY = static_cast<Gdiplus::REAL>(request.dpi);
+            pixels.layout = page.layout;
+            const PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
+            if (!output) return SaveFailed(run);
+            // poppler draws on opaque paper: the picture has no transparency.
+            Gdiplus::encode::RowWriter writer;
+            if (writer.Begin(format, pixels, false, win32::PathToNative(output->TempPath())) != Gdiplus::Ok ||
+                writer.Write(pixels) != Gdiplus::Ok || writer.Finish() != Gdiplus::Ok) {
+                return SaveFailed(run);
+            }
+            return true;
+        },
+        layout);
     return written && !cancel;
 }
 
@@ -423,7 +450,7 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
     size_t done = 0;
     for (size_t i = 0; i < groups.size() && !cancel; ++i) {
         const PendingOutput* output = BeginOutput(run, LongPictureName(request, i, groups.size()));
-        if (!output) return Failed(run, kSaveFailureCode, kSaveFailed);
+        if (!output) return SaveFailed(run);
         const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], *output, done)
                                                       : StreamDown(run, groups[i], plans[i], *output, done);
         if (!written) return false;
@@ -434,10 +461,11 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
 // Renders the pages one at a time and hands each to `use`, which reports its own failure;
 // false on a cancel or a failure.
 bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t& done,
-                                const std::function<bool(const RenderedPage& page, size_t n)>& use) {
+                                const std::function<bool(const RenderedPage& page, size_t n)>& use,
+                                Gdiplus::encode::Layout layout) {
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
-        RenderedPagePtr page(RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi));
+        RenderedPagePtr page(RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout));
         if (!page) return Failed(run, kFailureCode, kRenderFailed);
         if (cancel) return false;
         if (!use(*page, n)) return false;
@@ -461,7 +489,7 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
     // transparency, as a check of the joined picture would find.
     if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(output.TempPath())) !=
         Gdiplus::Ok) {
-        return Failed(run, kSaveFailureCode, kSaveFailed);
+        return SaveFailed(run);
     }
     const bool drawn = EachPage(run, group, done, [&](const RenderedPage& page, size_t n) {
         const int length = static_cast<int>(plan.lengths[n]);
@@ -478,10 +506,10 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
             rows.stride = static_cast<int64_t>(size.width) * 4;
             rows.scan0 = band->Pixels();
         }
-        return writer.Write(rows) == Gdiplus::Ok || Failed(run, kSaveFailureCode, kSaveFailed);
+        return writer.Write(rows) == Gdiplus::Ok || SaveFailed(run);
     });
     if (!drawn) return false;
-    if (writer.Finish() != Gdiplus::Ok) return Failed(run, kSaveFailureCode, kSaveFailed);
+    if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
     return true;
 }
 
@@ -507,7 +535,7 @@ bool CPdfPageRenderer::JoinSideBySide(Run& run, const std::vector<int>& group, c
     if (!drawn) return false;
     picture->SetResolution(request.dpi);
     if (!SaveBitmapByMime(*picture, output.TempPath(), request.extension)) {
-        return Failed(run, kSaveFailureCode, kSaveFailed);
+        return SaveFailed(run);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the selected pages of one PDF into JPG, PNG or BMP files: one file per page, or the
 // pages joined side by side or one below the other into long pictures. Pages are rendered with
-// poppler and handed to GDI+ for scaling and encoding.
+// poppler; single pages go to the encoders as drawn, long pictures through GDI+ for scaling.
 // Owned by its mission; Render runs on the mission's worker and calls the callbacks there.
 // `cancel` may be set from any thread.
 
@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "GdiPlusEncode.h"
 
 namespace poppler {
 class document;
@@ -29,14 +31,16 @@ struct PdfRenderRequest {
     std::wstring rangeText;         // page selection in the range grammar
 };
 
-// One rendered page: width x height pixels of 4 bytes (B, G, R, A), rows bytesPerRow apart,
-// read-only: poppler's own picture, which `owner` keeps, or without an owner the surface of a
-// PdfCoreDocument, valid until it draws its next page.
+// One rendered page: width x height pixels in `layout` (4 bytes B, G, R, A unless the page was
+// asked for in three bytes), rows bytesPerRow apart, read-only: poppler's own picture, which
+// `owner` keeps, or without an owner the surface of a PdfCoreDocument, valid until it draws its
+// next page.
 struct RenderedPage {
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
     uint8_t* pixels = nullptr;
+    Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra;
     std::shared_ptr<void> owner;
 };
 
@@ -59,6 +63,7 @@ public:
     static constexpr const wchar_t* kRenderFailed = L"渲染PDF页面失败";
     static constexpr const wchar_t* kLoadPageFailed = L"加载PDF页面失败";
     static constexpr const wchar_t* kSaveFailed = L"保存图片失败";
+    static constexpr const wchar_t* kDiskFull = L"硬件(磁盘)存储空间不足";
     static constexpr const wchar_t* kUserExit = L"用户退出";
     static constexpr const wchar_t* kJpegTooLarge = L"长图超出JPG尺寸上限，请改用PNG格式或较低品质";
 
@@ -68,11 +73,16 @@ private:
     static JoinPlan PlanJoin(poppler::document* document, const std::vector<int>& group, int dpi, bool horizontal);
     std::vector<std::wstring> CommitAll(Run& run);
     bool Failed(Run& run, int code, const wchar_t* message);
+    // A failed write or name: a full disk (errno) is named as such.
+    static const wchar_t* SaveFailureText(int err);
+    bool SaveFailed(Run& run);
     PendingOutput* BeginOutput(Run& run, const std::wstring& name);
     bool WritePages(Run& run);
     bool WriteLongPictures(Run& run);
+    // Pages come in `layout` where poppler's core draws them, else in B, G, R, A.
     bool EachPage(Run& run, const std::vector<int>& group, size_t& done,
-                  const std::function<bool(const RenderedPage& page, size_t n)>& use);
+                  const std::function<bool(const RenderedPage& page, size_t n)>& use,
+                  Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra);
     bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
                     size_t& done);
     bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
@@ -85,9 +95,10 @@ private:
 // is empty or larger than poppler takes, or cannot be read.
 std::vector<char> ReadFileToBuffer(const std::wstring& path);
 
-// Page `index` (0-based) at `dpi`, or null when there is no such page, poppler fails, the page
-// is too large for poppler to hold (it would hand back a 1x1 picture) or the result is not the
-// size the page asks for. Free with FreeRenderBuffer.
+// Page `index` (0-based) at `dpi`, in B, G, R, A, or null when there is no such page, poppler
+// fails, the page is too large for poppler to hold (it would hand back a 1x1 picture) or the
+// result is not the size the page asks for: its crop box at `dpi`, each side rounded up (as
+// pdftoppm sizes a page). Free with FreeRenderBuffer.
 RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi);
 void FreeRenderBuffer(RenderedPage* page);
 

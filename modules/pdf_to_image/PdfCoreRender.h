@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "GdiPlusEncode.h"
+
 class PDFDoc;
 class SplashOutputDev;
 struct RenderedPage;
@@ -21,14 +23,20 @@ public:
     PdfCoreDocument& operator=(const PdfCoreDocument&) = delete;
 
     bool Valid() const;
-    // Page `index` (0-based) whole at `dpi`, unturned, drawn as page_renderer::render_page draws
-    // it with `hints` (poppler::page_renderer's render hints); null on failure. The pixels are
-    // the device's surface: they stay valid until the next Draw or the end of this document.
+    // Page `index` (0-based) whole at `dpi` on a width x height picture (its crop box's size in
+    // pixels, rounded up: a partly covered last row or column is kept), unturned, drawn as
+    // page_renderer::render_page draws it with `hints` (poppler::page_renderer's render hints),
+    // in `layout`; null on failure. Three-byte layouts are drawn as such (no fourth byte to
+    // fill and clear): the same colours, a quarter less memory. The pixels are the device's
+    // surface: they stay valid until the next Draw or the end of this document.
     // Not thread-safe, as poppler's rendering is not.
-    RenderedPage* Draw(int index, int dpi, unsigned int hints);
+    RenderedPage* Draw(int index, int dpi, int width, int height, unsigned int hints,
+                       Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra);
 
 private:
     std::unique_ptr<PDFDoc> m_doc;
-    std::unique_ptr<SplashOutputDev> m_device;  // made by the first Draw, again when the hints change
+    // Made by the first Draw, again when the hints or the layout change.
+    std::unique_ptr<SplashOutputDev> m_device;
     unsigned int m_hints = 0;
+    Gdiplus::encode::Layout m_layout = Gdiplus::encode::Layout::kBgra;
 };

@@ -4,13 +4,17 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The JPEG encoder reads B, G, R, A rows as they are, through libjpeg-turbo's extended input
@@ -39,6 +43,7 @@ const uint8_t* Row(const Pixels& pixels, int y) { return pixels.scan0 + pixels.s
 constexpr int kJpegRowsPerCall = 16;
 
 bool AllOpaque(const Pixels& pixels) {
+    if (pixels.layout != Layout::kBgra) return true;
     for (int y = 0; y < pixels.height; ++y) {
         const uint8_t* p = Row(pixels, y);
         for (int x = 0; x < pixels.width; ++x) {
@@ -104,6 +109,7 @@ struct RowWriter::State {
     int width = 0;
     int height = 0;
     int written = 0;  // rows so far
+    Layout layout = Layout::kBgra;
     bool alpha = false;
     bool finished = false;
     std::vector<uint8_t> row;  // one converted BMP row
@@ -115,12 +121,16 @@ struct RowWriter::State {
     png_structp png = nullptr;
     png_infop pngInfo = nullptr;
 
+    // The errno of a failed write outlives the clean-up, so the caller can tell a full disk.
     ~State() {
+        const int err = errno;
         if (jpegMade) jpeg_destroy_compress(&jpeg);
         if (png) png_destroy_write_struct(&png, &pngInfo);
-        if (finished) return;
-        file.reset();
-        if (!path.empty()) ::unlink(path.c_str());
+        if (!finished) {
+            file.reset();
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+        errno = err;
     }
 };
 
@@ -138,8 +148,10 @@ bool JpegStart(RowWriter::State& s, const Pixels& size) {
     s.jpeg.image_height = static_cast<JDIMENSION>(size.height);
     // Alpha is dropped, as GDI+ does for formats without it; the encoded bytes are those of
     // the same pixels given as R, G, B.
-    s.jpeg.input_components = 4;
-    s.jpeg.in_color_space = JCS_EXT_BGRX;
+    s.jpeg.input_components = s.layout == Layout::kBgra ? 4 : 3;
+    s.jpeg.in_color_space = s.layout == Layout::kBgra ? JCS_EXT_BGRX
+                            : s.layout == Layout::kBgr ? JCS_EXT_BGR
+                                                       : JCS_RGB;
     jpeg_set_defaults(&s.jpeg);
     jpeg_set_quality(&s.jpeg, kJpegQuality, TRUE);
     s.jpeg.write_JFIF_header = TRUE;
@@ -183,10 +195,10 @@ bool PngStart(RowWriter::State& s, const Pixels& size) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_pHYs(s.png, s.pngInfo, PixelsPerMetre(size.dpiX), PixelsPerMetre(size.dpiY), PNG_RESOLUTION_METER);
     png_write_info(s.png, s.pngInfo);
-    // libpng takes the B, G, R, A rows as they are: it drops the fourth byte when the picture
-    // has no alpha (alpha is dropped, as GDI+ does) and swaps blue and red.
-    if (!s.alpha) png_set_filler(s.png, 0, PNG_FILLER_AFTER);
-    png_set_bgr(s.png);
+    // libpng takes the rows as they are: it drops the fourth byte of B, G, R, A rows when the
+    // picture has no alpha (alpha is dropped, as GDI+ does) and swaps blue and red.
+    if (s.layout == Layout::kBgra && !s.alpha) png_set_filler(s.png, 0, PNG_FILLER_AFTER);
+    if (s.layout != Layout::kRgb) png_set_bgr(s.png);
     return true;
 }
 
@@ -202,6 +214,22 @@ bool PngEnd(RowWriter::State& s) {
     return true;
 }
 
+// One row as a BMP stores it: B, G, R. B, G, R rows are copied whole; the row's padding
+// stays zero.
+void ToBmpRow(Layout layout, const uint8_t* in, int width, uint8_t* out) {
+    if (layout == Layout::kBgr) {
+        std::memcpy(out, in, static_cast<size_t>(width) * 3);
+        return;
+    }
+    const int step = layout == Layout::kBgra ? 4 : 3;
+    const int blue = layout == Layout::kRgb ? 2 : 0;
+    for (int x = 0; x < width; ++x, in += step, out += 3) {
+        out[0] = in[blue];
+        out[1] = in[1];
+        out[2] = in[2 - blue];
+    }
+}
+
 // BMP rows lie bottom-up: a band goes before the rows above it, last row first.
 bool BmpRows(RowWriter::State& s, const Pixels& rows) {
     const uint64_t rowBytes = s.row.size();
@@ -210,15 +238,27 @@ bool BmpRows(RowWriter::State& s, const Pixels& rows) {
     if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
     if (::fseeko(s.file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
     for (int y = rows.height - 1; y >= 0; --y) {
-        const uint8_t* in = Row(rows, y);
-        for (int x = 0; x < rows.width; ++x) {
-            s.row[x * 3] = in[x * 4];
-            s.row[x * 3 + 1] = in[x * 4 + 1];
-            s.row[x * 3 + 2] = in[x * 4 + 2];
-        }
+        ToBmpRow(rows.layout, Row(rows, y), rows.width, s.row.data());
         if (std::fwrite(s.row.data(), 1, s.row.size(), s.file.get()) != s.row.size()) return false;
     }
     return true;
+}
+
+// `path` created or emptied for writing. An empty file (the hidden one an output was given) is
+// not truncated: on ext4 a truncation to nothing makes the close push the whole file to the
+// disk at once, which a picture of many megabytes waits for.
+ScopedFile OpenEmpty(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    ScopedFile file;
+    if (::fstat(fd, &st) == 0 && (st.st_size == 0 || ::ftruncate(fd, 0) == 0)) file.reset(::fdopen(fd, "wb"));
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
 }
 
 Status SaveWhole(Format format, const Pixels& pixels, bool alpha, const std::string& path) {
@@ -254,13 +294,14 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
     state->format = format;
     state->width = size.width;
     state->height = size.height;
-    state->alpha = format == Format::kPng && alpha;
+    state->layout = size.layout;
+    state->alpha = format == Format::kPng && alpha && size.layout == Layout::kBgra;
     try {
         if (format == Format::kBmp) state->row.assign(BmpRowBytes(size.width), 0);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }
-    state->file.reset(std::fopen(path.c_str(), "wbe"));
+    state->file = OpenEmpty(path);
     if (!state->file) return Win32Error;
     state->path = path;
     bool started = true;
@@ -278,7 +319,9 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
 Status RowWriter::Write(const Pixels& rows) {
     if (!m_state || m_state->finished) return InvalidParameter;
     State& s = *m_state;
-    if (rows.width != s.width || rows.height < 0 || rows.height > s.height - s.written) return InvalidParameter;
+    if (rows.width != s.width || rows.height < 0 || rows.height > s.height - s.written || rows.layout != s.layout) {
+        return InvalidParameter;
+    }
     bool written = true;
     if (s.format == Format::kJpeg) written = JpegRows(s, rows);
     if (s.format == Format::kPng) written = PngRows(s, rows);

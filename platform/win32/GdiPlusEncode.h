@@ -11,6 +11,10 @@
 
 namespace Gdiplus::encode {
 
+// How a pixel lies in memory: B, G, R, A (GDI+'s 32bppARGB), or three bytes R, G, B or B, G, R
+// without alpha, as a renderer that draws three bytes a pixel hands them over.
+enum class Layout { kBgra, kRgb, kBgr };
+
 struct Pixels {
     int width = 0;
     int height = 0;
@@ -18,9 +22,11 @@ struct Pixels {
     const uint8_t* scan0 = nullptr;
     double dpiX = 96.0;
     double dpiY = 96.0;
+    Layout layout = Layout::kBgra;
 };
 
-// Each writes `path` (bytes on disk) whole; on failure nothing is left at `path`.
+// Each writes `path` (bytes on disk) whole; on failure nothing is left at `path`, and errno
+// keeps the reason of a failed write.
 Status SaveJpeg(const Pixels& pixels, const std::string& path);
 Status SavePng(const Pixels& pixels, const std::string& path);
 Status SaveBmp(const Pixels& pixels, const std::string& path);
@@ -37,12 +43,14 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
-    // Creates `path` for a width x height picture (`pixels` gives the size and resolution; its
-    // rows are not read). PNG gets an alpha channel only with `alpha`; the other formats have
-    // none. ValueOverflow when the format cannot hold the size (see Fits).
+    // Creates `path` for a width x height picture (`pixels` gives the size, resolution and the
+    // layout of every band to come; its rows are not read). PNG gets an alpha channel only with
+    // `alpha` and B, G, R, A rows; the other formats have none. The bytes written are the same
+    // for the same colours in any layout. ValueOverflow when the format cannot hold the size
+    // (see Fits).
     Status Begin(Format format, const Pixels& size, bool alpha, const std::string& path);
-    // The next pixels.height rows, pixels.width wide. Writing more rows than Begin announced
-    // fails.
+    // The next pixels.height rows, pixels.width wide, in Begin's layout. Writing more rows
+    // than Begin announced fails.
     Status Write(const Pixels& rows);
     // Ends the picture once every row was written, and closes the file.
     Status Finish();

@@ -69,6 +69,15 @@ TEST(GdiPlusEncodeTest, BandsWriteTheBytesOfTheWholePictureInEveryFormat) {
         SCOPED_TRACE(f.name);
         const fs::path saved = dir.path() / f.name;
         ASSERT_EQ(f.save(whole, saved.string()), Ok);
+        // A longer file under the name is replaced whole, and an empty one filled.
+        const fs::path longer = dir.path() / ("longer." + std::string(f.name));
+        const fs::path empty = dir.path() / ("empty." + std::string(f.name));
+        std::ofstream(longer) << std::string(Bytes(saved).size() + 100, 'x');
+        std::ofstream(empty).close();
+        ASSERT_EQ(f.save(whole, longer.string()), Ok);
+        ASSERT_EQ(f.save(whole, empty.string()), Ok);
+        EXPECT_EQ(Bytes(longer), Bytes(saved));
+        EXPECT_EQ(Bytes(empty), Bytes(saved));
         for (int band : {1, 5, 17, kHeight}) {
             SCOPED_TRACE(band);
             const fs::path streamed = dir.path() / ("b" + std::to_string(band) + f.name);
@@ -79,6 +88,57 @@ TEST(GdiPlusEncodeTest, BandsWriteTheBytesOfTheWholePictureInEveryFormat) {
             }
             ASSERT_EQ(writer.Finish(), Ok);
             EXPECT_EQ(Bytes(streamed), Bytes(saved));
+        }
+    }
+}
+
+// Three-byte rows (R, G, B or B, G, R, rows padded to 4 bytes as a renderer pads them) give
+// the bytes of the same colours given as B, G, R, A, in every format.
+TEST(GdiPlusEncodeTest, ThreeByteRowsWriteTheBytesOfTheSameColours) {
+    testing_support::TempDir dir;
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 23;
+    const std::vector<uint8_t> bgra = Pattern(kWidth, kHeight);
+    constexpr int64_t kStride = (kWidth * 3 + 3) / 4 * 4;
+    const struct {
+        Format format;
+        const char* name;
+    } kFormats[] = {{Format::kJpeg, "jpg"}, {Format::kPng, "png"}, {Format::kBmp, "bmp"}};
+    for (const encode::Layout layout : {encode::Layout::kRgb, encode::Layout::kBgr}) {
+        // The padding holds junk: it must not reach the file.
+        std::vector<uint8_t> three(static_cast<size_t>(kStride) * kHeight, 0xA5);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* in = &bgra[(static_cast<size_t>(y) * kWidth + x) * 4];
+                uint8_t* out = &three[static_cast<size_t>(y) * kStride + x * 3];
+                const bool rgb = layout == encode::Layout::kRgb;
+                out[0] = rgb ? in[2] : in[0];
+                out[1] = in[1];
+                out[2] = rgb ? in[0] : in[2];
+            }
+        }
+        for (const auto& f : kFormats) {
+            SCOPED_TRACE(std::string(f.name) + (layout == encode::Layout::kRgb ? " rgb" : " bgr"));
+            const fs::path reference = dir.path() / (std::string("ref.") + f.name);
+            const fs::path written = dir.path() / (std::string("three.") + f.name);
+            RowWriter writer;
+            ASSERT_EQ(writer.Begin(f.format, Rows(bgra, kWidth, 0, kHeight), false, reference.string()), Ok);
+            ASSERT_EQ(writer.Write(Rows(bgra, kWidth, 0, kHeight)), Ok);
+            ASSERT_EQ(writer.Finish(), Ok);
+            Pixels rows = Rows(bgra, kWidth, 0, kHeight);
+            rows.stride = kStride;
+            rows.layout = layout;
+            RowWriter threeWriter;
+            ASSERT_EQ(threeWriter.Begin(f.format, rows, false, written.string()), Ok);
+            // Rows in another layout than announced are refused.
+            EXPECT_EQ(threeWriter.Write(Rows(bgra, kWidth, 0, 1)), InvalidParameter);
+            for (int y = 0; y < kHeight; y += 5) {
+                rows.height = std::min(5, kHeight - y);
+                rows.scan0 = three.data() + kStride * y;
+                ASSERT_EQ(threeWriter.Write(rows), Ok);
+            }
+            ASSERT_EQ(threeWriter.Finish(), Ok);
+            EXPECT_EQ(Bytes(written), Bytes(reference));
         }
     }
 }

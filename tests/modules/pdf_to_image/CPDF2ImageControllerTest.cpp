@@ -58,9 +58,9 @@ TEST_F(CPDF2ImageControllerTest, StartAllChecksTheFolderOnceAndConvertsEveryRowI
     EXPECT_EQ(asked, std::vector<std::wstring>{Wide(m_out.path())});
     ASSERT_TRUE(recorder.PumpUntilRunEnds());
     EXPECT_EQ(recorder.FinishedItems<CPDF2ImageItem>(), (Items{a.get(), b.get(), c.get()}));
-    EXPECT_EQ(FilesIn(m_out.path()), (Names{"a", "b", "c"}));
+    // The failed file's folder, left empty, goes again.
+    EXPECT_EQ(FilesIn(m_out.path()), (Names{"a", "c"}));
     EXPECT_EQ(FilesIn(m_out.path() / "a"), (Names{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"}));
-    EXPECT_TRUE(FilesIn(m_out.path() / "b").empty());  // the failed file's folder stays, empty
     EXPECT_EQ(b->stage, StageFailed);
 }
 

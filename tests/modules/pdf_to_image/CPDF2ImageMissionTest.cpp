@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GlobalSetting.h"
+#include "GsTestSupport.h"
 #include "ImageMissionSupport.h"
 
 namespace {
@@ -126,6 +127,8 @@ TEST_F(CPDF2ImageMissionTest, AwkwardNamesConvertAndDotNamesGetAFolderOfTheirOwn
 }
 
 TEST_F(CPDF2ImageMissionTest, FailuresLeaveNoPictureAndKeepTheSource) {
+    // A folder the user had stays; the ones a failed run made go again.
+    fs::create_directories(m_out.path() / "text");
     const ItemPtr locked = Item("encrypted.pdf", "locked.pdf");
     const ItemPtr zero = Item("zero-pages.pdf", "zero.pdf");
     const ItemPtr truncated = Item("truncated.pdf", "truncated.pdf");
@@ -138,7 +141,8 @@ TEST_F(CPDF2ImageMissionTest, FailuresLeaveNoPictureAndKeepTheSource) {
         ExpectFailed(item, -1, L"解析PDF失败");
     }
     ExpectFailed(huge, -1, L"渲染PDF页面失败");
-    for (const std::string& folder : Out()) EXPECT_TRUE(FilesIn(m_out.path() / folder).empty()) << folder;
+    EXPECT_EQ(Out(), Names{"text"});
+    EXPECT_TRUE(Out("text").empty());
     EXPECT_EQ(pdf_fixtures::ReadBytes(m_in.path() / "text.pdf"), "This is a letter, not a PDF.\n");
 }
 
@@ -168,8 +172,24 @@ TEST_F(CPDF2ImageMissionTest, ACancelledRunLeavesAnIdleRowAndNoPicture) {
         EXPECT_TRUE(item->errorText.empty());
         EXPECT_TRUE(item->outputPath.empty());
     }
-    EXPECT_EQ(Out(), Names{"slow"});
-    EXPECT_TRUE(Out("slow").empty());
+    EXPECT_EQ(Out(), Names{});
+}
+
+TEST_F(CPDF2ImageMissionTest, AFullDiskIsNamedAndLeavesNoFolder) {
+    // A grainy scan: each picture is larger than the limit lets a file grow.
+    const fs::path scan = m_in.path() / "scan.pdf";
+    ASSERT_TRUE(pdf_fixtures::MakeGreyScanPdf(scan, 850, 1100));
+    for (int longPicture : {0, 1}) {
+        SCOPED_TRACE(longPicture);
+        settings.islongpic = longPicture;
+        const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(scan));
+        {
+            const gs_test::ScopedFileSizeLimit limit(20000);
+            ASSERT_TRUE(RunAll({item}));
+        }
+        ExpectFailed(item, -3, L"硬件(磁盘)存储空间不足");
+        EXPECT_EQ(Out(), Names{});
+    }
 }
 
 TEST(CPDF2ImageMissionNamesTest, PictureNamesAndExtensions) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -65,6 +66,13 @@ protected:
         return r;
     }
 
+    // The one picture `request` writes; empty when it writes another count.
+    fs::path RenderOne(const PdfRenderRequest& request) {
+        const std::vector<std::wstring> files = renderer.Render(request);
+        EXPECT_EQ(files.size(), 1u);
+        return files.size() == 1 ? fs::path(win32::PathToNative(files[0])) : fs::path();
+    }
+
     struct Error {
         int code;
         std::wstring message;
@@ -91,7 +99,7 @@ TEST_F(CPdfPageRendererTest, RendersTheSelectedPagesOnceInOrderAndNeverOverwrite
 }
 
 TEST_F(CPdfPageRendererTest, EveryFormatStoresTheResolutionAndThePageSize) {
-    // A4 in points at 96 dpi is 793 x 1123 pixels (rounded).
+    // A4 in points at 96 dpi is 794 x 1123 pixels (793.3 x 1122.7 rounded up).
     ASSERT_TRUE(MakeUniformPdf(Pdf("a4.pdf"), 1, 595, 842));
     const struct {
         const wchar_t* extension;
@@ -104,10 +112,62 @@ TEST_F(CPdfPageRendererTest, EveryFormatStoresTheResolutionAndThePageSize) {
         ASSERT_EQ(files.size(), 1u);
         const auto facts = ReadImageFacts(win32::PathToNative(files[0]));
         EXPECT_EQ(facts.format, c.format);
-        EXPECT_EQ(facts.width, static_cast<int>(std::lround(595.0 * c.dpi / 72)));
-        EXPECT_EQ(facts.height, static_cast<int>(std::lround(842.0 * c.dpi / 72)));
+        EXPECT_EQ(facts.width, static_cast<int>(std::ceil(595.0 * c.dpi / 72)));
+        EXPECT_EQ(facts.height, static_cast<int>(std::ceil(842.0 * c.dpi / 72)));
         EXPECT_NEAR(facts.dpiX, c.dpi, 0.05);
         EXPECT_NEAR(facts.dpiY, c.dpi, 0.05);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A side of a fractional pixel count is rounded up, as pdftoppm sizes its pictures: the page's
+// partly covered last row is kept, and the picture is pdftoppm's, pixel for pixel.
+TEST_F(CPdfPageRendererTest, FractionalPageSidesGivePdftoppmsPicture) {
+    // 1625.9 x 2104.3 pixels at 192 dpi.
+    ASSERT_TRUE(MakeSizedPdf(Pdf("odd.pdf"), {{609.7, 789.1}}));
+    ASSERT_EQ(testing_support::RunProgram({"pdftoppm", "-r", "192", "-singlefile", Pdf("odd.pdf").string(),
+                                           (m_dir.path() / "theirs").string()}),
+              0);
+    // pdftoppm's PPM: "P6\n<width> <height>\n255\n", then R, G, B rows.
+    const std::string ppm = pdf_fixtures::ReadBytes(m_dir.path() / "theirs.ppm");
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height), 2);
+    ASSERT_EQ(width, 1626);
+    ASSERT_EQ(height, 2105);
+    const size_t pixels = ppm.size() - static_cast<size_t>(width) * height * 3;
+    const struct {
+        const wchar_t* extension;
+        bool longPicture;
+    } kCases[] = {{L"bmp", false}, {L"png", false}, {L"jpg", false}, {L"bmp", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.extension) + (c.longPicture ? " long" : ""));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        PdfRenderRequest request = Request(Pdf("odd.pdf"), c.extension, 192);
+        request.longPicture = c.longPicture;
+        request.longPictureName = L"long";
+        const fs::path file = RenderOne(request);
+        ASSERT_FALSE(file.empty());
+        const auto facts = ReadImageFacts(file);
+        EXPECT_EQ(facts.width, width);
+        EXPECT_EQ(facts.height, height);
+        if (facts.format != "bmp" || facts.width != width || facts.height != height) continue;
+        // BMP rows are B, G, R, bottom-up, padded to 4 bytes.
+        const std::string bmp = pdf_fixtures::ReadBytes(file);
+        const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        int different = 0;
+        for (int y = 0; y < height; ++y) {
+            const char* ours = bmp.data() + pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - y);
+            const char* theirs = ppm.data() + pixels + static_cast<size_t>(y) * width * 3;
+            for (int x = 0; x < width; ++x) {
+                if (ours[x * 3] != theirs[x * 3 + 2] || ours[x * 3 + 1] != theirs[x * 3 + 1] ||
+                    ours[x * 3 + 2] != theirs[x * 3]) {
+                    ++different;
+                }
+            }
+        }
+        EXPECT_EQ(different, 0);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -129,9 +189,8 @@ TEST_F(CPdfPageRendererTest, JoinsPagesScaledToTheLargestSideInPageOrder) {
         request.longPicture = true;
         request.joinHorizontally = c.horizontal;
         request.longPictureName = L"joined";
-        const std::vector<std::wstring> files = renderer.Render(request);
-        ASSERT_EQ(files.size(), 1u);
-        const fs::path file = win32::PathToNative(files[0]);
+        const fs::path file = RenderOne(request);
+        ASSERT_FALSE(file.empty());
         const auto facts = ReadImageFacts(file);
         EXPECT_EQ(facts.width, c.width);
         EXPECT_EQ(facts.height, c.height);
@@ -298,9 +357,10 @@ TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
     EXPECT_EQ(ReadImageFacts(win32::PathToNative(owner[0])).width, 200);
     const std::vector<std::wstring> tiny = renderer.Render(Request(Pdf("tiny.pdf"), L"bmp", 96));
     ASSERT_EQ(tiny.size(), 1u);
+    // 1.33 pixels each way, rounded up.
     const auto facts = ReadImageFacts(win32::PathToNative(tiny[0]));
-    EXPECT_EQ(facts.width, 1);
-    EXPECT_EQ(facts.height, 1);
+    EXPECT_EQ(facts.width, 2);
+    EXPECT_EQ(facts.height, 2);
     EXPECT_TRUE(errors.empty());
 }
 

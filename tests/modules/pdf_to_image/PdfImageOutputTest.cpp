@@ -156,7 +156,7 @@ TEST_F(PdfImageOutputTest, PicturesGetTheirNamesOnlyWhenAllAreWritten) {
     }
 }
 
-TEST_F(PdfImageOutputTest, AWriteThatFailsFailsTheSaveAndLeavesNothing) {
+TEST_F(PdfImageOutputTest, AFullDiskIsNamedAndLeavesNothing) {
     // A grainy scan: each picture is larger than the child may write.
     const fs::path pdf = m_dir.path() / "scan.pdf";
     ASSERT_TRUE(pdf_fixtures::MakeGreyScanPdf(pdf, 850, 1100));
@@ -168,7 +168,7 @@ TEST_F(PdfImageOutputTest, AWriteThatFailsFailsTheSaveAndLeavesNothing) {
         ASSERT_GT(pid, 0);
         const int status = WaitChild(pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_EQ(Result(), "-3 保存图片失败\n");
+        EXPECT_EQ(Result(), "-3 硬件(磁盘)存储空间不足\n");
         EXPECT_EQ(SplitNames(out).shown, Names{});
         EXPECT_EQ(SplitNames(out).hidden, Names{});
     }

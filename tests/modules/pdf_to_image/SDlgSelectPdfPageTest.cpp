@@ -13,8 +13,10 @@
 #include "MessagePump.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
+#include "STextLayout.h"
 #include "TestOutput.h"
 #include "TestWindow.h"
+#include "Utf.h"
 #include "WidgetRegistration.h"
 
 using SOUI::SDlgSelectPdfPage;
@@ -275,6 +277,25 @@ TEST_F(SDlgSelectPdfPageTest, OpensOnTheCallersSelectionAndLooksRight) {
     });
     EXPECT_TRUE(saved);
     EXPECT_EQ(dlg.selection.rangeText, L"even");
+}
+
+// The example under the custom box, laid out as the dialog draws it: every page or span it
+// names stays on one line.
+TEST_F(SDlgSelectPdfPageTest, TheRangeExampleNeverBreaksInsideAPageSpan) {
+    SDlgSelectPdfPage dlg;
+    Run(dlg, [&](SDlgSelectPdfPage& d) -> std::optional<INT_PTR> {
+        SOUI::SWindow* example = d.FindChildByName(L"labelRangeExample");
+        EXPECT_NE(example, nullptr);
+        if (example == nullptr) return SDlgSelectPdfPage::kEndCancel;
+        const SOUI::STextLayout layout(m_kit.app().GetTextMeasurer(), example->GetWindowText(), example->GetFontPx(),
+                                       example->GetClientRect().Width());
+        std::wstring shown;
+        for (const SStringW& line : layout.GetLines()) shown += line.str() + L"\n";
+        for (const wchar_t* span : {L"1,3,5-7", L"第1页", L"第3页", L"第5-7页", L"文本框无内容时"}) {
+            EXPECT_NE(shown.find(span), std::wstring::npos) << win32::EncodeUtf8(shown);
+        }
+        return SDlgSelectPdfPage::kEndCancel;
+    });
 }
 
 TEST_F(SDlgSelectPdfPageTest, TheRowsDialogRunsOverTheModalStackAndHandsBackTheChoice) {
