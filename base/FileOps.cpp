@@ -204,8 +204,6 @@ bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev) {
 
 }  // namespace
 
-bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
     if (!path) return;
     WalkFiles(path, [&out](std::wstring&& found, bool) {

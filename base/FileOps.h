@@ -23,10 +23,6 @@ constexpr int kDriveRamDisk = 6;
 // The key under which every drive is listed once more, in mount order.
 constexpr int kAllDrives = -1;
 
-// Whether a failed write's errno says the disk is full: no space left, the user's quota used up
-// or the file may grow no larger.
-bool IsDiskFullError(int err);
-
 // Appends every file below a folder (depth first, in the file system's order, "." and ".."
 // skipped, nothing filtered), or the path itself when it names something else that exists.
 // A missing path or a null pointer adds nothing. Links to folders are followed, except into a
