@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,12 @@
 #include "CPDFCompressPart.h"
 #include "CVVideoCompressPart.h"
 #include "ImageFixtures.h"
+#include "MediaFixtures.h"
 #include "PageFixture.h"
-#include "PdfFixtures.h"
 #include "SDisplaySetup.h"
 #include "SEvents.h"
 #include "SPartMoudleImageController.h"
 #include "TextConvert.h"
-#include "VideoTestSupport.h"
 
 extern char** environ;
 
@@ -113,32 +113,49 @@ std::vector<fs::path> Make(const fs::path& folder, int count, const char* extens
     return files;
 }
 
+// A user's kind of files: photos of 4000x3000, 1080p clips with grain, a long manual. The manual
+// is Debian's valgrind manual (397 pages of text and figures) when installed.
+constexpr const char* kManual = "/usr/share/doc/valgrind/valgrind_manual.pdf.gz";
+
+bool MakePhoto(const fs::path& file, int i) {
+    return testing_support::MakeImage({"-size", "4000x3000", "-seed", std::to_string(i + 1), "plasma:fractal",
+                                       "-attenuate", "0.4", "+noise", "Gaussian", "-quality", "92"},
+                                      file);
+}
+
+bool MakeHdClip(const fs::path& file, int i) {
+    // Grain in every frame, as a camera's, so the encoder works as on a user's clip.
+    return media_fixtures::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10",
+                                      "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(440 + 110 * i) + ":duration=10",
+                                      "-vf", "noise=alls=10:allf=t", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "12M",
+                                      "-maxrate", "16M", "-bufsize", "16M", "-threads", "3", "-pix_fmt", "yuv420p",
+                                      "-c:a", "aac", "-shortest", file.string()});
+}
+
+bool CopyManual(const fs::path& file, int) {
+    return std::system(("/usr/bin/gzip -dc '" + std::string(kManual) + "' > '" + file.string() + "'").c_str()) == 0 &&
+           fs::file_size(file) > 0;
+}
+
 int RunPage(const std::string& page, const fs::path& work) {
-    using testing_support::MakeImage;
     if (page == "pdf") {
-        const auto files = Make(work, 12, ".pdf", [](const fs::path& f, int) { return pdf_fixtures::MakePhotoPdf(f, 2, 1200); });
-        return files.empty() ? Fail("no PDFs") : RunBatches<CPDFCompressPart>("pdf", L"btnPDFConvert", files);
+        const auto files = Make(work, 3, ".pdf", CopyManual);
+        return files.empty() ? Fail("no manual") : RunBatches<CPDFCompressPart>("pdf", L"btnPDFConvert", files);
     }
     if (page == "image") {
-        const auto files = Make(work, 12, ".jpg", [](const fs::path& f, int) {
-            return MakeImage({"-size", "3000x2000", "plasma:"}, f);
-        });
+        const auto files = Make(work, 6, ".jpg", MakePhoto);
         return files.empty() ? Fail("no images") : RunBatches<SPartMoudleImageController>("image", L"btn_img_convert", files);
     }
     if (page == "video") {
-        const auto files = Make(work, 6, ".mp4", [](const fs::path& f, int i) {
-            return !video_test::CopyClip(i % 2 == 0 ? "h264-30.mp4" : "h264-15.mp4", f).empty();
-        });
+        const auto files = Make(work, 3, ".mp4", MakeHdClip);
         return files.empty() ? Fail("no clips") : RunBatches<CVVideoCompressPart>("video", L"btn_convert", files);
     }
     if (page == "pdf2image") {
-        const auto files = Make(work, 6, ".pdf", [](const fs::path& f, int) { return pdf_fixtures::MakePhotoPdf(f, 3, 1200); });
-        return files.empty() ? Fail("no PDFs") : RunBatches<CPDF2ImagePart>("pdf2image", L"btnConvert", files);
+        const auto files = Make(work, 1, ".pdf", CopyManual);
+        return files.empty() ? Fail("no manual") : RunBatches<CPDF2ImagePart>("pdf2image", L"btnConvert", files);
     }
     if (page == "image2pdf") {
-        const auto files = Make(work, 12, ".jpg", [](const fs::path& f, int) {
-            return MakeImage({"-size", "2000x1500", "plasma:"}, f);
-        });
+        const auto files = Make(work, 6, ".jpg", MakePhoto);
         return files.empty() ? Fail("no images") : RunBatches<CImage2PDFPart>("image2pdf", L"btnConvert", files);
     }
     return Fail("unknown page " + page);

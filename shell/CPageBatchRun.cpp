@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <mutex>
+
 #include "DebugOutput.h"
 #include "FileApi.h"
 #include "FileOps.h"
@@ -97,6 +99,11 @@ void CPageBatchRun::TrimHeap() {
     // arenas held: without this the process stays at the peak of its largest run.
     (void)malloc_trim(0);
     ++heapTrims;
+}
+
+void CPageBatchRun::KeepLargeBlocksMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 void CPageBatchRun::ShowOutputMissing() {

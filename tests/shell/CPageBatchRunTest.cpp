@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -11,6 +16,39 @@
 #include "UsageStatistics.h"
 
 namespace {
+
+// A worker thread frees a run's large buffers after a larger one has gone: by the end of the run
+// the heap holds none of them (glibc would otherwise raise its mmap threshold and keep the
+// buffers in the worker's arena, where malloc_trim does not reach).
+void* volatile g_buffer = nullptr;  // the buffers escape, so the compiler keeps their allocations
+
+TEST(CPageBatchRunTest, LargeBuffersFreedOnAWorkerAreGivenBackAtTheRunsEnd) {
+    CPageBatchRun run({L"image_compression", L"jpg", L"jpg"});
+    run.TrimHeap();
+    const size_t heldBefore = mallinfo2().fordblks;
+    std::thread worker([] {
+        constexpr size_t kMiB = 1024 * 1024;
+        void* picture = std::malloc(24 * kMiB);
+        std::memset(picture, 1, 24 * kMiB);
+        g_buffer = picture;
+        std::free(g_buffer);
+        std::vector<void*> rows;
+        for (int i = 0; i < 8; ++i) {
+            rows.push_back(std::malloc(4 * kMiB));
+            std::memset(rows.back(), 1, 4 * kMiB);
+            g_buffer = rows.back();
+        }
+        for (void* row : rows) {
+            g_buffer = row;
+            std::free(g_buffer);
+        }
+    });
+    worker.join();
+    run.TrimHeap();
+    const size_t heldAfter = mallinfo2().fordblks;
+    EXPECT_LT(heldAfter, heldBefore + 4 * 1024 * 1024) << "free bytes kept by the heap: " << heldBefore << " then "
+                                                       << heldAfter;
+}
 
 // Each finished file is tallied by its result (cancelled files are listed under "用户取消") and
 // sends one usage event naming the page's feature, with the reason of a file that failed.
