@@ -48,12 +48,8 @@ protected:
         }, timeoutMs);
     }
     std::string SocketPath() const { return (m_dir.path() / "s.sock").string(); }
-    // Waits for the `count`-th frame (no clock: the test's own time-out ends a hang).
-    Frames WaitFrames(size_t count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_frames.size() >= count; });
-        return m_frames;
-    }
+    // Waits for the `count`-th frame; the bound only turns a lost frame into a failure.
+    Frames WaitFrames(size_t count) { return WaitFramesFor(count, std::chrono::seconds(300)); }
     // As WaitFrames, but gives up after `limit` so a server that serves one peer after another
     // fails the test instead of holding it.
     Frames WaitFramesFor(size_t count, std::chrono::seconds limit) {
@@ -69,7 +65,9 @@ protected:
 };
 
 TEST_F(HandOffServerThreadTest, FramesOfLaterInstancesArriveInOrder) {
-    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    // A frame of megabytes read under ThreadSanitizer on a loaded machine may take longer than a
+    // real hand-off's receive time; this test is about order and size, not the time-out.
+    auto server = MakeServer(600 * 1000);
     ASSERT_TRUE(server->Start());
     EXPECT_EQ(fs::status(SocketPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const std::wstring big(3u * 1024u * 1024u, L'q');
