@@ -7,7 +7,7 @@
 // what else runs), output sizes and identical files, and peak memory: ours beside the largest convert
 // times the parallelism. Then the first photo's output bytes converted alone and in the batch
 // (quick mode), and five 12000x9000 JPEGs with four workers beside convert run four at once,
-// plain (as a user runs it) and with the optimised Huffman tables.
+// plain (as a user runs it) and with the optimised Huffman tables, with each pair's ratio.
 // Run: build/bench/img_compress_batch_bench [images] [side] [repeats]   (19, 4000, 3)
 
 #include <spawn.h>
@@ -260,10 +260,15 @@ void FiveLargeImages(const fs::path& dir, const Mode& quick, int repeats) {
     for (int r = 0; r < repeats; ++r) {
         asUser.Take(RunConvert(sources, plain, dir / "large-plain", 4, nullptr));
         userFiles = FolderFiles(dir / "large-plain");
-        optimised.Take(RunConvert(sources, quick.convertArgs, dir / "large-convert", 4, nullptr));
+        const Timing theirs = RunConvert(sources, quick.convertArgs, dir / "large-convert", 4, nullptr);
+        optimised.Take(theirs);
         optimisedFiles = FolderFiles(dir / "large-convert");
-        ours.Take(RunOurs(sources, quick, dir / "large-ours", 4));
+        const Timing mine = RunOurs(sources, quick, dir / "large-ours", 4);
+        ours.Take(mine);
         oursFiles = FolderFiles(dir / "large-ours");
+        // Neighbours share the machine's state: their ratio says more than two bests apart.
+        std::printf("five 12000x9000 JPEGs, pair %d: ours %.2f s, convert with optimize-coding %.2f s (%.2f)\n", r + 1,
+                    mine.seconds, theirs.seconds, mine.seconds / theirs.seconds);
     }
     std::printf("five 12000x9000 JPEGs, four at once: ours %zu of 5 in %.1f s, CPU %.1f s (%ju KB); convert with "
                 "optimize-coding %zu of 5 in %.1f s, CPU %.1f s (%ju KB, ratio %.2f); plain convert %zu of 5 in "

@@ -191,6 +191,7 @@ void CiBllMain::OnStart() {
     // Also a run of single rows: the button offers to cancel it.
     if (HasState(BLL_CONVERTING)) {
         if (HWND main = MainHwnd(); main != nullptr) PostMessageW(main, SDlgMain::kMsgShowMask, 0, 0);
+        taskMgr.items.MarkStopping(nullptr);
         taskMgr.CancelAllConversions();
         return;
     }
@@ -229,6 +230,7 @@ int CiBllMain::StartItem(int row, const SStringW& path, int runState) {
     if (taskMgr.HasConversion(path) && runState >= 0) {
         if (runState > 0) return runState;  // still ending after an earlier cancel
         CPageBatchRun::MaskForOneSecond();
+        taskMgr.items.MarkStopping(&path);
         taskMgr.CancelConversion(path);
         return CiImageItem::kReady;
     }
@@ -311,6 +313,7 @@ void CiBllMain::OnAllTasksDone() {
     if (HasState(BLL_CONVERTING)) {
         if (main != nullptr) PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
         RemoveState(BLL_BATCH | BLL_CONVERTING);
+        taskMgr.items.ClearStopping();
         // The page shows the end before the report covers it.
         if (page != nullptr) {
             page->SetStartCaption(Tr(L"批量压缩"));

@@ -33,6 +33,7 @@ struct CiImageItem {
     int runState = kReady;
     int64_t outputSize = 0;
     bool aboveTarget = false;  // succeeded, but the output is still larger than the target size
+    bool stopping = false;     // cancelled during the run: a row of it, not done, until the run ends
     SStringW outputSizeText;
     int errorCode = 0;
     std::wstring errorText;

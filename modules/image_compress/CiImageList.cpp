@@ -98,7 +98,24 @@ void CiImageList::MarkPendingAt(int index) {
     if (CiImageItem* item = index >= 0 ? At(static_cast<size_t>(index)) : nullptr; item != nullptr) {
         item->result = CiImageItem::kPending;
         item->aboveTarget = false;
+        item->stopping = false;
     }
+}
+
+void CiImageList::MarkStopping(const SStringW* key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (key != nullptr) {
+        if (CiImageItem* item = Find(*key); item != nullptr) item->stopping = true;
+        return;
+    }
+    for (size_t i = 0; CiImageItem* item = At(i); ++i) {
+        if (item->result == CiImageItem::kPending) item->stopping = true;
+    }
+}
+
+void CiImageList::ClearStopping() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; CiImageItem* item = At(i); ++i) item->stopping = false;
 }
 
 void CiImageList::SetResult(const SStringW& key, int value, bool aboveTarget) {
@@ -106,6 +123,7 @@ void CiImageList::SetResult(const SStringW& key, int value, bool aboveTarget) {
     if (CiImageItem* item = Find(key); item != nullptr) {
         item->result = value;
         item->aboveTarget = aboveTarget;
+        if (value != CiImageItem::kNoOutcome) item->stopping = false;
     }
 }
 

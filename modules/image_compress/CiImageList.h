@@ -26,8 +26,13 @@ public:
     int SetRunState(const SStringW& key, int value);
     int SetRunStateAt(int index, int value);
     void SetError(const SStringW& key, int code, const std::wstring& text);
+    // Clears the row's stopping mark too.
     void MarkPendingAt(int index);
-    // Clears the row's above-target mark too.
+    // Marks the given row, or every pending row when `key` is null, as stopping.
+    void MarkStopping(const SStringW* key);
+    void ClearStopping();
+    // Clears the row's above-target mark too, and its stopping mark with an outcome: a row that
+    // ended before its cancel came is done.
     void SetResult(const SStringW& key, int value, bool aboveTarget = false);
     // The previous size, -1 when missing.
     int64_t SetOutputSize(const SStringW& key, int64_t bytes);

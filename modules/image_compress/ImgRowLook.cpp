@@ -76,6 +76,11 @@ BatchProgress ImgBatchProgress(const std::vector<CiImageItem>& items) {
     std::vector<RowProgress> rows;
     rows.reserve(items.size());
     for (const CiImageItem& item : items) {
+        // A stopping task says 100; its row stays in the run's count, not done, until the run ends.
+        if (item.stopping) {
+            rows.push_back({StageWorking, 0.0});
+            continue;
+        }
         rows.push_back({StageOf(item.result), item.progress ? static_cast<double>(item.progress->load()) : 0.0});
     }
     return ComputeBatchProgress(rows);

@@ -13,5 +13,6 @@
 // button. Texts are translated.
 ConvertRowLook ImgRowLookFor(const CiImageItem& item);
 
-// Rows never queued (result -2) take no part; a failed row counts as complete.
+// Rows never queued (result -2) take no part; a failed row counts as complete; a stopping row
+// counts as not done and adds nothing.
 BatchProgress ImgBatchProgress(const std::vector<CiImageItem>& items);

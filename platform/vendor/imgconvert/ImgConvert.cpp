@@ -17,6 +17,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -283,9 +284,43 @@ struct FdCloser {
 };
 using ScopedFd = std::unique_ptr<int, FdCloser>;
 
+// ImageMagick removes a pixel cache's file under its one resource lock, and the last reference
+// to a large file frees all its pages: the workers' caches went one after the other, about
+// 0.3 s each. Held from before the image goes, the file keeps its pages past the removal, so
+// only the name goes under the lock; a thread of its own lets the pages go afterwards.
+class DiskCacheHold {
+public:
+    explicit DiskCacheHold(const Magick::Image& image) {
+        const MagickCore::Image* core = image.constImage();
+        if (core == nullptr || MagickCore::GetImagePixelCacheType(core) != MagickCore::DiskCache) return;
+        const char* name = MagickCore::GetPixelCacheFilename(core);
+        const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
+        if (slash == nullptr || std::strncmp(slash + 1, "magick-", 7) != 0) return;
+        m_fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    }
+    ~DiskCacheHold() {
+        if (m_fd < 0) return;
+        const int fd = m_fd;
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+    DiskCacheHold(const DiskCacheHold&) = delete;
+    DiskCacheHold& operator=(const DiskCacheHold&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 class MagickConverter : public ImageConverter {
 public:
     MagickConverter() { EnsureMagick(); }
+    ~MagickConverter() override {
+        const DiskCacheHold cache(m_image);
+        m_image = Magick::Image();
+    }
 
     void SetMonitor(int stage, IMonitorProgress* monitor) override {
         if (stage >= 0 && stage < static_cast<int>(m_monitors.size())) m_monitors[stage] = monitor;
@@ -416,6 +451,7 @@ public:
         try {
             Magick::Geometry size(width, height);
             size.aspect(true);
+            const DiskCacheHold source(m_image);  // freed by the resize once it succeeds
             m_image.resize(size);
         } catch (const Magick::Error& e) {
             return FailMagick(e);

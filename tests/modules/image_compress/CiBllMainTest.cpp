@@ -602,6 +602,12 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
     while (reading.load() < 1) std::this_thread::yield();
     bll.OnStart();  // the second click cancels: the two queued rows report at once, nested
     EXPECT_EQ(bll.tally.cancelled, 2);
+    // While the run stops, the total counts every row of it and none as done, though the
+    // stopping task already says 100.
+    std::vector<CiImageItem> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(bll.taskMgr.items.GetAt(i));
+    const BatchProgress stopping = ImgBatchProgress(rows);
+    EXPECT_EQ(BatchProgressText(stopping), L"0% 0/3");
     release.Set();
     PumpUntilIdleReports(1);
 
@@ -617,6 +623,7 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
         EXPECT_EQ(row.runState, 1);
         EXPECT_EQ(row.result, -2);
         EXPECT_EQ(row.progress->load(), 0);
+        EXPECT_FALSE(row.stopping);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -101,4 +101,29 @@ TEST(CiImageListTest, FieldSettersReturnWhatWasThere) {
     EXPECT_EQ(list.GetAt(0).result, 1);
 }
 
+// A cancel marks the rows still pending, or the one named; an outcome, a new run's reset or the
+// run's end takes the mark off.
+TEST(CiImageListTest, StoppingMarksPendingRowsUntilAnOutcomeAResetOrTheEnd) {
+    CiImageList list;
+    for (const wchar_t* path : {L"/a", L"/b", L"/c", L"/d"}) list.Put(Item(path));
+    for (int i = 0; i < 3; ++i) list.MarkPendingAt(i);
+    list.SetResult(L"/c", CiImageItem::kSucceeded);
+    list.MarkStopping(nullptr);
+    auto marks = [&list] {
+        std::wstring out;
+        for (int i = 0; i < list.Count(); ++i) out += list.GetAt(i).stopping ? L'S' : L'-';
+        return out;
+    };
+    EXPECT_EQ(marks(), L"SS--");
+    list.SetResult(L"/a", CiImageItem::kNoOutcome);  // cancelled: still a row of the run
+    list.SetResult(L"/b", CiImageItem::kSucceeded);  // ended before its cancel came
+    EXPECT_EQ(marks(), L"S---");
+    const SStringW d = L"/d";
+    list.MarkStopping(&d);
+    list.MarkPendingAt(0);
+    EXPECT_EQ(marks(), L"---S");
+    list.ClearStopping();
+    EXPECT_EQ(marks(), L"----");
+}
+
 }  // namespace

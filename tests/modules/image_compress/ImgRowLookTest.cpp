@@ -21,6 +21,11 @@ CiImageItem Row(int result, int runState, int progress, int code = 0, const std:
     return item;
 }
 
+CiImageItem Stopping(CiImageItem item) {
+    item.stopping = true;
+    return item;
+}
+
 TEST(ImgRowLookTest, EachResultAndRunStateShowsItsTextSkinsButtonsAndTooltip) {
     RecordingFoundationUi ui;
     const auto tr = [](const wchar_t* text) { return RecordingFoundationUi::Marked(text, L"text"); };
@@ -87,6 +92,8 @@ TEST(ImgRowLookTest, TotalProgressSkipsUnqueuedRowsAndCountsFailuresComplete) {
         {"nothing queued", {Row(-2, 1, 0), Row(-2, 1, 0)}, 0, 0, 0},
         {"80% 2/3", {Row(1, -1, 100), Row(0, -1, 0), Row(-1, 0, 40), Row(-2, 1, 0)}, 3, 2, 80},
         {"truncated", {Row(-1, 0, 33), Row(-1, 0, 0), Row(-1, 0, 0)}, 3, 0, 11},
+        // Cancelled: a stopping task's 100 and a reported row are not done until the run ends.
+        {"stopping", {Row(1, -1, 100), Stopping(Row(-1, 0, 100)), Stopping(Row(-2, 1, 0))}, 3, 1, 33},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
