@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 // The JPEG encoder reads B, G, R, A rows as they are, through libjpeg-turbo's extended input
@@ -60,6 +61,12 @@ uint32_t PixelsPerMetre(double dpi) {
 }
 
 constexpr uint64_t kBmpHeaderBytes = 14 + 40;
+
+// BMP rows handed to the kernel per call: a row and its padding take two of the 1024 pieces
+// a call may have.
+constexpr int kBmpRowsPerCall = 512;
+// Bytes of converted BMP rows held at once (at least one row).
+constexpr uint64_t kBmpBandBytes = 256 * 1024;
 
 uint64_t BmpRowBytes(int64_t width) { return (static_cast<uint64_t>(width) * 3 + 3) / 4 * 4; }
 
@@ -112,7 +119,7 @@ struct RowWriter::State {
     Layout layout = Layout::kBgra;
     bool alpha = false;
     bool finished = false;
-    std::vector<uint8_t> row;  // one converted BMP row
+    std::vector<uint8_t> row;  // converted BMP rows, whole rows
 
     jpeg_compress_struct jpeg{};
     JpegError jpegError{};
@@ -230,16 +237,60 @@ void ToBmpRow(Layout layout, const uint8_t* in, int width, uint8_t* out) {
     }
 }
 
-// BMP rows lie bottom-up: a band goes before the rows above it, last row first.
+// Writes all of `iov` at `at`, going on after a short write.
+bool WriteAllAt(int fd, iovec* iov, int count, uint64_t at) {
+    while (count > 0) {
+        const ssize_t done = ::pwritev(fd, iov, count, static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        at += static_cast<uint64_t>(done);
+        for (size_t left = static_cast<size_t>(done); left > 0;) {
+            const size_t used = std::min(left, iov->iov_len);
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + used;
+            iov->iov_len -= used;
+            left -= used;
+            if (iov->iov_len == 0) ++iov, --count;
+        }
+        while (count > 0 && iov->iov_len == 0) ++iov, --count;
+    }
+    return true;
+}
+
+// BMP rows lie bottom-up: a band goes before the rows above it, last row first. B, G, R rows
+// go to the file straight from the caller's pixels, others through a converted band; a few
+// hundred rows a call instead of a copy and a call or two for every row.
 bool BmpRows(RowWriter::State& s, const Pixels& rows) {
-    const uint64_t rowBytes = s.row.size();
+    const uint64_t rowBytes = BmpRowBytes(rows.width);
+    const uint64_t pixelBytes = static_cast<uint64_t>(rows.width) * 3;
     const uint64_t below = static_cast<uint64_t>(s.height - s.written - rows.height);
-    const uint64_t at = kBmpHeaderBytes + below * rowBytes;
-    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
-    if (::fseeko(s.file.get(), static_cast<off_t>(at), SEEK_SET) != 0) return false;
-    for (int y = rows.height - 1; y >= 0; --y) {
-        ToBmpRow(rows.layout, Row(rows, y), rows.width, s.row.data());
-        if (std::fwrite(s.row.data(), 1, s.row.size(), s.file.get()) != s.row.size()) return false;
+    uint64_t at = kBmpHeaderBytes + below * rowBytes;
+    if (at + rowBytes * static_cast<uint64_t>(rows.height) > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        return false;
+    }
+    if (std::fflush(s.file.get()) != 0) return false;  // the header goes first
+    const int fd = ::fileno(s.file.get());
+    static const uint8_t kPadding[4] = {};
+    const bool direct = rows.layout == Layout::kBgr;
+    const int bandRows = static_cast<int>(s.row.size() / rowBytes);
+    std::vector<iovec> iov;
+    iov.reserve(kBmpRowsPerCall * 2);
+    for (int y = rows.height - 1; y >= 0;) {
+        const int count = std::min(y + 1, direct ? kBmpRowsPerCall : bandRows);
+        iov.clear();
+        for (int i = 0; i < count; ++i, --y) {
+            const uint8_t* row = Row(rows, y);
+            if (!direct) {
+                uint8_t* out = s.row.data() + rowBytes * static_cast<uint64_t>(i);
+                ToBmpRow(rows.layout, row, rows.width, out);
+                row = out;
+            }
+            iov.push_back({const_cast<uint8_t*>(row), static_cast<size_t>(direct ? pixelBytes : rowBytes)});
+            if (direct && rowBytes > pixelBytes) {
+                iov.push_back({const_cast<uint8_t*>(kPadding), static_cast<size_t>(rowBytes - pixelBytes)});
+            }
+        }
+        if (!WriteAllAt(fd, iov.data(), static_cast<int>(iov.size()), at)) return false;
+        at += rowBytes * static_cast<uint64_t>(count);
     }
     return true;
 }
@@ -297,7 +348,11 @@ Status RowWriter::Begin(Format format, const Pixels& size, bool alpha, const std
     state->layout = size.layout;
     state->alpha = format == Format::kPng && alpha && size.layout == Layout::kBgra;
     try {
-        if (format == Format::kBmp) state->row.assign(BmpRowBytes(size.width), 0);
+        if (format == Format::kBmp && size.layout != Layout::kBgr) {
+            const uint64_t rowBytes = BmpRowBytes(size.width);
+            const uint64_t rows = std::clamp<uint64_t>(kBmpBandBytes / rowBytes, 1, kBmpRowsPerCall);
+            state->row.assign(rowBytes * rows, 0);
+        }
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     }

@@ -143,6 +143,51 @@ TEST(GdiPlusEncodeTest, ThreeByteRowsWriteTheBytesOfTheSameColours) {
     }
 }
 
+// A tall BMP holds every row once, bottom-up, B, G, R, padded with zeros, in either layout and
+// however the rows come: more rows than one write takes at a time.
+TEST(GdiPlusEncodeTest, TallBmpHoldsEveryRowBottomUp) {
+    testing_support::TempDir dir;
+    constexpr int kWidth = 3;  // 9 bytes of pixels, 3 of padding a row
+    constexpr int kHeight = 1500;
+    constexpr int64_t kStride = 12;
+    // Each row's number in its first two bytes, so a row out of place shows.
+    std::vector<uint8_t> bgra(static_cast<size_t>(kWidth) * kHeight * 4);
+    std::vector<uint8_t> bgr(static_cast<size_t>(kStride) * kHeight, 0x5A);
+    std::string expected;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t px[4] = {static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(x), 0xFF};
+            std::copy(px, px + 4, &bgra[(static_cast<size_t>(y) * kWidth + x) * 4]);
+            std::copy(px, px + 3, &bgr[static_cast<size_t>(y) * kStride + x * 3]);
+        }
+    }
+    for (int y = kHeight - 1; y >= 0; --y) {
+        expected.append(reinterpret_cast<const char*>(&bgr[static_cast<size_t>(y) * kStride]), kWidth * 3);
+        expected.append(3, '\0');
+    }
+    for (const encode::Layout layout : {encode::Layout::kBgra, encode::Layout::kBgr}) {
+        for (int band : {kHeight, 700}) {
+            SCOPED_TRACE(std::to_string(band) + (layout == encode::Layout::kBgr ? " bgr" : " bgra"));
+            Pixels rows = Rows(bgra, kWidth, 0, kHeight);
+            if (layout == encode::Layout::kBgr) rows.stride = kStride;
+            rows.layout = layout;
+            const uint8_t* first = layout == encode::Layout::kBgr ? bgr.data() : bgra.data();
+            const fs::path file = dir.path() / "tall.bmp";
+            RowWriter writer;
+            ASSERT_EQ(writer.Begin(Format::kBmp, rows, false, file.string()), Ok);
+            for (int y = 0; y < kHeight; y += band) {
+                rows.height = std::min(band, kHeight - y);
+                rows.scan0 = first + rows.stride * y;
+                ASSERT_EQ(writer.Write(rows), Ok);
+            }
+            ASSERT_EQ(writer.Finish(), Ok);
+            const std::string bytes = Bytes(file);
+            ASSERT_EQ(bytes.size(), 54 + expected.size());
+            EXPECT_TRUE(bytes.compare(54, std::string::npos, expected) == 0);
+        }
+    }
+}
+
 // What libjpeg writes for the pixels as R, G, B rows (alpha dropped) with its defaults at
 // quality 75, baseline, density in dots per inch: the JPEG GDI+'s default encoder stands for.
 std::string PlainLibjpeg(const Pixels& px) {
