@@ -141,6 +141,16 @@ protected:
     testing_support::TestWindow m_owner;
 };
 
+// The ways a user stops the dialog.
+const struct {
+    const char* what;
+    std::function<void(SDlgLoadingFiles&)> stop;
+} kStops[] = {
+    {"close button", [](SDlgLoadingFiles& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
+    {"Esc", [](SDlgLoadingFiles& d) { d.PostMessage(WM_KEYDOWN, VK_ESCAPE); }},
+    {"WM_CLOSE", [](SDlgLoadingFiles& d) { d.PostMessage(WM_CLOSE); }},
+};
+
 }  // namespace
 
 TEST_F(SDlgLoadingFilesThreadTest, ShowsTheFirstFileAtOnceThenTheProgressOfTheWholeList) {
@@ -170,15 +180,7 @@ TEST_F(SDlgLoadingFilesThreadTest, ShowsTheFirstFileAtOnceThenTheProgressOfTheWh
 }
 
 TEST_F(SDlgLoadingFilesThreadTest, StoppingMidListFinishesTheCurrentPathLeavesTheRestAndEndsWith8) {
-    const struct {
-        const char* what;
-        std::function<void(SDlgLoadingFiles&)> stop;
-    } kCases[] = {
-        {"close button", [](SDlgLoadingFiles& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
-        {"Esc", [](SDlgLoadingFiles& d) { d.PostMessage(WM_KEYDOWN, VK_ESCAPE); }},
-        {"WM_CLOSE", [](SDlgLoadingFiles& d) { d.PostMessage(WM_CLOSE); }},
-    };
-    for (const auto& c : kCases) {
+    for (const auto& c : kStops) {
         SCOPED_TRACE(c.what);
         FakeLoadingPart part(/*holdAtIndex=*/2);
         SDlgLoadingFiles dlg(&part, Paths(100));
@@ -307,14 +309,7 @@ TEST_F(SDlgLoadingFilesThreadTest, NamedPathsAreExpandedOnTheLoaderBeforeThePage
 // A walk of a huge folder runs beside the dialog: its timer keeps showing how many files were
 // found, and its stop ends the walk; the page is never handed the list.
 TEST_F(SDlgLoadingFilesThreadTest, TheDialogServesWhileTheWalkRunsAndItsStopEndsTheWalk) {
-    const struct {
-        const char* what;
-        std::function<void(SDlgLoadingFiles&)> stop;
-    } kCases[] = {
-        {"close button", [](SDlgLoadingFiles& d) { d.FindChildByName(L"btn_close")->FireCommand(); }},
-        {"Esc", [](SDlgLoadingFiles& d) { d.PostMessage(WM_KEYDOWN, VK_ESCAPE); }},
-    };
-    for (const auto& c : kCases) {
+    for (const auto& c : kStops) {
         SCOPED_TRACE(c.what);
         FakeLoadingPart part;
         std::atomic<int> found{0};
