@@ -31,6 +31,7 @@
 #include "ImageFixtures.h"
 #include "MediaFixtures.h"
 #include "PageFixture.h"
+#include "ProgramAllocator.h"
 #include "SDisplaySetup.h"
 #include "SEvents.h"
 #include "SPartMoudleImageController.h"
@@ -164,6 +165,7 @@ int RunPage(const std::string& page, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::UseProgramAllocator(argv);
     if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
     std::setlocale(LC_ALL, "C.UTF-8");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

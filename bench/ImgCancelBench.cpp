@@ -22,6 +22,7 @@
 #include "CImgTaskManager.h"
 #include "ImageFixtures.h"
 #include "ImgConvert.h"
+#include "ProgramAllocator.h"
 #include "TextConvert.h"
 
 namespace {
@@ -92,6 +93,7 @@ void CancelAt(const std::vector<fs::path>& sources, const char* modeName, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::UseProgramAllocator(argv);
     const int side = argc > 1 ? std::max(64, std::atoi(argv[1])) : 12000;
     char pattern[] = "/tmp/pellora-img-cancel-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;

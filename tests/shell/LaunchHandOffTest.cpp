@@ -1,10 +1,14 @@
 // A later launch of the real program against a listening first instance (here a bare server on
 // the runtime folder's socket): it hands its arguments over and ends, and the executable it runs
-// loads none of the toolkit's or the engines' libraries, so the hand-off costs little.
+// loads none of the toolkit's or the engines' libraries, so the hand-off costs little. A first
+// launch starts the full program beside it under the program's allocator settings.
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -57,6 +61,32 @@ TEST(LaunchHandOffTest, TheLaunchedExecutableNeedsNoToolkitOrEngineLibrary) {
         }
     }
     EXPECT_EQ(heavyOnes, std::vector<std::string>{});
+}
+
+// A copy of the launcher beside a stand-in for the full program that prints what it was given.
+TEST(LaunchHandOffTest, TheFullProgramStartsWithHugePageAdviceAndTheUsersOwnTunables) {
+    testing_support::TempDir folder;
+    testing_support::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", folder.path().string());  // nobody listens
+    const std::filesystem::path launcher = folder.path() / "PelloraRODiver";
+    std::filesystem::copy_file(PELLORA_PROGRAM, launcher);
+    const std::filesystem::path program = folder.path() / "PelloraRODiver-main";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s' \"$GLIBC_TUNABLES\" \"$*\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    const struct {
+        std::optional<std::string> given;
+        std::string started;
+    } cases[] = {
+        {std::nullopt, "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+    };
+    for (const auto& c : cases) {
+        testing_support::ScopedEnv tunables("GLIBC_TUNABLES", c.given);
+        std::string output;
+        EXPECT_EQ(testing_support::RunProgramCapture({launcher.string(), "compresspdf", "a b.lst"}, output), 0);
+        EXPECT_EQ(output, c.started + "|compresspdf a b.lst") << c.given.value_or("(none)");
+    }
 }
 
 }  // namespace
