@@ -275,10 +275,29 @@ int Render(int count, char** args) {
     return done ? 0 : 1;
 }
 
+// The generated documents, made in `dir`; empty when one could not be made.
+std::vector<Document> MakeDocuments(const fs::path& dir) {
+    const std::vector<Document> documents = {
+        {"text", dir / "text-30p.pdf"},   {"book", dir / "book-30p.pdf"},     {"drawn", dir / "drawn-30p.pdf"},
+        {"photo", dir / "photo-12p.pdf"}, {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
+    if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
+        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
+        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
+        std::fprintf(stderr, "could not make the PDFs\n");
+        return {};
+    }
+    return documents;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--render") == 0) return Render(argc - 2, argv + 2);
+    // The generated documents only, kept in FOLDER for runs by hand.
+    if (argc == 3 && std::strcmp(argv[1], "--documents") == 0) {
+        fs::create_directories(argv[2]);
+        return MakeDocuments(fs::absolute(argv[2])).empty() ? 1 : 0;
+    }
     int repeats = 3;
     bool albumPng = false;
     std::vector<Document> documents;
@@ -297,15 +316,8 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/pdf2image-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
-    documents = {{"text", dir / "text-30p.pdf"},     {"book", dir / "book-30p.pdf"},
-                 {"drawn", dir / "drawn-30p.pdf"},   {"photo", dir / "photo-12p.pdf"},
-                 {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
-    if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
-        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
-        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
-        std::fprintf(stderr, "could not make the PDFs\n");
-        return 1;
-    }
+    documents = MakeDocuments(dir);
+    if (documents.empty()) return 1;
     documents.insert(documents.end(), users.begin(), users.end());
 
     // 40 A4 pages at 96 dpi (794 x 1123 pixels each) joined top to bottom.
