@@ -73,14 +73,12 @@ int Measure(const fs::path& pdf, const fs::path& out, int pages) {
 
 // Runs in the child: one page rendered, nothing written.
 int MeasureOnePage(const fs::path& pdf, bool core) {
-    const std::vector<char> bytes = ReadFileToBuffer(win32::DecodeUtf8(pdf.string()));
     const long baseline = StatusKiB("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf.string()));
     bool rendered = false;
     if (document && core) {
-        PdfCoreDocument direct(bytes.data(), static_cast<int>(bytes.size()));
+        PdfCoreDocument direct(pdf.string());
         // The renderer's hints: antialiasing, text antialiasing and text hinting.
         rendered = direct.Valid() && RenderedPagePtr(direct.Draw(0, 192, 1587, 2246, 7)) != nullptr;
     } else if (document) {

@@ -6,10 +6,11 @@
 // 2. Each document at 192 dpi to JPEG (quality 75), PNG and BMP, one picture per page, as the
 //    PDF-to-image page writes them, beside `pdftoppm -r 192` with the same format (`-jpeg
 //    -jpegopt quality=75`, `-png`; BMP beside pdftoppm's raw PPM, the nearest it writes). Both
-//    run as processes of their own (this program with --render for ours), in turn each repeat:
-//    the best wall and CPU time of each, the median of the ratios pair by pair (also of our
-//    rendering alone, without this program's start-up: "in-w", "in-cpu"), the peak memory
-//    of each beside the largest page bitmap (three bytes a pixel), and the output size ratio.
+//    run as processes of their own (pdf_to_image_driver for ours, which links only the
+//    renderer), in turn each repeat: the best wall and CPU time of each, the median of the
+//    ratios pair by pair (also of our rendering alone, without the driver's start-up: "in-w",
+//    "in-cpu"), the peak memory of each beside the largest page bitmap (three bytes a pixel),
+//    and the output size ratio.
 //    Generated documents: "text" (30 pages of two lines), "book" (30 A4 pages full of text in
 //    two fonts), "drawn" (30 pages of strokes, fills and a small enlarged picture), "photo" (12
 //    pages, one 600 x 600 picture each), "manual" (100 pages of book text) and "album" (6 pages
@@ -22,7 +23,8 @@
 // Run after a build (a release build gives the fairer numbers):
 //   cmake --build build --target pdf_to_image_bench
 //   build/bench/pdf_to_image_bench [repeats, default 3] [--album-png] [file.pdf ...]
-//   build/bench/pdf_to_image_bench --render jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone, into an
+//   build/bench/pdf_to_image_bench --documents FOLDER   (the generated documents only, kept)
+//   build/bench/pdf_to_image_driver jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone, into an
 //   empty folder)
 
 #include <sys/resource.h>
@@ -33,7 +35,6 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -199,7 +200,7 @@ struct Row {
 };
 
 // `repeats` pairs, ours then pdftoppm's, each a process of its own writing into an emptied folder.
-Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std::string& format, const fs::path& dir) {
+Row Compare(int repeats, const fs::path& pdf, const std::string& format, const fs::path& dir) {
     Row row;
     const fs::path ours = dir / "ours";
     const fs::path theirs = dir / "theirs";
@@ -207,7 +208,8 @@ Row Compare(const std::string& self, int repeats, const fs::path& pdf, const std
         Clear(ours);
         const fs::path figures = dir / "figures.txt";
         const bench::ChildRun a = bench::RunChild(
-            {self, "--render", format, std::to_string(kDpi), pdf.string(), ours.string(), figures.string()}, true);
+            {PELLORA_PDF2IMAGE_DRIVER, format, std::to_string(kDpi), pdf.string(), ours.string(), figures.string()},
+            true);
         double inWall = 0;
         double inCpu = 0;
         std::ifstream(figures) >> inWall >> inCpu;
@@ -256,29 +258,28 @@ struct Document {
     fs::path pdf;
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// --render FORMAT DPI PDF OUT-FOLDER [FIGURES-FILE] (the caller empties the folder, as for
-// pdftoppm). The figures file gets the wall and CPU seconds of the rendering alone, without
-// this program's start-up (the application pays that once, not per document).
-int Render(int count, char** args) {
-    fs::create_directories(args[3]);
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = CpuSeconds();
-    const bool done = Ours(args[2], args[3], win32::DecodeUtf8(args[0]), std::atoi(args[1]));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (count > 4) std::ofstream(args[4]) << wall << " " << CpuSeconds() - cpu << "\n";
-    return done ? 0 : 1;
+// The generated documents, made in `dir`; empty when one could not be made.
+std::vector<Document> MakeDocuments(const fs::path& dir) {
+    const std::vector<Document> documents = {
+        {"text", dir / "text-30p.pdf"},   {"book", dir / "book-30p.pdf"},     {"drawn", dir / "drawn-30p.pdf"},
+        {"photo", dir / "photo-12p.pdf"}, {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
+    if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
+        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
+        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
+        std::fprintf(stderr, "could not make the PDFs\n");
+        return {};
+    }
+    return documents;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--render") == 0) return Render(argc - 2, argv + 2);
+    // The generated documents only, kept in FOLDER for runs by hand.
+    if (argc == 3 && std::strcmp(argv[1], "--documents") == 0) {
+        fs::create_directories(argv[2]);
+        return MakeDocuments(fs::absolute(argv[2])).empty() ? 1 : 0;
+    }
     int repeats = 3;
     bool albumPng = false;
     std::vector<Document> documents;
@@ -293,19 +294,11 @@ int main(int argc, char** argv) {
             users.push_back({fs::path(arg).filename().string(), fs::absolute(arg)});
         }
     }
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     char pattern[] = "/tmp/pdf2image-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
-    documents = {{"text", dir / "text-30p.pdf"},     {"book", dir / "book-30p.pdf"},
-                 {"drawn", dir / "drawn-30p.pdf"},   {"photo", dir / "photo-12p.pdf"},
-                 {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
-    if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
-        !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
-        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
-        std::fprintf(stderr, "could not make the PDFs\n");
-        return 1;
-    }
+    documents = MakeDocuments(dir);
+    if (documents.empty()) return 1;
     documents.insert(documents.end(), users.begin(), users.end());
 
     // 40 A4 pages at 96 dpi (794 x 1123 pixels each) joined top to bottom.
@@ -323,11 +316,11 @@ int main(int argc, char** argv) {
     std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB, pdftoppm (pages one by one) %.1f MiB, "
                 "joined bitmap %.1f MiB\n",
                 oursPeak, theirPeak, joinedMiB);
-    // What each process holds before it renders anything: our side links the program's
-    // libraries, which the application loads once, not per document.
-    const bench::ChildRun ourStart =
-        bench::RunChild({self, "--render", "jpg", "72", (dir / "none.pdf").string(), (dir / "none").string()}, true);
-    const bench::ChildRun theirStart = bench::RunChild({"/usr/bin/pdftoppm", "-v"}, true);
+    // What each process holds before it renders anything: both are given a file that is not there.
+    const bench::ChildRun ourStart = bench::RunChild(
+        {PELLORA_PDF2IMAGE_DRIVER, "jpg", "72", (dir / "none.pdf").string(), (dir / "none").string()}, true);
+    const bench::ChildRun theirStart =
+        bench::RunChild({"/usr/bin/pdftoppm", (dir / "none.pdf").string(), (dir / "none" / "p").string()}, true);
     std::printf("a process that renders nothing: ours %.1f MiB, %.3f s cpu; pdftoppm %.1f MiB, %.3f s cpu\n",
                 ourStart.peakKiB / 1024.0, ourStart.cpuSeconds, theirStart.peakKiB / 1024.0, theirStart.cpuSeconds);
     std::printf("load average before: %s; %d pairs, ours and pdftoppm in turn, at %d dpi; BMP beside PPM\n",
@@ -339,7 +332,7 @@ int main(int argc, char** argv) {
         const double pageMiB = LargestPageMiB(d.pdf, kDpi);
         for (const std::string format : {"jpg", "png", "bmp"}) {
             if (format == "png" && d.kind == "album" && !albumPng) continue;
-            const Row row = Compare(self, repeats, d.pdf, format, dir);
+            const Row row = Compare(repeats, d.pdf, format, dir);
             PrintRow(d.kind, format, row, pageMiB);
             if (format == "jpg" && !row.failed) {
                 jpegOurs += row.ourWall;

@@ -7,7 +7,6 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,11 +43,6 @@ std::mutex& RenderMutex() {
     static std::mutex mutex;
     return mutex;
 }
-
-struct DocumentDelete {
-    void operator()(poppler::document* d) const { delete d; }
-};
-using DocumentPtr = std::unique_ptr<poppler::document, DocumentDelete>;
 
 // A GDI+ bitmap that keeps the status of its last failed call, as GDI+'s bitmap class does.
 class GdiBitmap {
@@ -172,6 +166,9 @@ bool WithinPopplerLimit(int64_t width, int64_t height) {
 // poppler makes an empty page one pixel.
 int64_t AtLeastOne(int64_t side) { return std::max<int64_t>(side, 1); }
 
+// A name that opens the file behind `fd` itself, whatever stands under its own name by now.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size_t groups) {
     if (groups == 1) return request.longPictureName;
     return win32::FormatW(L"%s%d", request.longPictureName, static_cast<int>(group + 1));
@@ -182,9 +179,13 @@ std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size
 struct CPdfPageRenderer::Run {
     explicit Run(const PdfRenderRequest& r) : request(r) {}
     const PdfRenderRequest& request;
+    // The source, held for the run: both documents read the file behind it, so a file put in
+    // its place under the same name is never read.
+    win32::ScopedFd source{};
+    struct stat opened {};  // the source as it was when opened
     poppler::document* document = nullptr;
-    // The same bytes opened by poppler's core, which draws a page without a second copy of it;
-    // null when it cannot open them.
+    // The same file opened by poppler's core, which draws a page without a second copy of it;
+    // null when it cannot open it.
     std::unique_ptr<PdfCoreDocument> core{};
     std::vector<int> pages{};
     // Written in full and waiting for their names: they are committed together once every
@@ -232,29 +233,6 @@ CPdfPageRenderer::JoinPlan CPdfPageRenderer::PlanJoin(poppler::document* documen
     plan.height = horizontal ? common : total;
     plan.valid = !sizes.empty();
     return plan;
-}
-
-std::vector<char> ReadFileToBuffer(const std::wstring& path) {
-    // Only a regular file is read: a FIFO named like a PDF would block the worker.
-    const win32::ScopedFd fd(win32::OpenSourceFile(win32::PathToNative(path)));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return {};
-    // poppler takes the length as an int: a larger file is refused before it is read.
-    if (st.st_size <= 0 || st.st_size > INT_MAX) return {};
-    std::vector<char> bytes;
-    try {
-        bytes.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return {};
-        done += static_cast<size_t>(got);
-    }
-    return bytes;
 }
 
 namespace {
@@ -316,15 +294,7 @@ void FreeRenderBuffer(RenderedPage* page) { delete page; }
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
     Run run(request);
-    const std::vector<char> bytes = ReadFileToBuffer(request.sourcePath);
-    DocumentPtr document;
-    if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX)) {
-        try {
-            document.reset(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-        } catch (...) {
-            document.reset();
-        }
-    }
+    std::unique_ptr<poppler::document> document = OpenSource(run);
     // A document locked by a user password crashes poppler when its pages are asked for; one
     // without pages would end with nothing written and no error.
     if (!document || document->is_locked() || document->pages() <= 0) {
@@ -333,7 +303,7 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     }
     run.document = document.get();
     try {
-        run.core = std::make_unique<PdfCoreDocument>(bytes.data(), static_cast<int>(bytes.size()));
+        run.core = std::make_unique<PdfCoreDocument>(DescriptorPath(run.source.get()));
         if (!run.core->Valid()) run.core.reset();
     } catch (...) {
         run.core.reset();
@@ -361,6 +331,27 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     run.outputs.clear();
     if (cancel) Fail(kFailureCode, kUserExit);
     return {};
+}
+
+// The document is read from its file as pages need it, as pdftoppm reads it: its bytes are not
+// held in memory.
+std::unique_ptr<poppler::document> CPdfPageRenderer::OpenSource(Run& run) {
+    // Only a regular file is opened: a FIFO named like a PDF would block the worker.
+    run.source.Reset(win32::OpenSourceFile(win32::PathToNative(run.request.sourcePath)));
+    if (!run.source.valid() || ::fstat(run.source.get(), &run.opened) != 0 || run.opened.st_size <= 0) return nullptr;
+    try {
+        return std::unique_ptr<poppler::document>(poppler::document::load_from_file(DescriptorPath(run.source.get())));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Replaced under its name or removed, the file that was opened is still read; written in place,
+// its size or modification time moves.
+bool CPdfPageRenderer::SourceUnchanged(const Run& run) {
+    struct stat now {};
+    return ::fstat(run.source.get(), &now) == 0 && now.st_size == run.opened.st_size &&
+           now.st_mtim.tv_sec == run.opened.st_mtim.tv_sec && now.st_mtim.tv_nsec == run.opened.st_mtim.tv_nsec;
 }
 
 std::vector<std::wstring> CPdfPageRenderer::CommitAll(Run& run) {
@@ -466,7 +457,8 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
         RenderedPagePtr page(RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout));
-        if (!page) return Failed(run, kFailureCode, kRenderFailed);
+        // A source written while it renders gives pages of neither version: none is kept.
+        if (!page || !SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
         if (cancel) return false;
         if (!use(*page, n)) return false;
         page.reset();

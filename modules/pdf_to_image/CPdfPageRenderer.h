@@ -51,6 +51,8 @@ public:
     // Failures go through onError once. A JPEG long picture larger than JPEG allows is refused
     // before any page is drawn.
     // A cancel set before the call also stops it: the flag is only ever cleared by a new renderer.
+    // The source is read from its file as pages are drawn: written to while it renders, the run
+    // fails; replaced under its name or removed, the file first opened is read to the end.
     std::vector<std::wstring> Render(const PdfRenderRequest& request);
 
     std::atomic<bool> cancel{false};
@@ -70,6 +72,11 @@ public:
 private:
     struct Run;
     struct JoinPlan;
+    // The source held in `run` and poppler-cpp's document of it; null when it is no regular
+    // file, is empty or poppler cannot open it.
+    static std::unique_ptr<poppler::document> OpenSource(Run& run);
+    // False once the source was written since it was opened.
+    static bool SourceUnchanged(const Run& run);
     static JoinPlan PlanJoin(poppler::document* document, const std::vector<int>& group, int dpi, bool horizontal);
     std::vector<std::wstring> CommitAll(Run& run);
     bool Failed(Run& run, int code, const wchar_t* message);
@@ -90,10 +97,6 @@ private:
     void Fail(int code, const wchar_t* message);
     void Progress(double percent);
 };
-
-// The whole regular file as bytes (opened without blocking); empty when it is no regular file,
-// is empty or larger than poppler takes, or cannot be read.
-std::vector<char> ReadFileToBuffer(const std::wstring& path);
 
 // Page `index` (0-based) at `dpi`, in B, G, R, A, or null when there is no such page, poppler
 // fails, the page is too large for poppler to hold (it would hand back a 1x1 picture) or the

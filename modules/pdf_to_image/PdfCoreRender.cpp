@@ -2,7 +2,6 @@
 
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
-#include <Stream.h>
 #include <splash/SplashBitmap.h>
 
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -11,10 +10,9 @@
 
 #include "CPdfPageRenderer.h"
 
-PdfCoreDocument::PdfCoreDocument(const char* bytes, int length) {
-    // Opened as poppler::document::load_from_raw_data opens it.
-    auto* stream = new MemStream(bytes, 0, length, Object(objNull));  // the document owns it
-    m_doc = std::make_unique<PDFDoc>(stream, GooString(""), GooString(""));
+PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
+    // Opened as poppler::document::load_from_file opens it: read from the file as pages need it.
+    m_doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(fileName), GooString(""), GooString(""));
 }
 
 // The device goes before the document its fonts were loaded from.

@@ -6,6 +6,7 @@
 // fresh surface for every page, then returns a copy of that surface.
 
 #include <memory>
+#include <string>
 
 #include "GdiPlusEncode.h"
 
@@ -15,9 +16,9 @@ struct RenderedPage;
 
 class PdfCoreDocument {
 public:
-    // `bytes` must outlive this. poppler's global settings must be set up, as they are while a
-    // poppler::document lives. Valid() is false when poppler cannot open the bytes.
-    PdfCoreDocument(const char* bytes, int length);
+    // poppler's global settings must be set up, as they are while a poppler::document lives.
+    // The file is read as pages are drawn, not held. Valid() is false when poppler cannot open it.
+    explicit PdfCoreDocument(const std::string& fileName);
     ~PdfCoreDocument();
     PdfCoreDocument(const PdfCoreDocument&) = delete;
     PdfCoreDocument& operator=(const PdfCoreDocument&) = delete;

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FifoWatch.h"
@@ -247,9 +250,7 @@ TEST_F(CPdfPageRendererTest, PicturesHoldPopplerCppsOwnPixels) {
         bool joined;
     } kCases[] = {{"drawn.pdf", false}, {"drawn.pdf", true}, {"turned.pdf", false}};
     for (const auto& c : kCases) {
-        const std::vector<char> bytes = ReadFileToBuffer(Wide(Pdf(c.pdf)));
-        const std::unique_ptr<poppler::document> document(
-            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(Pdf(c.pdf).string()));
         ASSERT_TRUE(document);
         const bool joined = c.joined;
         for (const int dpi : {72, 150}) {
@@ -346,6 +347,63 @@ TEST_F(CPdfPageRendererTest, AFifoNamedLikeAPdfFailsUnopened) {
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"解析PDF失败"}}));
     EXPECT_FALSE(watch.Opened());
     EXPECT_TRUE(NamesIn(out).empty());
+}
+
+// The document is read from its file as its pages are drawn. Changed in place while it renders,
+// its later pages would come from other bytes: the run fails. Replaced under its name or removed,
+// the file that was opened is still read to the end.
+TEST_F(CPdfPageRendererTest, ASourceChangedWhileItRendersFailsButOneReplacedRendersAsOpened) {
+    ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    ASSERT_TRUE(MakeUniformPdf(Pdf("other.pdf"), 2, 300, 300));
+    const std::string five = pdf_fixtures::ReadBytes(Pdf("five.pdf"));
+    const std::string other = pdf_fixtures::ReadBytes(Pdf("other.pdf"));
+    ASSERT_NE(five.size(), other.size());
+    const fs::path source = Pdf("source.pdf");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool renders;
+    } kCases[] = {
+        {"cut to half", [&] { fs::resize_file(source, five.size() / 2); }, false},
+        {"emptied", [&] { fs::resize_file(source, 0); }, false},
+        {"overwritten with another PDF", [&] { pdf_fixtures::WriteBytes(source, other); }, false},
+        {"appended to", [&] { std::ofstream(source, std::ios::app) << "%%EOF\n"; }, false},
+        {"replaced by a rename", [&] { fs::rename(Pdf("other copy.pdf"), source); }, true},
+        {"removed", [&] { fs::remove(source); }, true},
+    };
+    for (const auto& c : kCases) {
+        for (const bool longPicture : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (longPicture ? ", long picture" : ", one picture a page"));
+            ASSERT_TRUE(pdf_fixtures::WriteBytes(source, five));
+            ASSERT_TRUE(pdf_fixtures::WriteBytes(Pdf("other copy.pdf"), other));
+            fs::remove_all(out);
+            fs::create_directories(out);
+            CPdfPageRenderer changing;
+            bool changed = false;
+            changing.onProgress = [&](double) {
+                if (!std::exchange(changed, true)) c.change();
+            };
+            errors.clear();
+            changing.onError = [this](int code, std::wstring message, std::wstring) {
+                errors.push_back({code, message});
+            };
+            PdfRenderRequest request = Request(source, L"png");
+            request.longPicture = longPicture;
+            request.longPictureName = L"five";
+            const std::vector<std::wstring> files = changing.Render(request);
+            if (!c.renders) {
+                EXPECT_TRUE(files.empty());
+                EXPECT_EQ(errors, (std::vector<Error>{{-1, L"渲染PDF页面失败"}}));
+                EXPECT_TRUE(NamesIn(out).empty());
+                continue;
+            }
+            EXPECT_TRUE(errors.empty());
+            ASSERT_EQ(files.size(), longPicture ? 1u : 5u);
+            const auto facts = ReadImageFacts(win32::PathToNative(files.back()));
+            EXPECT_EQ(facts.width, 100);
+            EXPECT_EQ(facts.height, longPicture ? 500 : 100);
+        }
+    }
 }
 
 TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
