@@ -5,11 +5,14 @@
 
 #include <string>
 
+// The page runs map blocks of this size and more on their own (mallopt(M_MMAP_THRESHOLD), see
+// CPageBatchRun::KeepLargeBlocksMapped).
+constexpr int kLargeBlockBytes = 128 * 1024;
+
 // `existing` is the GLIBC_TUNABLES the program was given (null when none). Adds huge-page advice
-// on large blocks: the runs keep blocks of 128 KiB and more mapped on their own (see
-// CPageBatchRun::KeepLargeBlocksMapped), so each picture or coefficient buffer is fresh memory,
-// and faulting it in 4 KiB at a time cost more than encoding it (a JPEG size search, 8 photos:
-// 21 CPU s against 6). A user's own hugetlb setting stands.
+// on large blocks: mapped on their own, each picture or coefficient buffer is fresh memory, and
+// faulting it in 4 KiB at a time cost more than encoding it (a JPEG size search, 8 photos: 21
+// CPU s against 6). A user's own hugetlb setting stands.
 inline std::string ProgramMallocTunables(const char* existing) {
     std::string value = existing ? existing : "";
     if (value.find("glibc.malloc.hugetlb=") != std::string::npos) return value;

@@ -1,6 +1,7 @@
 // Renders one PDF as the PDF-to-image mission renders it, one picture a page, into a folder.
 // Not shipped: the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only
 // the renderer and what it needs, so its start-up is the renderer's, not the whole program's.
+// It runs under the program's allocator settings (started again with them when not given).
 // Usage: pdf_to_image_driver jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
 // The caller empties the folder, as for pdftoppm. The figures file gets the wall and CPU seconds
 // of the rendering alone, without the process's start-up.
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "CPdfPageRenderer.h"
+#include "ProgramAllocator.h"
 #include "Utf.h"
 
 namespace {
@@ -28,6 +30,7 @@ double CpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::UseProgramAllocator(argv);
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: %s jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]\n", argv[0]);
         return 2;

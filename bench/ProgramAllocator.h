@@ -4,12 +4,12 @@
 // the engines it runs beside ours inherit them, so both sides allocate alike) and the page runs'
 // threshold for mapping large blocks on their own. Header only.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "CPageBatchRun.h"
 #include "MallocTunables.h"
 
 namespace bench {
@@ -22,7 +22,7 @@ inline void UseProgramAllocator(char** argv) {
         setenv("GLIBC_TUNABLES", wanted.c_str(), 1);
         execv("/proc/self/exe", argv);
     }
-    CPageBatchRun::KeepLargeBlocksMapped();
+    (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include "FileApi.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
+#include "MallocTunables.h"
 #include "PageHelpers.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
@@ -103,7 +104,7 @@ void CPageBatchRun::TrimHeap() {
 
 void CPageBatchRun::KeepLargeBlocksMapped() {
     static std::once_flag once;
-    std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); });
 }
 
 void CPageBatchRun::ShowOutputMissing() {
