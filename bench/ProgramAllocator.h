@@ -20,7 +20,13 @@ inline void UseProgramAllocator(char** argv) {
     const std::string wanted = ProgramMallocTunables(given);
     if (given == nullptr || wanted != given) {
         setenv("GLIBC_TUNABLES", wanted.c_str(), 1);
-        execv("/proc/self/exe", argv);
+        // By its own name, so the process keeps its name for the tools that look for it.
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            self[length] = '\0';
+            execv(self, argv);
+        }
     }
     (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
