@@ -15,6 +15,7 @@
 #include "PdfObjects.h"
 #include "ProgramUnderTest.h"
 #include "ScopedFd.h"
+#include "TestOutput.h"
 #include "Utf.h"
 
 namespace {
@@ -53,7 +54,8 @@ protected:
                  "XDG_CACHE_HOME=" + (m_runtime.path() / "cache").string()};
     }
 
-    // Starts the program with nothing to do, or with the many-page PDF on the PDF-to-images page.
+    // Starts the program with nothing to do (its home page painted), or with the many-page PDF,
+    // which opens the PDF-to-images page at once, so no home page need ever be painted.
     void StartProgram(bool withPdf, std::optional<Window>& main) {
         std::vector<std::string> args;
         if (withPdf) {
@@ -65,7 +67,14 @@ protected:
         m_pid = Spawn(args, m_env, m_log);
         m_started = m_pid;
         ASSERT_GT(m_pid, 0);
-        ASSERT_GE(WaitForHomePage(main, kPdfCardButtonX), 0) << "no main window";
+        if (withPdf) {
+            ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
+            return;
+        }
+        if (WaitForHomePage(main, kPdfCardButtonX) >= 0) return;
+        if (main) Shot(m_display, *main).SavePng(testing_support::TestOutputPath("signal_no_home_page.png"));
+        FAIL() << "no home page; the program is " << (ProcessAlive(m_pid) ? "running" : "gone") << "; its log:\n"
+               << Log();
     }
 
     // Starts the batch of the listed PDF and waits for its first hidden page file.
