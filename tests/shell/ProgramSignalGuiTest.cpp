@@ -69,6 +69,8 @@ protected:
         ASSERT_GT(m_pid, 0);
         if (withPdf) {
             ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
+            // A click must not meet the splash.
+            ASSERT_TRUE(WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10)) << "splash stays";
             return;
         }
         if (WaitForHomePage(main, kPdfCardButtonX) >= 0) return;
