@@ -165,28 +165,38 @@ void ShowInstallCheckBox() {
 // SIGTERM, SIGHUP and SIGINT (a `kill`, the session's end, Ctrl+C) close the program as a
 // confirmed close does: work stopped, hidden outputs removed, settings saved, socket, lock and
 // scratch folder gone. GLib's handler only wakes the UI thread; the close runs there, in
-// whichever loop turns, as a served send would.
+// whichever loop turns, as a served send would. The sources stay for the process's life:
+// removing GLib's last source of a signal puts its default action back, and a second signal
+// would then end the program in the middle of the close that follows the loop.
 class CloseOnSignals {
 public:
-    explicit CloseOnSignals(HWND main) : m_main(main) {
-        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) m_sources.push_back(g_unix_signal_add(signal, OnSignal, this));
+    explicit CloseOnSignals(HWND main) {
+        static const bool watching = Watch();
+        (void)watching;
+        Target() = main;
     }
-    ~CloseOnSignals() {
-        for (const guint source : m_sources) g_source_remove(source);
-    }
+    ~CloseOnSignals() { Target() = nullptr; }
     CloseOnSignals(const CloseOnSignals&) = delete;
     CloseOnSignals& operator=(const CloseOnSignals&) = delete;
 
 private:
-    static gboolean OnSignal(gpointer data) {
-        const HWND main = static_cast<CloseOnSignals*>(data)->m_main;
+    static HWND& Target() {
+        static HWND main = nullptr;
+        return main;
+    }
+    static bool Watch() {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signal, OnSignal, nullptr);
+        return true;
+    }
+    // Past the loop, or once the close has begun, a signal changes nothing.
+    static gboolean OnSignal(gpointer /*data*/) {
+        const HWND main = Target();
         SDlgMain* dialog = SDlgMain::GetInstance();
-        if (::IsWindow(main) && dialog != nullptr && dialog->GetHwnd() == main) dialog->CloseWithoutAsking();
+        if (main != nullptr && ::IsWindow(main) && dialog != nullptr && dialog->GetHwnd() == main) {
+            dialog->CloseWithoutAsking();
+        }
         return G_SOURCE_CONTINUE;
     }
-
-    HWND m_main;
-    std::vector<guint> m_sources;
 };
 
 // The first instance: install check, toast window, main window and the message loop.

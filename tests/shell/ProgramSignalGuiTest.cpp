@@ -1,11 +1,16 @@
 // The real program and the signals of a session's end or a `kill`: SIGTERM in the middle of a
 // PDF-to-images batch and SIGHUP over the close confirmation both end it as a confirmed close
-// does, with no hidden page file, socket, held lock or scratch folder left. A SIGKILL leaves its
-// hidden page files, and the next start removes them.
+// does, with no hidden page file, socket, held lock or scratch folder left; a second signal in
+// the middle of that close changes nothing. A SIGKILL leaves its hidden page files, and the next
+// start removes them.
 
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 #include <csignal>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,35 @@ std::string ManyPagePdf(int pages) {
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     return shell_testing::PdfFromObjects(objects);
 }
+
+// Names removed from one folder, as inotify reports them: the test learns of a removal the
+// moment it happens.
+class DeletionWatch {
+public:
+    explicit DeletionWatch(const fs::path& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd.valid() && ::inotify_add_watch(m_fd.get(), folder.c_str(), IN_DELETE) < 0) m_fd.Reset(-1);
+    }
+    bool Valid() const { return m_fd.valid(); }
+    // Waits until `name` is removed; false at the deadline.
+    bool WaitFor(const std::string& name, int seconds) const {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        alignas(inotify_event) char buffer[4096];
+        while (Clock::now() < deadline) {
+            pollfd poll{m_fd.get(), POLLIN, 0};
+            if (::poll(&poll, 1, 100) <= 0) continue;
+            const ssize_t got = ::read(m_fd.get(), buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name == event->name) return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+private:
+    win32::ScopedFd m_fd;
+};
 
 class ProgramSignalGuiTest : public ProgramFixture {
 protected:
@@ -158,6 +192,37 @@ TEST_F(ProgramSignalGuiTest, HiddenPageFilesOfAKilledRunGoAtTheNextStart) {
     EXPECT_TRUE(HiddenFiles().empty()) << HiddenFiles().front();
     EXPECT_FALSE(fs::exists(m_runtime.path() / "cache" / "PelloraRODiver" / "scratch" / std::to_string(killed)));
     EndWithSignal(SIGINT);
+}
+
+// A second end signal while the close runs (Ctrl+C pressed twice, a session manager that
+// repeats its SIGTERM) lets the close finish: exit status 0, nothing left behind. It is sent
+// as the hand-off socket goes, when the main loop is over and the rest of the close runs.
+TEST_F(ProgramSignalGuiTest, ASecondEndSignalDuringTheCloseLetsItFinish) {
+    const struct {
+        int signal;
+        bool batchRunning;
+    } kCases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}, {SIGINT, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.batchRunning ? ", batch running" : ", at rest"));
+        std::optional<Window> main;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(c.batchRunning, main));
+        if (c.batchRunning) {
+            ASSERT_NO_FATAL_FAILURE(RunBatchUntilHiddenFiles(*main));
+        }
+        const DeletionWatch socketGoes(m_runtime.path() / "rt");
+        ASSERT_TRUE(socketGoes.Valid());
+        const pid_t pid = m_pid;
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        ASSERT_TRUE(socketGoes.WaitFor("ZoVIRAzovezidEr.sock", 60)) << "the socket stayed: " << Log();
+        ::kill(pid, c.signal);
+        const std::optional<int> code = WaitExit(60);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+        ExpectNothingLeftBy(pid);
+        // The next case starts afresh: no window of this one, no pictures of its batch.
+        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+        fs::remove_all(m_data.path() / "in");
+    }
 }
 
 }  // namespace
