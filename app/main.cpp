@@ -1,5 +1,6 @@
 #include <sys/prctl.h>
 
+#include <csignal>
 #include <clocale>
 
 #include "CImage2PDFPart.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     // The launcher's exec named the process after this file: the process list shows the program.
     ::prctl(PR_SET_NAME, "PelloraRODiver");
+    // A write past a file-size limit then fails with EFBIG, which fails only its row as a full
+    // disk does, instead of ending the program. The workers we start inherit it.
+    ::signal(SIGXFSZ, SIG_IGN);
     win32::SetProcessArguments(argc, argv);
     CImage2PDFPart::RegisterWithShell();
     CPDF2ImagePart::RegisterWithShell();

@@ -1,5 +1,6 @@
 #include "MCMuxerBase.h"
 
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "FileOps.h"
 #include "LocalFileUrl.h"
 #include "MediaText.h"
 
@@ -46,6 +48,10 @@ void ReplaceFromTable(const CodecRow (&table)[N], const char* extensions, AVCode
         return;
     }
 }
+
+// A write stopped by a quota or a file-size limit found no room as one stopped by a full disk
+// does, and the row says so in the same words.
+int NoRoomAsFullDisk(int ret) { return ret < 0 && IsDiskFullError(AVUNERROR(ret)) ? AVERROR(ENOSPC) : ret; }
 
 bool IsFormat(const AVFormatContext* context, const char* name) {
     return context && context->oformat && context->oformat->name &&
@@ -188,7 +194,7 @@ int MCMuxerBase::WriteHead(AVDictionary** options) {
     }
     if (ret >= 0) ret = avformat_write_header(formatContext, opts);
     av_dict_free(&local);
-    if (ret < 0) return Fail(ret, kFunction);
+    if (ret < 0) return Fail(NoRoomAsFullDisk(ret), kFunction);
     return 0;
 }
 
@@ -200,7 +206,7 @@ int MCMuxerBase::WritePacket(AVPacket* packet) {
         return Fail(AVERROR(ENOSPC), kFunction);
     }
     const int ret = av_interleaved_write_frame(formatContext, packet);
-    if (ret != 0) return Fail(ret, kFunction);
+    if (ret != 0) return Fail(NoRoomAsFullDisk(ret), kFunction);
     return 0;
 }
 
@@ -208,6 +214,6 @@ int MCMuxerBase::WriteTrailer() {
     constexpr const char* kFunction = "MCMuxerBase::WriteTrailer";
     if (!formatContext) return Fail(AVERROR(EINVAL), kFunction);
     const int ret = av_write_trailer(formatContext);
-    if (ret != 0) return Fail(ret, kFunction);
+    if (ret != 0) return Fail(NoRoomAsFullDisk(ret), kFunction);
     return 0;
 }

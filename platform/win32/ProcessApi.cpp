@@ -238,6 +238,7 @@ using win32::SpawnFileActions;
 
 // The child starts with no blocked signals and the default action for those a parent commonly
 // ignores or handles (threads of ours may block some; an ignored SIGPIPE would be inherited).
+// An ignored SIGXFSZ is kept: a worker's write past a file-size limit fails, as ours do.
 bool PrepareAttributes(SpawnAttributes& attributes) {
     sigset_t none, defaults;
     sigemptyset(&none);

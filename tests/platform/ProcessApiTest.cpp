@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FileApi.h"
@@ -93,6 +95,42 @@ TEST(ProcessApiTest, ExitCodesOfEndedChildren) {
         ASSERT_TRUE(child.started);
         EXPECT_EQ(WaitForSingleObject(child.info.hProcess, INFINITE), WAIT_OBJECT_0);
         EXPECT_EQ(child.ExitCode(), c.want);
+    }
+}
+
+// The signals a parent commonly ignores or handles start at their default action in the child;
+// an ignored SIGXFSZ stays ignored, so that a worker's write past a file-size limit fails with
+// EFBIG (a full disk to the user) instead of killing the worker.
+TEST(ProcessApiTest, TheChildKeepsAnIgnoredSigxfszAndNoOtherIgnoredSignal) {
+    const struct {
+        int signal;
+        bool ignoredInChild;
+    } kCases[] = {{SIGXFSZ, true}, {SIGPIPE, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}};
+    std::vector<std::pair<int, struct sigaction>> saved;
+    for (const auto& c : kCases) {
+        struct sigaction ignore {}, old{};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(c.signal, &ignore, &old), 0);
+        saved.emplace_back(c.signal, old);
+    }
+    HANDLE outRead = nullptr, outWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 0));
+    std::string status;
+    {
+        Child child(L"/bin/cat", {L"/proc/self/status"}, nullptr, outWrite);
+        for (const auto& [signal, old] : saved) ::sigaction(signal, &old, nullptr);
+        CloseHandle(outWrite);
+        ASSERT_TRUE(child.started);
+        status = ReadUntilClosed(outRead);
+        EXPECT_EQ(WaitForSingleObject(child.info.hProcess, INFINITE), WAIT_OBJECT_0);
+    }
+    CloseHandle(outRead);
+    const size_t at = status.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos) << status;
+    const unsigned long long ignored = std::stoull(status.substr(at + 7), nullptr, 16);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        EXPECT_EQ((ignored >> (c.signal - 1)) & 1u, c.ignoredInChild ? 1u : 0u);
     }
 }
 

@@ -2,12 +2,14 @@
 // PDF-to-images batch and SIGHUP over the close confirmation both end it as a confirmed close
 // does, with no hidden page file, socket, held lock or scratch folder left; a second signal in
 // the middle of that close changes nothing. A SIGKILL leaves its hidden page files, and the next
-// start removes them.
+// start removes them. A file-size limit (SIGXFSZ's cause) fails only the row that meets it.
 
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <chrono>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProgram.h"
 #include "ListFileLine.h"
 #include "PdfObjects.h"
 #include "ProgramUnderTest.h"
@@ -30,6 +33,7 @@ using namespace program_testing;
 constexpr int kShadow = 7;
 constexpr int kPdfCardButtonX = kShadow + 40 + 2 * 226 + 103;
 constexpr int kStartX = 1037, kStartY = 605;  // the batch's start button at the right panel's foot
+constexpr int kVideoFullDiskCode = -ENOSPC;  // the video engine's code of a full disk (AVERROR)
 
 // A PDF of `pages` A4 pages that all draw the same few rectangles: quick to make, and a batch
 // of it takes seconds.
@@ -78,6 +82,47 @@ private:
     win32::ScopedFd m_fd;
 };
 
+// This process's disposition of `signal` set to the default for the scope: a child started
+// meanwhile gets the default unless it changes it itself.
+class ScopedDefaultAction {
+public:
+    explicit ScopedDefaultAction(int signal) : m_signal(signal) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(m_signal, &action, &m_old);
+    }
+    ~ScopedDefaultAction() { ::sigaction(m_signal, &m_old, nullptr); }
+    ScopedDefaultAction(const ScopedDefaultAction&) = delete;
+    ScopedDefaultAction& operator=(const ScopedDefaultAction&) = delete;
+
+private:
+    int m_signal;
+    struct sigaction m_old {};
+};
+
+// This process's soft file-size limit lowered to `bytes` for the scope, so that a child started
+// meanwhile runs under it from its first instruction; the hard limit stays, so the old soft
+// limit can come back.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        const rlimit lowered{bytes, m_old.rlim_max};
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+};
+
 class ProgramSignalGuiTest : public ProgramFixture {
 protected:
     void SetUp() override {
@@ -91,34 +136,42 @@ protected:
     // Starts the program with nothing to do (its home page painted), or with the many-page PDF,
     // which opens the PDF-to-images page at once, so no home page need ever be painted.
     void StartProgram(bool withPdf, std::optional<Window>& main) {
-        std::vector<std::string> args;
         if (withPdf) {
-            const fs::path pdf = m_data.WriteFile("in/many.pdf", ManyPagePdf(2000));
-            m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst",
-                             shell_testing::ListFileLine(win32::DecodeUtf8(pdf.string())) + "\r\n");
-            args = {"pdf2image", "launch.lst"};
-        }
-        m_pid = Spawn(args, m_env, m_log);
-        m_started = m_pid;
-        ASSERT_GT(m_pid, 0);
-        if (withPdf) {
-            ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
-            // A click must not meet the splash.
-            ASSERT_TRUE(WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10)) << "splash stays";
+            StartWithSource("pdf2image", m_data.WriteFile("in/many.pdf", ManyPagePdf(2000)), main);
             return;
         }
+        m_pid = Spawn({}, m_env, m_log);
+        m_started = m_pid;
+        ASSERT_GT(m_pid, 0);
         if (WaitForHomePage(main, kPdfCardButtonX) >= 0) return;
         if (main) Shot(m_display, *main).SavePng(testing_support::TestOutputPath("signal_no_home_page.png"));
         FAIL() << "no home page; the program is " << (ProcessAlive(m_pid) ? "running" : "gone") << "; its log:\n"
                << Log();
     }
 
-    // Starts the batch of the listed PDF and waits for its first hidden page file.
-    void RunBatchUntilHiddenFiles(Window main) {
-        ASSERT_TRUE(WaitFor([&] { return Log().find("files loaded: module 9, 1 taken of 1") != std::string::npos; }, 60))
-            << Log();
+    // Starts the program with `source` for the page of `word`, which opens at once.
+    void StartWithSource(const std::string& word, const fs::path& source, std::optional<Window>& main) {
+        m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst",
+                         shell_testing::ListFileLine(win32::DecodeUtf8(source.string())) + "\r\n");
+        m_pid = Spawn({word, "launch.lst"}, m_env, m_log);
+        m_started = m_pid;
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
+        // A click must not meet the splash.
+        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10)) << "splash stays";
+    }
+
+    // Starts the batch of the one listed file once the page of `module` has taken it.
+    void StartListedBatch(Window main, int module) {
+        const std::string loaded = "files loaded: module " + std::to_string(module) + ", 1 taken of 1";
+        ASSERT_TRUE(WaitFor([&] { return Log().find(loaded) != std::string::npos; }, 60)) << Log();
         ASSERT_TRUE(WaitPainted(main)) << "the page did not settle";
         ClickAt(m_display, main, kStartX, kStartY);
+    }
+
+    // Starts the batch of the listed PDF and waits for its first hidden page file.
+    void RunBatchUntilHiddenFiles(Window main) {
+        ASSERT_NO_FATAL_FAILURE(StartListedBatch(main, 9));
         ASSERT_TRUE(WaitFor([&] { return !HiddenFiles().empty(); }, 60)) << "no hidden page file came: " << Log();
         ASSERT_EQ(Log().find("run ended:"), std::string::npos) << "the batch ended too soon";
     }
@@ -223,6 +276,54 @@ TEST_F(ProgramSignalGuiTest, ASecondEndSignalDuringTheCloseLetsItFinish) {
         ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
         fs::remove_all(m_data.path() / "in");
     }
+}
+
+// A write past a file-size limit fails (EFBIG) instead of ending the program by SIGXFSZ: the
+// video row fails as a full disk makes it fail, leaves no file, and the program goes on. The
+// limit is a few hundred bytes below the clip's result, so only the last writes (the index)
+// find no room. The program starts with SIGXFSZ at its default action, as from a shell.
+TEST_F(ProgramSignalGuiTest, AFileSizeLimitFailsTheVideoRowAndTheProgramGoesOn) {
+    const fs::path clip = m_data.path() / "in" / "clip.mp4";
+    fs::create_directories(clip.parent_path());
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                           "testsrc=size=320x240:rate=25:duration=2", "-c:v", "libx264", "-crf", "10",
+                                           "-pix_fmt", "yuv420p", clip.string()}),
+              0);
+    const ScopedDefaultAction defaultAction(SIGXFSZ);
+    const fs::path outputs = clip.parent_path() / "PelloraRODiver";
+    const std::string finished = "file finished: result ";
+
+    // The clip's result without a limit.
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithSource("compressvideo", clip, main));
+    ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 2));
+    ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 60)) << Log();
+    ASSERT_NE(Log().find(finished + "0, code 0"), std::string::npos) << Log();
+    const uintmax_t size = fs::file_size(outputs / "clip.mp4");
+    ASSERT_LT(size, fs::file_size(clip));  // the engine's result, not the source's copy
+    fs::remove_all(outputs);
+    EndWithSignal(SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+
+    {
+        const ScopedFileSizeLimit limit(size - 300);
+        ASSERT_TRUE(limit.Ok());
+        ASSERT_NO_FATAL_FAILURE(StartWithSource("compressvideo", clip, main));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 2));
+    const bool ended = WaitFor([&] { return Log().find("run ended:") != std::string::npos || !ProcessAlive(m_pid); }, 60);
+    ASSERT_TRUE(ProcessAlive(m_pid)) << "the program is gone: exit status " << WaitExit(10).value_or(-1) << "; its log:\n"
+                                     << Log();
+    ASSERT_TRUE(ended) << Log();
+    // The row's reason ends in the video page's words for a full disk.
+    const std::string log = Log();
+    const size_t at = log.find(finished + "1, code " + std::to_string(kVideoFullDiskCode) + ", reason \"");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(" 错误信息:硬件(磁盘)存储空间不足\": " + clip.string())) << line;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(outputs, ec)) ADD_FAILURE() << "left: " << entry.path();
+    EndWithSignal(SIGTERM);
 }
 
 }  // namespace
