@@ -191,10 +191,9 @@ private:
     // Past the loop, or once the close has begun, a signal changes nothing.
     static gboolean OnSignal(gpointer /*data*/) {
         const HWND main = Target();
+        if (main == nullptr || !::IsWindow(main)) return G_SOURCE_CONTINUE;
         SDlgMain* dialog = SDlgMain::GetInstance();
-        if (main != nullptr && ::IsWindow(main) && dialog != nullptr && dialog->GetHwnd() == main) {
-            dialog->CloseWithoutAsking();
-        }
+        if (dialog != nullptr && dialog->GetHwnd() == main) dialog->CloseWithoutAsking();
         return G_SOURCE_CONTINUE;
     }
 };
