@@ -211,7 +211,8 @@ std::string PathOfOpenFile(const std::string& given, int fd) {
     char target[PATH_MAX];
     const ssize_t length =
         ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
-    if (length <= 0 || target[0] != '/') return given;
+    // A path that fills the buffer may have been cut short.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(target) - 1 || target[0] != '/') return given;
     return std::string(target, static_cast<size_t>(length));
 }
 
