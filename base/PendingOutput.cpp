@@ -125,11 +125,11 @@ bool PendingOutput::ClaimAndCreate(Style style) {
     if (!ClaimFreeName(style)) return false;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::wstring temp = TempNameFor(m_final);
-        // Listed before it exists: a run killed at any point leaves no unlisted file.
-        win32::RecordHiddenOutput(ToUtf8(temp));
         // The mode 0666 goes through the umask, as for any file a desktop program writes.
         const int fd = ::open(ToUtf8(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
+            // Listed with its device and inode: a start after a kill removes this very file only.
+            win32::RecordHiddenOutput(ToUtf8(temp), fd);
             ::close(fd);
             m_temp = temp;
             return true;

@@ -1,8 +1,11 @@
 #include "CImages2PdfConverter.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "SourceFile.h"
 #include "ProcessScratch.h"
 #include "ProgramFolders.h"
+#include "ScopedFd.h"
 #include "SyncApi.h"
 #include "TextConvert.h"
 
@@ -110,6 +114,23 @@ int FailedImage(const std::string& text, int count) {
 void RemoveFile(const std::wstring& path) {
     std::error_code ec;
     std::filesystem::remove(ToUtf8(path), ec);
+}
+
+// The script's temporary PDF, made here empty and exclusively and listed with its device and
+// inode before the script writes into it, so that a kill leaves nothing the next start cannot
+// tell for ours. One left by a stopped run is replaced, as the script does; when none can be
+// made, the script reports why.
+bool MakeScriptTemporary(const std::wstring& path) {
+    const std::string bytes = ToUtf8(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const win32::ScopedFd fd(::open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (fd.valid()) {
+            win32::RecordHiddenOutput(bytes, fd.get());
+            return true;
+        }
+        if (errno != EEXIST || ::unlink(bytes.c_str()) != 0) return false;
+    }
+    return false;
 }
 
 // What the script left at the output path is a PDF: a file that starts with its header.
@@ -208,10 +229,12 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<s
                                                              const std::wstring& outputFile,
                                                              const std::wstring& listFile) {
     bool started = false;
-    win32::RecordHiddenOutput(ToUtf8(ScriptTemporaryPath(outputFile)));  // the script's, should we be killed
+    const std::wstring temporary = ScriptTemporaryPath(outputFile);
+    const bool made = MakeScriptTemporary(temporary);
     const Outcome outcome = ReadChild(prepared, outputFile, listFile, started);
-    // The child is gone now; a stopped script cannot have removed its unfinished PDF.
-    if (started && outcome != Outcome::kProduced) RemoveFile(ScriptTemporaryPath(outputFile));
+    // The child is gone now; a stopped script cannot have removed its unfinished PDF, and one
+    // that wrote its PDF another way left the empty file made for it.
+    if (made || (started && outcome != Outcome::kProduced)) RemoveFile(temporary);
     return outcome;
 }
 

@@ -9,19 +9,30 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
-#include "ReadWholeFile.h"
+#include "DebugOutput.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
+#include "Utf.h"
 
 namespace win32 {
 
 namespace {
 
 constexpr char kLockName[] = ".lock";
+// A record is read in pieces of this size, never whole.
+constexpr size_t kRecordPiece = 64 * 1024;
+// Far more than a process lists in its life: a larger record is not one we wrote.
+constexpr off_t kRecordLimit = off_t{16} << 20;
+// A device, an inode and a path of PATH_MAX bytes, each escaped.
+constexpr size_t kLineLimit = 2 * PATH_MAX + 48;
 
 struct ScratchState {
     std::mutex mutex;
@@ -110,23 +121,99 @@ std::string UnescapeLine(std::string_view line) {
     return path;
 }
 
-// Removes the listed hidden outputs of an ended process. The list is trusted no further than
-// its names: only regular files with our hidden names, at absolute paths, go.
-void RemoveListedOutputs(const std::string& folder) {
-    std::string list;
-    if (!ReadWholeFile(folder + "/" + kHiddenOutputList, list)) return;
-    size_t start = 0;
-    for (;;) {
-        // A line without its end was cut short: it may name only part of a path.
-        const size_t end = list.find('\n', start);
-        if (end == std::string::npos) return;
-        const std::string path = UnescapeLine(std::string_view(list).substr(start, end - start));
+void LogPassedOver(const std::string& record, const wchar_t* why) {
+    OutputDebugStringW((L"Warning:scratch clean-up passes over " + DecodeUtf8(record) + L": " + why + L"\n").c_str());
+}
+
+// Removes a listed file only while the path still names the very file its process made: reached
+// from the root without a link, a regular file of this user, with the listed device and inode.
+void RemoveListedFile(const std::string& path, unsigned long long device, unsigned long long inode) {
+    const size_t slash = path.rfind('/');
+    if (path.empty() || path[0] != '/' || !IsHiddenOutputName(path.substr(slash + 1))) return;
+    ScopedFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t start = 1; folder.valid() && start < slash;) {
+        const size_t end = path.find('/', start);
+        const std::string part = path.substr(start, end - start);
         start = end + 1;
-        const size_t slash = path.rfind('/');
-        if (path.empty() || path[0] != '/' || !IsHiddenOutputName(path.substr(slash + 1))) continue;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        if (part.empty() || part == ".") continue;
+        folder = ScopedFd(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
+    if (!folder.valid()) return;
+    const std::string name = path.substr(slash + 1);
+    struct stat st {};
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid() || st.st_dev != device || st.st_ino != inode) {
+        return;
+    }
+    ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
+// A line is "<device> <inode> <escaped path>". A line of an older record names a path alone:
+// without the file's identity, nothing is removed.
+void RemoveListedLine(std::string_view line) {
+    unsigned long long device = 0, inode = 0;
+    const char* const end = line.data() + line.size();
+    auto read = std::from_chars(line.data(), end, device);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return;
+    read = std::from_chars(read.ptr + 1, end, inode);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return;
+    RemoveListedFile(UnescapeLine(std::string_view(read.ptr + 1, end - read.ptr - 1)), device, inode);
+}
+
+// Removes the listed hidden outputs of an ended process. The record is read only as a regular
+// file of a bounded size, opened without following a link or blocking, in pieces; anything else
+// in its place is passed over with a line in the log.
+void RemoveListedOutputs(const std::string& folder) {
+    const std::string record = folder + "/" + kHiddenOutputList;
+    const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const ScopedFd fd(dir.valid() ? ::openat(dir.get(), kHiddenOutputList,
+                                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                                  : -1);
+    if (!fd.valid()) {
+        if (errno != ENOENT) LogPassedOver(record, L"cannot be opened as a file");
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return LogPassedOver(record, L"not a regular file");
+    if (st.st_size > kRecordLimit) return LogPassedOver(record, L"larger than any record we write");
+    std::vector<char> piece(kRecordPiece);
+    std::string line;
+    bool overlong = false;  // a line past the limit is skipped up to its end
+    off_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        // A last line without its end was cut short by the kill: it may name only part of a path.
+        if (got <= 0) return;
+        total += got;
+        if (total > kRecordLimit) return LogPassedOver(record, L"grew past any record we write");
+        for (size_t begin = 0; begin < static_cast<size_t>(got);) {
+            const char* const start = piece.data() + begin;
+            const char* const newline = static_cast<const char*>(std::memchr(start, '\n', got - begin));
+            const size_t length = newline ? static_cast<size_t>(newline - start) : got - begin;
+            if (!overlong) line.append(start, length);
+            if (line.size() > kLineLimit) {
+                overlong = true;
+                line.clear();
+            }
+            begin += length + 1;
+            if (!newline) break;
+            if (!overlong) RemoveListedLine(line);
+            line.clear();
+            overlong = false;
+        }
+    }
+}
+
+// The path the kernel knows for an open file, free of links, so that the clean-up can reach it
+// without following one; the given path where /proc tells nothing.
+std::string PathOfOpenFile(const std::string& given, int fd) {
+    char target[PATH_MAX];
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+    // A path that fills the buffer may have been cut short.
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(target) - 1 || target[0] != '/') return given;
+    return std::string(target, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -204,12 +291,15 @@ int RemoveStaleScratch() {
     return removed;
 }
 
-void RecordHiddenOutput(const std::string& path) {
+void RecordHiddenOutput(const std::string& path, int file) {
     const std::string& dir = ProcessScratchDir();
+    struct stat st {};
+    if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return;
+    const std::string known = PathOfOpenFile(path, file);
     // What lies in the scratch folder goes with it.
-    if (dir.empty() || path.empty() || path.rfind(dir + "/", 0) == 0) return;
+    if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
     static std::mutex mutex;
-    const std::string line = EscapeLine(path);
+    const std::string line = std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known);
     std::lock_guard<std::mutex> guard(mutex);
     // One write of the whole line, straight to the kernel: a kill right after it loses nothing.
     ScopedFd fd(::open((dir + "/" + kHiddenOutputList).c_str(),

@@ -20,11 +20,13 @@ std::string ScratchRoot();
 const std::string& ProcessScratchDir();
 
 // Notes a hidden temporary output this process has just created outside its scratch folder
-// (beside a final output), with one appended line in the scratch folder, so that a start after
-// a kill or crash can remove it. Nothing is noted when there is no scratch folder. Any thread.
-void RecordHiddenOutput(const std::string& path);
+// (beside a final output), open as `file`, with one appended line in the scratch folder: its device,
+// inode and path, so that a start after a kill or crash can remove that very file. Nothing is
+// noted when there is no scratch folder. Any thread.
+void RecordHiddenOutput(const std::string& path, int file);
 
-// The file in a scratch folder that lists its process's hidden outputs, one escaped path a line.
+// The file in a scratch folder that lists its process's hidden outputs, a line each:
+// "<device> <inode> <path>", the path with backslashes and line breaks escaped.
 inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 
 // True for the names our engines give hidden temporary outputs: ".<title>.<8 or 12 letters and
@@ -32,8 +34,10 @@ inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 bool IsHiddenOutputName(const std::string& name);
 
 // Removes the folders under the root whose lock nobody holds: those of processes that ended
-// without cleaning up, and the hidden outputs they listed that still exist, still are regular
-// files and still carry one of our hidden names. Returns how many folders were removed.
+// without cleaning up, and the hidden outputs they listed that still are the files they made
+// (same device and inode, a regular file of this user, reached without a link, one of our
+// hidden names). A record that is no regular file of bounded size is passed over with a line in
+// the log. Returns how many folders were removed.
 int RemoveStaleScratch();
 
 // Removes this process's folder and everything in it; the next use makes it anew.

@@ -58,6 +58,7 @@ if __name__ == "__main__" and not tie_to_parent():
 
 import errno  # noqa: E402
 import hashlib  # noqa: E402
+import stat  # noqa: E402
 
 EXIT_OK = 0
 EXIT_USAGE = 2
@@ -259,16 +260,35 @@ def temporary_name(output_path):
     return os.path.join(os.path.dirname(os.path.abspath(output_path)), ".img2pdf-" + digest + ".tmp")
 
 
+def open_temporary(temporary):
+    """The empty file the program made under that name and listed by its device and inode for
+    the clean-up after a kill, or else a new one."""
+    flags = os.O_WRONLY | getattr(os, "O_CLOEXEC", 0)
+    try:
+        handle = os.open(temporary, flags | os.O_NOFOLLOW | os.O_NONBLOCK)
+    except OSError:
+        handle = None
+    if handle is not None:
+        status = os.fstat(handle)
+        made = (stat.S_ISREG(status.st_mode) and status.st_size == 0 and status.st_nlink == 1
+                and status.st_uid == os.geteuid())
+        if made:
+            os.set_blocking(handle, True)
+            return handle
+        os.close(handle)
+    flags |= os.O_CREAT | os.O_EXCL
+    try:
+        return os.open(temporary, flags, 0o600)
+    except FileExistsError:
+        # Left by a run that was stopped; the output's name is reserved for this one.
+        os.unlink(temporary)
+        return os.open(temporary, flags, 0o600)
+
+
 def write_beside(output_path, data):
     temporary = temporary_name(output_path)
-    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_CLOEXEC", 0)
     try:
-        try:
-            handle = os.open(temporary, flags, 0o600)
-        except FileExistsError:
-            # Left by a run that was stopped; the output's name is reserved for this one.
-            os.unlink(temporary)
-            handle = os.open(temporary, flags, 0o600)
+        handle = open_temporary(temporary)
     except OSError as error:
         raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
     try:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,28 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
 using testing_support::TempDir;
+
+// Lists a file as the engines do, from an open descriptor; links and folders too.
+void Record(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) _exit(1);
+    win32::RecordHiddenOutput(path.string(), fd);
+    ::close(fd);
+}
+
+// A record line for a file, as written by hand: its device, inode and path.
+std::string IdentityLine(const fs::path& identity, const std::string& path) {
+    struct stat st {};
+    if (::lstat(identity.c_str(), &st) != 0) _exit(1);
+    return std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + path;
+}
+
+void AppendToRecord(const std::string& bytes) {
+    const int fd = ::open((win32::ProcessScratchDir() + "/" + win32::kHiddenOutputList).c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
+    ::close(fd);
+}
 
 class ProcessScratchTest : public ::testing::Test {
 protected:
@@ -118,6 +142,7 @@ TEST_F(ProcessScratchTest, StaleFolderTakesItsListedHiddenOutputsAlong) {
         out.WriteFile(".img2pdf-0123456789ABCDEF.tmp", "x"),
         out.WriteFile(".unlisted.a1B2c3D4.pdf", "x"),     // ours, but not listed
         out.WriteFile(".cut.a1B2c3D4.pdf", "x"),          // listed on a line the kill cut short
+        out.WriteFile(".relative.a1B2c3D4.pdf", "x"),     // listed by a relative path
     };
     fs::create_directory(out.path() / ".folder.a1B2c3D4.pdf");
     fs::create_symlink(out.path() / "report.pdf", out.path() / ".link.a1B2c3D4.pdf");
@@ -125,17 +150,18 @@ TEST_F(ProcessScratchTest, StaleFolderTakesItsListedHiddenOutputsAlong) {
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
-        win32::RecordHiddenOutput(win32::ProcessScratchDir() + "/.work.a1B2c3D4.png");  // goes with the folder
-        for (const fs::path& p : listed) win32::RecordHiddenOutput(p.string());
-        for (const fs::path& p : {kept[0], kept[1], kept[2]}) win32::RecordHiddenOutput(p.string());
-        win32::RecordHiddenOutput((out.path() / ".folder.a1B2c3D4.pdf").string());
-        win32::RecordHiddenOutput((out.path() / ".link.a1B2c3D4.pdf").string());
-        win32::RecordHiddenOutput(".relative.a1B2c3D4.pdf");
-        win32::RecordHiddenOutput((out.path() / ".gone.a1B2c3D4.pdf").string());
-        const std::string cut = (out.path() / ".cut.a1B2c3D4.pdf").string();
-        const int fd = ::open((win32::ProcessScratchDir() + "/" + win32::kHiddenOutputList).c_str(),
-                              O_WRONLY | O_APPEND);
-        if (fd < 0 || ::write(fd, cut.data(), cut.size()) != static_cast<ssize_t>(cut.size())) _exit(1);
+        const fs::path work = win32::ProcessScratchDir() + "/.work.a1B2c3D4.png";
+        std::ofstream(work) << "x";
+        Record(work);  // goes with the folder
+        for (const fs::path& p : listed) Record(p);
+        for (const fs::path& p : {kept[0], kept[1], kept[2]}) Record(p);
+        Record(out.path() / ".folder.a1B2c3D4.pdf");
+        Record(out.path() / ".link.a1B2c3D4.pdf");
+        const fs::path gone = out.WriteFile(".gone.a1B2c3D4.pdf", "x");
+        Record(gone);
+        fs::remove(gone);
+        AppendToRecord(IdentityLine(kept[5], ".relative.a1B2c3D4.pdf") + "\n");
+        AppendToRecord(IdentityLine(kept[4], kept[4].string()));
         ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
@@ -152,6 +178,123 @@ TEST_F(ProcessScratchTest, StaleFolderTakesItsListedHiddenOutputsAlong) {
     EXPECT_TRUE(fs::is_directory(out.path() / ".folder.a1B2c3D4.pdf"));
     EXPECT_TRUE(fs::is_symlink(out.path() / ".link.a1B2c3D4.pdf"));
     EXPECT_TRUE(fs::exists(out.path() / "report.pdf"));
+}
+
+// What a start runs in a child: a start that blocks is ended by the alarm, one that grows past a
+// bound fails to allocate; the exit status is how many stale folders went.
+int StartInChild() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        int removed = -1;
+        try {
+            removed = win32::RemoveStaleScratch();
+        } catch (...) {
+            _exit(255);  // not to the test's own handler: this is a copy of the test process
+        }
+        _exit(removed);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The record of an ended process is read only as a regular file of a bounded size; anything else
+// in its place is passed over, and the start goes on.
+TEST_F(ProcessScratchTest, ARecordThatIsNoPlainFileNeitherHoldsNorGrowsTheStart) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } kCases[] = {
+        {"a FIFO", [](const std::string& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& record) { fs::create_symlink("/dev/zero", record); }},
+        {"a sparse file of 3 GB",
+         [](const std::string& record) {
+             const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
+             ::close(fd);
+         }},
+    };
+    int pid = 4000000000;  // beyond any pid
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = fs::path(win32::ScratchRoot()) / std::to_string(++pid);
+        fs::create_directories(folder);
+        c.make((folder / win32::kHiddenOutputList).string());
+        EXPECT_EQ(StartInChild(), 1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+        EXPECT_TRUE(fs::exists("/dev/zero"));
+        win32::RemoveTree(folder.string());
+    }
+}
+
+// A listed path goes only while it still names the very file the process made, as a regular file
+// of this user reached without a link; whatever stands there now otherwise stays.
+TEST_F(ProcessScratchTest, ListedFilesThatAreNotTheProgramsStay) {
+    TempDir out;
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> afterKill;
+        bool oldLine = false;  // listed by a version that noted no device and inode
+        bool needsRoot = false;
+    } kCases[] = {
+        {"the program's own", ".own.a1B2c3D4.pdf", nullptr},
+        {"a user's file saved over it", ".draft.a1B2c3D4.txt",
+         [](const fs::path& p) {
+             std::ofstream(p.string() + "~") << "my draft";
+             fs::rename(p.string() + "~", p);
+         }},
+        {"behind a linked folder", "moved/.shot.a1B2c3D4.png",
+         [&](const fs::path&) {
+             fs::rename(out.path() / "moved", out.path() / "real");
+             fs::create_directory_symlink("real", out.path() / "moved");
+         }},
+        {"another user's", ".theirs.a1B2c3D4.pdf",
+         [](const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); }, false, true},
+        {"a user's dot-file listed without device and inode", ".notes.20241215", nullptr, true},
+    };
+    const bool root = ::geteuid() == 0;
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        for (const auto& c : kCases) {
+            const fs::path p = out.path() / c.file;
+            fs::create_directories(p.parent_path());
+            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) _exit(1);
+            if (c.oldLine) {
+                AppendToRecord(p.string() + "\n");
+            } else {
+                win32::RecordHiddenOutput(p.string(), fd);
+            }
+            ::close(fd);
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    for (const auto& c : kCases) {
+        if (c.afterKill && (!c.needsRoot || root)) c.afterKill(out.path() / c.file);
+    }
+
+    EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+    EXPECT_FALSE(fs::exists(out.path() / kCases[0].file)) << "the program's own file stays";
+    for (const auto& c : kCases) {
+        if (c.afterKill == nullptr && !c.oldLine) continue;
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(out.path() / c.file)));
+    }
+    EXPECT_TRUE(fs::exists(out.path() / "real/.shot.a1B2c3D4.png"));
+    if (!root) GTEST_SKIP() << "another user's file needs root to be made";
 }
 
 TEST(HiddenOutputNameTest, KnowsOurHiddenNamesOnly) {

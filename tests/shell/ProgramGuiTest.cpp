@@ -4,6 +4,7 @@
 // starts hand their files to it, also many at once.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <regex>
@@ -181,6 +182,30 @@ TEST_F(ProgramGuiTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
     ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
     Shot shot(m_display, *main);
     ASSERT_TRUE(shot.SavePng(testing_support::TestOutputPath("program_handoff_main.png")));
+}
+
+// A killed run's folder whose record of hidden outputs is a FIFO: the start passes it over with
+// a line in the log and comes up as usual.
+TEST_F(ProgramGuiTest, AFifoInAStaleScratchFolderDoesNotHoldTheStart) {
+    const fs::path cache = m_data.path() / "cache";
+    const fs::path stale = cache / "PelloraRODiver" / "scratch" / "4000000001";
+    fs::create_directories(stale);
+    ASSERT_EQ(::mkfifo((stale / "hidden-outputs").c_str(), 0600), 0);
+    const fs::path log = m_runtime.path() / "stderr.txt";
+    Start({"PELLORA_DEBUG=1", "XDG_CACHE_HOME=" + cache.string()}, log);
+    std::optional<Window> main;
+    ASSERT_GE(WaitForHomePage(main, kPdfCardButtonX), 0) << "home page not painted\n" << ReadAll(log);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_NE(ReadAll(log).find("passes over " + (stale / "hidden-outputs").string() + ": not a regular file"),
+              std::string::npos)
+        << ReadAll(log);
+    const auto socket = [&] {
+        for (const auto& entry : fs::directory_iterator(m_runtime.path() / "rt")) {
+            if (entry.is_socket()) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(socket, 10)) << "no hand-off socket";
 }
 
 // Later starts in a burst, each naming one file, as a file manager that opens one process per

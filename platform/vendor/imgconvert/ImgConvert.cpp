@@ -627,11 +627,11 @@ private:
         ScopedFd fd(new int(-1));
         for (int attempt = 0; attempt < 16 && *fd < 0; ++attempt) {
             temp = folder + "/." + name + "." + RandomSuffix();
-            win32::RecordHiddenOutput(temp);  // before it exists: a kill leaves no unlisted file
             *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (*fd < 0 && errno != EEXIST) break;
         }
         if (*fd < 0) return FailOutput(errno);
+        win32::RecordHiddenOutput(temp, *fd);  // this very file, should we be killed
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::write(*fd, data + done, size - done);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "CImages2PdfConverter.h"
 #include "ImagePdfFixtures.h"
 #include "MissionFixture.h"
 #include "TextConvert.h"
@@ -407,10 +408,14 @@ TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOn
     std::getline(seen, written);
     EXPECT_EQ(written.front(), '.');
     EXPECT_EQ(fs::path(written).extension(), ".pdf");
-    // While the script ran, only the hidden file was there.
+    // While the script ran, only hidden files were there: its output and its own temporary,
+    // made for it beforehand.
     std::vector<std::string> during;
     for (std::string name; std::getline(seen, name);) during.push_back(name);
-    EXPECT_EQ(during, std::vector<std::string>{written});
+    const std::wstring scriptTemporary = CImages2PdfConverter::ScriptTemporaryPath(FromUtf8((m_out.path() / written).string()));
+    std::vector<std::string> hidden = {written, fs::path(ToUtf8(scriptTemporary)).filename().string()};
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(during, hidden);
     EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{"a.pdf"});
     EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
 }

@@ -1,7 +1,9 @@
 // The PDF assembly script shipped in pys/, run by the runner on Debian's interpreter and
 // directly, on images made by ImageMagick; pages are read back with poppler.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -221,6 +223,28 @@ TEST_F(Img2PdfScriptTest, AWriteThatFindsNoRoomExitsWithItsOwnCode) {
         EXPECT_EQ(entry.path().filename().string().find("full"), std::string::npos) << entry.path();
         EXPECT_NE(entry.path().filename().string().rfind(".img2pdf-", 0), 0u) << entry.path();
     }
+}
+
+// The program makes the script's temporary PDF empty and lists it by device and inode, so that a
+// start after a kill removes that very file: the script writes into it rather than a new one.
+TEST_F(Img2PdfScriptTest, TheScriptWritesIntoTheEmptyTemporaryTheProgramMade) {
+    const fs::path image = Make("red.png", {"-size", "20x20", "xc:red"});
+    m_work.WriteFile("list.txt", image.string() + "\n");
+    const fs::path output = Work() / "made.pdf";
+    const std::string temporary =
+        ToUtf8(CImages2PdfConverter::ScriptTemporaryPath(FromUtf8(output.string())));
+    // Held open, so that a file made anew could not take its inode.
+    const int made = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    struct stat listed {};
+    ASSERT_EQ(::fstat(made, &listed), 0);
+    ASSERT_EQ(RunProgram({PELLORA_PYTHON, kScript, "CImages2Pdf", (Work() / "list.txt").string(), output.string()}), 0);
+    ::close(made);
+    struct stat written {};
+    ASSERT_EQ(::stat(output.c_str(), &written), 0);
+    EXPECT_EQ(written.st_ino, listed.st_ino);
+    EXPECT_GT(written.st_size, 0);
+    EXPECT_FALSE(fs::exists(temporary));
 }
 
 }  // namespace
