@@ -18,7 +18,6 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "ProgramFolders.h"
-#include "SourceFile.h"
 #include "TextConvert.h"
 
 namespace {
