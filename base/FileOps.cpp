@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,18 +47,92 @@ using win32::ScopedDir;
 
 bool IsDotOrDotDot(const wchar_t* name) { return std::wstring_view(name) == L"." || std::wstring_view(name) == L".."; }
 
-// Identity of a folder, links resolved: the same folder reached twice has the same id.
-struct FolderId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
+// Appends the key a name sorts by: its UTF-16 code units, each upper-cased by its simple case
+// mapping (surrogates stay as they are), compared as unsigned numbers: the order NTFS lists a
+// folder in. Units go in big-endian byte pairs, so comparing the bytes compares the units. The
+// mapping is C.UTF-8's whatever the program's locale; ASCII where that locale is missing.
+void AppendSortKey(std::wstring_view name, std::string& keys) {
+    const auto put = [&keys](uint32_t unit) {
+        keys += static_cast<char>(unit >> 8);
+        keys += static_cast<char>(unit & 0xFF);
+    };
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    for (const wchar_t c : name) {
+        const auto code = static_cast<uint32_t>(c);
+        if (code > 0xFFFF) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+            continue;
+        }
+        uint32_t upper = code;
+        if (c >= L'a' && c <= L'z') {
+            upper = code - 'a' + 'A';
+        } else if (code >= 0x80 && utf8 != static_cast<locale_t>(nullptr)) {
+            upper = static_cast<uint32_t>(::towupper_l(c, utf8));
+        }
+        // A mapping that leaves the unit's range (none in Unicode's simple cases) keeps the unit.
+        put(upper <= 0xFFFF ? upper : code);
+    }
+}
+
+// The entries of one folder in name order. Names, decoded names and keys sit in three pools, so
+// a listing costs a few allocations however many entries it has.
+class FolderListing {
+public:
+    struct Entry {
+        uint32_t name, nameLength;  // in m_names, NUL-terminated
+        uint32_t wide, wideLength;  // in m_wide; U+FFFD where the bytes are no UTF-8
+        uint32_t key, keyLength;    // in m_keys
+        unsigned char type;         // the listing's d_type
+        bool named;                 // the decoded name names the entry again
+    };
+
+    // Reads every entry but "." and "..", then sorts them; equal keys (a.png, A.png) by their
+    // bytes, so the order never depends on the listing's.
+    explicit FolderListing(DIR* dir) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..") continue;
+            const std::wstring wide = win32::PathFromNative(name);
+            Entry listed{Size(m_names), Size(name), Size(m_wide), Size(wide), Size(m_keys), 0, entry->d_type, true};
+            // A name that does not decode comes back with U+FFFD and names nothing then.
+            listed.named = wide.find(win32::kReplacementChar) == std::wstring::npos || win32::IsValidUtf8(name);
+            m_names.append(name).push_back('\0');
+            m_wide += wide;
+            AppendSortKey(wide, m_keys);
+            listed.keyLength = Size(m_keys) - listed.key;
+            m_entries.push_back(listed);
+        }
+        std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
+            const int byKey = Key(a).compare(Key(b));
+            return byKey != 0 ? byKey < 0 : Name(a) < Name(b);
+        });
+    }
+
+    const std::vector<Entry>& Entries() const { return m_entries; }
+    const char* NameText(const Entry& e) const { return m_names.data() + e.name; }
+    std::wstring_view Wide(const Entry& e) const { return {m_wide.data() + e.wide, e.wideLength}; }
+
+private:
+    template <class Text>
+    static uint32_t Size(const Text& text) {
+        return static_cast<uint32_t>(text.size());
+    }
+    std::string_view Name(const Entry& e) const { return {m_names.data() + e.name, e.nameLength}; }
+    std::string_view Key(const Entry& e) const { return {m_keys.data() + e.key, e.keyLength}; }
+
+    std::string m_names;
+    std::wstring m_wide;
+    std::string m_keys;
+    std::vector<Entry> m_entries;
 };
 
 // One walk below a folder. Folders are opened relative to their parent's descriptor and paths
-// grow in one buffer, so an entry costs its listing, its name's decoding and its copy out.
+// grow in one buffer. Each folder's entries are read and sorted before any is walked, so only the
+// folders on the way down hold their listings.
 class FolderWalk {
 public:
-    explicit FolderWalk(const FoundFileVisitor& found) : m_found(found) {}
+    FolderWalk(const FoundFileVisitor& found, WalkedFolders& walked) : m_found(found), m_walked(walked) {}
 
     // Lists the folder open on `fd` (taken over) whose path `path` holds; `path` is left as it
     // came. False when the visitor ended the walk.
@@ -66,11 +142,11 @@ public:
             ::close(fd);
             return Hand(path, false);
         }
-        // `m_chain` holds the folders being listed above this one; entering one of them again
-        // would loop for ever through a link.
-        const FolderId id{st.st_dev, st.st_ino};
-        if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) {
+        // A folder met again through another link or name is passed over: links forming a cycle
+        // or a lattice would otherwise repeat it once per route.
+        if (!m_walked.ids.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)).second) {
             ::close(fd);
+            ++m_walked.skipped;
             return true;
         }
         ScopedDir dir(::fdopendir(fd));
@@ -78,39 +154,30 @@ public:
             ::close(fd);
             return Hand(path, false);
         }
-        m_chain.push_back(id);
-        const bool goOn = WalkEntries(dir.get(), path);
-        m_chain.pop_back();
-        return goOn;
+        return WalkEntries(dir.get(), path);
     }
 
 private:
     bool WalkEntries(DIR* dir, std::wstring& path) {
         const size_t base = path.size();
         const int dirFd = ::dirfd(dir);
+        const FolderListing listing(dir);
         bool goOn = true;
-        while (goOn) {
-            const dirent* entry = ::readdir(dir);
-            if (entry == nullptr) break;
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..") continue;
+        for (const FolderListing::Entry& entry : listing.Entries()) {
             path.resize(base);
             if (path.empty() || path.back() != kPathSep) path += kPathSep;
-            path += win32::PathFromNative(name);
-            // A name that does not decode comes back with U+FFFD and names nothing then.
-            const bool named = path.find(win32::kReplacementChar, base) == std::wstring::npos ||
-                               win32::IsValidUtf8(name);
-            goOn = named ? Entry(dirFd, entry, path) : Hand(path, false);
+            path += listing.Wide(entry);
+            goOn = entry.named ? Enter(dirFd, entry.type, listing.NameText(entry), path) : Hand(path, false);
+            if (!goOn) break;
         }
         path.resize(base);
         return goOn;
     }
 
-    bool Entry(int dirFd, const dirent* entry, std::wstring& path) {
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, entry->d_name);
+    bool Enter(int dirFd, unsigned char type, const char* name, std::wstring& path) {
+        if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, name);
         if (type != DT_DIR) return Hand(path, type == DT_REG);
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return Hand(path, false);
         return Walk(fd, path);
     }
@@ -126,7 +193,7 @@ private:
     bool Hand(const std::wstring& path, bool regular) { return m_found(std::wstring(path), regular); }
 
     const FoundFileVisitor& m_found;
-    std::vector<FolderId> m_chain;
+    WalkedFolders& m_walked;
 };
 
 std::wstring StripTrailingSeparators(std::wstring path) {
@@ -212,7 +279,7 @@ void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
     });
 }
 
-bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
+bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found, WalkedFolders& walked) {
     if (path.empty()) return true;
     const std::string native = win32::PathToNative(path);
     struct stat st {};
@@ -220,10 +287,15 @@ bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
     if (!S_ISDIR(st.st_mode)) return found(std::wstring(path), S_ISREG(st.st_mode));
     std::wstring folder(path);
     if (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
-    FolderWalk walk(found);
+    FolderWalk walk(found, walked);
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return found(std::move(folder), false);
     return walk.Walk(fd, folder);
+}
+
+bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
+    WalkedFolders walked;
+    return WalkFiles(path, found, walked);
 }
 
 bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }

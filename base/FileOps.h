@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,21 +24,34 @@ constexpr int kDriveRamDisk = 6;
 // The key under which every drive is listed once more, in mount order.
 constexpr int kAllDrives = -1;
 
-// Appends every file below a folder (depth first, in the file system's order, "." and ".."
-// skipped, nothing filtered), or the path itself when it names something else that exists.
-// A missing path or a null pointer adds nothing. Links to folders are followed, except into a
-// folder that is already being listed further up, so a link cycle ends. A folder that cannot be
-// opened, or whose name is not UTF-8, is listed itself.
+// Appends every file below a folder (depth first, each folder's entries in name order, "." and
+// ".." skipped, nothing filtered), or the path itself when it names something else that exists.
+// A missing path or a null pointer adds nothing. Links to folders are followed, but each folder
+// (device and inode) is listed once, so a link cycle ends and a folder many links lead to is
+// listed where it is first met. A folder that cannot be opened, or whose name is not UTF-8, is
+// listed itself.
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out);
 
 // Hears one entry of a walk: its path and whether it is a regular file (links followed);
 // returns false to end the walk.
 using FoundFileVisitor = std::function<bool(std::wstring&& path, bool regular)>;
-// Walks what `path` names as ListFilesRecursive lists it, handing each entry to `found`. An
-// entry whose name is not UTF-8 cannot be named again: it is handed on as no regular file, and a
-// folder of such a name is not entered; so is a folder that cannot be opened. False when `found`
-// ended the walk. The listing's own entry types are used where the file system gives them, so a
-// plain file or folder costs no stat.
+
+// The folders one load has walked, by device and inode: a folder that another name of the load,
+// or another link, leads to again is not walked again. One per load, on the loading thread.
+struct WalkedFolders {
+    std::set<std::pair<uint64_t, uint64_t>> ids;
+    size_t skipped = 0;  // folders met again and passed over, named ones included
+};
+
+// Walks what `path` names as ListFilesRecursive lists it, handing each entry to `found`. The
+// entries of a folder are read, sorted, then walked: by name, compared as UTF-16 code units each
+// upper-cased by its simple case mapping (the order NTFS lists a folder in), equal keys by their
+// bytes. An entry whose name is not UTF-8 cannot be named again: it is handed on as no regular
+// file, and a folder of such a name is not entered; so is a folder that cannot be opened. False
+// when `found` ended the walk. The listing's own entry types are used where the file system gives
+// them, so a plain file or folder costs no stat. `walked` carries the folders over to the next
+// name of the same load; without it the walk keeps its own.
+bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found, WalkedFolders& walked);
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found);
 
 // True for the errno of a write that found no room: a full disk (ENOSPC), a used-up quota

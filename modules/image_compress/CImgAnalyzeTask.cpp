@@ -24,12 +24,14 @@ int CImgAnalyzeTask::Run(CImgTaskResult* result) {
     const std::string path = ToUtf8(result->inputPath.str());
     ImageInfo info;
     info.failed = 1;
+    ImgFailure failure{ImgFailureKind::kOther, 0};
     {
         ImgConverterPtr converter = MakeImgConverter();
-        if (converter) (void)converter->Ping(&info, path.c_str(), 0, 0);
+        if (converter && !converter->Ping(&info, path.c_str(), 0, 0)) failure = converter->GetLastFailure();
     }
     if (info.failed != 0) {
         result->state = CImgTaskResult::kAnalyzeFailed;
+        result->failure = failure;
         return 2;
     }
     result->sizeText = MakeSizeText(info.fileSize);

@@ -10,8 +10,8 @@ class CImgAnalyzeTask {
 public:
     virtual ~CImgAnalyzeTask() = default;
 
-    // 0 when the facts were read (state 0), 2 otherwise (state 1); an empty input path returns
-    // 2 and leaves the result untouched.
+    // 0 when the facts were read (state 0), 2 otherwise (state 1, with what the failure was
+    // about); an empty input path returns 2 and leaves the result untouched.
     int Run(CImgTaskResult* result);
 
     // "%lld.%02d%s": the size in B, KB, MB or GB, two decimals truncated from the last remainder.

@@ -95,7 +95,8 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     const bool cancelled = m_cancel->load();
     // The user reads what they can do about it; the engine's own words go to the debug log.
     if (!ok && !cancelled && converter) {
-        result->errorText = SStringW(TrText(ImgFailureReason(converter->GetLastFailure())));
+        result->failure = converter->GetLastFailure();
+        result->errorText = SStringW(TrText(ImgFailureReason(result->failure)));
         OutputDebugStringW(win32::FormatW(L"image conversion failed: %s: %s\n", FromUtf8(converter->GetLastError()),
                                           result->inputPath.str())
                                .c_str());

@@ -44,7 +44,9 @@ int CImgTaskManager::AnalyzeFile(const SStringW& path, HWND notify, CiImageItem&
     CImgTaskResult result;
     result.inputPath = path;
     CImgAnalyzeTask().Run(&result);
-    if (result.state != CImgTaskResult::kAnalyzed) return result.state;
+    if (result.state != CImgTaskResult::kAnalyzed) {
+        return result.failure.kind == ImgFailureKind::kTooLarge ? kAnalyzeTooLarge : result.state;
+    }
     const std::wstring& text = path.str();
     const size_t sep = text.rfind(kPathSep);
     item.path = path;

@@ -29,8 +29,9 @@ public:
     static int WorkerCountFor(unsigned hardwareThreads);
 
     // Analyses `path` on this thread and fills `item` on success: 0 filled, 1 unreadable,
-    // 3 empty path (the item is untouched then).
+    // 3 empty path, kAnalyzeTooLarge beyond what the engine takes (the item is untouched then).
     int AnalyzeFile(const SStringW& path, HWND notify, CiImageItem& item);
+    static constexpr int kAnalyzeTooLarge = 4;
     // Makes one task for the item with `param` ("keepfmt" takes the item's extension) and
     // queues it; 1.
     int CreateConvertTask(const CiImageItem& item, const ImgConvertParam& param, HWND notify);

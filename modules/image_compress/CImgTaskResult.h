@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ImgConvert.h"
 #include "SString.h"
 
 class CImgTaskResult {
@@ -27,6 +28,8 @@ public:
     SStringW sizeText;
     SStringW dimensionText;
     SStringW errorText;
+    // What a failed analysis or conversion was about (kNone otherwise), for a caller's own words.
+    ImgFailure failure;
     // Converted, but even the smallest result is larger than the asked target size.
     bool aboveTarget = false;
 };

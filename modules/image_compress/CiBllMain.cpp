@@ -10,6 +10,7 @@
 #include "FileListLoad.h"
 #include "FileOps.h"
 #include "GlobalSetting.h"
+#include "ImgFailureReason.h"
 #include "OutputNaming.h"
 #include "PageHelpers.h"
 #include "PathParts.h"
@@ -348,6 +349,8 @@ std::wstring CiBllMain::AcceptLoadedFile(const std::wstring& path, HWND main) {
         return L"解析失败";
     case 3:
         return L"获取信息失败";
+    case CImgTaskManager::kAnalyzeTooLarge:
+        return ImgFailureReason({ImgFailureKind::kTooLarge, 0});
     default:
         return L"不支持该文件格式";
     }

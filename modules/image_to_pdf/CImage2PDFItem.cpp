@@ -1,5 +1,6 @@
 #include "CImage2PDFItem.h"
 
+#include <cerrno>
 #include <climits>
 #include <mutex>
 
@@ -21,13 +22,31 @@ CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe)
 CImage2PDFItem::CImage2PDFItem(const std::wstring& path) : CImage2PDFItem(path, ImageSizeProbe) {}
 
 bool CImage2PDFItem::ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height) {
+    ImgFailure failure;
+    return MeasureImage(path, width, height, failure);
+}
+
+bool CImage2PDFItem::IsRegularSource(const std::wstring& path, ImgFailure* failure) {
+    const win32::SourceKind kind = win32::ClassifySource(ToUtf8(path));
+    if (kind == win32::SourceKind::kRegular) return true;
+    if (failure != nullptr) *failure = {ImgFailureKind::kSourceFile, kind == win32::SourceKind::kMissing ? ENOENT : 0};
+    return false;
+}
+
+bool CImage2PDFItem::MeasureImage(const std::wstring& path, int32_t& width, int32_t& height, ImgFailure& failure) {
     // The image library opens the name itself: only a regular file may reach it.
-    if (win32::ClassifySource(ToUtf8(path)) != win32::SourceKind::kRegular) return false;
+    if (!IsRegularSource(path, &failure)) return false;
     CImgTaskResult result;
     result.inputPath = SStringW(path);
     CImgAnalyzeTask probe;
-    if (probe.Run(&result) != 0) return false;
-    if (result.width <= 0 || result.height <= 0 || result.width > INT_MAX || result.height > INT_MAX) return false;
+    if (probe.Run(&result) != 0) {
+        failure = result.failure;
+        return false;
+    }
+    if (result.width <= 0 || result.height <= 0 || result.width > INT_MAX || result.height > INT_MAX) {
+        failure = {ImgFailureKind::kTooLarge, 0};
+        return false;
+    }
     width = static_cast<int32_t>(result.width);
     height = static_cast<int32_t>(result.height);
     return true;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ConvertItem.h"
+#include "ImgConvert.h"
 
 class CImage2PDFItem : public ConvertItem {
 public:
@@ -27,6 +28,11 @@ public:
 
     // The image library's measure of an image: its upright size in pixels.
     static bool ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height);
+    // As ImageSizeProbe; on failure `failure` says what it was about.
+    static bool MeasureImage(const std::wstring& path, int32_t& width, int32_t& height, ImgFailure& failure);
+    // True when `path` names a regular file, the only kind the image library may be given;
+    // otherwise `failure` (may be null) says the source is gone or no file to read.
+    static bool IsRegularSource(const std::wstring& path, ImgFailure* failure);
 
     // The mission manager's hook after a mission ran: a cancel that came too late to stop the
     // mission leaves the row converted and counts it as converted, not cancelled.

@@ -166,7 +166,8 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::Assemble(const std::vector<s
                                                              const std::wstring& outputFile, std::wstring& listFile) {
     if (cancelled) return Outcome::kCancelled;
     if (prepared.empty()) {
-        ReportError(-1, L"处理图片失败");
+        failedImage = m_preparationFailure.image;
+        ReportError(m_preparationFailure.code, m_preparationFailure.reason);
         return Outcome::kFailed;
     }
     const std::wstring scratch = RunScratch();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ImgConvert.h"
 #include "PythonRuntime.h"
 
 class CImgConvertTask;
@@ -29,6 +30,13 @@ struct PixelSize {
     int32_t width = -1;
     int32_t height = -1;
     bool operator==(const PixelSize& other) const { return width == other.width && height == other.height; }
+};
+
+// Why the preparation pass failed: the code and reason its rows carry, and the image at fault.
+struct PreparationFailure {
+    int code = -1;
+    std::wstring reason = L"处理图片失败";
+    int image = -1;  // index into the request's images; -1 when no one image was at fault
 };
 
 class CImages2PdfConverter {
@@ -52,12 +60,18 @@ public:
 
     // Temporary copies of `request.images` in page order, made with ReencodeImage at `quality`
     // and, with `uniform`, scaled to the widest image's width; 10 and 30 are reported per image.
-    // Empty (and nothing left behind) when an image fails or a cancel came.
+    // Empty (and nothing left behind) when an image fails or a cancel came; a failure is kept
+    // for RunScript to report.
     std::vector<std::wstring> PrepareImages(const Images2PdfRequest& request, int quality, bool uniform);
     // One temporary copy of `source` in the run's scratch folder, named by 16 random characters
     // and the source's extension in lower case, written in the format that extension names, at
-    // `size` and `quality`. Empty when no copy was made.
-    std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality);
+    // `size` and `quality`. Empty when no copy was made; `failure` (may be null) then says why.
+    std::wstring ReencodeImage(const std::wstring& source, PixelSize size, int quality, ImgFailure* failure = nullptr);
+    // What the rows say when image `index` could not be prepared: the image page's reason
+    // (ImgFailureReason) with -1 for the image at fault; a copy that found no room fails every
+    // row as the PDF's own full disk does (kOutputPathCode, no image at fault); anything else the
+    // user cannot mend is -1 "处理图片失败".
+    static PreparationFailure PreparationFailureOf(const ImgFailure& failure, int index);
     // The size an image of `width` x `height` gets at the common width `widest` (height scaled,
     // truncated); {0, 0} when it would not fit the image library's int sizes.
     static PixelSize UniformSize(int64_t width, int64_t height, int64_t widest);
@@ -103,6 +117,7 @@ private:
 
     PythonRuntimePaths m_runtime;
     std::wstring m_scratch;  // worker thread only
+    PreparationFailure m_preparationFailure;  // of the last PrepareImages; worker thread only
     // The image task ReencodeImage runs, for Cancel.
     std::mutex m_taskMutex;
     CImgConvertTask* m_task = nullptr;

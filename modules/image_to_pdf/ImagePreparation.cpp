@@ -2,6 +2,7 @@
 // made here through the image library, never the user's files.
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -12,10 +13,11 @@
 #include "CImgConvertTask.h"
 #include "CImgPresets.h"
 #include "CImgTaskResult.h"
+#include "FileOps.h"
+#include "ImgFailureReason.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "ProgramFolders.h"
-#include "SourceFile.h"
 #include "TextConvert.h"
 
 namespace {
@@ -53,10 +55,10 @@ std::wstring CopyExtension(const std::wstring& lowerExtension) {
     return L"jpg";
 }
 
-bool Measure(const std::wstring& path, int64_t& width, int64_t& height) {
+bool Measure(const std::wstring& path, int64_t& width, int64_t& height, ImgFailure& failure) {
     int32_t w = 0;
     int32_t h = 0;
-    if (!CImage2PDFItem::ImageSizeProbe(path, w, h)) return false;
+    if (!CImage2PDFItem::MeasureImage(path, w, h, failure)) return false;
     width = w;
     height = h;
     return true;
@@ -86,15 +88,41 @@ PixelSize CImages2PdfConverter::UniformSize(int64_t width, int64_t height, int64
     return {static_cast<int32_t>(widest), static_cast<int32_t>(scaled)};
 }
 
-std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality) {
-    // The image library opens the name itself: only a regular file may reach it.
-    if (win32::ClassifySource(ToUtf8(source)) != win32::SourceKind::kRegular) return L"";
+PreparationFailure CImages2PdfConverter::PreparationFailureOf(const ImgFailure& failure, int index) {
+    switch (failure.kind) {
+    case ImgFailureKind::kSourceFile:
+    case ImgFailureKind::kUnsupported:
+    case ImgFailureKind::kDamaged:
+    case ImgFailureKind::kTooLarge:
+        return {-1, ImgFailureReason(failure), index};
+    case ImgFailureKind::kOutputFile:
+        // Our own copy in the scratch folder: no image is at fault.
+        if (IsDiskFullError(failure.error)) return {kOutputPathCode, ImgFailureReason(failure), -1};
+        return {};
+    default:
+        return {-1, PreparationFailure().reason, index};
+    }
+}
+
+std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, PixelSize size, int quality,
+                                                 ImgFailure* failure) {
+    ImgFailure local;
+    ImgFailure& why = failure != nullptr ? *failure : local;
+    why = {ImgFailureKind::kOther, 0};
+    if (!CImage2PDFItem::IsRegularSource(source, &why)) return L"";
     const std::wstring extension = LowerAscii(GetFileExtStd(source));
+    // The run's folder or the copy's name could not be made: a write of our own that failed.
     const std::wstring scratch = RunScratch();
-    if (scratch.empty()) return L"";
+    if (scratch.empty()) {
+        why = {ImgFailureKind::kOutputFile, errno};
+        return L"";
+    }
     const SStringW reserved = MakeUniqueFilePath(SStringW(scratch + L"/"), SStringW(RandomAlnumString(16)),
                                                  SStringW(CopyExtension(extension)));
-    if (reserved.IsEmpty()) return L"";
+    if (reserved.IsEmpty()) {
+        why = {ImgFailureKind::kOutputFile, errno};
+        return L"";
+    }
     const std::wstring copy = reserved.str();
 
     const ImageFormatEntry format = CImgPresets::Instance().FindFormat(FormatIdForExtension(extension));
@@ -118,42 +146,49 @@ std::wstring CImages2PdfConverter::ReencodeImage(const std::wstring& source, Pix
         m_task = nullptr;
     }
     if (result.state != CImgTaskResult::kConverted) {
+        why = result.failure;
         RemoveFile(copy);
         return L"";
     }
+    why = {};
     return copy;
 }
 
 std::vector<std::wstring> CImages2PdfConverter::PrepareImages(const Images2PdfRequest& request, int quality,
                                                               bool uniform) {
+    m_preparationFailure = {};
     const size_t count = request.images.size();
     std::vector<int64_t> widths(count, -1), heights(count, -1);
     int64_t widest = -1;
+    ImgFailure failure;
     for (size_t i = 0; i < count; ++i) {
         if (cancelled) return {};
         const std::wstring& image = request.images[i];
-        if (uniform) {
-            if (!Measure(image, widths[i], heights[i]) || cancelled) return {};
+        if (uniform && !Measure(image, widths[i], heights[i], failure)) {
+            m_preparationFailure = PreparationFailureOf(failure, static_cast<int>(i));
+            return {};
         }
+        if (cancelled) return {};
         if (onProgress) onProgress(10, static_cast<int>(i), image);
         widest = std::max(widest, widths[i]);
     }
 
     std::vector<std::wstring> copies;
-    bool failed = false;
-    for (size_t i = 0; i < count && !cancelled && !failed; ++i) {
+    int failedAt = -1;
+    for (size_t i = 0; i < count && !cancelled && failedAt < 0; ++i) {
         const std::wstring& image = request.images[i];
         PixelSize target;
         // Sizes in 64 bits: a narrow strip beside a wide photo asks for more than int holds.
         if (uniform) target = widths[i] == widest ? PixelSize{static_cast<int32_t>(widths[i]), static_cast<int32_t>(heights[i])}
                                                   : UniformSize(widths[i], heights[i], widest);
         if (target.width == 0) {
-            failed = true;
+            failure = {ImgFailureKind::kTooLarge, 0};
+            failedAt = static_cast<int>(i);
             break;
         }
-        const std::wstring copy = ReencodeImage(image, target, quality);
+        const std::wstring copy = ReencodeImage(image, target, quality, &failure);
         if (copy.empty()) {
-            failed = true;
+            failedAt = static_cast<int>(i);
             break;
         }
         copies.push_back(copy);
@@ -164,13 +199,16 @@ std::vector<std::wstring> CImages2PdfConverter::PrepareImages(const Images2PdfRe
             std::filesystem::copy_file(ToUtf8(image), ToUtf8(copy), std::filesystem::copy_options::overwrite_existing,
                                        ec);
             if (ec) {
-                failed = true;
+                failure = {IsDiskFullError(ec.value()) ? ImgFailureKind::kOutputFile : ImgFailureKind::kSourceFile,
+                           ec.value()};
+                failedAt = static_cast<int>(i);
                 break;
             }
         }
         if (onProgress) onProgress(30, static_cast<int>(i), image);
     }
-    if (failed || cancelled) {
+    if (failedAt >= 0) m_preparationFailure = PreparationFailureOf(failure, failedAt);
+    if (failedAt >= 0 || cancelled) {
         RemoveAll(copies);
         RemoveRunScratch();
         return {};

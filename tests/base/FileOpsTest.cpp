@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -99,8 +100,110 @@ TEST(FileOpsTest, ListFollowsLinksButNotIntoACycle) {
     fs::create_directory_symlink(dir.path() / "outside", dir.path() / "tree" / "out");
     fs::create_directory_symlink(dir.path() / "tree" / "a", dir.path() / "tree" / "sibling");
     const std::wstring root = dir.Wide() + L"/tree";
-    EXPECT_EQ(Sorted(List(root)),
-              Sorted({root + L"/x.jpg", root + L"/a/y.jpg", root + L"/out/z.jpg", root + L"/sibling/y.jpg"}));
+    // "a" is met before the link "sibling" to it, so its file is listed once, under "a".
+    EXPECT_EQ(List(root), (std::vector<std::wstring>{root + L"/a/y.jpg", root + L"/out/z.jpg", root + L"/x.jpg"}));
+}
+
+// Each folder is walked once however many links lead to it: a lattice of links would otherwise
+// give one path per route (2^23 here) and never end in practice.
+TEST(FileOpsTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
+    TempDir dir;
+    constexpr int kLevels = 24;
+    for (int i = 0; i < kLevels; ++i) fs::create_directories(dir.path() / "lattice" / ("d" + std::to_string(i)));
+    for (int i = 0; i + 1 < kLevels; ++i) {
+        const fs::path from = dir.path() / "lattice" / ("d" + std::to_string(i));
+        const fs::path to = dir.path() / "lattice" / ("d" + std::to_string(i + 1));
+        fs::create_directory_symlink(to, from / "left");
+        fs::create_directory_symlink(to, from / "right");
+    }
+    dir.WriteFile("lattice/d" + std::to_string(kLevels - 1) + "/end.pdf", "");
+    // A ring of three folders, each linking to the next.
+    for (const char* name : {"x", "y", "z"}) dir.WriteFile(std::string("ring/") + name + "/" + name + ".png", "");
+    fs::create_directory_symlink(dir.path() / "ring" / "y", dir.path() / "ring" / "x" / "next");
+    fs::create_directory_symlink(dir.path() / "ring" / "z", dir.path() / "ring" / "y" / "next");
+    fs::create_directory_symlink(dir.path() / "ring" / "x", dir.path() / "ring" / "z" / "next");
+
+    std::wstring deepest = dir.Wide() + L"/lattice/d0";
+    for (int i = 0; i + 1 < kLevels; ++i) deepest += L"/left";
+    const std::wstring ring = dir.Wide() + L"/ring/x";
+    const struct {
+        const char* name;
+        std::wstring root;
+        std::vector<std::wstring> want;
+    } kCases[] = {
+        {"lattice", dir.Wide() + L"/lattice/d0", {deepest + L"/end.pdf"}},
+        {"ring", ring, {ring + L"/next/next/z.png", ring + L"/next/y.png", ring + L"/x.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> found;
+        // Stops a walk that repeats itself long before it would end on its own.
+        const bool completed = WalkFiles(c.root, [&found](std::wstring&& path, bool) {
+            found.push_back(std::move(path));
+            return found.size() < 1000;
+        });
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(found, c.want);
+    }
+}
+
+// The folders of one load are shared between its names: a folder that a second name (or a link
+// below it) leads to again gives nothing more, and the walk counts it as skipped.
+TEST(FileOpsTest, AFolderTwoNamesOfOneLoadLeadToIsWalkedOnce) {
+    TempDir dir;
+    dir.WriteFile("photos/a.jpg", "");
+    dir.WriteFile("photos/trip/b.jpg", "");
+    fs::create_directory_symlink(dir.path() / "photos", dir.path() / "again");
+    WalkedFolders walked;
+    std::vector<std::wstring> found;
+    const auto collect = [&found](std::wstring&& path, bool regular) {
+        EXPECT_TRUE(regular);
+        found.push_back(std::move(path));
+        return true;
+    };
+    EXPECT_TRUE(WalkFiles(dir.Wide() + L"/photos", collect, walked));
+    EXPECT_EQ(walked.skipped, 0u);
+    EXPECT_TRUE(WalkFiles(dir.Wide() + L"/again", collect, walked));
+    EXPECT_TRUE(WalkFiles(dir.Wide() + L"/photos/trip", collect, walked));
+    EXPECT_EQ(walked.skipped, 2u);
+    EXPECT_EQ(found, (std::vector<std::wstring>{dir.Wide() + L"/photos/a.jpg", dir.Wide() + L"/photos/trip/b.jpg"}));
+    // A walk of its own starts afresh.
+    found.clear();
+    EXPECT_TRUE(WalkFiles(dir.Wide() + L"/again", collect));
+    EXPECT_EQ(found, (std::vector<std::wstring>{dir.Wide() + L"/again/a.jpg", dir.Wide() + L"/again/trip/b.jpg"}));
+}
+
+// Entries come sorted by name, compared as UTF-16 code units upper-cased one by one, whatever
+// order the folder was written in or the file system lists it in; a sub-folder's files come where
+// its name sorts. Equal keys fall back to the bytes, so the order never depends on the listing.
+TEST(FileOpsTest, EntriesOfEachFolderComeInUpperCasedNameOrder) {
+    TempDir dir;
+    const std::vector<std::string> shuffled = {
+        "page10.png", "Zebra.png", "page11.png", "page06.png", "\xef\xbf\xa6.png", "page03.png", "b.png",
+        "page05.png", "_notes.png", "page04.png", "a.png", "page07.png", "\xc3\x97.png", "page01.png",
+        "\xf0\x9f\x98\x80.png", "page02.png", "A.png", "M/2.png", "page12.png", "\xc3\xa9.png", "page08.png",
+        "a2.png", "M/1.png", "page09.png"};
+    for (const std::string& name : shuffled) dir.WriteFile("pages/" + name, "");
+    const std::string invalid = "pages/\xff.png";  // no UTF-8: listed, never named again
+    std::ofstream(dir.path() / invalid);
+    const std::wstring root = dir.Wide() + L"/pages/";
+    std::vector<std::wstring> want = {root + L"A.png", root + L"a.png", root + L"a2.png", root + L"b.png",
+                                      root + L"M/1.png", root + L"M/2.png"};
+    for (int i = 1; i <= 12; ++i) want.push_back(root + (i < 10 ? L"page0" : L"page") + std::to_wstring(i) + L".png");
+    // '_' sorts after 'Z' upper-cased; é (É, U+00C9) before × (U+00D7); the emoji's surrogates
+    // (U+D83D...) before U+FFE6; the undecodable name's U+FFFD last.
+    for (const wchar_t* name : {L"Zebra.png", L"_notes.png", L"\u00e9.png", L"\u00d7.png", L"\U0001F600.png",
+                                L"\uFFE6.png"}) {
+        want.push_back(root + name);
+    }
+    want.push_back(win32::PathFromNative((dir.path() / invalid).string()));
+    std::vector<std::wstring> found;
+    EXPECT_TRUE(WalkFiles(dir.Wide() + L"/pages", [&found](std::wstring&& path, bool) {
+        found.push_back(std::move(path));
+        return true;
+    }));
+    EXPECT_EQ(found, want);
+    EXPECT_EQ(List(dir.Wide() + L"/pages"), want);
 }
 
 TEST(FileOpsTest, ListKeepsEntriesThatAreNoFolders) {

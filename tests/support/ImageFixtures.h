@@ -27,6 +27,22 @@ inline bool MakeImageWithPillow(const std::string& snippet, const std::filesyste
     return RunProgram({"/usr/bin/python3", "-c", script, output.string()}) == 0 && std::filesystem::exists(output);
 }
 
+// A blank 1-bit grey PNG of any size, compressed row by row by python's zlib: 60000 x 60000
+// takes about a second and 440 KB, where ImageMagick and Pillow would build it in memory.
+inline bool MakeBlankPng(const std::filesystem::path& output, int width, int height) {
+    const std::string script =
+        "import struct, sys, zlib\n"
+        "out, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
+        "def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+        "z = zlib.compressobj(9)\n"
+        "row = bytes(1 + (w + 7) // 8)\n"
+        "body = b''.join(z.compress(row) for _ in range(h)) + z.flush()\n"
+        "open(out, 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 1, 0, 0, 0, 0))"
+        " + chunk(b'IDAT', body) + chunk(b'IEND', b''))\n";
+    return RunProgram({"/usr/bin/python3", "-c", script, output.string(), std::to_string(width), std::to_string(height)}) == 0 &&
+           std::filesystem::exists(output);
+}
+
 // identify -format <format> <file>; empty when it fails.
 inline std::string Identify(const std::filesystem::path& file, const std::string& format) {
     std::string out;

@@ -276,6 +276,20 @@ ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
     return reading ? ImgFailureKind::kDamaged : ImgFailureKind::kOther;
 }
 
+// libpng refuses a PNG wider or taller than the policy allows inside its header check, and a read
+// from memory then ends in "No image was loaded" without the reason: the header tells it.
+bool PngBeyondMaxSide(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+        return false;
+    }
+    const auto bigEndian = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = at; i < at + 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+        return value;
+    };
+    return bigEndian(16) > kMaxSide || bigEndian(20) > kMaxSide;
+}
+
 struct FdCloser {
     void operator()(const int* fd) const {
         if (fd != nullptr && *fd >= 0) ::close(*fd);
@@ -528,6 +542,7 @@ private:
     // Content decides the format; the extension is tried as a hint only when the content alone
     // is not recognised. Only the first frame is read.
     bool Decode(Magick::Image& image, const std::string& bytes, const std::string& hint, bool ping) {
+        if (PngBeyondMaxSide(bytes)) return Fail(ImgFailureKind::kTooLarge, "width or height exceeds limit");
         const Magick::Blob blob(bytes.data(), bytes.size());
         std::vector<std::string> formats{std::string()};
         if (!hint.empty()) formats.push_back(hint);

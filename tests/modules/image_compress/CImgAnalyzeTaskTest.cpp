@@ -73,4 +73,33 @@ TEST(CImgAnalyzeTaskTest, AnalyzeFileFillsTheItemFromTheRealImage) {
     EXPECT_EQ(item.dimensionText.str(), L"1920*1080");
 }
 
+// The engine takes at most 50000 px a side: an image beyond that is refused as too large, which
+// the user can act on, not as one that could not be read.
+TEST(CImgAnalyzeTaskTest, AnImageBeyondFiftyThousandPixelsASideIsTooLarge) {
+    testing_support::ScopedDataHome home;
+    testing_support::TempDir dir;
+    const struct {
+        const char* name;
+        int width, height;
+        int want;
+    } kCases[] = {
+        {"square.png", 60000, 60000, CImgTaskManager::kAnalyzeTooLarge},
+        {"wide.png", 60000, 2, CImgTaskManager::kAnalyzeTooLarge},
+        {"tall.png", 2, 50001, CImgTaskManager::kAnalyzeTooLarge},
+        {"edge.png", 50000, 2, 0},
+    };
+    CImgTaskManager manager(2);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto png = dir.path() / c.name;
+        ASSERT_TRUE(testing_support::MakeBlankPng(png, c.width, c.height));
+        CiImageItem item;
+        EXPECT_EQ(manager.AnalyzeFile(SStringW(png.wstring()), nullptr, item), c.want);
+    }
+    CImgTaskResult result;
+    result.inputPath = SStringW((dir.path() / "wide.png").wstring());
+    EXPECT_EQ(CImgAnalyzeTask().Run(&result), 2);
+    EXPECT_EQ(result.failure.kind, ImgFailureKind::kTooLarge);
+}
+
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(CiBllMainLoadTest, EachPathIsListedOrFiledUnderItsReason) {
     EXPECT_EQ(record.failures[L"不支持该文件格式"],
               (std::vector<std::wstring>{base + L"report.brf", base + L"noext", base + L"old.jpg/readme"}));
     EXPECT_EQ(record.failures[L"已存在重复文件"], std::vector<std::wstring>{goodPath});
-    EXPECT_EQ(record.failures[L"解析失败"], (std::vector<std::wstring>{base + L"notes.png", tooWide.wstring()}));
+    EXPECT_EQ(record.failures[L"解析失败"], std::vector<std::wstring>{base + L"notes.png"});
+    EXPECT_EQ(record.failures[L"图片尺寸过大，无法处理"], std::vector<std::wstring>{tooWide.wstring()});
     ASSERT_EQ(bll.taskMgr.items.Count(), 1);
     const CiImageItem row = bll.taskMgr.items.GetAt(0);
     EXPECT_EQ(row.dimensionText.str(), L"64*48");
@@ -88,6 +89,18 @@ TEST_F(CiBllMainLoadTest, EachPathIsListedOrFiledUnderItsReason) {
     EXPECT_EQ(record.loadedCount.load(), 7);
     EXPECT_EQ(fileLoaded, 1);
     EXPECT_EQ(done, std::vector<LPARAM>{1});
+}
+
+// A photo beyond 50000 px a side is refused when it is added, saying it is too large.
+TEST_F(CiBllMainLoadTest, AnImageBeyondTheSideLimitIsRefusedAsTooLarge) {
+    const fs::path huge = dir.path() / "scan.png";
+    ASSERT_TRUE(testing_support::MakeBlankPng(huge, 60000, 60000));
+    LoadRecord record;
+    CiBllMain& bll = CiBllMain::Instance();
+    bll.LoadFiles(record, {huge.wstring()}, true, m_window.Handle());
+    Pump();
+    EXPECT_EQ(record.failures, (FailureMap{{L"图片尺寸过大，无法处理", {huge.wstring()}}}));
+    EXPECT_EQ(bll.taskMgr.items.Count(), 0);
 }
 
 // A FIFO named like an image is no file to list: refused as an unreadable name, never opened

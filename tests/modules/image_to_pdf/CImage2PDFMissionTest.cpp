@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CImages2PdfConverter.h"
+#include "ImageFixtures.h"
 #include "ImagePdfFixtures.h"
 #include "MissionFixture.h"
 #include "TextConvert.h"
@@ -89,7 +90,7 @@ TEST_F(CImage2PDFMissionTest, EveryRowIsReportedThenTheRunEndsAndFailuresLeaveNo
     EXPECT_EQ(bad->result, ResultFailed);
     EXPECT_EQ(bad->stage, StageFailed);
     EXPECT_EQ(bad->GetErrorCode(), -1);
-    EXPECT_EQ(bad->GetErrorText(), L"处理图片失败");
+    EXPECT_EQ(bad->GetErrorText(), L"图片解析异常，文件可能已损坏");
     EXPECT_EQ(bad->GetOutputPath(), L"");
     EXPECT_EQ(c->result, ResultSucceeded);
     EXPECT_EQ(TempEntries(), 0u);
@@ -184,6 +185,58 @@ TEST_F(CImage2PDFMissionTest, TheRowOfTheImageAtFaultCarriesTheReasonInBothModes
     EXPECT_EQ(a->stage, StageFailed);
     EXPECT_EQ(a->GetErrorCode(), 7);
     EXPECT_EQ(a->GetErrorText(), L"图片无法转换为PDF");
+}
+
+// Images the image page would refuse fail their rows with the image page's reasons, which the
+// report groups them under; in one PDF the row at fault carries it.
+TEST_F(CImage2PDFMissionTest, ARowWhoseImageCannotBePreparedCarriesTheImagePagesReason) {
+    const ItemPtr good = Solid("good.png", "red");
+    const auto rowOf = [this](const std::string& name, const std::string& bytes) {
+        return std::make_shared<CImage2PDFItem>(FromUtf8(m_in.WriteFile(name, bytes).string()));
+    };
+    const std::string jpeg = testing_support::FileBytes(image2pdf_testing::MakeImage(m_in.path() / "whole.jpg", {"-size", "200x200", "plasma:"}));
+    const std::string png = testing_support::FileBytes(image2pdf_testing::MakeImage(m_in.path() / "whole.png", {"-size", "200x200", "plasma:"}));
+    const ItemPtr cut = rowOf("cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    const ItemPtr half = rowOf("half.png", png.substr(0, png.size() / 2));
+    ASSERT_TRUE(testing_support::MakeBlankPng(m_in.path() / "huge.png", 50000, 50000));
+    const ItemPtr huge = std::make_shared<CImage2PDFItem>(FromUtf8((m_in.path() / "huge.png").string()));
+    const ItemPtr gone = Solid("gone.png", "blue");
+    fs::remove(m_in.path() / "gone.png");
+    const std::wstring damaged = L"图片解析异常，文件可能已损坏";
+    const std::wstring tooLarge = L"图片尺寸过大，无法处理";
+    const struct {
+        const char* name;
+        ItemPtr row;
+        std::wstring reason;
+    } kCases[] = {
+        {"a damaged JPEG", cut, damaged},
+        {"half a PNG", half, damaged},
+        {"50000 x 50000", huge, tooLarge},
+        {"deleted after adding", gone, L"文件不存在：文件可能被删除/重命名/被移动到其他路径"},
+    };
+    std::vector<ItemPtr> rows = {good};
+    for (const auto& c : kCases) rows.push_back(c.row);
+    ASSERT_TRUE(RunAll(rows));
+    EXPECT_EQ(good->stage, StageDone);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.row->stage, StageFailed);
+        EXPECT_EQ(c.row->GetErrorCode(), -1);
+        EXPECT_EQ(c.row->GetErrorText(), c.reason);
+    }
+
+    ConvertRowList<CImage2PDFItem> merged;
+    for (const char* name : {"good.png", "huge.png", "whole.png"}) ASSERT_EQ(merged.Add(FromUtf8((m_in.path() / name).string())), L"");
+    controller->settings.isoutputsinglepdf = 1;
+    controller->settings.itemList = &merged;
+    ASSERT_TRUE(RunAll(merged.Snapshot()));
+    const std::wstring kWant[] = {L"转换进程错误", tooLarge, L"转换进程错误"};
+    for (size_t i = 0; i < std::size(kWant); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(merged.At(i)->GetErrorCode(), -1);
+        EXPECT_EQ(merged.At(i)->GetErrorText(), kWant[i]);
+    }
+    EXPECT_EQ(TempEntries(), 0u);
 }
 
 TEST_F(CImage2PDFMissionTest, AOnePixelImageConvertsToTheSmallestPage) {

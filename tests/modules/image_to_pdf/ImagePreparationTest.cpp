@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "CImage2PDFItem.h"
 #include "CImages2PdfConverter.h"
 #include "ConverterTestSupport.h"
+#include "ImageFixtures.h"
 #include "ImagePdfFixtures.h"
 #include "ImgConverterSource.h"
 #include "TextConvert.h"
@@ -78,6 +80,35 @@ TEST(ImagePreparationFormats, TheCopyKeepsBmpPngTiffAndGifAndWritesEverythingEls
     } kCases[] = {{L"bmp", 6}, {L"png", 62}, {L"tif", 80}, {L"tiff", 81}, {L"gif", 25},
                   {L"jpg", 32}, {L"jpeg", 32}, {L"", 32}};
     for (const auto& c : kCases) EXPECT_EQ(CImages2PdfConverter::FormatIdForExtension(c.extension), c.id);
+}
+
+// The image page's reasons, shared: what the image was at fault for names it; our own copy's
+// write names none, and only a full disk says more than that the image could not be processed.
+TEST(ImagePreparationFailures, EachKindGivesTheImagePagesReasonAndTheImageAtFault) {
+    const struct {
+        ImgFailureKind kind;
+        int error;
+        int code;
+        const wchar_t* reason;
+        int image;
+    } kCases[] = {
+        {ImgFailureKind::kSourceFile, ENOENT, -1, L"文件不存在：文件可能被删除/重命名/被移动到其他路径", 3},
+        {ImgFailureKind::kSourceFile, EACCES, -1, L"权限不足", 3},
+        {ImgFailureKind::kSourceFile, EIO, -1, L"文件路径过长或无法读取", 3},
+        {ImgFailureKind::kUnsupported, 0, -1, L"不支持该文件格式", 3},
+        {ImgFailureKind::kDamaged, 0, -1, L"图片解析异常，文件可能已损坏", 3},
+        {ImgFailureKind::kTooLarge, 0, -1, L"图片尺寸过大，无法处理", 3},
+        {ImgFailureKind::kOutputFile, ENOSPC, CImages2PdfConverter::kOutputPathCode, L"硬件(磁盘)存储空间不足", -1},
+        {ImgFailureKind::kOutputFile, EACCES, -1, L"处理图片失败", -1},
+        {ImgFailureKind::kOther, 0, -1, L"处理图片失败", 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 1000 + c.error);
+        const PreparationFailure got = CImages2PdfConverter::PreparationFailureOf({c.kind, c.error}, 3);
+        EXPECT_EQ(got.code, c.code);
+        EXPECT_EQ(got.reason, c.reason);
+        EXPECT_EQ(got.image, c.image);
+    }
 }
 
 TEST_F(ImagePreparationTest, CopiesAreNamedRandomlyWithTheLowerCaseExtensionAndKeepTheirSize) {
@@ -233,5 +264,94 @@ TEST_F(ImagePreparationTest, AnyFailureOrACancelLeavesNoCopyBehind) {
     EXPECT_EQ(EntriesIn(TempFolder()), 0u);
 }
 
+// An image that cannot be prepared fails the run with the image page's reason for it, and names
+// the image at fault; a cancel is still only a cancel.
+TEST_F(ImagePreparationTest, AnImageThatCannotBePreparedFailsWithTheImagePagesReason) {
+    const fs::path good = Make("good.png", {"-size", "30x20", "xc:red"});
+    const std::string jpeg = Bytes(Make("whole.jpg", {"-size", "200x200", "plasma:"}));
+    const fs::path cut = m_work.WriteFile("src/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    const std::string png = Bytes(Make("whole.png", {"-size", "200x200", "plasma:"}));
+    const fs::path half = m_work.WriteFile("src/half.png", png.substr(0, png.size() / 2));
+    const fs::path text = m_work.WriteFile("src/text.png", "not an image\n");
+    const fs::path huge = Work() / "src" / "huge.png";
+    ASSERT_TRUE(testing_support::MakeBlankPng(huge, 50000, 50000));
+    const fs::path gone = Work() / "src" / "gone.png";  // listed, then deleted
+    const fs::path fifo = Work() / "src" / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::wstring damaged = L"图片解析异常，文件可能已损坏";
+    const std::wstring tooLarge = L"图片尺寸过大，无法处理";
+    const std::wstring missing = L"文件不存在：文件可能被删除/重命名/被移动到其他路径";
+    const struct {
+        const char* name;
+        std::vector<fs::path> images;
+        bool uniform;
+        int atFault;
+        std::wstring reason;
+    } kCases[] = {
+        {"a damaged JPEG", {good, cut}, false, 1, damaged},
+        {"half a PNG", {good, half}, false, 1, damaged},
+        {"text named .png", {text, good}, false, 0, damaged},
+        {"50000 x 50000", {good, huge}, false, 1, tooLarge},
+        {"deleted after adding", {good, gone}, false, 1, missing},
+        {"deleted, measured for the common width", {good, gone}, true, 1, missing},
+        {"a FIFO named like an image", {fifo}, false, 0, L"文件路径过长或无法读取"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Images2PdfRequest request;
+        for (const auto& image : c.images) request.images.push_back(FromUtf8(image.string()));
+        request.outputFile = FromUtf8((Work() / "out.pdf").string());
+        request.uniformWidth = c.uniform ? 1 : 0;
+        RunRecord record;
+        image2pdf_testing::Record(m_converter, record);
+        EXPECT_FALSE(m_converter.RunPython(request));
+        EXPECT_EQ(record.errors, (std::vector<image2pdf_testing::Error>{{-1, c.reason}}));
+        EXPECT_EQ(m_converter.failedImage, c.atFault);
+        EXPECT_EQ(ScratchRuns(), 0u);
+    }
+}
+
+// A stand-in whose write fails as `failure` says.
+class FailingWriteConverter : public SizedResultConverter {
+public:
+    explicit FailingWriteConverter(ImgFailure failure) : SizedResultConverter(1), m_failure(failure) {}
+    bool Write(const char*) override { return false; }
+    ImgFailure GetLastFailure() override { return m_failure; }
+
+private:
+    ImgFailure m_failure;
+};
+
+// A copy that finds no room fails every row as the PDF's own full disk does (the output code,
+// no image at fault); another failure to write our own copy is nothing the image could mend.
+TEST_F(ImagePreparationTest, ACopyThatFindsNoRoomNamesAFullDiskAndNoImage) {
+    const fs::path image = m_work.WriteFile("src/photo.jpg", "bytes");
+    const std::wstring diskFull = L"硬件(磁盘)存储空间不足";
+    const struct {
+        int error;
+        int code;
+        std::wstring reason;
+    } kCases[] = {
+        {ENOSPC, CImages2PdfConverter::kOutputPathCode, diskFull},
+        {EDQUOT, CImages2PdfConverter::kOutputPathCode, diskFull},
+        {EFBIG, CImages2PdfConverter::kOutputPathCode, diskFull},
+        {EIO, -1, L"处理图片失败"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.error);
+        const ImgFailure failure{ImgFailureKind::kOutputFile, c.error};
+        SetImgConverterSourceForTesting([failure] { return new FailingWriteConverter(failure); });
+        Images2PdfRequest request;
+        request.images = {FromUtf8(image.string())};
+        request.outputFile = FromUtf8((Work() / "out.pdf").string());
+        RunRecord record;
+        image2pdf_testing::Record(m_converter, record);
+        EXPECT_FALSE(m_converter.RunPython(request));
+        SetImgConverterSourceForTesting({});
+        EXPECT_EQ(record.errors, (std::vector<image2pdf_testing::Error>{{c.code, c.reason}}));
+        EXPECT_EQ(m_converter.failedImage, -1);
+        EXPECT_EQ(ScratchRuns(), 0u);
+    }
+}
 
 }  // namespace
