@@ -623,6 +623,9 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
     const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
                                       "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
                                       "-c:a", "aac"};
+    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
+                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
+                                                "-c:v", "libx264", "-c:a", "aac"};
     const struct {
         const char* name;
         std::vector<std::string> make;  // ffmpeg's arguments before the output name
@@ -643,6 +646,9 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
         {"shorter-sound.mkv", ClipArgs(10, 5), Damage::kNone, false},
         {"shorter-sound.avi", ClipArgs(10, 5), Damage::kNone, false},
         {"still.avi", still, Damage::kNone, false},
+        {"mp3-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false},
+        {"pcm-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false},
+        {"late-sound.mp4", lateSound, Damage::kNone, false},
         {"vfr.mp4", ClipArgs(4, 10, vfr), Damage::kNone, false},
         {"still.mp4", still, Damage::kNone, false},
         {"still.mkv", still, Damage::kNone, false},
