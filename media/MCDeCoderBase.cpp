@@ -71,10 +71,10 @@ int MCDeCoderBase::InitDeCoder(const AVCodecParameters* parameters, AVRational p
     return result;
 }
 
-void MCDeCoderBase::SendPacket(AVPacket* packet) {
+int MCDeCoderBase::SendPacket(AVPacket* packet) {
     if (m_context == nullptr) {
         if (packet != nullptr) av_packet_unref(packet);
-        return;
+        return 0;
     }
     const AVMediaType type = m_context->codec_type;
     const bool frames = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
@@ -82,21 +82,21 @@ void MCDeCoderBase::SendPacket(AVPacket* packet) {
         m_drained = true;
         if (packet != nullptr) av_packet_unref(packet);
         if (frames) avcodec_send_packet(m_context, nullptr);
-        return;
+        return 0;
     }
     av_packet_unref(m_heldPacket);
     av_packet_move_ref(m_heldPacket, packet);
-    if (!frames) return;  // subtitles are decoded by ReceiveFrame
+    if (!frames) return 0;  // subtitles are decoded by ReceiveFrame
 
     // The owner takes every waiting frame before it sends, so a decoder that keeps answering
     // EAGAIN will not change its mind: after a bounded number of tries the packet is dropped,
     // as one that failed to decode.
     for (int tries = 1;; ++tries) {
         const int result = avcodec_send_packet(m_context, m_heldPacket);
-        if (result != AVERROR(EAGAIN) || m_abort.load()) return;
+        if (result != AVERROR(EAGAIN) || m_abort.load()) return result == AVERROR_EOF ? 0 : result;
         if (tries >= kMaxResends) {
             av_packet_unref(m_heldPacket);
-            return;
+            return result;
         }
     }
 }

@@ -23,8 +23,9 @@ public:
     virtual int InitDeCoder(const AVCodecParameters* parameters, AVRational packetTimeBase,
                             AVDictionary** options);
     // Takes over the packet's references (the caller's packet is left empty). A null packet, or
-    // one without data or of size 0, starts draining.
-    virtual void SendPacket(AVPacket* packet);
+    // one without data or of size 0, starts draining. 0, or the error of a packet the decoder
+    // refused or gave up (its data is lost).
+    virtual int SendPacket(AVPacket* packet);
     // 0 with a frame (video, audio) or a subtitle; AVERROR(EAGAIN) for more input; AVERROR_EOF
     // at the end of output (the decoder is flushed and accepts packets again); AVERROR(EINVAL)
     // before a successful open or without the record its stream fills.

@@ -223,6 +223,12 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     }
 
     IdentifyTaggedVideo(context);
+    statedStreamLengths.assign(context->nb_streams, AV_NOPTS_VALUE);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)  // 0: fragments follow
+            statedStreamLengths[i] = av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    }
     ret = avformat_find_stream_info(context, nullptr);
     if (ret < 0) {
         avformat_close_input(&context);

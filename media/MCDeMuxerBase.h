@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "EngineError.h"
 
@@ -50,6 +51,9 @@ public:
     // The container stated its length from time 0 while its stamps start later: the length
     // was measured again from the first stamp.
     bool measuredFromFirstStamp = false;
+    // Per stream: the length the container states for that stream alone (µs), AV_NOPTS_VALUE
+    // where it states none (FFmpeg later fills those from the source's length).
+    std::vector<int64_t> statedStreamLengths;
     std::string path;
     std::atomic<bool> abortRequested{false};
     // Not owned; when set and false, FFmpeg's blocking calls are interrupted.

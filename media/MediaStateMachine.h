@@ -83,8 +83,11 @@ public:
     EngineError error;
     int64_t startTime = 0;  // µs
     int64_t position = 0;   // µs
-    // End of the latest decoded or copied audio or video frame (µs, on the packets' time scale).
-    int64_t reachedUs = AV_NOPTS_VALUE;
+    // Per slot: end of the latest decoded or copied frame (µs, on the packets' time scale), and
+    // the time of the packets its decoder refused (data that never reaches the output).
+    std::array<int64_t, kMediaTypeSlots> reachedUs{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                                                   AV_NOPTS_VALUE};
+    std::array<int64_t, kMediaTypeSlots> lostUs{};
     int64_t bytesRead = 0;
     int64_t sourceSize = 0;
     bool running = true;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+extern "C" {
+#include <libavutil/parseutils.h>
+}
+
 #include "MCAudioConvertBase.h"
 #include "MCDeCoderBase.h"
 #include "MCDeMuxerBase.h"
@@ -30,13 +34,14 @@ bool IsDiscontinuous(const MediaStateMachine* m) {
     return format && (format->flags & AVFMT_TS_DISCONT);
 }
 
-// A stated length is missed when the source's frames end more than this much before it:
+// A stated length is missed when a stream's frames end more than this much before it:
 // 2 s, or a tenth of the length for long sources (streams often end a little apart).
 constexpr int64_t kShortEndUs = 2000000;
 constexpr int64_t kShortEndShare = 10;
 
-void NoteReached(MediaStateMachine* m, int64_t endUs) {
-    if (endUs != AV_NOPTS_VALUE && (m->reachedUs == AV_NOPTS_VALUE || endUs > m->reachedUs)) m->reachedUs = endUs;
+void NoteReached(MediaStateMachine* m, int slot, int64_t endUs) {
+    int64_t& reached = m->reachedUs[slot];
+    if (endUs != AV_NOPTS_VALUE && (reached == AV_NOPTS_VALUE || endUs > reached)) reached = endUs;
 }
 
 // End of the frame just decoded into the slot (µs), AV_NOPTS_VALUE when it has no time.
@@ -50,9 +55,27 @@ int64_t DecodedFrameEnd(const MediaStateMachine* m, int slot) {
     return input ? ToMicroseconds(f->pts + std::max<int64_t>(f->pkt_duration, 0), input->time_base) : AV_NOPTS_VALUE;
 }
 
-// Whether the source's pictures and sound stopped well before the length its container states
-// (a file cut short, or whose second half cannot be decoded). Only lengths read from the
-// container count: estimates from times or the bit rate follow whatever data there is.
+// Where the container says the stream's own data ends (µs), AV_NOPTS_VALUE when it states only
+// the source's length: MP4 and AVI keep a length per track, Matroska writers a DURATION tag
+// (read as an end, the lenient of its two readings).
+int64_t StatedStreamEnd(const MediaStateMachine* m, const AVStream* stream) {
+    const std::vector<int64_t>& lengths = m->demuxer->statedStreamLengths;
+    const size_t index = size_t(stream->index);
+    if (index < lengths.size() && lengths[index] != AV_NOPTS_VALUE && stream->start_time != AV_NOPTS_VALUE)
+        return ToMicroseconds(stream->start_time, stream->time_base) + lengths[index];
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    int64_t end = 0;
+    if (tag && av_parse_time(&end, tag->value, 1) == 0 && end >= 0) return end;
+    return AV_NOPTS_VALUE;
+}
+
+// Whether a stream of the source stopped well before the end its container states (a file cut
+// short, a stretch that cannot be decoded). Every stream that carried data is held to the
+// source's end, or to its own where the container states one (sound shorter than the pictures
+// by design); time its decoder refused is taken off its end. Streams without a length of their
+// own are held together: a still picture or a track that ends early cannot be told from a lost
+// one there. Only lengths read from the container count: estimates from times or the bit rate
+// follow whatever data there is.
 bool EndedWellBeforeItsLength(const MediaStateMachine* m) {
     const AVFormatContext* input = m->demuxer ? m->demuxer->formatContext : nullptr;
     if (!input || input->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return false;
@@ -60,13 +83,29 @@ bool EndedWellBeforeItsLength(const MediaStateMachine* m) {
     if (stated == AV_NOPTS_VALUE || stated <= 0) return false;
     if (!m->outputStreams[AVMEDIA_TYPE_VIDEO] && !m->outputStreams[AVMEDIA_TYPE_AUDIO]) return false;
     const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(input->start_time, 0);
-    // Some containers count their length from the first stamp, others up to the last one: the
-    // earlier of the two ends counts, so neither reading fails a whole source.
-    const int64_t statedEnd = stated > start ? stated : start + stated;
+    // A length measured again from the first stamp ends at start + length. Other containers
+    // count theirs from the first stamp or up to the last one: the earlier end counts, so
+    // neither reading fails a whole source.
+    const int64_t statedEnd =
+        m->demuxer->measuredFromFirstStamp || stated <= start ? start + stated : stated;
+    const int64_t allowed = std::max(kShortEndUs, stated / kShortEndShare);
     // Repaired times were moved back by the source's start.
     const int64_t shift = m->options.repairTimestamps ? m->startTime : 0;
-    const int64_t reached = m->reachedUs == AV_NOPTS_VALUE ? start : m->reachedUs + shift;
-    return statedEnd - reached > std::max(kShortEndUs, stated / kShortEndShare);
+    int64_t togetherReached = AV_NOPTS_VALUE;
+    bool carried = false;
+    for (int slot : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const AVStream* stream = m->inputStreams[slot];
+        if (!m->outputStreams[slot] || !stream || IsCoverStream(stream)) continue;
+        if (m->reachedUs[slot] == AV_NOPTS_VALUE && m->lostUs[slot] == 0) continue;  // no data
+        carried = true;
+        const int64_t reached =
+            (m->reachedUs[slot] == AV_NOPTS_VALUE ? start : m->reachedUs[slot] + shift) - m->lostUs[slot];
+        const int64_t own = StatedStreamEnd(m, stream);
+        if (own == AV_NOPTS_VALUE) togetherReached = std::max(togetherReached, reached);
+        else if (std::min(own, statedEnd) - reached > allowed) return true;
+    }
+    if (!carried) togetherReached = start;
+    return togetherReached != AV_NOPTS_VALUE && statedEnd - togetherReached > allowed;
 }
 
 void ShiftPacket(AVPacket* packet, int64_t deltaUs, AVRational base) {
@@ -117,7 +156,7 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
     }
     if (m->streamCopy[slot]) {
         if (p->pts != AV_NOPTS_VALUE && slot != AVMEDIA_TYPE_SUBTITLE)
-            NoteReached(m, ToMicroseconds(p->pts + std::max<int64_t>(p->duration, 0), input->time_base));
+            NoteReached(m, slot, ToMicroseconds(p->pts + std::max<int64_t>(p->duration, 0), input->time_base));
         av_packet_rescale_ts(p, input->time_base, m->outputStreams[slot]->time_base);
         m_next = kStateMux;
     }
@@ -177,14 +216,19 @@ int StateDeCode::StateHandle(MediaStateMachine* m) {
         m_next = kStateDeMux;
         return 0;
     }
-    if (m->previousState == kStateDeMux || m->previousState == kStateFlush) decoder->SendPacket(m->packet);
+    if (m->previousState == kStateDeMux || m->previousState == kStateFlush) {
+        // What the decoder refuses never reaches the output: its time counts as lost.
+        const AVStream* input = m->inputStreams[m->slotIndex];
+        const int64_t lost = input && m->packet->duration > 0 ? ToMicroseconds(m->packet->duration, input->time_base) : 0;
+        if (decoder->SendPacket(m->packet) < 0) m->lostUs[m->slotIndex] += lost;
+    }
     const int ret = decoder->ReceiveFrame(m->frame, &m->subtitle);
     if (ret == AVERROR(EAGAIN)) m_next = kStateDeMux;
     else if (ret == AVERROR_EOF) m_next = m->slotIndex == AVMEDIA_TYPE_SUBTITLE ? kStateDeMux : kStateFlush;
     else if (ret < 0) m_next = kStateDeMux;  // the packet is given up
     else m_next = kStateConvert;
     if (ret >= 0 && (m->slotIndex == AVMEDIA_TYPE_VIDEO || m->slotIndex == AVMEDIA_TYPE_AUDIO))
-        NoteReached(m, DecodedFrameEnd(m, m->slotIndex));
+        NoteReached(m, m->slotIndex, DecodedFrameEnd(m, m->slotIndex));
     return ret;
 }
 

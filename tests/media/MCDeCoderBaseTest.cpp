@@ -213,13 +213,16 @@ TEST_F(MCDeCoderBaseClipTest, PacketsTheDecoderKeepsRefusingAreGivenUp) {
         av_dict_free(&options);
         if (aborted) decoder.Abort();
         // Nobody takes frames out, so the decoder soon answers EAGAIN to every packet: each
-        // send must still come back.
+        // send must still come back, and say that its packet was given up.
+        std::vector<int> sent;
         for (const PacketPtr& packet : packets) {
             PacketPtr copy(av_packet_clone(packet.get()));
-            decoder.SendPacket(copy.get());
+            sent.push_back(decoder.SendPacket(copy.get()));
         }
+        EXPECT_EQ(sent.front(), 0);
+        EXPECT_EQ(sent.back(), AVERROR(EAGAIN));
         PacketPtr end = MakePacket();
-        decoder.SendPacket(end.get());
+        EXPECT_EQ(decoder.SendPacket(end.get()), 0);
         int last = 0;
         const int frames = TakeFrames(decoder, &last);
         EXPECT_EQ(last, AVERROR_EOF);

@@ -581,3 +581,121 @@ TEST_F(MediaConverterTest, SourceEndingWellBeforeItsStatedLengthFailsAsDamaged) 
         EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
     }
 }
+
+namespace {
+
+// `from` with its middle third of bytes zeroed: a copy whose middle was lost.
+void WriteMiddleZeroed(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto third = std::ptrdiff_t(bytes.size() / 3);
+    std::fill(bytes.begin() + third, bytes.begin() + 2 * third, '\0');
+    std::ofstream(to, std::ios::binary) << bytes;
+}
+
+enum class Damage { kNone, kFirstHalf, kMiddleZeroed };
+
+// ffmpeg's arguments for a 160x120 H.264/AAC clip of `video` s of pictures and `audio` s of sound
+// (0: none), with `extra` before the output name.
+std::vector<std::string> ClipArgs(double video, double audio, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args;
+    const std::string picture = "testsrc2=size=160x120:rate=25:duration=" + std::to_string(video);
+    const std::string sound = "sine=frequency=440:duration=" + std::to_string(audio);
+    if (video > 0) args.insert(args.end(), {"-f", "lavfi", "-i", picture});
+    if (audio > 0) args.insert(args.end(), {"-f", "lavfi", "-i", sound});
+    args.insert(args.end(), {"-c:v", "libx264", "-c:a", "aac"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+}  // namespace
+
+// Every stream is held to the end the source states for it: a source cut off halfway whose
+// times start late, or whose sound cannot be decoded for a third of its length, fails as
+// damaged; sources whose streams end apart by design, start late, leave gaps or are very short
+// still convert, decoded and copied alike.
+TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
+    const std::vector<std::string> late10 = {"-output_ts_offset", "10", "-movflags", "+faststart"};
+    const std::vector<std::string> late3 = {"-output_ts_offset", "3", "-movflags", "+faststart"};
+    const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
+    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
+    const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
+    const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
+                                      "-c:a", "aac"};
+    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
+                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
+                                                "-c:v", "libx264", "-c:a", "aac"};
+    const struct {
+        const char* name;
+        std::vector<std::string> make;  // ffmpeg's arguments before the output name
+        Damage damage;
+        bool damaged;
+        // A copy passes zeroed packets on as they are: only decoding finds them lost.
+        bool copiedToo = true;
+    } kCases[] = {
+        {"late10-half.mp4", ClipArgs(20, 20, late10), Damage::kFirstHalf, true},
+        {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
+        {"late3-half.mp4", ClipArgs(20, 20, late3), Damage::kFirstHalf, true},
+        {"zeroed.mp4", ClipArgs(20, 20), Damage::kMiddleZeroed, true, false},
+        {"late10.mp4", ClipArgs(20, 20, late10), Damage::kNone, false},
+        {"late10.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kNone, false},
+        {"longer-sound.mp4", ClipArgs(5, 10), Damage::kNone, false},
+        {"longer-sound.mkv", ClipArgs(5, 10), Damage::kNone, false},
+        {"shorter-sound.mp4", ClipArgs(10, 5), Damage::kNone, false},
+        {"shorter-sound.mkv", ClipArgs(10, 5), Damage::kNone, false},
+        {"shorter-sound.avi", ClipArgs(10, 5), Damage::kNone, false},
+        {"still.avi", still, Damage::kNone, false},
+        {"mp3-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false},
+        {"pcm-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false},
+        {"late-sound.mp4", lateSound, Damage::kNone, false},
+        {"vfr.mp4", ClipArgs(4, 10, vfr), Damage::kNone, false},
+        {"still.mp4", still, Damage::kNone, false},
+        {"still.mkv", still, Damage::kNone, false},
+        {"sound-gap.mkv", ClipArgs(10, 10, soundGap), Damage::kNone, false},
+        {"sound-gap.mp4", ClipArgs(10, 10, soundGap), Damage::kNone, false},
+        {"picture-gap.mp4", ClipArgs(10, 10, pictureGap), Damage::kNone, false},
+        {"two-frames.mp4", ClipArgs(0.08, 0.08), Damage::kNone, false},
+        {"short.mp4", ClipArgs(0.3, 0.3), Damage::kNone, false},
+        {"short.mkv", ClipArgs(0.3, 0.3), Damage::kNone, false},
+    };
+    for (const auto& c : kCases) {
+        const auto made = PathIn(std::string("made-") + c.name);
+        std::vector<std::string> args = c.make;
+        args.push_back(made.string());
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(args)) << c.name;
+        const auto source = PathIn(c.name);
+        if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
+        else if (c.damage == Damage::kMiddleZeroed) WriteMiddleZeroed(made, source);
+        else std::filesystem::rename(made, source);
+        for (bool copy : {false, true}) {
+            if (copy && !c.copiedToo) continue;
+            SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + c.name);
+            const int result = Convert(source, out, options);
+            if (!c.damaged) {
+                EXPECT_EQ(result, 0) << error.function << " " << error.message;
+                continue;
+            }
+            EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+            EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+        }
+    }
+}
+
+// A cover picture carries no length of its own: songs and clips with one convert.
+TEST_F(MediaConverterTest, SourcesWithACoverPictureConvert) {
+    for (const auto& [name, video] :
+         {std::pair<const char*, bool>{"song.mp3", false}, {"clip.mp4", true}, {"clip.mkv", true}}) {
+        const auto source = PathIn(name);
+        ASSERT_TRUE(media_fixtures::MakeCoverClip(source, 10.0, video)) << name;
+        for (bool mission : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (mission ? " as the mission converts it" : ""));
+            const auto out = PathIn(std::string(mission ? "mission-" : "out-") + name + (mission ? ".mp4" : ""));
+            EXPECT_EQ(Convert(source, out, mission ? MissionOptions(0, false) : EngineOptions{}), 0)
+                << error.function << " " << error.message;
+        }
+    }
+}
