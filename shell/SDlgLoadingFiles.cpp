@@ -35,12 +35,12 @@ struct SDlgLoadingFiles::LoaderRun {
     std::atomic<int> found{0};
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false;    // under mutex
-    bool handed = false;  // under mutex: the page has the list
+    bool done = false;       // under mutex
+    bool handed = false;     // under mutex: the page has the list
     bool holdFiles = false;  // set before the worker starts
     HWND dialog = nullptr;   // set before the worker starts
-    bool held = false;                      // under mutex: the files wait in heldFiles
-    std::vector<std::wstring> heldFiles;    // under mutex
+    bool held = false;       // under mutex: the files wait in heldFiles
+    std::vector<std::wstring> heldFiles;  // under mutex
 
     void MarkDone() {
         std::lock_guard<std::mutex> lock(mutex);

@@ -32,8 +32,8 @@
 #include "STabCtrl.h"
 #include "SystemInfo.h"
 #include "UiDispatcher.h"
-#include "WindowOps.h"
 #include "WideFormat.h"
+#include "WindowOps.h"
 #include "WindowTreeUtils.h"
 
 using namespace SOUI;
