@@ -1,11 +1,6 @@
 #include "DroppedPaths.h"
 
-#include <dirent.h>
-
-#include <string_view>
-
 #include "FileOps.h"
-#include "ScopedDir.h"
 #include "SDlgMain.h"
 #include "SourceFile.h"
 #include "Utf.h"
@@ -47,16 +42,6 @@ bool ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths,
     return completed;
 }
 
-bool FolderHoldsAnything(const std::string& folder) {
-    win32::ScopedDir dir(::opendir(folder.c_str()));
-    if (!dir) return false;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void ReadDroppedNames(HDROP hDrop, std::vector<std::wstring>& names, std::vector<std::wstring>& unreadable) {
@@ -86,19 +71,3 @@ bool ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::w
     return true;
 }
 
-bool AnyNameMayGiveFiles(const std::vector<std::wstring>& names) {
-    for (const std::wstring& name : names) {
-        if (name.empty()) continue;
-        const std::string native = win32::PathToNative(name);
-        switch (win32::ClassifySource(native)) {
-        case win32::SourceKind::kRegular:
-            return true;
-        case win32::SourceKind::kFolder:
-            if (FolderHoldsAnything(native)) return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}

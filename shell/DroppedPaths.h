@@ -27,7 +27,3 @@ using FoundPathWatch = std::function<bool(const std::wstring& path)>;
 // for every path found; false when it ended the walk. Any thread.
 bool ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths, FailureMap& refused,
                       const FoundPathWatch& goOn = {});
-
-// True when some name may give a file: it names a file, or a folder with anything in it. Stops at
-// the first such name, so a long list usually costs one look-up.
-bool AnyNameMayGiveFiles(const std::vector<std::wstring>& names);

@@ -17,9 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One read per ready connection and round, so a peer sending a large frame starves no other.
-constexpr size_t kReadChunk = 64 * 1024;
-
 bool IsPeerOfThisUser(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -35,6 +32,7 @@ struct CHandOffServer::Connection {
     HandOffFrameAssembler assembler;
     Clock::time_point deadline;
     bool done = false;
+    size_t received = 0;  // bytes read so far
 };
 
 CHandOffServer::CHandOffServer(std::string socketPath, FrameHandler handler, int receiveTimeoutMs)
@@ -83,7 +81,7 @@ void CHandOffServer::ServeLoop() {
     // Oldest first: at the bound the front makes room.
     std::deque<Connection> connections;
     std::vector<pollfd> fds;
-    std::vector<char> buffer(kReadChunk);
+    std::vector<char> buffer(kMaxFrameBytes + 1);
     while (!m_stop) {
         fds.clear();
         fds.push_back({m_wakeRead.get(), POLLIN, 0});
@@ -132,14 +130,19 @@ void CHandOffServer::AcceptWaiting(std::deque<Connection>& connections, std::vec
 }
 
 bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) const {
-    const ssize_t n = ::recv(connection.fd.get(), buffer.data(), buffer.size(), 0);
+    // Never more than one byte beyond the bound, which tells an oversized frame.
+    const size_t room = std::min(buffer.size(), kMaxFrameBytes + 1 - connection.received);
+    const ssize_t n = ::recv(connection.fd.get(), buffer.data(), room, 0);
     if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
     if (n == 0) return false;
+    connection.received += static_cast<size_t>(n);
     std::vector<std::vector<std::wstring>> frames = connection.assembler.Feed(buffer.data(), static_cast<size_t>(n));
     for (std::vector<std::wstring>& arguments : frames) {
         if (m_stop) return false;
         if (m_handler) m_handler(std::move(arguments));
     }
     // One hand-off per connection: a peer that lingers after its frame holds no slot.
-    return frames.empty();
+    if (!frames.empty()) return false;
+    // Larger than any launch: refused before the rest is read, so it costs no memory.
+    return connection.received <= kMaxFrameBytes;
 }

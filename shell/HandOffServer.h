@@ -4,7 +4,8 @@
 // readiness, each with its own time limit after which it is closed, so a silent peer delays no
 // other; a connection is closed as soon as it has given a frame, and when every slot is taken
 // the oldest connection makes room for a newcomer, so stalled peers cannot keep a real one
-// waiting. Stopping closes every connection at once, so no peer can hold up the program's exit.
+// waiting. A connection that has sent more than a launch's frame can hold is closed before the
+// rest is read. Stopping closes every connection at once, so no peer can hold up the program's exit.
 
 #include <atomic>
 #include <deque>
@@ -24,9 +25,11 @@ public:
     using FrameHandler = std::function<void(std::vector<std::wstring> arguments)>;
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
     // Connections served at once; a newcomer beyond them closes the oldest (none of them has
-    // given a frame yet). Each may hold HandOffFrameAssembler::kMaxPendingUnits of an unfinished
-    // frame.
+    // given a frame yet).
     static constexpr size_t kMaxConnections = 16;
+    // The most a connection may send: a launch's frame is a page word and a list-file name (a
+    // file name of at most 255 bytes, so as many UTF-16 units) between the marks, well below it.
+    static constexpr size_t kMaxFrameBytes = 4096;
 
     CHandOffServer(std::string socketPath, FrameHandler handler, int receiveTimeoutMs = kDefaultReceiveTimeoutMs);
     ~CHandOffServer();
@@ -49,7 +52,7 @@ private:
     // closed at once.
     void AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) const;
     // Reads what `connection` has and hands on the frames it completes; false when it is done
-    // (ended, failed, or it gave its frame).
+    // (ended, failed, gave its frame, or sent more than kMaxFrameBytes without one).
     bool Receive(Connection& connection, std::vector<char>& buffer) const;
 
     std::string m_path;

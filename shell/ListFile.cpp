@@ -80,27 +80,37 @@ bool IsPlainListFileName(const std::wstring& name) {
 
 ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& name) {
     ListFileContents contents;
-    if (folder.empty() || !IsPlainListFileName(name)) return contents;
+    (void)ReadListFileInto(folder, name, contents, [&contents](std::wstring&& path) {
+        contents.paths.push_back(std::move(path));
+        return true;
+    });
+    return contents;
+}
+
+bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, ListFileContents& contents,
+                      const ListedPathSink& take) {
+    if (folder.empty() || !IsPlainListFileName(name)) return true;
     std::string data;
+    bool completed = true;
     if (ReadRegularFile(NativePath(folder, name), data)) {
         std::unordered_set<std::wstring> seen;  // a large list stays linear
         size_t start = 0;
-        while (start < data.size()) {
+        while (completed && start < data.size()) {
             size_t end = data.find('\n', start);
             if (end == std::string::npos) end = data.size();
-            const std::wstring path = DecodeLine(std::string_view(data).substr(start, end - start));
+            std::wstring path = DecodeLine(std::string_view(data).substr(start, end - start));
             start = end + 1;
             if (LongPathLength(path) > kMaxListedPathLength) {
-                contents.tooLong.push_back(path);
+                contents.tooLong.push_back(std::move(path));
             } else if (!seen.insert(path).second) {
-                contents.duplicates.push_back(path);
+                contents.duplicates.push_back(std::move(path));
             } else {
-                contents.paths.push_back(path);
+                completed = take(std::move(path));
             }
         }
     }
     DeleteListFile(folder, name);
-    return contents;
+    return completed;
 }
 
 void DeleteListFile(const std::wstring& folder, const std::wstring& name) {

@@ -3,6 +3,7 @@
 // file in the program's temporary folder that holds the selected paths, one base64 line each
 // (the path's UTF-16LE code units and a NUL).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct ListFileContents {
 // Reads the list file `name` in `folder` (ending in '/') and deletes it. Only a regular file
 // is read; a name that is not plain reads and deletes nothing; a folder is never removed.
 ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& name);
+// Given each path a list keeps, in file order, as it is read; false stops the reading.
+using ListedPathSink = std::function<bool(std::wstring&& path)>;
+// As ReadListFile, but every path kept goes to `take` instead of `contents.paths`, so a long list
+// can be worked through as it is read. False when `take` stopped it; the file is deleted all the
+// same, as it has been read.
+bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, ListFileContents& contents,
+                      const ListedPathSink& take);
 // Deletes the list file `name` in `folder` unread (arguments replaced before they were
 // processed). Nothing for names that are not plain, or for folders.
 void DeleteListFile(const std::wstring& folder, const std::wstring& name);

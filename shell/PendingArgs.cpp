@@ -1,33 +1,44 @@
 #include "PendingArgs.h"
 
-#include <memory>
-
 #include "CModuleRegistry.h"
-#include "DroppedPaths.h"
 #include "IModulePart.h"
 #include "ListFile.h"
 
 void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const std::wstring& folder,
-                            CModuleRegistry* registry, const PendingArgsActions& actions) {
+                            const PendingArgsActions& actions) {
     if (arguments.size() < 2) return;
-    const int id = ModuleIdForCommandWord(arguments[0]);
-    ListFileContents contents = ReadListFile(folder, arguments[1]);
-    if (!contents.tooLong.empty() || contents.duplicates.size() >= kReportedDuplicates) {
-        FailureMap failures;
-        if (!contents.tooLong.empty()) failures[kReasonUnsupported] = contents.tooLong;
-        if (!contents.duplicates.empty()) failures[kReasonDuplicate] = contents.duplicates;
-        if (actions.showFailures) actions.showFailures(failures);
-    }
     if (actions.raiseWindow) actions.raiseWindow();
-    // A word that names no page loads nothing, so no page is asked to let go either.
-    if (contents.paths.empty() || id == kNoModuleForCommand) return;
-    // The names are expanded and checked on the loading thread, as a drop's are.
-    auto names = std::make_unique<std::vector<std::wstring>>(std::move(contents.paths));
-    // Only a load can switch pages, so the current page is asked only when there may be one.
-    if (registry != nullptr && registry->current != nullptr && registry->currentId != id &&
-        AnyNameMayGiveFiles(*names)) {
-        if (!registry->current->ConfirmSwitch(CModuleRegistry::ModuleTitle(id))) return;
-        registry->confirmedSwitchId = id;
+    const std::wstring& name = arguments[1];
+    if (folder.empty() || !IsPlainListFileName(name)) return;
+    const int id = ModuleIdForCommandWord(arguments[0]);
+    // A word that names no page loads nothing: its list would only be read to be thrown away.
+    if (id == kNoModuleForCommand) {
+        DeleteListFile(folder, name);
+        return;
     }
-    if (actions.postLoad) actions.postLoad(names.release(), {}, id);
+    if (actions.postList) actions.postList(folder, name, id);
+}
+
+bool ExpandListFile(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& paths,
+                    FailureMap& refused, const FoundPathWatch& goOn) {
+    ListFileContents contents;
+    const bool completed = ReadListFileInto(folder, name, contents, [&](std::wstring&& path) {
+        return ExpandNamedPaths({std::move(path)}, paths, refused, goOn);
+    });
+    if (!contents.tooLong.empty()) {
+        std::vector<std::wstring>& rows = refused[kReasonUnsupported];
+        rows.insert(rows.end(), contents.tooLong.begin(), contents.tooLong.end());
+    }
+    if (contents.duplicates.size() >= kReportedDuplicates) {
+        std::vector<std::wstring>& rows = refused[kReasonDuplicate];
+        rows.insert(rows.end(), contents.duplicates.begin(), contents.duplicates.end());
+    }
+    return completed;
+}
+
+bool LeaveCurrentPageFor(CModuleRegistry* registry, int id) {
+    if (registry == nullptr || registry->current == nullptr || registry->currentId == id) return true;
+    if (!registry->current->ConfirmSwitch(CModuleRegistry::ModuleTitle(id))) return false;
+    registry->confirmedSwitchId = id;
+    return true;
 }

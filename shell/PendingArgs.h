@@ -1,12 +1,14 @@
 #pragma once
-// What the main window does with launch arguments (command word, list-file name): read the
-// list file, raise the window, ask the current page to let go when another page is named,
-// and ask for the paths to be loaded into that page, expanded and checked as a drop's are.
+// What the main window does with launch arguments (command word, list-file name): raise the
+// window and ask for the list file to be loaded into the named page. The list is read, and its
+// names expanded and checked as a drop's are, on the loading dialog's thread; the current page is
+// asked to let go once the list has given files for another page.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "DroppedPaths.h"
 #include "ILoadingFilePart.h"
 
 class CModuleRegistry;
@@ -14,11 +16,8 @@ class CModuleRegistry;
 struct PendingArgsActions {
     // Shows, raises and tops the main window.
     std::function<void()> raiseWindow;
-    // The failed-files dialog for paths the list file could not give.
-    std::function<void(const FailureMap& failures)> showFailures;
-    // Message 1334 for names to expand: takes ownership of `paths`; `unreadable` names what was
-    // refused before the load, to be reported with the page's own failures.
-    std::function<void(std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id)> postLoad;
+    // Message 1334 for the list file `name` in `folder`, to be read by the load into page `id`.
+    std::function<void(const std::wstring& folder, const std::wstring& name, int id)> postList;
 };
 
 // Reasons of the failed-files dialog.
@@ -27,11 +26,21 @@ constexpr const wchar_t* kReasonDuplicate = L"已存在重复文件";
 // Fewer duplicates than this are dropped without a report.
 constexpr size_t kReportedDuplicates = 3;
 
-// Runs `arguments` (fewer than two: nothing) with list files from `folder`. The registry may
-// be null. The listed names are posted as they are: the load expands and checks them as a drop's
-// (folders give the files below them, names of nothing are reported), and a list that leaves
-// nothing to load is still posted, so the user hears why. The current page is asked to let go
-// only when some name may give a file. When it agrees, the registry is told so that the switch
-// after the load does not ask it again; the page stays registered until that switch.
+// Runs `arguments` (fewer than two: nothing) with list files from `folder`: raises the window and
+// posts the list's load. Nothing is read here. A list file whose word names no page is deleted
+// unread; a name that is not a plain file name is left alone.
 void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const std::wstring& folder,
-                            CModuleRegistry* registry, const PendingArgsActions& actions);
+                            const PendingArgsActions& actions);
+
+// The loading thread's side of a launch: reads the list file `name` in `folder` (deleting it) and
+// appends the files its names give to `paths`, as ExpandNamedPaths does, name by name as they are
+// read. Paths too long and (from kReportedDuplicates on) repeated ones go to `refused` under their
+// reasons. False when `goOn` ended it.
+bool ExpandListFile(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& paths,
+                    FailureMap& refused, const FoundPathWatch& goOn = {});
+
+// Before a launch's files go to page `id`: the current page, when it is another one, is asked
+// whether it may be left. True when it may (or none is asked); the registry is then told so that
+// the switch after the load does not ask again, and the page stays registered until that switch.
+// The registry may be null.
+bool LeaveCurrentPageFor(CModuleRegistry* registry, int id);

@@ -35,8 +35,12 @@ struct SDlgLoadingFiles::LoaderRun {
     std::atomic<int> found{0};
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false;    // under mutex
-    bool handed = false;  // under mutex: the page has the list
+    bool done = false;       // under mutex
+    bool handed = false;     // under mutex: the page has the list
+    bool holdFiles = false;  // set before the worker starts
+    HWND dialog = nullptr;   // set before the worker starts
+    bool held = false;       // under mutex: the files wait in heldFiles
+    std::vector<std::wstring> heldFiles;  // under mutex
 
     void MarkDone() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -59,6 +63,21 @@ struct SDlgLoadingFiles::LoaderRun {
         if (stopped) return false;
         handed = true;
         return true;
+    }
+    // The files are kept for the dialog unless it was stopped first.
+    bool Hold(std::vector<std::wstring>& files) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopped) return false;
+        held = true;
+        heldFiles = std::move(files);
+        return true;
+    }
+    // The held files, once; empty when none are held.
+    std::vector<std::wstring> TakeHeld() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!held) return {};
+        held = false;
+        return std::move(heldFiles);
     }
 
     // The names' files, the walk's progress on the record (the page does not use it yet: this
@@ -99,6 +118,7 @@ struct SDlgLoadingFiles::LoaderRun {
     static void Load(ILoadingFilePart* record, std::vector<std::wstring> files, NamedPathExpander expand,
                      std::shared_ptr<LoadRefusals> refusals, const std::shared_ptr<LoaderRun>& run,
                      const std::shared_ptr<std::mutex>& turn) {
+        bool held = false;
         {
             std::lock_guard<std::mutex> hold(*turn);
             // An earlier loader left behind keeps its cancel until it ends; this run's own stop
@@ -106,9 +126,15 @@ struct SDlgLoadingFiles::LoaderRun {
             record->cancelRequested = 0;
             if (run->stopped) record->cancelRequested = 1;
             if (expand && !run->stopped) files = run->Expand(record, expand, files, *refusals);
-            if (run->BeginPageLoad()) record->LoadFiles(std::move(files));
+            // Nothing found goes to the page as before, so its end message reports the refusals.
+            if (run->holdFiles && !files.empty()) {
+                held = run->Hold(files);
+            } else if (run->BeginPageLoad()) {
+                record->LoadFiles(std::move(files));
+            }
         }
         run->MarkDone();
+        if (held) ::PostMessageW(run->dialog, kMsgFilesHeld, 0, 0);
     }
 };
 
@@ -144,6 +170,11 @@ BOOL SDlgLoadingFiles::ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, 
             return TRUE;
         }
         if (msg == WM_TIMER && wParam == kRefreshTimerId) OnRefreshTimer();
+        if (msg == kMsgFilesHeld) {
+            OnFilesHeld();
+            lResult = 0;
+            return TRUE;
+        }
     }
     return SDlgBase::ProcessWindowMessage(hWnd, msg, wParam, lParam, lResult, dwMsgMapID);
 }
@@ -181,6 +212,8 @@ void SDlgLoadingFiles::OnInitDialog() {
     SetTimer(kRefreshTimerId, kRefreshMs);
     m_run = std::make_shared<LoaderRun>();
     m_run->walking = walk;
+    m_run->holdFiles = m_holdFiles && walk;
+    m_run->dialog = m_hWnd;
     m_worker = std::make_unique<std::thread>(&LoaderRun::Load, m_record, m_files, m_expand, m_refusals, m_run,
                                              m_record->loaderTurn);
     m_running = 1;
@@ -227,6 +260,22 @@ void SDlgLoadingFiles::OnRefreshTimer() {
         ClearTaskbarProgress();
         KillTimer(kRefreshTimerId);
     }
+}
+
+void SDlgLoadingFiles::OnFilesHeld() {
+    // A stop came first: nothing is held, the dialog has ended.
+    if (!m_worker) return;
+    std::vector<std::wstring> files = m_run->TakeHeld();
+    if (files.empty()) return;
+    // The worker posted this after its last step.
+    m_worker->join();
+    m_worker.reset();
+    m_run.reset();
+    m_running = 0;
+    m_heldFiles = std::move(files);
+    KillTimer(kRefreshTimerId);
+    ClearTaskbarProgress();
+    EndDialog(kHeldCode);
 }
 
 void SDlgLoadingFiles::Stop() {

@@ -8,7 +8,8 @@
 // own run record, never the dialog, and the page's next load waits for it on its own thread.
 // Named paths (a drop, a hand-off, a picked folder) are expanded and checked on that thread first,
 // with the count of files found shown and the same stop; a stop during the walk hands the page
-// nothing.
+// nothing. A dialog told to hold the files a walk gives does not hand them to the page: it ends
+// with 9 and gives them back (the main window asks whether the current page may be left first).
 // The page's LoadFiles must only post to the UI thread (1335, 1336), never send: Stop waits
 // for it there. Usually a local of the code that runs it; UI thread only (the page's record
 // is shared with the worker as ILoadingFilePart describes).
@@ -45,6 +46,9 @@ public:
     static constexpr UINT_PTR kRefreshTimerId = 67;
     static constexpr UINT kRefreshMs = 50;
     static constexpr INT_PTR kStoppedCode = 8;
+    static constexpr INT_PTR kHeldCode = 9;
+    // Posted by the worker to the dialog once it holds the files.
+    static constexpr UINT kMsgFilesHeld = 1338;
     static constexpr int kStopWaitMs = 1000;
 
     // `files` is never empty (the main window opens no dialog for an empty list).
@@ -64,6 +68,10 @@ public:
     bool HasWorker() const { return m_worker != nullptr; }
     // After Stop: whether the page was given the list (its end message comes, now or later).
     bool HandedToPage() const { return m_handedToPage; }
+    // Before DoModal, for named paths: files the expansion gives are held, not handed to the page.
+    void HoldFiles() { m_holdFiles = true; }
+    // After the dialog ended with kHeldCode: the files it held (empty otherwise).
+    std::vector<std::wstring> TakeHeldFiles() { return std::move(m_heldFiles); }
 
     BOOL _HandleEvent(EventArgs* pEvt) override;
     BOOL ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
@@ -76,6 +84,8 @@ private:
     void OnRefreshTimer();
     void ShowIndex(int index, int total);
     void ShowFoundCount(int found);
+    // The worker holds the expanded files: ends the dialog with them.
+    void OnFilesHeld();
 
     ILoadingFilePart* m_record;
     std::unique_ptr<std::thread> m_worker;
@@ -85,6 +95,8 @@ private:
     std::shared_ptr<LoadRefusals> m_refusals;
     int m_fileCount;  // known once the names are expanded
     bool m_handedToPage = false;
+    bool m_holdFiles = false;
+    std::vector<std::wstring> m_heldFiles;
     int m_progressValue = 0;
     int m_running = 0;
     SWindow* m_nameLabel = nullptr;

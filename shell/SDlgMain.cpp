@@ -2,16 +2,19 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "CDlgModalStack.h"
 #include "CDropTarget.h"
 #include "CModuleRegistry.h"
 #include "CTaskbarHelper.h"
+#include "DebugOutput.h"
 #include "DroppedPaths.h"
 #include "FileOps.h"
 #include "HandOffServer.h"
 #include "IModulePart.h"
 #include "MainWindowHandle.h"
+#include "PendingArgs.h"
 #include "ProgramFolders.h"
 #include "SApplication.h"
 #include "SButton.h"
@@ -29,6 +32,7 @@
 #include "STabCtrl.h"
 #include "SystemInfo.h"
 #include "UiDispatcher.h"
+#include "WideFormat.h"
 #include "WindowOps.h"
 #include "WindowTreeUtils.h"
 
@@ -325,10 +329,17 @@ void SDlgMain::OnSize(UINT sizeType) {
     if (maximize != nullptr) maximize->SetVisible(maximized ? FALSE : TRUE, TRUE);
 }
 
-void SDlgMain::SetPendingArgs(const std::vector<std::wstring>& arguments) {
+void SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
     if (arguments.size() < 2) return;
     std::lock_guard<std::mutex> lock(m_argsMutex);
-    m_pendingArgs.push_back(arguments);
+    // Bounded, so launches flooding in while a dialog waits cannot grow the program.
+    if (m_pendingArgs.size() >= kMaxPendingLaunches) {
+        OutputDebugStringW(win32::FormatW(L"launch dropped: %d launches wait already: %s %s\n",
+                                          static_cast<int>(m_pendingArgs.size()), arguments[0], arguments[1])
+                               .c_str());
+        return;
+    }
+    m_pendingArgs.push_back(std::move(arguments));
 }
 
 std::deque<std::vector<std::wstring>> SDlgMain::GetPendingArgs() const {
@@ -393,8 +404,16 @@ void SDlgMain::LoadDroppedFiles(HDROP hDrop, int id) {
 
 void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, std::vector<std::wstring> unreadable,
                              int id) {
+    PostNamed(std::move(names), {std::move(unreadable), {}}, id);
+}
+
+void SDlgMain::PostLoadListFile(const std::wstring& folder, const std::wstring& name, int id) {
+    PostNamed(std::make_unique<std::vector<std::wstring>>(1, name), {{}, folder}, id);
+}
+
+void SDlgMain::PostNamed(std::unique_ptr<std::vector<std::wstring>> names, NamedList named, int id) {
     const std::vector<std::wstring>* key = names.get();
-    m_namedLists[key] = std::move(unreadable);
+    m_namedLists[key] = std::move(named);
     if (PostMessage(kMsgLoadFiles, reinterpret_cast<WPARAM>(key), id)) {
         names.release();
         return;
@@ -418,13 +437,12 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         SetTimer(kLoadRetryTimerId, kLoadRetryMs);
         return 1;
     }
-    bool named = false;
-    std::vector<std::wstring> unreadable;
+    std::optional<NamedList> named;
     if (auto it = m_namedLists.find(paths.get()); it != m_namedLists.end()) {
-        named = true;
-        unreadable = std::move(it->second);
+        named = std::move(it->second);
         m_namedLists.erase(it);
     }
+    std::vector<std::wstring> unreadable = named.has_value() ? named->unreadable : std::vector<std::wstring>();
     LRESULT result = 0;
     if (paths == nullptr || paths->empty()) {
         if (unreadable.empty()) {
@@ -435,7 +453,7 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
         }
         result = 1;
     } else if (module != nullptr) {
-        RunLoadingDialog(module, *paths, named, std::move(unreadable));
+        RunLoadingDialog(module, id, *paths, named.has_value() ? &*named : nullptr);
     }
     // An agreement to leave the current page holds only for the switch this load brings.
     if (m_pRegistry != nullptr) m_pRegistry->ClearConfirmedSwitch();
@@ -443,19 +461,49 @@ LRESULT SDlgMain::OnLoadFiles(std::vector<std::wstring>* list, int id) {
     return result;
 }
 
-void SDlgMain::RunLoadingDialog(IModulePart* module, const std::vector<std::wstring>& paths, bool named,
-                                std::vector<std::wstring> unreadable) {
+void SDlgMain::RunLoadingDialog(IModulePart* module, int id, const std::vector<std::wstring>& paths,
+                                NamedList* named) {
     // Reported with the page's own failures when its end message comes.
     m_loadRefusals = std::make_shared<LoadRefusals>();
-    if (!unreadable.empty()) m_loadRefusals->failures[kReasonUnreadableName] = std::move(unreadable);
-    std::unique_ptr<SDlgLoadingFiles> dialog =
-        named ? std::make_unique<SDlgLoadingFiles>(module, paths, &ExpandNamedPaths, m_loadRefusals)
-              : std::make_unique<SDlgLoadingFiles>(module, paths);
-    m_pLoadingDlg = dialog.get();
-    dialog->DoModal(CDlgModalStack::Instance().GetTopOwner());
+    if (named == nullptr) {
+        SDlgLoadingFiles dialog(module, paths);
+        RunModalLoading(dialog);
+        if (!dialog.HandedToPage()) m_loadRefusals.reset();
+        return;
+    }
+    if (!named->unreadable.empty()) m_loadRefusals->failures[kReasonUnreadableName] = std::move(named->unreadable);
+    NamedPathExpander expand = &ExpandNamedPaths;
+    if (!named->listFolder.empty()) {
+        expand = [folder = named->listFolder](const std::vector<std::wstring>& names, std::vector<std::wstring>& found,
+                                              FailureMap& refused, const FoundPathWatch& goOn) {
+            return ExpandListFile(folder, names.front(), found, refused, goOn);
+        };
+    }
+    SDlgLoadingFiles dialog(module, paths, std::move(expand), m_loadRefusals);
+    // Whether the current page may be left is asked once the list has given files, never over this
+    // dialog: it hands them back first.
+    const bool leaves = m_pRegistry != nullptr && m_pRegistry->current != nullptr && m_pRegistry->currentId != id;
+    if (!named->listFolder.empty() && leaves) dialog.HoldFiles();
+    RunModalLoading(dialog);
+    std::vector<std::wstring> held = dialog.TakeHeldFiles();
+    if (held.empty()) {
+        // Stopped before the page had the list: no end message comes, and nothing is reported.
+        if (!dialog.HandedToPage()) m_loadRefusals.reset();
+        return;
+    }
+    if (!LeaveCurrentPageFor(m_pRegistry, id)) {
+        m_loadRefusals.reset();
+        return;
+    }
+    SDlgLoadingFiles handing(module, std::move(held));
+    RunModalLoading(handing);
+    if (!handing.HandedToPage()) m_loadRefusals.reset();
+}
+
+void SDlgMain::RunModalLoading(SDlgLoadingFiles& dialog) {
+    m_pLoadingDlg = &dialog;
+    dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
     m_pLoadingDlg = nullptr;
-    // Stopped before the page had the list: no end message comes, and nothing is reported.
-    if (!dialog->HandedToPage()) m_loadRefusals.reset();
 }
 
 IModulePart* SDlgMain::LoadTarget(int id) const {

@@ -58,6 +58,8 @@ public:
     // While a dialog is open or a load runs, launches wait; this timer looks again.
     static constexpr UINT_PTR kPendingArgsRetryTimerId = 1345;
     static constexpr UINT kPendingArgsRetryMs = 100;
+    // Launches waiting at most; the newest beyond them are dropped, with a line in the log.
+    static constexpr size_t kMaxPendingLaunches = 64;
     // A module's stop has drained; the module answers it while current.
     static constexpr UINT kMsgCloseAfterStop = 1145;
     // Card ids are 100 + module id, tab button ids 1000 + module id; "btn_back" is 1000.
@@ -92,8 +94,9 @@ public:
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
     // Queues the arguments of a launch (command word, list-file name); fewer than two items are
-    // not queued.
-    void SetPendingArgs(const std::vector<std::wstring>& arguments);
+    // not queued, nor any beyond kMaxPendingLaunches waiting (their list files stay for the
+    // temporary folder's clean-up).
+    void SetPendingArgs(std::vector<std::wstring> arguments);
     // The launches waiting, oldest first.
     std::deque<std::vector<std::wstring>> GetPendingArgs() const;
     // Message 1345: raises the window when asked, then runs the waiting launches in arrival order,
@@ -101,8 +104,8 @@ public:
     // load is under way they wait (the window is only raised) and are looked at again on a timer,
     // so no question is ever stacked on another dialog and each load ends before the next launch.
     void ProcessPendingArgs(bool raiseAlways = false);
-    // The accept thread: a later instance's arguments join the queue (none are ever dropped, so no
-    // list file goes unread); fewer than two ask only for a raise. At most one 1345 is pending.
+    // The accept thread: a later instance's arguments join the queue as SetPendingArgs queues
+    // them; fewer than two ask only for a raise. At most one 1345 is pending.
     void OnHandOffFrame(std::vector<std::wstring> arguments);
 
     // IFileDropHandler: the main window takes drops only through its cards.
@@ -118,6 +121,10 @@ public:
     // checks them on its own thread before the page takes the files they give; `unreadable` and
     // what the expansion refuses are reported with the failures of that load.
     void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, std::vector<std::wstring> unreadable, int id);
+    // Posts 1334 for a launch's list file `name` in `folder`: the loading dialog reads it and expands
+    // its names on its own thread; when they give files for another page than the current one, that
+    // page is asked whether it may be left before they are handed over.
+    void PostLoadListFile(const std::wstring& folder, const std::wstring& name, int id);
     // Message 1334: loads `paths` into module `id` through the loading dialog; a request that
     // arrives while one loads waits for it. Takes ownership of `paths`.
     LRESULT OnLoadFiles(std::vector<std::wstring>* paths, int id);
@@ -161,9 +168,11 @@ private:
     // mouse messages.
     SOUI::SWindow* WidgetAtDropPoint() const;
     void ShowImportFailures(const FailureMap& failures) const;
-    // Runs the loading dialog of `paths` (names to expand when `named`) for `module`.
-    void RunLoadingDialog(IModulePart* module, const std::vector<std::wstring>& paths, bool named,
-                          std::vector<std::wstring> unreadable);
+    struct NamedList;
+    // Runs the loading dialog of `paths` (names or a list file to expand when `named`) for module `id`.
+    void RunLoadingDialog(IModulePart* module, int id, const std::vector<std::wstring>& paths, NamedList* named);
+    // Runs `dialog` modally as the loading dialog.
+    void RunModalLoading(SOUI::SDlgLoadingFiles& dialog);
     // Runs the next waiting load request, if any.
     void PostNextLoad();
     // The page of module `id`, or null.
@@ -179,6 +188,13 @@ private:
     bool LaunchesMustWait() const;
     // Runs one waiting launch; false when none was waiting.
     bool RunNextLaunch(bool& raised, bool& loadPosted);
+
+    // What comes with a list of names to expand.
+    struct NamedList {
+        std::vector<std::wstring> unreadable;  // names that could not be read
+        std::wstring listFolder;               // set: the names are a launch's list file there
+    };
+    void PostNamed(std::unique_ptr<std::vector<std::wstring>> names, NamedList named, int id);
 
     struct LoadRequest {
         std::unique_ptr<std::vector<std::wstring>> paths;
@@ -210,8 +226,8 @@ private:
     SOUI::SDlgLoadingFiles* m_pLoadingDlg = nullptr;  // while its modal loop runs
     std::deque<LoadRequest> m_loadQueue;              // requests that came during a load
     bool m_loadWaitsForLoader = false;                // the queue's first waits for a page's loader
-    // Lists of names to expand, with the names that could not be read, by list.
-    std::map<const std::vector<std::wstring>*, std::vector<std::wstring>> m_namedLists;
+    // Lists of names to expand, by list.
+    std::map<const std::vector<std::wstring>*, NamedList> m_namedLists;
     // What the running (or last stopped) load refused before its page saw the list.
     std::shared_ptr<SOUI::LoadRefusals> m_loadRefusals;
 };

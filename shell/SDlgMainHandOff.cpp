@@ -20,10 +20,7 @@ void SDlgMain::StartHandOffServer() {
 }
 
 void SDlgMain::OnHandOffFrame(std::vector<std::wstring> arguments) {
-    if (arguments.size() >= 2) {
-        std::lock_guard<std::mutex> lock(m_argsMutex);
-        m_pendingArgs.push_back(std::move(arguments));
-    }
+    SetPendingArgs(std::move(arguments));
     m_raiseRequested = true;
     // Before the start-up chain ends the launches wait; its end posts 1345.
     if (m_bReady) PostPendingArgs();
@@ -59,13 +56,11 @@ bool SDlgMain::RunNextLaunch(bool& raised, bool& loadPosted) {
         if (!raised) RaiseWindow();
         raised = true;
     };
-    actions.showFailures = [this](const FailureMap& failures) { ShowImportFailures(failures); };
-    actions.postLoad = [this, &loadPosted](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable,
-                                           int id) {
+    actions.postList = [this, &loadPosted](const std::wstring& folder, const std::wstring& name, int id) {
         loadPosted = true;
-        PostLoadFiles(std::unique_ptr<std::vector<std::wstring>>(paths), std::move(unreadable), id);
+        PostLoadListFile(folder, name, id);
     };
-    ProcessLaunchArguments(arguments, ListFileFolder(), m_pRegistry, actions);
+    ProcessLaunchArguments(arguments, ListFileFolder(), actions);
     return true;
 }
 

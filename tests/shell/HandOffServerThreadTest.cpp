@@ -1,6 +1,7 @@
 #include "HandOffServer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -37,6 +38,34 @@ int Connect(const std::string& path) {
     return fd;
 }
 
+// True when the server has closed `fd`; waits at most `limitMs`, a bound that only turns a
+// connection the server keeps into a failure instead of a hung test.
+bool ClosedByServer(int fd, int limitMs = 20 * 1000) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, limitMs) != 1) return false;
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// Sends all of `bytes` on a blocking socket; the count sent before the peer hung up.
+size_t SendAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+// A frame of `bytes` bytes (even, at least that of the word and the marks).
+std::string FrameOfSize(size_t bytes) {
+    const size_t overhead = EncodeHandOffFrame({L"compresspdf", L""}).size();
+    return EncodeHandOffFrame({L"compresspdf", std::wstring((bytes - overhead) / 2, L'n')});
+}
+
 // A server on a socket in a fresh folder, collecting the frames it is handed.
 class HandOffServerThreadTest : public ::testing::Test {
 protected:
@@ -46,6 +75,16 @@ protected:
             m_frames.push_back(std::move(args));
             m_changed.notify_all();
         }, timeoutMs);
+    }
+    // Forgets the frames so far and starts a server that no time-out ends during a test.
+    std::unique_ptr<CHandOffServer> StartFreshServer() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames.clear();
+        }
+        auto server = MakeServer(24 * 3600 * 1000);
+        server->Start();
+        return server;
     }
     std::string SocketPath() const { return (m_dir.path() / "s.sock").string(); }
     // Waits for the `count`-th frame; the bound only turns a lost frame into a failure.
@@ -70,10 +109,10 @@ TEST_F(HandOffServerThreadTest, FramesOfLaterInstancesArriveInOrder) {
     auto server = MakeServer(600 * 1000);
     ASSERT_TRUE(server->Start());
     EXPECT_EQ(fs::status(SocketPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    const std::wstring big(3u * 1024u * 1024u, L'q');
+    // The largest frame a connection may give.
+    const std::wstring big((CHandOffServer::kMaxFrameBytes - EncodeHandOffFrame({L"pdf2image", L""}).size()) / 2, L'q');
     EXPECT_TRUE(HandOffToFirstInstance({L"compresspdf", L"a.txt"}, SocketPath()));
     EXPECT_TRUE(HandOffToFirstInstance({}, SocketPath()));
-    // Larger than any socket buffer: the writer loops until all is sent.
     EXPECT_TRUE(HandOffToFirstInstance({L"pdf2image", big}, SocketPath()));
     const Frames frames = WaitFrames(3);
     ASSERT_EQ(frames.size(), 3u);
@@ -153,12 +192,8 @@ TEST_F(HandOffServerThreadTest, StalledPeersBeyondTheBoundDoNotHoldARealHandOffB
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_frames.clear();
-        }
-        auto server = MakeServer(24 * 3600 * 1000);
-        ASSERT_TRUE(server->Start());
+        auto server = StartFreshServer();
+        ASSERT_TRUE(server->IsRunning());
         std::vector<int> stalled;
         for (int i = 0; i < 100; ++i) {
             const int fd = Connect(SocketPath());
@@ -175,6 +210,85 @@ TEST_F(HandOffServerThreadTest, StalledPeersBeyondTheBoundDoNotHoldARealHandOffB
                   frames.end());
         server->Stop();
         for (int fd : stalled) ::close(fd);
+    }
+}
+
+// No time-out frees a slot here: the server holds no more than its bound of silent peers, the
+// oldest going first.
+TEST_F(HandOffServerThreadTest, SilentPeersBeyondTheBoundCloseTheOldest) {
+    auto server = MakeServer(24 * 3600 * 1000);
+    ASSERT_TRUE(server->Start());
+    std::vector<int> silent;
+    for (size_t i = 0; i < 3 * CHandOffServer::kMaxConnections; ++i) {
+        silent.push_back(Connect(SocketPath()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    for (size_t i = 0; i < 2 * CHandOffServer::kMaxConnections; ++i) {
+        ASSERT_TRUE(ClosedByServer(silent[i])) << "peer " << i;
+    }
+    server->Stop();
+    for (int fd : silent) ::close(fd);
+}
+
+// The peer never hangs up and no time-out ends the connection: only its complete frame does,
+// whether it came with the connection or after the server took it.
+TEST_F(HandOffServerThreadTest, AConnectionIsClosedOnceItsFrameIsComplete) {
+    const std::string frame = EncodeHandOffFrame({L"compresspdf", L"done.txt"});
+    for (const bool afterTaken : {false, true}) {
+        SCOPED_TRACE(afterTaken ? "frame ended after the connection was taken" : "frame sent with the connection");
+        auto server = StartFreshServer();
+        ASSERT_TRUE(server->IsRunning());
+        const int peer = Connect(SocketPath());
+        ASSERT_GE(peer, 0);
+        const size_t first = afterTaken ? 13 : frame.size();
+        ASSERT_EQ(SendAll(peer, frame.substr(0, first)), first);
+        size_t expected = 1;
+        if (afterTaken) {
+            // Connections are taken in order: once a later peer's frame is in, so is this one.
+            ASSERT_TRUE(HandOffToFirstInstance({L"compressvideo", L"later.txt"}, SocketPath()));
+            ASSERT_EQ(WaitFramesFor(1, std::chrono::seconds(60)).size(), 1u);
+            ASSERT_EQ(SendAll(peer, frame.substr(first)), frame.size() - first);
+            expected = 2;
+        }
+        const Frames frames = WaitFramesFor(expected, std::chrono::seconds(60));
+        EXPECT_EQ(frames.back(), (std::vector<std::wstring>{L"compresspdf", L"done.txt"}));
+        EXPECT_TRUE(ClosedByServer(peer));
+        server->Stop();
+        ::close(peer);
+    }
+}
+
+// More than a launch's frame can hold is refused as it comes: the connection is closed without
+// the rest being read, nothing is handed on, and later peers are served as usual.
+TEST_F(HandOffServerThreadTest, AFrameLargerThanALaunchIsRefusedAsItArrives) {
+    const struct {
+        const char* name;
+        size_t bytes;
+        bool handed;
+    } kRows[] = {
+        {"at the bound", CHandOffServer::kMaxFrameBytes, true},
+        {"just over the bound", CHandOffServer::kMaxFrameBytes + 2, false},
+        {"16 MB, beyond any socket buffer", 16u * 1024u * 1024u, false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        auto server = StartFreshServer();
+        ASSERT_TRUE(server->IsRunning());
+        const std::string frame = FrameOfSize(row.bytes);
+        ASSERT_EQ(frame.size(), row.bytes);
+        const int peer = Connect(SocketPath());
+        ASSERT_GE(peer, 0);
+        const size_t sent = SendAll(peer, frame);
+        // A frame that outgrows the socket buffers cannot all be sent when the server stops reading.
+        if (row.bytes > 1024u * 1024u) EXPECT_LT(sent, frame.size());
+        EXPECT_TRUE(ClosedByServer(peer));
+        ::close(peer);
+        ASSERT_TRUE(HandOffToFirstInstance({L"compressvideo", L"next.txt"}, SocketPath()));
+        const Frames frames = WaitFramesFor(row.handed ? 2 : 1, std::chrono::seconds(60));
+        ASSERT_EQ(frames.size(), row.handed ? 2u : 1u);
+        // Compared whole, so a refused frame's kilobytes are not printed.
+        EXPECT_TRUE(frames.back() == (std::vector<std::wstring>{L"compressvideo", L"next.txt"}));
+        server->Stop();
     }
 }
 

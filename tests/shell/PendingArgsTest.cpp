@@ -33,11 +33,9 @@ protected:
               return page;
           }) {
         actions.raiseWindow = [this] { ++raised; };
-        actions.showFailures = [this](const FailureMap& f) { shown.push_back(f); };
-        actions.postLoad = [this](std::vector<std::wstring>* paths, std::vector<std::wstring> unreadable, int id) {
-            posted.emplace_back(id, *paths);
-            refused.push_back(std::move(unreadable));
-            delete paths;
+        actions.postList = [this](const std::wstring& folder, const std::wstring& name, int id) {
+            posted.push_back({folder, name, id});
+            listThereWhenPosted.push_back(ListExists());
         };
     }
     // Files made under m_files, by their full paths; a name ending in '/' makes a folder.
@@ -57,39 +55,80 @@ protected:
     }
     void WriteList(const std::string& content) { m_temp.WriteFile("list.txt", content); }
     void Run(const std::vector<std::wstring>& arguments) {
-        ProcessLaunchArguments(arguments, m_temp.Wide(true), &registry, actions);
+        ProcessLaunchArguments(arguments, m_temp.Wide(true), actions);
+    }
+    // The loading thread's side: the list's files and what was refused.
+    bool Expand(std::vector<std::wstring>& paths, FailureMap& refused, const FoundPathWatch& goOn = {}) {
+        return ExpandListFile(m_temp.Wide(true), L"list.txt", paths, refused, goOn);
     }
     bool ListExists() const { return fs::exists(m_temp.path() / "list.txt"); }
 
+    struct Posted {
+        std::wstring folder;
+        std::wstring name;
+        int id;
+    };
     std::map<int, std::unique_ptr<RecordingModule>> pages;
     CModuleRegistry registry;
     PendingArgsActions actions;
     int raised = 0;
-    std::vector<FailureMap> shown;
-    std::vector<std::pair<int, std::vector<std::wstring>>> posted;
-    std::vector<std::vector<std::wstring>> refused;  // the names refused before each post
+    std::vector<Posted> posted;
+    std::vector<bool> listThereWhenPosted;
     testing_support::TempDir m_temp;
     testing_support::TempDir m_files;
-    // Listed files that exist: names of nothing would be refused before the load.
+    // Listed files that exist: names of nothing would be refused by the load.
     const std::vector<std::wstring> three = MakeFiles({"a.pdf", "b.pdf", "c.pdf"});
 };
 
-TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft) {
+// The window's thread only raises and posts: the list is left for the loading thread to read,
+// and one whose word names no page is deleted unread.
+TEST_F(PendingArgsTest, TheListIsPostedForTheNamedPageUnread) {
+    const struct {
+        const char* name;
+        const wchar_t* word;
+        int postedId;  // 0: nothing posted
+    } kRows[] = {
+        {"PDF compression", L"compresspdf", 4},
+        {"images to PDF", L"image2pdf", 10},
+        {"a word in other letter case names no page", L"CompressPdf", 0},
+        {"an unknown word", L"compress", 0},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        raised = 0;
+        posted.clear();
+        listThereWhenPosted.clear();
+        WriteList(Line(three[0]));
+        Run({row.word, L"list.txt"});
+        EXPECT_EQ(raised, 1);
+        if (row.postedId == 0) {
+            EXPECT_TRUE(posted.empty());
+            EXPECT_FALSE(ListExists());
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].folder, m_temp.Wide(true));
+        EXPECT_EQ(posted[0].name, L"list.txt");
+        EXPECT_EQ(posted[0].id, row.postedId);
+        EXPECT_EQ(listThereWhenPosted, std::vector<bool>{true});
+        EXPECT_TRUE(ListExists());
+    }
+}
+
+TEST_F(PendingArgsTest, LeavingTheCurrentPageAsksItOnlyWhenAnotherIsNamed) {
     const struct {
         const char* name;
         int current;
-        const wchar_t* word;
+        int target;
         bool agree;
         bool asked;
-        int postedId;  // 0: nothing posted
+        bool leaves;
     } kRows[] = {
-        {"from home", 0, L"compresspdf", true, false, 4},
-        {"already on the page", 4, L"compresspdf", true, false, 4},
-        {"another page agrees", 1, L"compresspdf", true, true, 4},
-        {"another page refuses", 1, L"compresspdf", false, true, 0},
-        {"a word in other letter case names no page", 1, L"CompressPdf", true, false, 0},
-        {"an unknown word", 2, L"compress", true, false, 0},
-        {"images to PDF", 9, L"image2pdf", true, true, 10},
+        {"from home", 0, 4, true, false, true},
+        {"already on the page", 4, 4, true, false, true},
+        {"another page agrees", 1, 4, true, true, true},
+        {"another page refuses", 1, 4, false, true, false},
+        {"images to PDF", 9, 10, true, true, true},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -99,39 +138,25 @@ TEST_F(PendingArgsTest, LoadsIntoTheNamedPageAskingTheCurrentOneOnlyWhenItIsLeft
             page->confirmTitles.clear();
             page->confirmAnswer = row.agree;
         }
-        raised = 0;
-        posted.clear();
-        WriteList(Line(three[0]) + Line(three[1]) + Line(three[2]));
-        Run({row.word, L"list.txt"});
-        EXPECT_EQ(raised, 1);
-        EXPECT_FALSE(ListExists());
-        const int target = ModuleIdForCommandWord(row.word);
+        EXPECT_EQ(LeaveCurrentPageFor(&registry, row.target), row.leaves);
         if (row.current != 0) {
             const auto& titles = pages.at(row.current)->confirmTitles;
             EXPECT_EQ(titles.size(), row.asked ? 1u : 0u);
             if (row.asked && !titles.empty()) {
-                EXPECT_EQ(titles[0], CModuleRegistry::ModuleTitle(target));
+                EXPECT_EQ(titles[0], CModuleRegistry::ModuleTitle(row.target));
             }
         }
-        if (row.postedId == 0) {
-            EXPECT_TRUE(posted.empty());
-            EXPECT_EQ(registry.confirmedSwitchId, -1);
-        } else {
-            ASSERT_EQ(posted.size(), 1u);
-            EXPECT_EQ(posted[0].first, row.postedId);
-            EXPECT_EQ(posted[0].second, three);
-            EXPECT_EQ(registry.confirmedSwitchId, row.asked ? row.postedId : -1);
-        }
-        // The page was never left by the processing itself.
+        EXPECT_EQ(registry.confirmedSwitchId, row.asked && row.leaves ? row.target : -1);
+        // The page was never left by the question itself.
         EXPECT_EQ(registry.currentId, row.current);
         registry.ClearConfirmedSwitch();
     }
+    EXPECT_TRUE(LeaveCurrentPageFor(nullptr, 4));
 }
 
 TEST_F(PendingArgsTest, ThePageThatAgreedIsNotAskedAgainByTheSwitchThatFollows) {
     ASSERT_TRUE(registry.SwitchTo(1));
-    WriteList(Line(three[0]));
-    Run({L"compresspdf", L"list.txt"});
+    ASSERT_TRUE(LeaveCurrentPageFor(&registry, 4));
     ASSERT_EQ(pages.at(1)->confirmTitles.size(), 1u);
     ASSERT_TRUE(registry.SwitchTo(4));
     EXPECT_EQ(pages.at(1)->confirmTitles.size(), 1u);
@@ -143,25 +168,23 @@ TEST_F(PendingArgsTest, ThePageThatAgreedIsNotAskedAgainByTheSwitchThatFollows) 
 
 TEST_F(PendingArgsTest, AnAgreementNoSwitchUsedIsForgotten) {
     ASSERT_TRUE(registry.SwitchTo(1));
-    WriteList(Line(three[0]));
-    Run({L"compresspdf", L"list.txt"});
+    ASSERT_TRUE(LeaveCurrentPageFor(&registry, 4));
     registry.ClearConfirmedSwitch();
     pages.at(1)->confirmAnswer = false;
     EXPECT_FALSE(registry.SwitchTo(4));
     EXPECT_EQ(pages.at(1)->confirmTitles.size(), 2u);
     // Nor does an agreement for one page let another switch through unasked.
-    WriteList(Line(three[0]));
     pages.at(1)->confirmAnswer = true;
-    Run({L"compresspdf", L"list.txt"});
+    ASSERT_TRUE(LeaveCurrentPageFor(&registry, 4));
     pages.at(1)->confirmAnswer = false;
     EXPECT_FALSE(registry.SwitchTo(9));
     EXPECT_EQ(registry.currentId, 1);
     EXPECT_EQ(registry.confirmedSwitchId, -1);
 }
 
-// Listed names go to the load as they are, for the loading thread to expand and check as it does
-// a drop's; the current page is asked to let go only when some name may give a file.
-TEST_F(PendingArgsTest, ListedNamesArePostedForTheLoaderToExpand) {
+// On the loading thread the listed names are expanded and checked as a drop's are, name by name
+// as the list is read, and the list file goes once read.
+TEST_F(PendingArgsTest, ListedNamesAreExpandedAsDropsAre) {
     const std::vector<std::wstring> made = MakeFiles({"in.pdf/a.pdf", "in.pdf/sub/b.pdf", "empty.pdf/", "ok.pdf"});
     const std::wstring folder = win32::DecodeUtf8((m_files.path() / "in.pdf").string());
     const std::wstring empty = made[2];
@@ -170,32 +193,37 @@ TEST_F(PendingArgsTest, ListedNamesArePostedForTheLoaderToExpand) {
     const struct {
         const char* name;
         std::vector<std::wstring> listed;
-        bool asked;  // the current page is asked to let go
+        std::vector<std::wstring> paths;  // sorted
+        FailureMap refused;
     } kRows[] = {
-        {"a file", {ok}, true},
-        {"a folder", {folder}, true},
-        {"a missing name beside a file", {gone, ok}, true},
-        // Posted all the same, so the user hears why nothing came.
-        {"only a missing name", {gone}, false},
-        {"an empty folder", {empty}, false},
+        {"a file", {ok}, {ok}, {}},
+        {"a folder", {folder}, {made[0], made[1]}, {}},
+        {"a missing name beside a file", {gone, ok}, {ok}, {{SDlgMain::kReasonUnreadableName, {gone}}}},
+        {"only a missing name", {gone}, {}, {{SDlgMain::kReasonUnreadableName, {gone}}}},
+        {"an empty folder", {empty}, {}, {{SDlgMain::kReasonNoFileToLoad, {empty}}}},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(registry.SwitchTo(1));
-        pages.at(1)->confirmTitles.clear();
-        posted.clear();
-        refused.clear();
         std::string content;
         for (const std::wstring& path : row.listed) content += Line(path);
         WriteList(content);
-        Run({L"compresspdf", L"list.txt"});
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].first, 4);
-        EXPECT_EQ(posted[0].second, row.listed);
-        EXPECT_TRUE(refused[0].empty());
-        EXPECT_EQ(pages.at(1)->confirmTitles.size(), row.asked ? 1u : 0u);
-        registry.ClearConfirmedSwitch();
+        std::vector<std::wstring> paths;
+        FailureMap refused;
+        EXPECT_TRUE(Expand(paths, refused));
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, row.paths);
+        EXPECT_EQ(refused, row.refused);
+        EXPECT_FALSE(ListExists());
     }
+}
+
+TEST_F(PendingArgsTest, AStoppedListIsStillDeleted) {
+    WriteList(Line(three[0]) + Line(three[1]) + Line(three[2]));
+    std::vector<std::wstring> paths;
+    FailureMap refused;
+    EXPECT_FALSE(Expand(paths, refused, [](const std::wstring& path) { return path.find(L"b.pdf") == std::wstring::npos; }));
+    EXPECT_EQ(paths, std::vector<std::wstring>{three[0]});
+    EXPECT_FALSE(ListExists());
 }
 
 TEST_F(PendingArgsTest, FewerThanTwoArgumentsDoNothing) {
@@ -207,15 +235,14 @@ TEST_F(PendingArgsTest, FewerThanTwoArgumentsDoNothing) {
     EXPECT_TRUE(ListExists());
 }
 
-TEST_F(PendingArgsTest, AMissingListFileOnlyRaisesTheWindow) {
-    Run({L"compresspdf", L"list.txt"});
+TEST_F(PendingArgsTest, ANameThatIsNoPlainFileNameOnlyRaisesTheWindow) {
     Run({L"compresspdf", L"../list.txt"});
+    Run({L"compress", L"sub/list.txt"});
     EXPECT_EQ(raised, 2);
     EXPECT_TRUE(posted.empty());
-    EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(PendingArgsTest, TooLongPathsAndThreeDuplicatesAreReported) {
+TEST_F(PendingArgsTest, TooLongPathsAndThreeDuplicatesAreRefused) {
     testing_support::TempDir files;
     const std::wstring base = files.Wide(true);
     const std::wstring longPath = base + std::wstring(201 - base.size(), L'x');
@@ -225,27 +252,21 @@ TEST_F(PendingArgsTest, TooLongPathsAndThreeDuplicatesAreReported) {
         std::string content;
         size_t tooLong;
         size_t duplicates;
-        bool reported;
     } kRows[] = {
-        {"one too long", Line(three[0]) + Line(longPath), 1, 0, true},
-        {"two duplicates go unreported", Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 2, false},
-        {"three duplicates", Line(three[0]) + Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 3, true},
+        {"one too long", Line(three[0]) + Line(longPath), 1, 0},
+        {"two duplicates go unreported", Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 0},
+        {"three duplicates", Line(three[0]) + Line(three[0]) + Line(three[0]) + Line(three[0]), 0, 3},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        shown.clear();
-        posted.clear();
         WriteList(row.content);
-        Run({L"compresspdf", L"list.txt"});
-        ASSERT_EQ(shown.size(), row.reported ? 1u : 0u);
-        if (row.reported) {
-            const FailureMap& f = shown[0];
-            EXPECT_EQ(f.count(kReasonUnsupported) ? f.at(kReasonUnsupported).size() : 0u, row.tooLong);
-            EXPECT_EQ(f.count(kReasonDuplicate) ? f.at(kReasonDuplicate).size() : 0u, row.duplicates);
-        }
+        std::vector<std::wstring> paths;
+        FailureMap refused;
+        EXPECT_TRUE(Expand(paths, refused));
+        EXPECT_EQ(refused.count(kReasonUnsupported) ? refused.at(kReasonUnsupported).size() : 0u, row.tooLong);
+        EXPECT_EQ(refused.count(kReasonDuplicate) ? refused.at(kReasonDuplicate).size() : 0u, row.duplicates);
         // The good paths still go.
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_EQ(posted[0].second, std::vector<std::wstring>{three[0]});
+        EXPECT_EQ(paths, std::vector<std::wstring>{three[0]});
     }
 }
 

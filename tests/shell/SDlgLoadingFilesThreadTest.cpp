@@ -353,3 +353,40 @@ TEST_F(SDlgLoadingFilesThreadTest, TheDialogServesWhileTheWalkRunsAndItsStopEnds
         EXPECT_FALSE(TaskbarShowsProgress());
     }
 }
+
+// A dialog told to hold what the walk gives ends by itself with the files instead of handing them
+// to the page (the main window asks first); a walk that gives nothing still reaches the page, so
+// its end message reports what was refused.
+TEST_F(SDlgLoadingFilesThreadTest, HeldFilesComeBackInsteadOfGoingToThePage) {
+    for (const int given : {3, 0}) {
+        SCOPED_TRACE(given);
+        FakeLoadingPart part;
+        auto refusals = std::make_shared<SOUI::LoadRefusals>();
+        const SOUI::NamedPathExpander walk = [given](const std::vector<std::wstring>& names,
+                                                     std::vector<std::wstring>& paths, FailureMap& refused,
+                                                     const FoundPathWatch& goOn) {
+            for (const std::wstring& path : Paths(given)) {
+                if (!goOn(path)) return false;
+                paths.push_back(path);
+            }
+            refused[L"reason"] = names;
+            return true;
+        };
+        SDlgLoadingFiles dlg(&part, {L"/data/list"}, walk, refusals);
+        dlg.HoldFiles();
+        const INT_PTR code = Run(dlg, [&](SDlgLoadingFiles& d) -> std::optional<INT_PTR> {
+            if (given > 0) return std::nullopt;
+            WaitFor(part.finished);
+            d.PostMessage(WM_CLOSE);
+            return std::nullopt;
+        });
+        EXPECT_EQ(code, given > 0 ? SDlgLoadingFiles::kHeldCode : SDlgLoadingFiles::kStoppedCode);
+        EXPECT_EQ(dlg.TakeHeldFiles(), Paths(given));
+        EXPECT_EQ(part.finished.load(), given > 0 ? 0 : 1);
+        EXPECT_EQ(dlg.HandedToPage(), given == 0);
+        EXPECT_FALSE(dlg.HasWorker());
+        EXPECT_FALSE(TaskbarShowsProgress());
+        std::lock_guard<std::mutex> lock(refusals->mutex);
+        EXPECT_EQ(refusals->failures, (FailureMap{{L"reason", {L"/data/list"}}}));
+    }
+}

@@ -148,7 +148,8 @@ TEST_F(SDlgMainLoadingTest, LaunchesDuringADialogWaitForItAndRunInOrder) {
     for (int i = 0; i < 100 && pdf->accepted.size() < 2; ++i) clock->Advance(100);
     EXPECT_EQ(pdf->accepted, pdfs);
     EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->confirmTitles, std::vector<std::wstring>{L"PDF压缩"});
-    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 2);
+    // The first launch's list is read before the page it leaves is asked, then handed over.
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 3);
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
     EXPECT_TRUE(Main()->GetPendingArgs().empty());
     EXPECT_FALSE(fs::exists(folder / "first.txt"));
@@ -480,6 +481,72 @@ TEST_F(SDlgMainLoadingTest, HandedOverPathsAreCheckedAndExpandedAsDropsAre) {
     const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone};
     EXPECT_EQ(failedDialogs[0].rows, rows);
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
+// A launch's list file is read by the loading dialog's thread, not by the window's: it is still
+// there when the dialog opens, and gone once its names reached the page.
+TEST_F(SDlgMainLoadingTest, AHandedOverListIsReadOnTheLoadingThread) {
+    testing_support::TempDir dir;
+    const fs::path pdf = dir.path() / "listed.pdf";
+    std::ofstream(pdf) << "x";
+    const fs::path list = fs::path(win32::EncodeUtf8(ListFileFolder())) / "handed.txt";
+    std::optional<bool> listThereAtOpen;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) -> std::optional<INT_PTR> {
+        boxes.push_back(layout.str());
+        if (layout != L"LAYOUT:XML_LOADINGFILES") return std::optional<INT_PTR>(boxAnswer);
+        if (!listThereAtOpen.has_value()) listThereAtOpen = fs::exists(list);
+        return std::nullopt;
+    });
+    HandOver({pdf.wstring()});
+    ASSERT_TRUE(listThereAtOpen.has_value());
+    EXPECT_TRUE(*listThereAtOpen);
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(Module(CModuleRegistry::kPdfCompress)->accepted, std::vector<std::wstring>{pdf.wstring()});
+    EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
+// A launch for another page: the page shown is asked whether it may be left only once the list
+// has given files, after the dialog that read it closed; refused, nothing is loaded.
+TEST_F(SDlgMainLoadingTest, TheCurrentPageIsAskedOnlyWhenTheListGivesFiles) {
+    testing_support::TempDir dir;
+    const std::wstring pdf = win32::DecodeUtf8(dir.WriteFile("given.pdf", "x").string());
+    const std::wstring gone = win32::DecodeUtf8((dir.path() / "gone.pdf").string());
+    const struct {
+        const char* name;
+        std::wstring listed;
+        bool agree;
+        bool asked;
+        bool loaded;
+        size_t reports;
+    } kRows[] = {
+        {"a file, the page agrees", pdf, true, true, true, 0},
+        {"a file, the page refuses", pdf, false, true, false, 0},
+        {"only a missing name", gone, true, false, false, 1},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ShowModule(CModuleRegistry::kPdfToImage);
+        LoadingModule* page = Module(CModuleRegistry::kPdfToImage);
+        page->confirmTitles.clear();
+        page->confirmAnswer = row.agree;
+        Module(CModuleRegistry::kPdfCompress)->accepted.clear();
+        std::optional<size_t> askedWhileLoading;
+        size_t reports = 0;
+        SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) -> std::optional<INT_PTR> {
+            if (dynamic_cast<SOUI::SDlgErrorResult*>(dlg) != nullptr) ++reports;
+            if (layout != L"LAYOUT:XML_LOADINGFILES") return std::optional<INT_PTR>(boxAnswer);
+            if (!askedWhileLoading.has_value()) askedWhileLoading = page->confirmTitles.size();
+            return std::nullopt;
+        });
+        HandOver({row.listed});
+        EXPECT_EQ(askedWhileLoading, std::optional<size_t>(0));
+        EXPECT_EQ(page->confirmTitles.size(), row.asked ? 1u : 0u);
+        EXPECT_EQ(Module(CModuleRegistry::kPdfCompress)->accepted,
+                  row.loaded ? std::vector<std::wstring>{pdf} : std::vector<std::wstring>{});
+        EXPECT_EQ(Registry().currentId, row.loaded ? CModuleRegistry::kPdfCompress : CModuleRegistry::kPdfToImage);
+        EXPECT_EQ(reports, row.reports);
+        page->confirmAnswer = true;
+    }
 }
 
 // Nothing handed over exists: the user hears why, and no page takes anything or is shown.

@@ -253,6 +253,25 @@ TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
+// Launches handed over while a dialog waits for the user are held in arrival order up to the
+// bound; the newest beyond it are dropped, so a flood cannot grow the program without end.
+TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreDropped) {
+    ASSERT_TRUE(Main()->IsReady());
+    const size_t sent = SDlgMain::kMaxPendingLaunches + 10;
+    std::deque<std::vector<std::wstring>> held;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        for (size_t i = 0; i < sent; ++i) Main()->OnHandOffFrame({L"compresspdf", std::to_wstring(i) + L".lst"});
+        win32::PumpPending();
+        held = Main()->GetPendingArgs();
+        return 2;
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(held.size(), SDlgMain::kMaxPendingLaunches);
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i], (std::vector<std::wstring>{L"compresspdf", std::to_wstring(i) + L".lst"}));
+    }
+}
+
 TEST_F(SDlgMainTest, CloseOnTheHomePageDestroysAfterConfirmation) {
     const HWND hwnd = Main()->GetHwnd();
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
