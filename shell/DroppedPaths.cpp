@@ -9,7 +9,7 @@ namespace {
 
 // Walks one name; false when `goOn` ended the walk.
 bool ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths, FailureMap& refused,
-                     const FoundPathWatch& goOn) {
+                     const FoundPathWatch& goOn, WalkedFolders& walked) {
     if (name.empty()) return true;  // an empty name names nothing
     const win32::SourceKind kind = win32::ClassifySource(win32::PathToNative(name));
     // A name gone before it was read, or that is no regular file, must not vanish without a word.
@@ -23,6 +23,7 @@ bool ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths,
         return true;
     }
     size_t found = 0;
+    const size_t skippedBefore = walked.skipped;
     std::vector<std::wstring>* unreadable = nullptr;
     // Only regular files are handed on: a FIFO, device or socket would block or never end a
     // page's reads. A listed name that cannot be opened again (bytes that are not UTF-8 come back
@@ -37,8 +38,9 @@ bool ExpandNamedPath(const std::wstring& name, std::vector<std::wstring>& paths,
         if (unreadable == nullptr) unreadable = &refused[SDlgMain::kReasonUnreadableName];
         unreadable->push_back(std::move(path));
         return true;
-    });
-    if (completed && found == 0) refused[SDlgMain::kReasonNoFileToLoad].push_back(name);
+    }, walked);
+    // A folder this load walked already gave its files under another name.
+    if (completed && found == 0 && walked.skipped == skippedBefore) refused[SDlgMain::kReasonNoFileToLoad].push_back(name);
     return completed;
 }
 
@@ -64,9 +66,10 @@ void ReadDroppedNames(HDROP hDrop, std::vector<std::wstring>& names, std::vector
 }
 
 bool ExpandNamedPaths(const std::vector<std::wstring>& names, std::vector<std::wstring>& paths, FailureMap& refused,
-                      const FoundPathWatch& goOn) {
+                      const FoundPathWatch& goOn, WalkedFolders* walked) {
+    WalkedFolders own;
     for (const std::wstring& name : names) {
-        if (!ExpandNamedPath(name, paths, refused, goOn)) return false;
+        if (!ExpandNamedPath(name, paths, refused, goOn, walked ? *walked : own)) return false;
     }
     return true;
 }

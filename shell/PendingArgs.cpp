@@ -22,8 +22,9 @@ void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const st
 bool ExpandListFile(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& paths,
                     FailureMap& refused, const FoundPathWatch& goOn) {
     ListFileContents contents;
+    WalkedFolders walked;
     const bool completed = ReadListFileInto(folder, name, contents, [&](std::wstring&& path) {
-        return ExpandNamedPaths({std::move(path)}, paths, refused, goOn);
+        return ExpandNamedPaths({std::move(path)}, paths, refused, goOn, &walked);
     });
     if (!contents.tooLong.empty()) {
         std::vector<std::wstring>& rows = refused[kReasonUnsupported];

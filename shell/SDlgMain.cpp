@@ -472,7 +472,10 @@ void SDlgMain::RunLoadingDialog(IModulePart* module, int id, const std::vector<s
         return;
     }
     if (!named->unreadable.empty()) m_loadRefusals->failures[kReasonUnreadableName] = std::move(named->unreadable);
-    NamedPathExpander expand = &ExpandNamedPaths;
+    NamedPathExpander expand = [](const std::vector<std::wstring>& names, std::vector<std::wstring>& found,
+                                  FailureMap& refused, const FoundPathWatch& goOn) {
+        return ExpandNamedPaths(names, found, refused, goOn);
+    };
     if (!named->listFolder.empty()) {
         expand = [folder = named->listFolder](const std::vector<std::wstring>& names, std::vector<std::wstring>& found,
                                               FailureMap& refused, const FoundPathWatch& goOn) {

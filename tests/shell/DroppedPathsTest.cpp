@@ -72,3 +72,19 @@ TEST(DroppedPathsTest, TheWalkEndsWhenItsWatcherSaysStop) {
     EXPECT_EQ(paths.size(), 99u);
     EXPECT_TRUE(refused.empty());
 }
+
+// One load walks each folder once, whichever of its names (or a link among them) leads there: the
+// file comes once, and a name whose folder was already walked is no folder without files.
+TEST(DroppedPathsTest, NamesOfOneLoadThatLeadToOneFolderGiveItsFilesOnce) {
+    TempDir dir;
+    const std::wstring root = dir.Wide();
+    dir.WriteFile("d/a.pdf", "%PDF-");
+    std::filesystem::create_directory_symlink(dir.path() / "d", dir.path() / "link");
+    std::filesystem::create_directories(dir.path() / "outer");
+    std::filesystem::create_directory_symlink(dir.path() / "d", dir.path() / "outer" / "in");
+    std::vector<std::wstring> paths;
+    FailureMap refused;
+    EXPECT_TRUE(ExpandNamedPaths({root + L"/d", root + L"/link", root + L"/outer"}, paths, refused));
+    EXPECT_EQ(paths, std::vector<std::wstring>{root + L"/d/a.pdf"});
+    EXPECT_TRUE(refused.empty());
+}
