@@ -10,6 +10,7 @@
 #include "FileListLoad.h"
 #include "FileOps.h"
 #include "GlobalSetting.h"
+#include "ModuleSettingsFile.h"
 #include "OutputNaming.h"
 #include "PageHelpers.h"
 #include "PathParts.h"
@@ -42,8 +43,7 @@ void PostPathList(HWND main, std::unique_ptr<std::vector<std::wstring>> paths) {
 
 CiBllMain::CiBllMain() {
     tally.Reset();
-    const SStringW ini = GetImgCompressIniPath();
-    if (!ini.IsEmpty()) fileArgs.SetFile(ini.str());
+    BindModuleSettingsFile(fileArgs, CImgTaskManager::kModuleFolder, CImgTaskManager::kSettingsFileName);
     fileArgs.Load();
     fileArgs.working = fileArgs.stored;
 }

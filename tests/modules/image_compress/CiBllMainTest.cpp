@@ -1,6 +1,7 @@
 #include "CiBllMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -206,6 +207,16 @@ TEST_F(CiBllMainTest, SwitchingAwayEmptiesTheListAfterAYesAndWritesTheSettings) 
     EXPECT_EQ(bll.ConfirmSwitch(L"PDF压缩"), 1);
     EXPECT_EQ(bll.taskMgr.items.Count(), 0);
     EXPECT_TRUE(bll.taskMgr.GetTaskNames().empty());
+}
+
+// It holds the user's folders: made for the user alone, as the other pages' settings files.
+TEST_F(CiBllMainTest, TheSettingsFileIsMadeReadableByTheUserAlone) {
+    const mode_t old = ::umask(022);
+    Bll();
+    ::umask(old);
+    const fs::path ini = ToUtf8(GetImgCompressIniPath().str());
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(CiBllMainTest, OpeningARowWithoutOutputShowsTheToastAndTheFolderButtonMakesTheSubFolder) {
