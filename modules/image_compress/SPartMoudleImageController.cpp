@@ -256,7 +256,11 @@ void SPartMoudleImageController::UpdateListUi() {
 }
 
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) {
-    return Bll().ConfirmSwitch(targetTitle) != 0;
+    if (Bll().ConfirmSwitch(targetTitle) == 0) return false;
+    // A page that is left hears no tick: its timer rests until the page is shown again.
+    KillTimer(m_hwndMain, kProgressTimer);
+    m_progressResting = true;
+    return true;
 }
 
 bool SPartMoudleImageController::StopBeforeExit() { return Bll().ClearCache() != 0; }
