@@ -9,6 +9,7 @@
 
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "PageFixture.h"
 #include "SHostDialog.h"
 #include "TempDir.h"
 #include "SProgress.h"
@@ -113,6 +114,17 @@ TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) 
     for (const auto& item : part.GetAdapter()->rows.Snapshot()) item->stage = StageIdle;
     part.OnTimer(CPDFCompressPart::kProgressTimer);
     EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
+}
+
+TEST_F(CPDFCompressPartTest, TheProgressTimerRestsWhileNothingRunsAndWhileThePageIsLeft) {
+    CPDFCompressPart& part = Page();
+    boxAnswer = 1;
+    shell_testing::ExpectProgressTimerRestsWhileIdle(
+        Registry(), part, [&] { return TimerRuns(CPDFCompressPart::kProgressTimer, CPDFCompressPart::kProgressTimerMs); },
+        [&] {
+            part.LoadFiles({L"/in/a.pdf"});
+            (void)TakeLoadNotices();  // the test shows the rows itself
+        });
 }
 
 TEST_F(CPDFCompressPartTest, TwoThousandFilesAtOnceAreAllListedOnce) {
