@@ -241,6 +241,8 @@ protected:
     void AttachAdapter(Adapter* adapter) {
         m_adapter = adapter;
         adapter->SetRowStartHook([this] { OnRowStarted(); });
+        // The timer may rest: the total follows the list at once.
+        adapter->SetRowsRemovedHook([this] { ShowTotal(); });
         if (SOUI::SMCListViewEx* list = FindChildMCListViewEx(m_names.list); list != nullptr) list->SetAdapter(adapter);
         if (SOUI::SWindow* dropArea = FindChildByName(m_names.dropArea); dropArea != nullptr) {
             auto* target = new CDropTarget(this);
@@ -346,12 +348,15 @@ protected:
         EnableAllBut(FindChildByName(m_names.rightPanel), FindChildByName(m_names.convertButton), !locked);
     }
 
-    // The rows and the total as the items are now.
-    void ShowRowsAndTotal() {
+    // The total as the items are now.
+    void ShowTotal() {
         std::vector<RowProgress> rows;
         for (const ItemPtr& item : m_adapter->rows.Snapshot()) rows.push_back(Traits::Progress(*item));
-        const BatchProgress total = ComputeBatchProgress(rows);
-        ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
+        ShowBatchProgress(ComputeBatchProgress(rows), m_pTotalProgress, m_pTotalStatus, loading != 0);
+    }
+    // The rows and the total as the items are now.
+    void ShowRowsAndTotal() {
+        ShowTotal();
         m_adapter->notifyDataSetChanged();
     }
 

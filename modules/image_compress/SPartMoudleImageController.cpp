@@ -371,6 +371,7 @@ bool SPartMoudleImageController::OnAddFolder(EventArgs* /*pEvt*/) {
 bool SPartMoudleImageController::OnRemoveAll(EventArgs* /*pEvt*/) {
     (void)Bll().RemoveAll();
     UpdateHeaderText();
+    UpdateProgress();  // the timer may rest: the total follows the list at once
     return true;
 }
 
@@ -394,8 +395,10 @@ bool SPartMoudleImageController::OpenOutput(int row) { return Bll().OpenItem(row
 
 bool SPartMoudleImageController::RemoveItem(int row) {
     const bool removed = Bll().RemoveItemAt(row);
-    if (removed) UpdateHeaderText();
-    return removed;
+    if (!removed) return false;
+    UpdateHeaderText();
+    UpdateProgress();
+    return true;
 }
 
 int SPartMoudleImageController::StartOrCancelItem(int row, const SStringW& path, int runState) {

@@ -366,6 +366,29 @@ TEST_F(SPartMoudleImageControllerTest, TheTotalCountsQueuedAndFinishedRowsWithAF
     EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 0);
 }
 
+// After a run the total follows the list: emptied, it has no task; a row removed leaves it.
+TEST_F(SPartMoudleImageControllerTest, TheTotalFollowsTheListAfterARun) {
+    Page();
+    CiImageList& list = CiBllMain::Instance().taskMgr.items;
+    for (const wchar_t* path : {L"/in/a.png", L"/in/b.png", L"/in/c.png"}) {
+        CiImageItem item;
+        item.path = path;
+        item.fileName = path;
+        item.result = CiImageItem::kSucceeded;
+        item.progress->store(100);
+        list.Put(item);
+    }
+    Page().UpdateListUi();
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);  // the last tick: the timer rests
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 3/3");
+    boxAnswer = 1;
+    ASSERT_TRUE(Page().RemoveItem(2));
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 2/2") << "a row was removed";
+    W(L"btnEmpty")->FireCommand();
+    ASSERT_EQ(list.Count(), 0);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务") << "the list was emptied";
+}
+
 // Every page hears timer 99; the tick it sends reaches the image page only while it is current.
 TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItIsCurrent) {
     Page();

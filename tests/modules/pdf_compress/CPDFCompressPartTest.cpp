@@ -127,6 +127,34 @@ TEST_F(CPDFCompressPartTest, TheProgressTimerRestsWhileNothingRunsAndWhileThePag
         });
 }
 
+// After a run the total follows the list: emptied, it has no task; rows added wait beside the
+// finished ones.
+TEST_F(CPDFCompressPartTest, TheTotalFollowsTheListAfterARun) {
+    CPDFCompressPart& part = Page();
+    const auto finishAll = [&] {
+        for (const auto& item : part.GetAdapter()->rows.Snapshot()) {
+            item->stage = StageDone;
+            item->progress = 100.0;
+        }
+        part.OnTimer(CPDFCompressPart::kProgressTimer);  // the run's last tick: the timer rests
+    };
+    part.LoadFiles({L"/in/a.pdf", L"/in/b.pdf"});
+    finishAll();
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 2/2");
+    boxAnswer = 1;
+    part.FindChildByName(L"btnEmpty")->FireCommand();
+    ASSERT_EQ(part.GetAdapter()->getCount(), 0);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务") << "the list was emptied";
+
+    part.LoadFiles({L"/in/a.pdf", L"/in/b.pdf"});
+    finishAll();
+    part.LoadFiles({L"/in/c.pdf"});
+    part.UpdateListUi();
+    part.OnTimer(CPDFCompressPart::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"66% 2/3") << "a row came";
+    (void)TakeLoadNotices();
+}
+
 TEST_F(CPDFCompressPartTest, TwoThousandFilesAtOnceAreAllListedOnce) {
     CPDFCompressPart& part = Page();
     std::vector<std::wstring> paths;
