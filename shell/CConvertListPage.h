@@ -382,6 +382,7 @@ protected:
         ShowRowsAndTotal();
         if (mainWindow != nullptr) mainWindow->PaintNow();
         m_batch.TrimHeap();
+        RemoveEmptyMadeOutputFolders();
         const std::vector<ItemPtr> items = m_adapter->rows.Snapshot();
         m_batch.ShowExportSummary(MainHwnd(), [&items] {
             return CPageBatchRun::FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
@@ -398,6 +399,7 @@ protected:
         if (!m_batch.exiting) return;
         // The workers have let go: the rows are released here, on the UI thread.
         m_adapter->RemoveAll();
+        RemoveEmptyMadeOutputFolders();
         exitApproved = true;
         PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
     }

@@ -10,6 +10,7 @@
 #include "FileListLoad.h"
 #include "FileOps.h"
 #include "GlobalSetting.h"
+#include "MissionOutputFolder.h"
 #include "ModuleSettingsFile.h"
 #include "OutputNaming.h"
 #include "PageHelpers.h"
@@ -304,6 +305,7 @@ void CiBllMain::OnAllTasksDone() {
     HWND main = MainHwnd();
     if (HasState(BLL_EXIT_PENDING)) {
         (void)ClearCache();
+        RemoveEmptyMadeOutputFolders();
         if (main != nullptr) PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
         if (page != nullptr) page->ApproveClose();
         if (main != nullptr) PostMessageW(main, WM_CLOSE, 0, 0);
@@ -321,6 +323,7 @@ void CiBllMain::OnAllTasksDone() {
             page->ShowRunEnd();
         }
         batch.TrimHeap();
+        RemoveEmptyMadeOutputFolders();
     }
     {
         std::lock_guard<std::mutex> lock(tally.mutex);
