@@ -384,7 +384,8 @@ protected:
         m_batch.TrimHeap();
         RemoveEmptyMadeOutputFolders();
         const std::vector<ItemPtr> items = m_adapter->rows.Snapshot();
-        m_batch.ShowExportSummary(MainHwnd(), [&items] {
+        // By value: the report may wait for the close question.
+        m_batch.ShowExportSummary(MainHwnd(), [items] {
             return CPageBatchRun::FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
                 std::lock_guard<std::mutex> lock(Traits::Mutex(item));
                 errorCode = item.errorCode;

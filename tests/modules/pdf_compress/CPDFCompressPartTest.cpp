@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +185,58 @@ TEST_F(CPDFCompressPartTest, LeavingTheModuleAsksEmptiesTheListAndStopsTheTimer)
     boxes.clear();
     EXPECT_TRUE(part.ConfirmSwitch(L"图片压缩"));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Whether any window below `root` shows `text`.
+bool DialogShowsText(SOUI::SWindow* root, const std::wstring& text) {
+    if (root == nullptr) return false;
+    if (root->GetWindowText().str() == text) return true;
+    for (SOUI::SWindow* child = root->GetWindow(SOUI::GSW_FIRSTCHILD); child != nullptr;
+         child = child->GetWindow(SOUI::GSW_NEXTSIBLING)) {
+        if (DialogShowsText(child, text)) return true;
+    }
+    return false;
+}
+
+// The run ends while the close question is open: no report opens over the question (its end
+// would take the report with it); the question is asked again without the running conversion,
+// and once it is declined the report shows.
+TEST_F(CPDFCompressPartTest, ARunEndingDuringTheCloseQuestionReportsOnceTheQuestionIsDeclined) {
+    CPDFCompressPart& part = Page();
+    std::atomic<int>& workers = part.GetController().manager.runningWorkers;
+    workers = 1;
+    const ItemPtr item = Finished(L"/in/a.pdf", ResultSucceeded);
+    struct Shown {
+        std::wstring layout;
+        int depth;
+        bool converting;
+    };
+    std::vector<Shown> shown;
+    int depth = 0;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dialog, const SOUI::SStringW& layout) {
+        shown.push_back({layout.str(), depth, DialogShowsText(dialog->GetRoot(), L"正在执行转换操作中，关闭将停止转换！")});
+        if (shown.size() == 1) {
+            // The run's last file ends while the question waits for the user.
+            ++depth;
+            workers = 0;
+            EXPECT_EQ(Send(1045, reinterpret_cast<WPARAM>(item.get()), 0), 0);
+            EXPECT_EQ(Send(1045, 0, 1), 0);
+            --depth;
+        }
+        return std::optional<INT_PTR>(2);  // "取消", and the report's close
+    });
+    Main()->OnClose();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].layout, L"LAYOUT:XML_TIP");
+    EXPECT_TRUE(shown[0].converting);
+    EXPECT_EQ(shown[1].layout, L"LAYOUT:XML_TIP") << "the question was not asked again";
+    EXPECT_FALSE(shown[1].converting);
+    EXPECT_EQ(shown[1].depth, 0);
+    EXPECT_EQ(shown[2].layout, kTipBox);
+    EXPECT_EQ(shown[2].depth, 0) << "the report opened over the question";
+    EXPECT_FALSE(Main()->IsClosing());
+    EXPECT_FALSE(part.GetBatch().Running());
+    EXPECT_EQ(part.GetBatch().tally.succeeded, 0) << "the tally starts again after the report";
 }
 
 TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) {
