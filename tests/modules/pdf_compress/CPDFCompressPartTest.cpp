@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "GlobalSetting.h"
 #include "MainWindowFixture.h"
+#include "MissionOutputFolder.h"
 #include "MessagePump.h"
 #include "PageFixture.h"
 #include "SHostDialog.h"
@@ -237,6 +240,19 @@ TEST_F(CPDFCompressPartTest, ARunEndingDuringTheCloseQuestionReportsOnceTheQuest
     EXPECT_FALSE(Main()->IsClosing());
     EXPECT_FALSE(part.GetBatch().Running());
     EXPECT_EQ(part.GetBatch().tally.succeeded, 0) << "the tally starts again after the report";
+}
+
+// A stopped or failed run leaves its output sub-folder empty: the run's end takes it away.
+TEST_F(CPDFCompressPartTest, TheRunsEndRemovesTheEmptySubFolderTheRunMade) {
+    Page();
+    testing_support::TempDir out;
+    GlobalSetting::Instance().doneCreatDir = true;
+    const std::wstring folder = PrepareMissionOutputFolder(out.Wide(), 1, L"/in/a.pdf");  // as a mission makes it
+    GlobalSetting::Instance().doneCreatDir = false;
+    ASSERT_TRUE(std::filesystem::is_directory(out.path() / "PelloraRODiver")) << folder;
+    EXPECT_EQ(Send(1045, 0, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "PelloraRODiver"));
+    EXPECT_TRUE(std::filesystem::is_directory(out.path()));
 }
 
 TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) {
