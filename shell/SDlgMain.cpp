@@ -220,9 +220,9 @@ void SDlgMain::SwitchModule(int id, LPARAM argument) {
 
 void SDlgMain::OnClose() {
     const bool closingForUpdate = m_pCaption != nullptr && m_pCaption->IsClosingForUpdate();
-    std::vector<std::function<void()>> reports;
     if (!m_bClosing && !closingForUpdate && !ConfirmClose()) {
         // Declined: the reports of runs that ended meanwhile show now.
+        std::vector<std::function<void()>> reports;
         reports.swap(m_reportsAfterCloseQuestion);
         for (const auto& report : reports) report();
         return;
