@@ -3,13 +3,32 @@
 #include "SApplication.h"
 #include "WideFormat.h"
 
+namespace {
+
+bool IsFinished(int stage) { return stage == StageDone || stage == StageFailed; }
+
+}  // namespace
+
 BatchProgress ComputeBatchProgress(const std::vector<RowProgress>& rows) {
     BatchProgress total;
-    int sum = 0;
+    // While a row works the run's rows alone count; once nothing works the total is the whole
+    // list's, so rows added after a run (or cancelled in it) wait beside the finished ones.
+    bool working = false;
+    bool finished = false;
     for (const RowProgress& row : rows) {
         if (row.stage == StageIdle) continue;
+        (IsFinished(row.stage) ? finished : working) = true;
+    }
+    const bool countWaiting = finished && !working;
+    int sum = 0;
+    for (const RowProgress& row : rows) {
+        if (row.stage == StageIdle && !countWaiting) continue;
         ++total.active;
-        if (row.stage == StageDone || row.stage == StageFailed) ++total.finished;
+        if (row.stage == StageIdle) {
+            ++total.waiting;
+            continue;
+        }
+        if (IsFinished(row.stage)) ++total.finished;
         sum += row.stage == StageFailed ? 100 : static_cast<int>(row.progress);
     }
     if (total.active > 0) total.percent = static_cast<int>(1.0 / total.active * sum);

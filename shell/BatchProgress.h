@@ -1,8 +1,8 @@
 #pragma once
 // The total progress of a page's list, as its one-second timer shows it: the rows that take part
-// (not idle), how many of them have finished, and the mean of their progress with a failed row
-// counting as complete, below 100 while a row still works. Pure; the pages read their rows'
-// atomics and hand them in.
+// (not idle; once nothing works and a row has finished, the waiting rows too), how many of them
+// have finished, and the mean of their progress with a failed row counting as complete, below
+// 100 while a row still works. Pure; the pages read their rows' atomics and hand them in.
 
 #include <memory>
 #include <string>
@@ -11,9 +11,10 @@
 #include "ConvertItem.h"
 
 struct BatchProgress {
-    int active = 0;    // rows not idle
+    int active = 0;    // rows taking part
     int finished = 0;  // rows done or failed
     int percent = 0;   // 0 with no active row
+    int waiting = 0;   // of the active, rows that wait beside finished ones while nothing works
 };
 
 struct RowProgress {

@@ -10,7 +10,7 @@ void ShowBatchProgress(const BatchProgress& total, SOUI::SProgress* bar, SOUI::S
     if (taskbar == nullptr) return;
     if (total.active == 0) {
         if (!loading) taskbar->ClearProgress();  // else the loading dialog owns it
-    } else if (total.finished >= total.active || total.percent >= 100) {
+    } else if (total.finished + total.waiting >= total.active || total.percent >= 100) {
         taskbar->ClearProgress();
     } else {
         taskbar->SetProgress(total.percent, 100);

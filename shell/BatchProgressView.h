@@ -10,5 +10,5 @@ class SWindow;
 }  // namespace SOUI
 
 // `bar` and `text` may be null. The taskbar is cleared when nothing takes part (unless
-// `loading`: the loading dialog owns it then) and once everything finished or reached 100.
+// `loading`: the loading dialog owns it then) and once nothing works or everything reached 100.
 void ShowBatchProgress(const BatchProgress& total, SOUI::SProgress* bar, SOUI::SWindow* text, bool loading);

@@ -95,15 +95,19 @@ public:
             notifyDataSetChanged();
         }
         UpdateHeaderText();
+        if (m_onRowsRemoved) m_onRowsRemoved();
     }
     // Called after a row's own button started it.
     void SetRowStartHook(std::function<void()> hook) { m_onRowStarted = std::move(hook); }
+    // Called after rows left the list.
+    void SetRowsRemovedHook(std::function<void()> hook) { m_onRowsRemoved = std::move(hook); }
     // Releases every row; cancels nothing (the page calls it only while nothing runs).
     void RemoveAll() {
         rows.RemoveAll();
         ShowEmptyListUi();
         UpdateHeaderText();
         notifyDataSetChanged();
+        if (m_onRowsRemoved) m_onRowsRemoved();
     }
     void ShowEmptyListUi() {
         if (m_panel.empty != nullptr) m_panel.empty->SetVisible(FALSE, TRUE);
@@ -229,4 +233,5 @@ protected:
     PanelWidgets m_panel;
     Controller* m_controller;
     std::function<void()> m_onRowStarted;
+    std::function<void()> m_onRowsRemoved;
 };

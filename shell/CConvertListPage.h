@@ -241,6 +241,8 @@ protected:
     void AttachAdapter(Adapter* adapter) {
         m_adapter = adapter;
         adapter->SetRowStartHook([this] { OnRowStarted(); });
+        // The timer may rest: the total follows the list at once.
+        adapter->SetRowsRemovedHook([this] { ShowTotal(); });
         if (SOUI::SMCListViewEx* list = FindChildMCListViewEx(m_names.list); list != nullptr) list->SetAdapter(adapter);
         if (SOUI::SWindow* dropArea = FindChildByName(m_names.dropArea); dropArea != nullptr) {
             auto* target = new CDropTarget(this);
@@ -346,12 +348,15 @@ protected:
         EnableAllBut(FindChildByName(m_names.rightPanel), FindChildByName(m_names.convertButton), !locked);
     }
 
-    // The rows and the total as the items are now.
-    void ShowRowsAndTotal() {
+    // The total as the items are now.
+    void ShowTotal() {
         std::vector<RowProgress> rows;
         for (const ItemPtr& item : m_adapter->rows.Snapshot()) rows.push_back(Traits::Progress(*item));
-        const BatchProgress total = ComputeBatchProgress(rows);
-        ShowBatchProgress(total, m_pTotalProgress, m_pTotalStatus, loading != 0);
+        ShowBatchProgress(ComputeBatchProgress(rows), m_pTotalProgress, m_pTotalStatus, loading != 0);
+    }
+    // The rows and the total as the items are now.
+    void ShowRowsAndTotal() {
+        ShowTotal();
         m_adapter->notifyDataSetChanged();
     }
 
@@ -377,8 +382,10 @@ protected:
         ShowRowsAndTotal();
         if (mainWindow != nullptr) mainWindow->PaintNow();
         m_batch.TrimHeap();
+        RemoveEmptyMadeOutputFolders();
         const std::vector<ItemPtr> items = m_adapter->rows.Snapshot();
-        m_batch.ShowExportSummary(MainHwnd(), [&items] {
+        // By value: the report may wait for the close question.
+        m_batch.ShowExportSummary(MainHwnd(), [items] {
             return CPageBatchRun::FirstExistingOutput(items, [](const Item& item, int& errorCode, std::wstring& output) {
                 std::lock_guard<std::mutex> lock(Traits::Mutex(item));
                 errorCode = item.errorCode;
@@ -393,6 +400,7 @@ protected:
         if (!m_batch.exiting) return;
         // The workers have let go: the rows are released here, on the UI thread.
         m_adapter->RemoveAll();
+        RemoveEmptyMadeOutputFolders();
         exitApproved = true;
         PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
     }

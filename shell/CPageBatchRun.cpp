@@ -70,6 +70,15 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
         failures = tally.failures;
     }
     const ExportSummaryKind kind = DecideExportSummary(succeeded, failed, cancelled);
+    // The close question is open: a report over it would go with it. The run is over; its
+    // report waits until the question is declined.
+    if (SDlgMain* main = SDlgMain::GetInstance(); main != nullptr && main->IsAskingToClose()) {
+        batchRunning = false;
+        rowRunning = false;
+        main->ReportAfterCloseQuestion(
+            [this, mainWindow, firstOutput, note] { (void)ShowExportSummary(mainWindow, firstOutput, note); });
+        return kind;
+    }
     OutputDebugStringW(win32::FormatW(L"run ended: %d succeeded, %d failed, %d cancelled; report %d: %s\n", succeeded,
                                       failed, cancelled, static_cast<int>(kind),
                                       kind == ExportSummaryKind::Succeeded

@@ -57,6 +57,8 @@ public:
     // `firstOutput()` (the first row's existing output), or the toast says it is gone; `note`,
     // when given, is a line of the success box. The tally is reset and the run flags cleared
     // afterwards. Returns what was shown. The page shows the run's end before it calls this.
+    // While the close question is open the run flags are cleared at once and the report waits
+    // until the question is declined (it returns what will show then).
     ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput,
                                         const std::wstring& note = L"");
     // A run of the whole list or of single rows goes on.

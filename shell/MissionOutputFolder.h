@@ -1,5 +1,6 @@
 #pragma once
-// The folder a mission writes its output into, made ready on the worker thread.
+// The folder a mission writes its output into, made ready on the worker thread, and the product
+// sub-folders a run made, so that the run's end can take away those it left empty.
 
 #include <string>
 
@@ -12,3 +13,13 @@ inline constexpr const wchar_t* kProductSubFolder = L"PelloraRODiver";
 // (it would name the file-system root or depend on the working folder) or when the folder cannot
 // be made, as when a file stands in its place.
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath);
+
+// Creates `folder` and its missing levels as CreateDirTreeStd does; a product sub-folder that it
+// makes (`folder`'s last level named "PelloraRODiver") is noted as made by the run. Any thread.
+bool CreateOutputFolder(const std::wstring& folder);
+// Notes `folder`, a product sub-folder that did not exist before the run, as made by it. Any
+// thread.
+void NoteMadeOutputFolder(const std::wstring& folder);
+// The run has ended, its workers with it: each noted folder that is empty goes (one that holds
+// anything stays), and the notes are cleared. UI thread.
+void RemoveEmptyMadeOutputFolders();

@@ -49,6 +49,8 @@ constexpr WPARAM kCmdSettings = 14;
 constexpr WPARAM kCmdHide = 41;
 constexpr WPARAM kCmdToggle = 42;
 constexpr WPARAM kCmdClose = 43;
+// The close question's end when it no longer says what closing does.
+constexpr INT_PTR kCloseQuestionOutdated = 3;
 // The busy mask sits inside the main window's shadow frame.
 constexpr int kMaskInset = 7;
 
@@ -222,7 +224,14 @@ void SDlgMain::SwitchModule(int id, LPARAM argument) {
 
 void SDlgMain::OnClose() {
     const bool closingForUpdate = m_pCaption != nullptr && m_pCaption->IsClosingForUpdate();
-    if (!m_bClosing && !closingForUpdate && !ConfirmClose()) return;
+    if (!m_bClosing && !closingForUpdate && !ConfirmClose()) {
+        // Declined: the reports of runs that ended meanwhile show now.
+        std::vector<std::function<void()>> reports;
+        reports.swap(m_reportsAfterCloseQuestion);
+        for (const auto& report : reports) report();
+        return;
+    }
+    m_reportsAfterCloseQuestion.clear();
     DeleteWorkFolders();
     m_bClosing = true;
     IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
@@ -238,13 +247,28 @@ void SDlgMain::CloseWithoutAsking() {
     OnClose();
 }
 
-bool SDlgMain::ConfirmClose() const {
+bool SDlgMain::ConfirmClose() {
+    for (;;) {
+        const IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
+        // Closing stops a running conversion: the question says so.
+        const bool converting = current != nullptr && current->IsConverting();
+        SDlgTipChina tip(Tr(L"提示"), converting ? Tr(L"正在执行转换操作中，关闭将停止转换！") : Tr(L"是否关闭客户端?"),
+                         converting ? Tr(L"是否关闭客户端?") : SStringW(), L"", Tr(L"确定"), Tr(L"取消"));
+        m_pCloseQuestion = &tip;
+        m_bAskedWhileConverting = converting;
+        const INT_PTR answer = tip.DoModal(CDlgModalStack::Instance().GetTopOwner());
+        m_pCloseQuestion = nullptr;
+        if (answer != kCloseQuestionOutdated) return answer == 1;
+    }
+}
+
+void SDlgMain::ReportAfterCloseQuestion(std::function<void()> report) {
+    m_reportsAfterCloseQuestion.push_back(std::move(report));
+    if (m_pCloseQuestion == nullptr || !m_bAskedWhileConverting) return;
     const IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
-    // Closing stops a running conversion: the question says so.
-    const bool converting = current != nullptr && current->IsConverting();
-    SDlgTipChina tip(Tr(L"提示"), converting ? Tr(L"正在执行转换操作中，关闭将停止转换！") : Tr(L"是否关闭客户端?"),
-                     converting ? Tr(L"是否关闭客户端?") : SStringW(), L"", Tr(L"确定"), Tr(L"取消"));
-    return tip.DoModal(CDlgModalStack::Instance().GetTopOwner()) == 1;
+    if (current != nullptr && current->IsConverting()) return;
+    // It says a conversion will stop, and none runs now: it is asked again as things stand.
+    m_pCloseQuestion->EndDialog(kCloseQuestionOutdated);
 }
 
 void SDlgMain::DeleteWorkFolders() const {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ namespace SOUI {
 class SCtrlPart;
 class STabCtrl;
 class SDlgLoadingFiles;
+class SDlgTipChina;
 struct LoadRefusals;
 }  // namespace SOUI
 
@@ -87,6 +89,12 @@ public:
     // The close as after a confirmed request, without asking (the session ends, a `kill`); nothing
     // while a close is already under way.
     void CloseWithoutAsking();
+    // The close question is open.
+    bool IsAskingToClose() const { return m_pCloseQuestion != nullptr; }
+    // A run ended while the close question was open (a report over it would go with it): `report`
+    // runs once the question is declined and is dropped when the close goes on. A question that
+    // said a conversion would stop is asked again once none runs.
+    void ReportAfterCloseQuestion(std::function<void()> report);
     LRESULT OnInitDialog();
     // The event map; true when the event was handled (and consumed).
     bool OnEvent(SOUI::EventArgs* pEvt);
@@ -160,7 +168,7 @@ private:
     void OnCardHover(SOUI::SWindow* card, bool hover);
     void OnSize(UINT sizeType);
     // The confirmation box of the close request; true when confirmed.
-    bool ConfirmClose() const;
+    bool ConfirmClose();
     void DeleteWorkFolders() const;
     void CreateBusyMask();
     void RegisterCardDropTargets();
@@ -211,6 +219,9 @@ private:
     bool m_bLayoutReady = false;
     SOUI::SWindow* m_pHovered = nullptr;
     bool m_bClosing = false;
+    SOUI::SDlgTipChina* m_pCloseQuestion = nullptr;  // while it is open
+    bool m_bAskedWhileConverting = false;            // it says a conversion will stop
+    std::vector<std::function<void()>> m_reportsAfterCloseQuestion;
     int32_t m_nCurrentModuleId = 1;
     SOUI::STabCtrl* m_pTabHome = nullptr;
     SOUI::STabCtrl* m_pTabModule = nullptr;

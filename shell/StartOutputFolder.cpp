@@ -1,5 +1,6 @@
 #include "StartOutputFolder.h"
 
+#include "FileApi.h"
 #include "GlobalSetting.h"
 #include "MainWindowHandle.h"
 #include "MissionOutputFolder.h"
@@ -40,8 +41,13 @@ bool PrepareStartOutputFolder(std::wstring& outputDir, int outputType, const Out
     const bool subFolder = GlobalSetting::Instance().doneCreatDir.load();
     std::wstring requested = DropTrailingSeparator(outputDir);
     if (subFolder) requested += std::wstring(L"/") + kProductSubFolder;
+    const bool existed = PathIsDirectoryW(requested.c_str()) != FALSE;
     std::wstring answer = check ? check(requested) : requested;
     if (answer.empty()) return false;
+    // The check makes the folder: a sub-folder it made belongs to the run that starts now.
+    if (subFolder && !existed && answer == requested && PathIsDirectoryW(requested.c_str())) {
+        NoteMadeOutputFolder(requested);
+    }
     if (subFolder) {
         answer = CutLastComponent(answer);
         requested = CutLastComponent(requested);

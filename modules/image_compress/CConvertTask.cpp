@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "AsciiCase.h"
+#include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "PathSep.h"
@@ -38,7 +39,7 @@ bool CConvertTask::BeginOutput(PendingOutput& output, SStringW& reason) const {
     const SStringW planned = PlannedOutputPath();
     const std::wstring& path = planned.str();
     // The folder first: the hidden file is made in it.
-    if (!CreateDirTreeStd(path.substr(0, path.rfind(kPathSep))) || !output.BeginAt(path)) {
+    if (!CreateOutputFolder(path.substr(0, path.rfind(kPathSep))) || !output.BeginAt(path)) {
         reason = CImgTaskResult::kOutputPathError;
         return false;
     }

@@ -17,7 +17,7 @@ std::wstring MakeImgTaskName(const SStringW& path) { return CImgTaskManager::kTa
 
 SStringW GetImgCompressIniPath() {
     const std::wstring dir = ModuleSettingsDir(CImgTaskManager::kModuleFolder);
-    return dir.empty() ? SStringW() : SStringW(dir + L"config_img.ini");
+    return dir.empty() ? SStringW() : SStringW(dir + CImgTaskManager::kSettingsFileName);
 }
 
 SStringW GetImgCompressCacheDir() {

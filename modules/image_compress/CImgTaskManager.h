@@ -21,6 +21,7 @@ class CImgTaskManager : public CTaskPool {
 public:
     static constexpr const wchar_t* kTaskPrefix = L"convert|";
     static constexpr const wchar_t* kModuleFolder = L"module-image";
+    static constexpr const wchar_t* kSettingsFileName = L"config_img.ini";
 
     // Half the hardware threads work at once, at least one.
     explicit CImgTaskManager(unsigned hardwareThreads = std::thread::hardware_concurrency());

@@ -11,6 +11,8 @@
 #include "FileOps.h"
 #include "GlobalSetting.h"
 #include "ImgFailureReason.h"
+#include "MissionOutputFolder.h"
+#include "ModuleSettingsFile.h"
 #include "OutputNaming.h"
 #include "PageHelpers.h"
 #include "PathParts.h"
@@ -43,8 +45,7 @@ void PostPathList(HWND main, std::unique_ptr<std::vector<std::wstring>> paths) {
 
 CiBllMain::CiBllMain() {
     tally.Reset();
-    const SStringW ini = GetImgCompressIniPath();
-    if (!ini.IsEmpty()) fileArgs.SetFile(ini.str());
+    BindModuleSettingsFile(fileArgs, CImgTaskManager::kModuleFolder, CImgTaskManager::kSettingsFileName);
     fileArgs.Load();
     fileArgs.working = fileArgs.stored;
 }
@@ -305,6 +306,7 @@ void CiBllMain::OnAllTasksDone() {
     HWND main = MainHwnd();
     if (HasState(BLL_EXIT_PENDING)) {
         (void)ClearCache();
+        RemoveEmptyMadeOutputFolders();
         if (main != nullptr) PostMessageW(main, SDlgMain::kMsgHideMask, 0, 0);
         if (page != nullptr) page->ApproveClose();
         if (main != nullptr) PostMessageW(main, WM_CLOSE, 0, 0);
@@ -322,6 +324,7 @@ void CiBllMain::OnAllTasksDone() {
             page->ShowRunEnd();
         }
         batch.TrimHeap();
+        RemoveEmptyMadeOutputFolders();
     }
     {
         std::lock_guard<std::mutex> lock(tally.mutex);

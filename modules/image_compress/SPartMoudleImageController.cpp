@@ -256,7 +256,11 @@ void SPartMoudleImageController::UpdateListUi() {
 }
 
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) {
-    return Bll().ConfirmSwitch(targetTitle) != 0;
+    if (Bll().ConfirmSwitch(targetTitle) == 0) return false;
+    // A page that is left hears no tick: its timer rests until the page is shown again.
+    KillTimer(m_hwndMain, kProgressTimer);
+    m_progressResting = true;
+    return true;
 }
 
 bool SPartMoudleImageController::StopBeforeExit() { return Bll().ClearCache() != 0; }
@@ -367,6 +371,7 @@ bool SPartMoudleImageController::OnAddFolder(EventArgs* /*pEvt*/) {
 bool SPartMoudleImageController::OnRemoveAll(EventArgs* /*pEvt*/) {
     (void)Bll().RemoveAll();
     UpdateHeaderText();
+    UpdateProgress();  // the timer may rest: the total follows the list at once
     return true;
 }
 
@@ -390,8 +395,10 @@ bool SPartMoudleImageController::OpenOutput(int row) { return Bll().OpenItem(row
 
 bool SPartMoudleImageController::RemoveItem(int row) {
     const bool removed = Bll().RemoveItemAt(row);
-    if (removed) UpdateHeaderText();
-    return removed;
+    if (!removed) return false;
+    UpdateHeaderText();
+    UpdateProgress();
+    return true;
 }
 
 int SPartMoudleImageController::StartOrCancelItem(int row, const SStringW& path, int runState) {

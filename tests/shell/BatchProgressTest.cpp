@@ -6,14 +6,28 @@
 
 namespace {
 
+struct TotalCase {
+    const char* name;
+    std::vector<RowProgress> rows;
+    int active;
+    int finished;
+    int percent;
+    int waiting = 0;
+};
+
+void ExpectTotals(const std::vector<TotalCase>& cases) {
+    for (const TotalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchProgress total = ComputeBatchProgress(c.rows);
+        EXPECT_EQ(total.active, c.active);
+        EXPECT_EQ(total.finished, c.finished);
+        EXPECT_EQ(total.percent, c.percent);
+        EXPECT_EQ(total.waiting, c.waiting);
+    }
+}
+
 TEST(BatchProgressTest, IdleRowsStayOutFailedRowsCountAsCompleteAndTheMeanIsTruncated) {
-    const struct {
-        const char* name;
-        std::vector<RowProgress> rows;
-        int active;
-        int finished;
-        int percent;
-    } kCases[] = {
+    ExpectTotals({
         {"empty list", {}, 0, 0, 0},
         {"idle rows only", {{StageIdle, 0}, {StageIdle, 40}}, 0, 0, 0},
         {"three queued rows", {{StageWorking, 0}, {StageWorking, 0}, {StageWorking, 0}}, 3, 0, 0},
@@ -26,14 +40,18 @@ TEST(BatchProgressTest, IdleRowsStayOutFailedRowsCountAsCompleteAndTheMeanIsTrun
         // Engines count a page as it starts: only a finished batch reads 100.
         {"a working row at 100 keeps the total below it", {{StageWorking, 100}}, 1, 0, 99},
         {"finished rows beside a working one at 100", {{StageDone, 100}, {StageWorking, 100}}, 2, 1, 99},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const BatchProgress total = ComputeBatchProgress(c.rows);
-        EXPECT_EQ(total.active, c.active);
-        EXPECT_EQ(total.finished, c.finished);
-        EXPECT_EQ(total.percent, c.percent);
-    }
+    });
+}
+
+// Once nothing works the total is the whole list's: rows added after a run, or cancelled in it,
+// wait beside the finished ones instead of leaving them at 100 %.
+TEST(BatchProgressTest, WithNothingWorkingTheWaitingRowsCountBesideTheFinishedOnes) {
+    ExpectTotals({
+        {"rows added after a run", {{StageDone, 100}, {StageDone, 100}, {StageIdle, 0}, {StageIdle, 0}}, 4, 2, 50, 2},
+        {"a failed run and a new row", {{StageFailed, 0}, {StageIdle, 0}}, 2, 1, 50, 1},
+        {"a row cancelled in a run that ended", {{StageDone, 100}, {StageIdle, 0}, {StageDone, 100}}, 3, 2, 66, 1},
+        {"nothing finished yet", {{StageIdle, 0}, {StageIdle, 0}}, 0, 0, 0, 0},
+    });
 }
 
 TEST(BatchProgressTest, ReadsTheItemsOfAList) {

@@ -131,6 +131,15 @@ protected:
         return n;
     }
 
+    // Whether timer `id` of the main window runs; asking stops it, so it is set again (every
+    // `ms`) when it ran.
+    bool TimerRuns(UINT_PTR id, UINT ms) {
+        const HWND main = Main()->GetHwnd();
+        const bool ran = ::KillTimer(main, id) != FALSE;
+        if (ran) ::SetTimer(main, id, ms, nullptr);
+        return ran;
+    }
+
     // What loading posted to the main window: the 1336s, and the module of 1335 (0: none).
     struct LoadNotices {
         int filesLoaded = 0;

@@ -82,3 +82,31 @@ TEST_F(MissionOutputFolderTest, ProductSubFolderBlockedByAFile) {
     GlobalSetting::Instance().doneCreatDir = true;
     EXPECT_EQ(PrepareMissionOutputFolder(Dir("out"), 1, Dir("a.pdf")), L"");
 }
+
+// The run's end takes away the product sub-folders the run made and left empty; one that holds
+// a file, or that was there before, stays, and so does the folder above.
+TEST_F(MissionOutputFolderTest, TheRunsEndRemovesOnlyTheEmptySubFoldersItMade) {
+    GlobalSetting::Instance().doneCreatDir = true;
+    fs::create_directories(m_dir.path() / "before" / "PelloraRODiver");
+    const struct {
+        const char* what;
+        const char* source;
+        bool written;
+        bool stays;
+    } kCases[] = {
+        {"made and left empty", "empty/a.pdf", false, false},
+        {"made and written into", "written/a.pdf", true, true},
+        {"there before", "before/a.pdf", false, true},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_FALSE(PrepareMissionOutputFolder(L"", 0, Dir(c.source)).empty()) << c.what;
+        if (c.written) m_dir.WriteFile((fs::path(c.source).parent_path() / "PelloraRODiver" / "a.png").string(), "png");
+    }
+    RemoveEmptyMadeOutputFolders();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = m_dir.path() / fs::path(c.source).parent_path();
+        EXPECT_EQ(fs::exists(folder / "PelloraRODiver"), c.stays);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+}

@@ -2,6 +2,7 @@
 // The real feature page `Part` (its kModuleId) on the off-screen main window; the other modules
 // record. Boxes are answered by the fixture (boxAnswer) and listed in `boxes`.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,45 @@
 #include "SWindow.h"
 
 namespace shell_testing {
+
+// A list page's progress timer (`runs()` tells whether it runs), the page current: it runs once
+// the page is shown, rests after a tick while nothing runs or loads, runs again when rows come
+// (`addRow` lists one) and while a worker runs, rests when the page is left and runs when it is
+// shown again. Leaving a page with rows asks: the fixture must answer yes.
+template <class Part>
+void ExpectProgressTimerRestsWhileIdle(CModuleRegistry& registry, Part& page, const std::function<bool()>& runs,
+                                       const std::function<void()>& addRow) {
+    const auto show = [&] {
+        // As the main window switches: the registry makes the page current, then it is activated.
+        ASSERT_TRUE(registry.SwitchTo(Part::kModuleId));
+        ASSERT_TRUE(page.OnActivate(Part::kModuleId, 0));
+        win32::PumpPending();
+    };
+    ASSERT_TRUE(page.OnActivate(Part::kModuleId, 0));
+    EXPECT_TRUE(runs()) << "the page was shown";
+    page.OnTimer(Part::kProgressTimer);
+    EXPECT_FALSE(runs()) << "nothing runs";
+    page.OnTimer(Part::kProgressTimer + 1);  // not its own
+    EXPECT_FALSE(runs()) << "another timer's tick";
+
+    addRow();
+    page.UpdateListUi();
+    EXPECT_TRUE(runs()) << "rows came";
+    std::atomic<int>& workers = page.GetController().manager.runningWorkers;
+    workers = 1;
+    page.OnTimer(Part::kProgressTimer);
+    EXPECT_TRUE(runs()) << "a worker runs";
+    workers = 0;
+    page.OnTimer(Part::kProgressTimer);
+    EXPECT_FALSE(runs()) << "the worker ended";
+
+    page.UpdateListUi();
+    ASSERT_TRUE(registry.SwitchTo(CModuleRegistry::kHomeId));
+    win32::PumpPending();
+    EXPECT_FALSE(runs()) << "the page was left";
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(runs()) << "the page is shown again";
+}
 
 template <class Part>
 class PageFixture : public MainWindowFixture {

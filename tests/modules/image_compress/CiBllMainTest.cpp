@@ -1,8 +1,10 @@
 #include "CiBllMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "CStatisticsQueue.h"
 #include "FakeStatistics.h"
+#include "GlobalSetting.h"
 #include "ImageFixtures.h"
 #include "IFoundationUi.h"
 #include "ImgRowLook.h"
@@ -206,6 +209,16 @@ TEST_F(CiBllMainTest, SwitchingAwayEmptiesTheListAfterAYesAndWritesTheSettings) 
     EXPECT_EQ(bll.ConfirmSwitch(L"PDF压缩"), 1);
     EXPECT_EQ(bll.taskMgr.items.Count(), 0);
     EXPECT_TRUE(bll.taskMgr.GetTaskNames().empty());
+}
+
+// It holds the user's folders: made for the user alone, as the other pages' settings files.
+TEST_F(CiBllMainTest, TheSettingsFileIsMadeReadableByTheUserAlone) {
+    const mode_t old = ::umask(022);
+    Bll();
+    ::umask(old);
+    const fs::path ini = ToUtf8(GetImgCompressIniPath().str());
+    ASSERT_TRUE(fs::exists(ini));
+    EXPECT_EQ(fs::status(ini).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(CiBllMainTest, OpeningARowWithoutOutputShowsTheToastAndTheFolderButtonMakesTheSubFolder) {
@@ -626,6 +639,46 @@ TEST_F(CiBllMainBatchTest, CancellingABatchReturnsEveryRowToReadyAndTakesTheMask
         EXPECT_FALSE(row.stopping);
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A batch cancelled before anything was written leaves no empty output sub-folder that it made,
+// in the chosen folder or beside the sources; one that was there before stays.
+TEST_F(CiBllMainBatchTest, ACancelledBatchLeavesNoEmptySubFolderItMade) {
+    const struct {
+        const char* what;
+        int outputType;
+        bool existed;
+    } kCases[] = {
+        {"in the chosen folder", 1, false},
+        {"beside the sources", 0, false},
+        {"there before", 1, true},
+    };
+    CiBllMain& bll = Ready();
+    bll.taskMgr.SetMaxWorkers(1);
+    GlobalSetting::Instance().doneCreatDir = true;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        image_testing::ScopedFakeConverters fakes;
+        testing_support::Latch release;
+        std::atomic<int> reading{0};
+        fakes.HoldEachRead(release, reading);
+        testing_support::TempDir dir;
+        bll.taskMgr.items.Put(FakeSourceRow(dir));
+        const fs::path sub = c.outputType == 1 ? dir.path() / "out" / "PelloraRODiver" : dir.path() / "PelloraRODiver";
+        if (c.existed) fs::create_directories(sub);
+        bll.fileArgs.working.outputType = c.outputType;
+        bll.fileArgs.working.dir = SStringW(dir.Wide() + L"/out/");
+        const int reports = module->idleReports;
+        bll.OnStart();
+        while (reading.load() < 1) std::this_thread::yield();
+        EXPECT_TRUE(fs::is_directory(sub)) << "the run writes into it";
+        bll.OnStart();  // cancels
+        release.Set();
+        PumpUntilIdleReports(reports + 1);
+        EXPECT_EQ(fs::exists(sub), c.existed);
+        bll.taskMgr.items.RemoveAllItems();
+    }
+    GlobalSetting::Instance().doneCreatDir = false;
 }
 
 // A row that failed once and is started again forgets its old error, so a success afterwards

@@ -366,6 +366,29 @@ TEST_F(SPartMoudleImageControllerTest, TheTotalCountsQueuedAndFinishedRowsWithAF
     EXPECT_EQ(Page().FindChildProgress(L"proTotalProgress")->GetValue(), 0);
 }
 
+// After a run the total follows the list: emptied, it has no task; a row removed leaves it.
+TEST_F(SPartMoudleImageControllerTest, TheTotalFollowsTheListAfterARun) {
+    Page();
+    CiImageList& list = CiBllMain::Instance().taskMgr.items;
+    for (const wchar_t* path : {L"/in/a.png", L"/in/b.png", L"/in/c.png"}) {
+        CiImageItem item;
+        item.path = path;
+        item.fileName = path;
+        item.result = CiImageItem::kSucceeded;
+        item.progress->store(100);
+        list.Put(item);
+    }
+    Page().UpdateListUi();
+    Page().OnTimer(SPartMoudleImageController::kProgressTimer);  // the last tick: the timer rests
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 3/3");
+    boxAnswer = 1;
+    ASSERT_TRUE(Page().RemoveItem(2));
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 2/2") << "a row was removed";
+    W(L"btnEmpty")->FireCommand();
+    ASSERT_EQ(list.Count(), 0);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务") << "the list was emptied";
+}
+
 // Every page hears timer 99; the tick it sends reaches the image page only while it is current.
 TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItIsCurrent) {
     Page();
@@ -396,12 +419,8 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTickReachesThePageOnlyWhileItI
 // current; rows that come, a start and the page's return wake it.
 TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileNothingConverts) {
     Page();
-    const HWND main = Main()->GetHwnd();
-    // Whether the timer runs; asking stops it, so it is set again when it ran.
     const auto runs = [&] {
-        const bool ran = ::KillTimer(main, SPartMoudleImageController::kProgressTimer) != FALSE;
-        if (ran) ::SetTimer(main, SPartMoudleImageController::kProgressTimer, 800, nullptr);
-        return ran;
+        return TimerRuns(SPartMoudleImageController::kProgressTimer, SPartMoudleImageController::kProgressTimerMs);
     };
     ASSERT_TRUE(runs()) << "from the page's first show";
     Page().OnTimer(SPartMoudleImageController::kProgressTimer);
@@ -422,6 +441,28 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileNothingConverts
     ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kImageCompress));
     win32::PumpPending();
     EXPECT_TRUE(runs()) << "back on the image page";
+}
+
+// A page that is left hears no tick of its timer (the main window hands them to the current
+// page), so the timer rests as the page goes, whatever it was doing, and wakes when it comes back.
+TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileThePageIsLeft) {
+    Page();
+    const HWND main = Main()->GetHwnd();
+    const auto runs = [&] {
+        return TimerRuns(SPartMoudleImageController::kProgressTimer, SPartMoudleImageController::kProgressTimerMs);
+    };
+    ASSERT_TRUE(runs()) << "from the page's first show";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        boxAnswer = 1;
+        ASSERT_TRUE(Registry().SwitchTo(pass == 0 ? CModuleRegistry::kPdfCompress : CModuleRegistry::kHomeId));
+        win32::PumpPending();
+        ::SendMessageW(main, WM_TIMER, SPartMoudleImageController::kProgressTimer, 0);
+        EXPECT_FALSE(runs()) << "the page was left";
+        ASSERT_TRUE(Registry().SwitchTo(CModuleRegistry::kImageCompress));
+        win32::PumpPending();
+        EXPECT_TRUE(runs()) << "back on the image page";
+    }
 }
 
 TEST_F(SPartMoudleImageControllerTest, ADropWithoutAFileListOnlyShowsItsTip) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "GlobalSetting.h"
 #include "MainWindowFixture.h"
+#include "MissionOutputFolder.h"
 #include "MessagePump.h"
+#include "PageFixture.h"
 #include "SHostDialog.h"
 #include "TempDir.h"
 #include "SProgress.h"
@@ -115,6 +120,45 @@ TEST_F(CPDFCompressPartTest, FilesAreLoadedWithTheirReasonsAndTheListShowsThem) 
     EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务");
 }
 
+TEST_F(CPDFCompressPartTest, TheProgressTimerRestsWhileNothingRunsAndWhileThePageIsLeft) {
+    CPDFCompressPart& part = Page();
+    boxAnswer = 1;
+    shell_testing::ExpectProgressTimerRestsWhileIdle(
+        Registry(), part, [&] { return TimerRuns(CPDFCompressPart::kProgressTimer, CPDFCompressPart::kProgressTimerMs); },
+        [&] {
+            part.LoadFiles({L"/in/a.pdf"});
+            (void)TakeLoadNotices();  // the test shows the rows itself
+        });
+}
+
+// After a run the total follows the list: emptied, it has no task; rows added wait beside the
+// finished ones.
+TEST_F(CPDFCompressPartTest, TheTotalFollowsTheListAfterARun) {
+    CPDFCompressPart& part = Page();
+    const auto finishAll = [&] {
+        for (const auto& item : part.GetAdapter()->rows.Snapshot()) {
+            item->stage = StageDone;
+            item->progress = 100.0;
+        }
+        part.OnTimer(CPDFCompressPart::kProgressTimer);  // the run's last tick: the timer rests
+    };
+    part.LoadFiles({L"/in/a.pdf", L"/in/b.pdf"});
+    finishAll();
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"100% 2/2");
+    boxAnswer = 1;
+    part.FindChildByName(L"btnEmpty")->FireCommand();
+    ASSERT_EQ(part.GetAdapter()->getCount(), 0);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"无转换任务") << "the list was emptied";
+
+    part.LoadFiles({L"/in/a.pdf", L"/in/b.pdf"});
+    finishAll();
+    part.LoadFiles({L"/in/c.pdf"});
+    part.UpdateListUi();
+    part.OnTimer(CPDFCompressPart::kProgressTimer);
+    EXPECT_EQ(Text(L"txtTotalStatus"), L"66% 2/3") << "a row came";
+    (void)TakeLoadNotices();
+}
+
 TEST_F(CPDFCompressPartTest, TwoThousandFilesAtOnceAreAllListedOnce) {
     CPDFCompressPart& part = Page();
     std::vector<std::wstring> paths;
@@ -144,6 +188,71 @@ TEST_F(CPDFCompressPartTest, LeavingTheModuleAsksEmptiesTheListAndStopsTheTimer)
     boxes.clear();
     EXPECT_TRUE(part.ConfirmSwitch(L"图片压缩"));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Whether any window below `root` shows `text`.
+bool DialogShowsText(SOUI::SWindow* root, const std::wstring& text) {
+    if (root == nullptr) return false;
+    if (root->GetWindowText().str() == text) return true;
+    for (SOUI::SWindow* child = root->GetWindow(SOUI::GSW_FIRSTCHILD); child != nullptr;
+         child = child->GetWindow(SOUI::GSW_NEXTSIBLING)) {
+        if (DialogShowsText(child, text)) return true;
+    }
+    return false;
+}
+
+// The run ends while the close question is open: no report opens over the question (its end
+// would take the report with it); the question is asked again without the running conversion,
+// and once it is declined the report shows.
+TEST_F(CPDFCompressPartTest, ARunEndingDuringTheCloseQuestionReportsOnceTheQuestionIsDeclined) {
+    CPDFCompressPart& part = Page();
+    std::atomic<int>& workers = part.GetController().manager.runningWorkers;
+    workers = 1;
+    const ItemPtr item = Finished(L"/in/a.pdf", ResultSucceeded);
+    struct Shown {
+        std::wstring layout;
+        int depth;
+        bool converting;
+    };
+    std::vector<Shown> shown;
+    int depth = 0;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dialog, const SOUI::SStringW& layout) {
+        shown.push_back({layout.str(), depth, DialogShowsText(dialog->GetRoot(), L"正在执行转换操作中，关闭将停止转换！")});
+        if (shown.size() == 1) {
+            // The run's last file ends while the question waits for the user.
+            ++depth;
+            workers = 0;
+            EXPECT_EQ(Send(1045, reinterpret_cast<WPARAM>(item.get()), 0), 0);
+            EXPECT_EQ(Send(1045, 0, 1), 0);
+            --depth;
+        }
+        return std::optional<INT_PTR>(2);  // "取消", and the report's close
+    });
+    Main()->OnClose();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].layout, L"LAYOUT:XML_TIP");
+    EXPECT_TRUE(shown[0].converting);
+    EXPECT_EQ(shown[1].layout, L"LAYOUT:XML_TIP") << "the question was not asked again";
+    EXPECT_FALSE(shown[1].converting);
+    EXPECT_EQ(shown[1].depth, 0);
+    EXPECT_EQ(shown[2].layout, kTipBox);
+    EXPECT_EQ(shown[2].depth, 0) << "the report opened over the question";
+    EXPECT_FALSE(Main()->IsClosing());
+    EXPECT_FALSE(part.GetBatch().Running());
+    EXPECT_EQ(part.GetBatch().tally.succeeded, 0) << "the tally starts again after the report";
+}
+
+// A stopped or failed run leaves its output sub-folder empty: the run's end takes it away.
+TEST_F(CPDFCompressPartTest, TheRunsEndRemovesTheEmptySubFolderTheRunMade) {
+    Page();
+    testing_support::TempDir out;
+    GlobalSetting::Instance().doneCreatDir = true;
+    const std::wstring folder = PrepareMissionOutputFolder(out.Wide(), 1, L"/in/a.pdf");  // as a mission makes it
+    GlobalSetting::Instance().doneCreatDir = false;
+    ASSERT_TRUE(std::filesystem::is_directory(out.path() / "PelloraRODiver")) << folder;
+    EXPECT_EQ(Send(1045, 0, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(out.path() / "PelloraRODiver"));
+    EXPECT_TRUE(std::filesystem::is_directory(out.path()));
 }
 
 TEST_F(CPDFCompressPartTest, ClosingWithNothingRunningIsAllowedAtOnceAndNoReportFollows) {

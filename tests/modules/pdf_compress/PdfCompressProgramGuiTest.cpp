@@ -27,6 +27,20 @@ class PdfCompressProgramGuiTest : public PageProgramFixture {
 protected:
     PdfCompressProgramGuiTest() : PageProgramFixture("pdfpage") {}
     void OpenPdfPage(std::optional<Window>& main) { OpenPage(main, CardButtonX(2)); }
+    // Opens the page, lists `files` dropped on it and starts the batch: `baseWindows` are the
+    // windows before the drop.
+    void StartBatchOf(std::optional<Window>& main, const std::vector<fs::path>& files, std::set<Window>& baseWindows) {
+        ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+        baseWindows = Windows();
+        ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, files));
+        const std::string count = std::to_string(files.size());
+        ASSERT_TRUE(WaitLog("files loaded: module 4, " + count + " taken of " + count)) << Log();
+        ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
+        ASSERT_TRUE(WaitPainted(*main)) << "the listed rows did not settle";
+        ClickAt(m_display, *main, kStartX, kStartY);
+        ASSERT_TRUE(WaitFor([&] { return !ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty(); }, 20))
+            << "no Ghostscript worker started";
+    }
 };
 
 TEST_F(PdfCompressProgramGuiTest, AUserCompressesABatchAndCancelsOneFile) {
@@ -183,16 +197,8 @@ TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWit
     ASSERT_TRUE(pdf_fixtures::MakeTextPdf(In("text.pdf"), 3));
     const std::string longBytes = ReadAll(In("long.pdf"));
     std::optional<Window> main;
-    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
-    const std::set<Window> baseWindows = Windows();
-    ASSERT_NO_FATAL_FAILURE(DragOntoPage(*main, {In("long.pdf"), In("text.pdf")}));
-    ASSERT_TRUE(WaitLog("files loaded: module 4, 2 taken of 2")) << Log();
-    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the drop";
-    ASSERT_TRUE(WaitPainted(*main)) << "the listed rows did not settle";
-
-    ClickAt(m_display, *main, kStartX, kStartY);
-    ASSERT_TRUE(WaitFor([&] { return !ProcessesOfRun("gsworker", m_runtime.path() / "rt").empty(); }, 20))
-        << "no Ghostscript worker started";
+    std::set<Window> baseWindows;
+    ASSERT_NO_FATAL_FAILURE(StartBatchOf(main, {In("long.pdf"), In("text.pdf")}, baseWindows));
     ShotWhenPainted(*main, "pdfpage_close_during_batch.png");
 
     const std::optional<int> code = CloseAndConfirm(*main);
@@ -210,6 +216,52 @@ TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWit
         left.push_back(entry.path().filename());
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// The batch ends while the close question is open: the question goes and is asked again without
+// the running conversion; declined, it gives way to the run's report, and the program goes on.
+TEST_F(PdfCompressProgramGuiTest, ABatchEndingDuringTheCloseQuestionReportsOnceTheQuestionIsDeclined) {
+    ASSERT_TRUE(pdf_fixtures::MakeLongPdf(In("long.pdf"), 60));
+    std::optional<Window> main;
+    std::set<Window> baseWindows;
+    ASSERT_NO_FATAL_FAILURE(StartBatchOf(main, {In("long.pdf")}, baseWindows));
+    SendDelete(m_display, *main);
+    const std::optional<Window> question = WaitBox(*main, 0, 0, 10);
+    ASSERT_TRUE(question.has_value()) << "no close question";
+    ASSERT_EQ(Log().find("file finished:"), std::string::npos) << "the batch ended before the question";
+    ShotWhenPainted(*question, "pdfpage_close_question_running.png");
+
+    ASSERT_TRUE(WaitLog("file finished:", 240)) << Log();
+    // A box of the program (not the main window, nor the busy mask as large as it) other than
+    // `except`.
+    const auto box = [&](Window except) {
+        return ProgramWindow([&](Window w, const XWindowAttributes& a) {
+            return w != *main && w != except && a.c_class == InputOutput && a.width > 20 && a.width < 900;
+        });
+    };
+    std::optional<Window> again;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (Windows().count(*question) != 0) return false;
+            again = box(*question);
+            return again.has_value();
+        },
+        15))
+        << "the question was not asked again";
+    ShotWhenPainted(*again, "pdfpage_close_question_ended.png");
+    EXPECT_EQ(WindowTitle(m_display, *again), "提示");
+    SendDelete(m_display, *again);  // declined
+    std::optional<Window> report;
+    ASSERT_TRUE(WaitFor([&] { return Windows().count(*again) == 0 && (report = box(*again)).has_value(); }, 15))
+        << "no report after the question was declined: " << Log();
+    ASSERT_TRUE(WaitLog("run ended:", 10)) << Log();
+    ShotWhenPainted(*report, "pdfpage_report_after_question.png");
+    SendDelete(m_display, *report);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the report stayed";
+    EXPECT_TRUE(ProcessAlive(m_pid)) << "the declined question closed the program";
+    const std::optional<int> code = CloseAndConfirm(*main);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

@@ -290,6 +290,14 @@ TEST_F(CVVideoCompressPartTest, TheTimerShowsTheTotalProgressAndTheTaskbarFollow
     EXPECT_EQ(win32::GetTaskbarProgress(Main()->GetHwnd())->state, TBPF_NOPROGRESS);
 }
 
+TEST_F(CVVideoCompressPartTest, TheProgressTimerRestsWhileNothingRunsAndWhileThePageIsLeft) {
+    boxAnswer = 1;
+    shell_testing::ExpectProgressTimerRestsWhileIdle(
+        Registry(), Page(),
+        [&] { return TimerRuns(CVVideoCompressPart::kProgressTimer, CVVideoCompressPart::kProgressTimerMs); },
+        [&] { AddRow(L"/in/a.mp4"); });
+}
+
 // The report at the end of all work follows the counts; the button always offers a new batch.
 TEST_F(CVVideoCompressPartTest, TheSummaryFollowsTheCounts) {
     ExpectReports(
