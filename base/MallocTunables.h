@@ -10,8 +10,9 @@
 // - one arena for every thread: malloc_trim at a run's end gives back the main arena's top and
 //   its free pages, but not a thread arena's top, where the workers' arenas kept a run's
 //   pictures and frames (50 to 115 MiB after a batch);
-// - huge-page advice on large blocks: a block mapped on its own is fresh memory, and faulting it
-//   in 4 KiB at a time can cost more than encoding it.
+// - huge-page advice on large blocks: those above glibc's threshold (pixel caches) are still
+//   mapped on their own, fresh memory each time, and faulting them in 4 KiB at a time can cost
+//   more than encoding them.
 inline std::string ProgramMallocTunables(const char* existing) {
     std::string value = existing ? existing : "";
     for (const char* tunable : {"glibc.malloc.arena_max=1", "glibc.malloc.hugetlb=1"}) {
