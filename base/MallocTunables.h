@@ -5,17 +5,21 @@
 
 #include <string>
 
-// The page runs map blocks of this size and more on their own (mallopt(M_MMAP_THRESHOLD), see
-// CPageBatchRun::KeepLargeBlocksMapped).
-constexpr int kLargeBlockBytes = 128 * 1024;
-
-// `existing` is the GLIBC_TUNABLES the program was given (null when none). Adds huge-page advice
-// on large blocks: mapped on their own, each picture or coefficient buffer is fresh memory, and
-// faulting it in 4 KiB at a time cost more than encoding it (a JPEG size search, 8 photos: 21
-// CPU s against 6). A user's own hugetlb setting stands.
+// `existing` is the GLIBC_TUNABLES the program was given (null when none); a setting the user
+// gave stands. Adds:
+// - one arena for every thread: malloc_trim at a run's end gives back the main arena's top and
+//   its free pages, but not a thread arena's top, where the workers' arenas kept a run's
+//   pictures and frames (50 to 115 MiB after a batch);
+// - huge-page advice on large blocks: those above glibc's threshold (pixel caches) are still
+//   mapped on their own, fresh memory each time, and faulting them in 4 KiB at a time can cost
+//   more than encoding them.
 inline std::string ProgramMallocTunables(const char* existing) {
     std::string value = existing ? existing : "";
-    if (value.find("glibc.malloc.hugetlb=") != std::string::npos) return value;
-    if (!value.empty()) value += ':';
-    return value + "glibc.malloc.hugetlb=1";
+    for (const char* tunable : {"glibc.malloc.arena_max=1", "glibc.malloc.hugetlb=1"}) {
+        const std::string name(tunable, std::string(tunable).find('=') + 1);
+        if (value.find(name) != std::string::npos) continue;
+        if (!value.empty()) value += ':';
+        value += tunable;
+    }
+    return value;
 }

@@ -1,10 +1,8 @@
 #pragma once
 // Puts a benchmark under the allocator settings the program runs with: the tunables its launcher
 // gives it (glibc reads them only at a start, so the benchmark starts itself again with them;
-// the engines it runs beside ours inherit them, so both sides allocate alike) and the page runs'
-// threshold for mapping large blocks on their own. Header only.
+// the engines it runs beside ours inherit them, so both sides allocate alike). Header only.
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,7 +26,6 @@ inline void UseProgramAllocator(char** argv) {
             execv(self, argv);
         }
     }
-    (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
 
 }  // namespace bench

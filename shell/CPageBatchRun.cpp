@@ -8,7 +8,6 @@
 #include "FileApi.h"
 #include "FileOps.h"
 #include "MainWindowHandle.h"
-#include "MallocTunables.h"
 #include "PageHelpers.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
@@ -109,11 +108,6 @@ void CPageBatchRun::TrimHeap() {
     // arenas held: without this the process stays at the peak of its largest run.
     (void)malloc_trim(0);
     ++heapTrims;
-}
-
-void CPageBatchRun::KeepLargeBlocksMapped() {
-    static std::once_flag once;
-    std::call_once(once, [] { (void)mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); });
 }
 
 void CPageBatchRun::ShowOutputMissing() {

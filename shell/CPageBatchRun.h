@@ -29,7 +29,6 @@ public:
 
     explicit CPageBatchRun(UsageNames usage) : m_usage(std::move(usage)) {
         tally.Reset();
-        KeepLargeBlocksMapped();
     }
     ~CPageBatchRun() {
         JoinExitWait();
@@ -63,14 +62,9 @@ public:
                                         const std::wstring& note = L"");
     // A run of the whole list or of single rows goes on.
     bool Running() const { return batchRunning || rowRunning; }
-    // A run ended: the heap's free memory (in every arena, the finished workers' too) goes back
-    // to the system, once per run. Counted in heapTrims.
+    // A run ended: the heap's free memory goes back to the system, once per run (all of it: the
+    // program runs with one arena, see ProgramMallocTunables). Counted in heapTrims.
     void TrimHeap();
-    // Once per process, before any run: blocks of 128 KiB and more are mapped on their own and
-    // unmapped when freed. glibc would otherwise raise that threshold after a large block is
-    // freed, and the workers' arenas would keep a run's pictures and frames at their top, which
-    // malloc_trim leaves alone.
-    static void KeepLargeBlocksMapped();
     // The toast of an output that is gone.
     static void ShowOutputMissing();
     // A row's running mission was cancelled: the busy mask shows for a second.

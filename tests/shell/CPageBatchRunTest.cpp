@@ -2,32 +2,46 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <memory>
 #include <vector>
 
 #include "CStatisticsQueue.h"
 #include "FakeStatistics.h"
+#include "MallocTunables.h"
+#include "ScopedEnv.h"
 #include "UsageStatistics.h"
 
 namespace {
 
-// A worker thread frees a run's large buffers after a larger one has gone: by the end of the run
-// the heap holds none of them (glibc would otherwise raise its mmap threshold and keep the
-// buffers in the worker's arena, where malloc_trim does not reach).
+// What this process holds in memory, in KiB.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 void* volatile g_buffer = nullptr;  // the buffers escape, so the compiler keeps their allocations
 
-TEST(CPageBatchRunTest, LargeBuffersFreedOnAWorkerAreGivenBackAtTheRunsEnd) {
+// A worker takes and frees a run's pictures, as a page's run does: one large picture first (glibc
+// then serves blocks below its size from the heap and keeps up to twice that free), then rows of
+// a few MiB. Ends the process with 0 when the run's end gave what the worker freed back to the
+// system.
+[[noreturn]] void RunAWorkerAndEndTheRun() {
+    constexpr size_t kMiB = 1024 * 1024;
     CPageBatchRun run({L"image_compression", L"jpg", L"jpg"});
     run.TrimHeap();
-    const size_t heldBefore = mallinfo2().fordblks;
+    const long before = ResidentKiB();
     std::thread worker([] {
-        constexpr size_t kMiB = 1024 * 1024;
         void* picture = std::malloc(24 * kMiB);
         std::memset(picture, 1, 24 * kMiB);
         g_buffer = picture;
@@ -44,10 +58,22 @@ TEST(CPageBatchRunTest, LargeBuffersFreedOnAWorkerAreGivenBackAtTheRunsEnd) {
         }
     });
     worker.join();
+    const long held = ResidentKiB();
     run.TrimHeap();
-    const size_t heldAfter = mallinfo2().fordblks;
-    EXPECT_LT(heldAfter, heldBefore + 4 * 1024 * 1024) << "free bytes kept by the heap: " << heldBefore << " then "
-                                                       << heldAfter;
+    const long after = ResidentKiB();
+    std::fprintf(stderr, "resident KiB: %ld before the run, %ld after its worker, %ld after its end\n", before, held,
+                 after);
+    std::exit(after - before < 4 * 1024 ? 0 : 1);
+}
+
+// In a process of its own started under the program's allocator settings (as the launcher
+// starts the program): the memory a run's worker freed is the system's again once the run ends.
+TEST(CPageBatchRunTest, MemoryAWorkerFreedIsGivenBackToTheSystemAtTheRunsEnd) {
+    const testing_support::ScopedEnv tunables("GLIBC_TUNABLES", ProgramMallocTunables(std::getenv("GLIBC_TUNABLES")));
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the tunables
+    EXPECT_EXIT(RunAWorkerAndEndTheRun(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Each finished file is tallied by its result (cancelled files are listed under "用户取消") and

@@ -64,7 +64,7 @@ TEST(LaunchHandOffTest, TheLaunchedExecutableNeedsNoToolkitOrEngineLibrary) {
 }
 
 // A copy of the launcher beside a stand-in for the full program that prints what it was given.
-TEST(LaunchHandOffTest, TheFullProgramStartsWithHugePageAdviceAndTheUsersOwnTunables) {
+TEST(LaunchHandOffTest, TheFullProgramStartsWithOneArenaAndHugePageAdviceAndTheUsersOwnTunables) {
     testing_support::TempDir folder;
     testing_support::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", folder.path().string());  // nobody listens
     const std::filesystem::path launcher = folder.path() / "PelloraRODiver";
@@ -77,9 +77,10 @@ TEST(LaunchHandOffTest, TheFullProgramStartsWithHugePageAdviceAndTheUsersOwnTuna
         std::optional<std::string> given;
         std::string started;
     } cases[] = {
-        {std::nullopt, "glibc.malloc.hugetlb=1"},
+        {std::nullopt, "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1"},
         {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.arena_max=1"},
+        {"glibc.malloc.hugetlb=0:glibc.malloc.arena_max=4", "glibc.malloc.hugetlb=0:glibc.malloc.arena_max=4"},
     };
     for (const auto& c : cases) {
         testing_support::ScopedEnv tunables("GLIBC_TUNABLES", c.given);
