@@ -65,6 +65,10 @@ constexpr uint64_t kBmpHeaderBytes = 14 + 40;
 // BMP rows handed to the kernel per call: a row and its padding take two of the 1024 pieces
 // a call may have.
 constexpr int kBmpRowsPerCall = 512;
+// Bytes handed to the kernel per call, at least one row: on ext4, calls of a few hundred rows
+// (megabytes each) took two to three times pdftoppm's system time to fill the page cache with
+// large pages; pdftoppm writes 16 KiB at a time.
+constexpr uint64_t kBmpBytesPerCall = 16 * 1024;
 // Bytes of converted BMP rows held at once (at least one row).
 constexpr uint64_t kBmpBandBytes = 256 * 1024;
 
@@ -272,10 +276,12 @@ bool BmpRows(RowWriter::State& s, const Pixels& rows) {
     static const uint8_t kPadding[4] = {};
     const bool direct = rows.layout == Layout::kBgr;
     const int bandRows = static_cast<int>(s.row.size() / rowBytes);
+    const int callRows =
+        static_cast<int>(std::clamp<uint64_t>(kBmpBytesPerCall / rowBytes, 1, static_cast<uint64_t>(kBmpRowsPerCall)));
     std::vector<iovec> iov;
     iov.reserve(kBmpRowsPerCall * 2);
     for (int y = rows.height - 1; y >= 0;) {
-        const int count = std::min(y + 1, direct ? kBmpRowsPerCall : bandRows);
+        const int count = std::min({y + 1, callRows, direct ? callRows : bandRows});
         iov.clear();
         for (int i = 0; i < count; ++i, --y) {
             const uint8_t* row = Row(rows, y);
