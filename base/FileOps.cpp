@@ -196,11 +196,6 @@ private:
     WalkedFolders& m_walked;
 };
 
-std::wstring StripTrailingSeparators(std::wstring path) {
-    while (path.size() > 1 && path.back() == kPathSep) path.pop_back();
-    return path;
-}
-
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 // Mount-table fields escape blanks, tabs, newlines and backslashes as three octal digits.
@@ -296,6 +291,11 @@ bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found, WalkedFo
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {
     WalkedFolders walked;
     return WalkFiles(path, found, walked);
+}
+
+std::wstring StripTrailingSeparators(std::wstring path) {
+    while (path.size() > 1 && path.back() == kPathSep) path.pop_back();
+    return path;
 }
 
 bool IsDiskFullError(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }

@@ -54,6 +54,9 @@ struct WalkedFolders {
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found, WalkedFolders& walked);
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found);
 
+// `path` without the separators it ends with; the root stays "/".
+std::wstring StripTrailingSeparators(std::wstring path);
+
 // True for the errno of a write that found no room: a full disk (ENOSPC), a used-up quota
 // (EDQUOT) or a file-size limit (EFBIG). The lists name all three as a full disk.
 bool IsDiskFullError(int err);

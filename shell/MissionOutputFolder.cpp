@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FileApi.h"
+#include "FileOps.h"
 #include "GlobalSetting.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
@@ -23,11 +24,6 @@ struct MadeFolders {
 MadeFolders& Made() {
     static MadeFolders made;
     return made;
-}
-
-std::wstring WithoutTrailingSeparator(std::wstring folder) {
-    while (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
-    return folder;
 }
 
 bool IsProductSubFolder(const std::wstring& folder) {
@@ -48,7 +44,7 @@ std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outpu
 }
 
 bool CreateOutputFolder(const std::wstring& folder) {
-    const std::wstring bare = WithoutTrailingSeparator(folder);
+    const std::wstring bare = StripTrailingSeparators(folder);
     const bool noted = IsProductSubFolder(bare) && !PathIsDirectoryW(bare.c_str());
     if (!CreateDirTreeStd(folder)) return false;
     if (noted) NoteMadeOutputFolder(bare);
@@ -58,7 +54,7 @@ bool CreateOutputFolder(const std::wstring& folder) {
 void NoteMadeOutputFolder(const std::wstring& folder) {
     MadeFolders& made = Made();
     std::lock_guard<std::mutex> lock(made.mutex);
-    made.folders.insert(WithoutTrailingSeparator(folder));
+    made.folders.insert(StripTrailingSeparators(folder));
 }
 
 void RemoveEmptyMadeOutputFolders() {
