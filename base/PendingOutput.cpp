@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "DescriptorPath.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
 #include "ProcessScratch.h"
@@ -58,17 +59,24 @@ std::wstring TempNameFor(const std::wstring& finalPath) {
     return folder + L"." + title + L"." + RandomAlnumString(8) + (ext.size() <= 16 ? ext : std::wstring());
 }
 
+std::string LeafOf(const std::wstring& path) { return ToUtf8(path.substr(path.rfind(kPathSep) + 1)); }
+
 // A file system without RENAME_NOREPLACE (some network and FUSE ones) gets a check and a
 // plain rename: the name is claimed here, so only another program could race it.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool MoveWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) {
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+// File systems without hard links (FAT, exFAT, some FUSE ones) and a missing /proc.
+bool LinkUnsupported(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == ENOENT || err == EMLINK || err == EXDEV;
 }
 
 }  // namespace
@@ -123,20 +131,29 @@ bool PendingOutput::ClaimAndCreate(Style style) {
     m_style = style;
     m_final.clear();
     if (!ClaimFreeName(style)) return false;
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    // Every later step goes through this folder as it was opened, whatever its path names later.
+    const std::wstring folder = m_final.substr(0, m_final.rfind(kPathSep) + 1);
+    m_folderFd.Reset(::open(ToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int attempt = 0; m_folderFd.valid() && attempt < 16; ++attempt) {
         const std::wstring temp = TempNameFor(m_final);
         // The mode 0666 goes through the umask, as for any file a desktop program writes.
-        const int fd = ::open(ToUtf8(temp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
+        win32::ScopedFd fd(::openat(m_folderFd.get(), LeafOf(temp).c_str(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        struct stat st {};
+        if (fd.valid() && ::fstat(fd.get(), &st) == 0) {
             // Listed with its device and inode: a start after a kill removes this very file only.
-            win32::RecordHiddenOutput(ToUtf8(temp), fd);
-            ::close(fd);
+            win32::RecordHiddenOutput(ToUtf8(temp), fd.get());
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+            m_writePath = FromUtf8(win32::DescriptorPath(fd.get()));
+            m_file = std::move(fd);
             m_temp = temp;
             return true;
         }
-        if (errno != EEXIST) break;
+        if (fd.valid() || errno != EEXIST) break;
     }
     const int err = errno;
+    m_folderFd.Reset();
     Release(m_final);
     m_claimed = false;
     m_final.clear();
@@ -144,16 +161,45 @@ bool PendingOutput::ClaimAndCreate(Style style) {
     return false;
 }
 
-bool PendingOutput::Commit() {
-    if (m_temp.empty()) {
+bool PendingOutput::HoldsTempName() const {
+    struct stat st {};
+    return ::fstatat(m_folderFd.get(), LeafOf(m_temp).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+// A hard link made from the open file: the engine's file gets the name, never whatever the
+// hidden name holds by now. Where the file system has no hard links, the hidden name is moved
+// while it still is that file.
+bool PendingOutput::LinkUnderFinalName() const {
+    const std::string finalLeaf = LeafOf(m_final);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_file.get());
+    if (::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), finalLeaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (!LinkUnsupported(errno)) return false;
+    if (!HoldsTempName()) {
         errno = ENOENT;
         return false;
     }
-    const std::string temp = ToUtf8(m_temp);
+    return MoveWithoutReplacing(m_folderFd.get(), LeafOf(m_temp), finalLeaf);
+}
+
+void PendingOutput::CloseFile() {
+    m_file.Reset();
+    m_folderFd.Reset();
+    m_writePath.clear();
+    m_temp.clear();
+}
+
+bool PendingOutput::Commit() {
+    if (!m_file.valid()) {
+        errno = ENOENT;
+        return false;
+    }
     for (int attempt = 0; attempt < 64; ++attempt) {
-        if (MoveWithoutReplacing(temp, ToUtf8(m_final))) {
+        if (LinkUnderFinalName()) {
+            // The hidden name goes only while it is still ours; one moved there meanwhile stays.
+            if (HoldsTempName()) (void)::unlinkat(m_folderFd.get(), LeafOf(m_temp).c_str(), 0);
             Release(m_final);
-            m_temp.clear();
+            CloseFile();
             m_claimed = false;
             return true;
         }
@@ -170,8 +216,8 @@ bool PendingOutput::Commit() {
 }
 
 void PendingOutput::Discard() {
-    if (!m_temp.empty()) ::unlink(ToUtf8(m_temp).c_str());
-    m_temp.clear();
+    if (m_file.valid() && HoldsTempName()) (void)::unlinkat(m_folderFd.get(), LeafOf(m_temp).c_str(), 0);
+    CloseFile();
     if (m_claimed) Release(m_final);
     m_claimed = false;
 }

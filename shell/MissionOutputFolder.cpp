@@ -1,6 +1,9 @@
 #include "MissionOutputFolder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <mutex>
 #include <set>
@@ -31,6 +34,16 @@ bool IsProductSubFolder(const std::wstring& folder) {
     return sep != std::wstring::npos && folder.compare(sep + 1, std::wstring::npos, kProductSubFolder) == 0;
 }
 
+// A sub-folder that someone else could fill with names of their choosing, or swap while we
+// write, is not ours to write into: a link, another user's folder, or one others may write to
+// (group write counts only for a group other than ours).
+bool IsOwnFolder(const std::wstring& folder) {
+    struct stat st {};
+    if (::lstat(win32::PathToNative(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) != 0) return false;
+    return (st.st_mode & S_IWGRP) == 0 || st.st_gid == ::getegid();
+}
+
 }  // namespace
 
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath) {
@@ -48,6 +61,10 @@ bool CreateOutputFolder(const std::wstring& folder) {
     const bool noted = IsProductSubFolder(bare) && !PathIsDirectoryW(bare.c_str());
     if (!CreateDirTreeStd(folder)) return false;
     if (noted) NoteMadeOutputFolder(bare);
+    if (IsProductSubFolder(bare) && !IsOwnFolder(bare)) {
+        errno = EACCES;
+        return false;
+    }
     return true;
 }
 

@@ -11,11 +11,13 @@ inline constexpr const wchar_t* kProductSubFolder = L"PelloraRODiver";
 // `outputType` is 0, with one trailing separator dropped and one added, then "PelloraRODiver/"
 // when doneCreatDir is on. Missing levels are created. Empty when the base is empty or relative
 // (it would name the file-system root or depend on the working folder) or when the folder cannot
-// be made, as when a file stands in its place.
+// be made, as when a file stands in its place, or is refused (see CreateOutputFolder).
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath);
 
 // Creates `folder` and its missing levels as CreateDirTreeStd does; a product sub-folder that it
-// makes (`folder`'s last level named "PelloraRODiver") is noted as made by the run. Any thread.
+// makes (`folder`'s last level named "PelloraRODiver") is noted as made by the run. A product
+// sub-folder that is a link, another user's, or writable by others is refused (false, EACCES):
+// nothing is written into a folder someone else controls. Any thread.
 bool CreateOutputFolder(const std::wstring& folder);
 // Notes `folder`, a product sub-folder that did not exist before the run, as made by it. Any
 // thread.

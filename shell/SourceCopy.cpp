@@ -1,21 +1,32 @@
 #include "SourceCopy.h"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "FileApi.h"
+#include "ScopedFd.h"
+#include "SourceFile.h"
 #include "Utf.h"
 
 bool CopySourceOver(const std::wstring& source, const std::wstring& output) {
-    namespace fs = std::filesystem;
-    const fs::path from(win32::PathToNative(source));
-    const fs::path to(win32::PathToNative(output));
-    std::error_code ec;
-    const bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-    const int copyError = ec.value();
-    if (copied && fs::file_size(from, ec) == fs::file_size(to, ec) && !ec) return true;
-    if (!output.empty()) DeleteFileW(output.c_str());
-    errno = copyError != 0 ? copyError : EIO;
-    return false;
+    const win32::ScopedFd from(win32::OpenSourceFile(win32::PathToNative(source)));
+    if (!from.valid()) return false;
+    // No O_CREAT: only the file that is there already is written.
+    const win32::ScopedFd to(::open(win32::PathToNative(output).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (!to.valid() || ::fstat(from.get(), &st) != 0) return false;
+    off_t offset = 0;
+    while (offset < st.st_size) {
+        const ssize_t n = ::sendfile(to.get(), from.get(), &offset, static_cast<size_t>(st.st_size - offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the source got shorter meanwhile
+            return false;
+        }
+    }
+    return true;
 }

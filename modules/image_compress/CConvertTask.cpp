@@ -53,7 +53,7 @@ bool CConvertTask::RunInPool() {
     result->inputPath = sourcePath;
     result->state = CImgTaskResult::kConvertFailed;
     if (BeginOutput(output, reason)) {
-        result->outputPath = SStringW(output.TempPath());
+        result->outputPath = SStringW(output.WritePath());
         CImgConvertTask::Run(result);
         const bool converted = result->state == CImgTaskResult::kConverted && result->cancelled == 0;
         if (converted && !output.Commit()) {

@@ -11,6 +11,7 @@
 #include "AsciiCase.h"
 #include "CCMNProgress.h"
 #include "DebugOutput.h"
+#include "DescriptorPath.h"
 #include "IFoundationUi.h"
 #include "ImgConverterSource.h"
 #include "ImgFailureReason.h"
@@ -103,7 +104,8 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     }
     m_spent = std::move(converter);
 
-    if ((cancelled || !ok) && !output.empty()) ::unlink(output.c_str());
+    // A file held open by the caller is the caller's to discard.
+    if ((cancelled || !ok) && !output.empty() && !win32::IsDescriptorPath(output)) ::unlink(output.c_str());
     result->cancelled = cancelled ? 1 : 0;
     result->state = ok ? CImgTaskResult::kConverted : CImgTaskResult::kConvertFailed;
     struct stat written {};

@@ -55,7 +55,7 @@ int CImage2PDFMission::Run() {
 
     Images2PdfRequest request;
     for (const ItemPtr& item : m_items) request.images.push_back(item->sourcePath);
-    request.outputFile = output.TempPath();
+    request.outputFile = output.WritePath();
     request.compress = m_compress;
     request.uniformWidth = m_uniformWidth;
     const bool produced = m_converter.RunPython(request);

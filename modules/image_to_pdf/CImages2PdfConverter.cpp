@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "DescriptorPath.h"
 #include "FileApi.h"
 #include "Md5.h"
 #include "OutputNaming.h"
@@ -230,12 +231,14 @@ CImages2PdfConverter::Outcome CImages2PdfConverter::RunChild(const std::vector<s
                                                              const std::wstring& outputFile,
                                                              const std::wstring& listFile) {
     bool started = false;
-    const std::wstring temporary = ScriptTemporaryPath(outputFile);
-    const bool made = MakeScriptTemporary(temporary);
+    // A file the caller made and holds open is written in place: no name of the script's own.
+    const bool held = win32::IsDescriptorPath(ToUtf8(outputFile));
+    const std::wstring temporary = held ? std::wstring() : ScriptTemporaryPath(outputFile);
+    const bool made = !held && MakeScriptTemporary(temporary);
     const Outcome outcome = ReadChild(prepared, outputFile, listFile, started);
     // The child is gone now; a stopped script cannot have removed its unfinished PDF, and one
     // that wrote its PDF another way left the empty file made for it.
-    if (made || (started && outcome != Outcome::kProduced)) RemoveFile(temporary);
+    if (!held && (made || (started && outcome != Outcome::kProduced))) RemoveFile(temporary);
     return outcome;
 }
 

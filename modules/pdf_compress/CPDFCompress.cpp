@@ -6,6 +6,7 @@
 #include <climits>
 #include <optional>
 
+#include "DescriptorPath.h"
 #include "FileApi.h"
 #include "FileOps.h"
 #include "GsArgText.h"
@@ -157,7 +158,8 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
     argv.reserve(arguments.size());
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
 
-    // As a rule the empty file that holds the name; Ghostscript writes it anew.
+    // Ghostscript opens the output by name: what stands under a plain name goes first, so it never
+    // writes through a link. A file the caller holds open is written in place.
     DeleteOutput();
     const int code = Run(argv);
     ScanMessages(m_stdoutLines, std::string(), true);
@@ -268,10 +270,10 @@ void CPDFCompress::ReportFinish(int code, std::wstring word, std::wstring path) 
     onFinish(code, word, path);
 }
 
-// A file or a link (even a dangling one) goes, so Ghostscript never writes through a link;
-// a folder stays.
+// A file or a link (even a dangling one) goes; a folder stays. A file the caller holds open
+// (written through its descriptor) is the caller's to remove.
 void CPDFCompress::DeleteOutput() const {
-    if (m_outputPath.empty()) return;
+    if (m_outputPath.empty() || win32::IsDescriptorPath(ToUtf8(m_outputPath))) return;
     DeleteFileW(m_outputPath.c_str());
 }
 

@@ -97,7 +97,7 @@ int CPDFCompressMission::Run() {
     if (!SetOutputPath(output.FinalPath(), false)) return 0;
 
     const CompressSettings settings = SettingsFor(m_model, m_level, m_ratio);
-    m_compressor.Compress(m_item->sourcePath, output.TempPath(), settings.level, settings.resolution,
+    m_compressor.Compress(m_item->sourcePath, output.WritePath(), settings.level, settings.resolution,
                           settings.downsample);
     m_item->missionState = MissionEnded;
     Conclude(output);
@@ -117,8 +117,8 @@ void CPDFCompressMission::Conclude(PendingOutput& output) {
     // copy may take a while and Cancel must not wait for it.
     bool copyFailed = false;
     int copyErrno = 0;
-    if (compressed && FileSize(output.TempPath()) >= static_cast<uint64_t>(m_item->sourceSize)) {
-        copyFailed = !CopySourceOver(m_item->sourcePath, output.TempPath());
+    if (compressed && FileSize(output.WritePath()) >= static_cast<uint64_t>(m_item->sourceSize)) {
+        copyFailed = !CopySourceOver(m_item->sourcePath, output.WritePath());
         copyErrno = errno;
     }
 

@@ -407,7 +407,7 @@ bool CPdfPageRenderer::WritePages(Run& run) {
             if (!output) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
             Gdiplus::encode::RowWriter writer;
-            if (writer.Begin(format, pixels, false, win32::PathToNative(output->TempPath())) != Gdiplus::Ok ||
+            if (writer.Begin(format, pixels, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok ||
                 writer.Write(pixels) != Gdiplus::Ok || writer.Finish() != Gdiplus::Ok) {
                 return SaveFailed(run);
             }
@@ -479,7 +479,7 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
     Gdiplus::encode::RowWriter writer;
     // poppler draws on opaque paper and the pages cover the whole picture: it has no
     // transparency, as a check of the joined picture would find.
-    if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(output.TempPath())) !=
+    if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(output.WritePath())) !=
         Gdiplus::Ok) {
         return SaveFailed(run);
     }
@@ -526,7 +526,7 @@ bool CPdfPageRenderer::JoinSideBySide(Run& run, const std::vector<int>& group, c
     });
     if (!drawn) return false;
     picture->SetResolution(request.dpi);
-    if (!SaveBitmapByMime(*picture, output.TempPath(), request.extension)) {
+    if (!SaveBitmapByMime(*picture, output.WritePath(), request.extension)) {
         return SaveFailed(run);
     }
     return true;

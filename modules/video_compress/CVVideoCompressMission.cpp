@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include "EngineError.h"
@@ -17,6 +18,7 @@ extern "C" {
 #include "PathParts.h"
 #include "PendingOutput.h"
 #include "SourceCopy.h"
+#include "TextConvert.h"
 #include "Utf.h"
 
 namespace {
@@ -133,8 +135,12 @@ int CVVideoCompressMission::Run() {
             return kUserStopCode;
         }
     }
-    const int code = RunConverter(win32::PathToNative(m_sourcePath), win32::PathToNative(output.TempPath()),
-                                  MakeEngineOptions(m_row, m_useHardware));
+    EngineOptions options = MakeEngineOptions(m_row, m_useHardware);
+    // The engine writes through the hidden file's descriptor, a name without an extension: the
+    // container comes from the name the file was made under.
+    if (const AVOutputFormat* format = av_guess_format(nullptr, ToUtf8(output.TempPath()).c_str(), nullptr))
+        options.formatName = format->name;
+    const int code = RunConverter(win32::PathToNative(m_sourcePath), ToUtf8(output.WritePath()), options);
     return Conclude(code, output, folder);
 }
 
@@ -152,7 +158,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
         m_converter.reset();
         cancelled = m_cancelled;
     }
-    const uint64_t size = FileSize(output.TempPath());
+    const uint64_t size = FileSize(output.WritePath());
     // A result that is not smaller gives way to a copy of the source, outside the mission's
     // lock: the copy may take a while and a cancel must not wait for it.
     const bool copy = !cancelled && code == 0 && size > 0 && size >= static_cast<uint64_t>(m_sourceSize);
@@ -168,7 +174,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
             keptUnplaced = !kept.Begin(folder, m_title, sourceExtension);
         }
     }
-    const bool copyFailed = copy && !keptUnplaced && !CopySourceOver(m_sourcePath, result->TempPath());
+    const bool copyFailed = copy && !keptUnplaced && !CopySourceOver(m_sourcePath, result->WritePath());
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {

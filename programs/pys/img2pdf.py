@@ -12,7 +12,9 @@ After each image the line "Current image[i/n]" goes to standard output in one wr
 image makes the run fail (codes 4 and 7), the line "Failed image[i/n]" names it before the exit.
 The PDF is written beside OUTPUT_PDF under ".img2pdf-" + the first 16 hex digits of the MD5
 of OUTPUT_PDF's file name + ".tmp", and moved over OUTPUT_PDF only when complete; nothing is
-left behind on failure, and whoever kills this script removes that one name.
+left behind on failure, and whoever kills this script removes that one name. An OUTPUT_PDF of
+the form /proc/<pid>/fd/<n> is a file the starting program made and holds open: the PDF is
+written straight into it.
 
 Exit codes:
   0  the PDF is complete at OUTPUT_PDF
@@ -59,6 +61,7 @@ if __name__ == "__main__" and not tie_to_parent():
 import errno  # noqa: E402
 import hashlib  # noqa: E402
 import stat  # noqa: E402
+import re  # noqa: E402
 
 EXIT_OK = 0
 EXIT_USAGE = 2
@@ -285,6 +288,31 @@ def open_temporary(temporary):
         return os.open(temporary, flags, 0o600)
 
 
+DESCRIPTOR_PATH = re.compile(r"/proc/[0-9]+/fd/[0-9]+")
+
+
+def write_all(handle, data):
+    """Writes `data` through `handle` (which it closes) to the disk; a failure says whether room
+    ran out."""
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+            stream.flush()
+            os.fsync(stream.fileno())
+    except OSError as error:
+        raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
+
+
+def write_into(descriptor_path, data):
+    """The program's own hidden output, open in the program: written in place through the
+    descriptor, so that no name in the output folder is opened or moved here."""
+    try:
+        handle = os.open(descriptor_path, os.O_WRONLY | os.O_TRUNC | getattr(os, "O_CLOEXEC", 0))
+    except OSError as error:
+        raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
+    write_all(handle, data)
+
+
 def write_beside(output_path, data):
     temporary = temporary_name(output_path)
     try:
@@ -292,13 +320,7 @@ def write_beside(output_path, data):
     except OSError as error:
         raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
     try:
-        try:
-            with os.fdopen(handle, "wb") as stream:
-                stream.write(data)
-                stream.flush()
-                os.fsync(stream.fileno())
-        except OSError as error:
-            raise Failure(EXIT_DISK_FULL if error.errno in NO_ROOM else EXIT_OUTPUT)
+        write_all(handle, data)
         try:
             mode = os.stat(output_path).st_mode & 0o777
         except OSError:
@@ -341,7 +363,10 @@ def main(argv):
         return EXIT_LIST
     job = CImages2Pdf(img2pdf, Image, paths)
     try:
-        write_beside(argv[3], job.convert())
+        if DESCRIPTOR_PATH.fullmatch(argv[3]):
+            write_into(argv[3], job.convert())
+        else:
+            write_beside(argv[3], job.convert())
     except Failure as failure:
         if failure.image is not None:
             report_failed_image(failure.image + 1, job.count)

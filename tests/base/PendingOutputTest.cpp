@@ -56,6 +56,36 @@ TEST(PendingOutputTest, WritesHiddenThenCommitsUnderFinalName) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// Someone who may write into the folder moves the hidden file away and puts a link, or a file
+// of their own, under its name: the engine still writes into the file Begin made, and the
+// commit gives the final name to that file and nothing else; what they put there stays theirs.
+TEST(PendingOutputTest, TheCommitNamesTheFileTheEngineWroteWhateverTheHiddenNameHolds) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a file of theirs");
+        TempDir dir;
+        const fs::path precious = dir.WriteFile("precious.txt", "the user's own");
+        const fs::path folder = dir.path() / "out";
+        fs::create_directory(folder);
+        PendingOutput out;
+        ASSERT_TRUE(out.Begin(FromUtf8(folder.string()), L"doc", L"pdf"));
+        const fs::path hidden = ToUtf8(out.TempPath());
+        fs::rename(hidden, folder / ".moved");
+        if (link) {
+            fs::create_symlink(precious, hidden);
+        } else {
+            Write(FromUtf8(hidden.string()), "theirs");
+        }
+        // As an engine opens its output: by the path it was given, truncating.
+        Write(out.WritePath(), "%PDF-1.7 ours");
+        ASSERT_TRUE(out.Commit());
+        EXPECT_EQ(TempDir::ReadFile(precious), "the user's own");
+        EXPECT_FALSE(fs::is_symlink(folder / "doc.pdf"));
+        EXPECT_EQ(TempDir::ReadFile(folder / "doc.pdf"), "%PDF-1.7 ours");
+        EXPECT_EQ(fs::is_symlink(hidden), link);
+        if (!link) EXPECT_EQ(TempDir::ReadFile(hidden), "theirs");
+    }
+}
+
 TEST(PendingOutputTest, AbandonedRunLeavesNothing) {
     TempDir dir;
     {

@@ -22,8 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DescriptorPath.h"
 #include "MagickText.h"
 #include "ProcessScratch.h"
+#include "ScopedFd.h"
 #include "SourceFile.h"
 
 namespace {
@@ -631,8 +633,16 @@ private:
         }
     }
 
-    // Writes to a hidden temporary name beside the output, renamed over it when complete.
+    // Writes to a hidden temporary name beside the output, renamed over it when complete. A
+    // descriptor path names a file the caller made and holds: the bytes go into that file.
     bool StoreBytes(const std::string& path, const char* data, size_t size) {
+        if (win32::IsDescriptorPath(path)) {
+            const win32::ScopedFd held(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+            if (!held.valid()) return FailOutput(errno);
+            if (!WriteAll(held.get(), data, size)) return FailOutput(errno);
+            if (Cancelled()) return FailCancelled();
+            return Succeed();
+        }
         const size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -647,16 +657,10 @@ private:
         }
         if (*fd < 0) return FailOutput(errno);
         win32::RecordHiddenOutput(temp, *fd);  // this very file, should we be killed
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(*fd, data + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                ::unlink(temp.c_str());
-                return FailOutput(err);
-            }
-            done += static_cast<size_t>(n);
+        if (!WriteAll(*fd, data, size)) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            return FailOutput(err);
         }
         if (::close(*fd.release()) != 0 || Cancelled() || ::rename(temp.c_str(), path.c_str()) != 0) {
             const int err = errno;
@@ -665,6 +669,21 @@ private:
             return FailOutput(err);
         }
         return Succeed();
+    }
+
+    // False with errno set (ENOSPC for a write that took nothing).
+    static bool WriteAll(int fd, const char* data, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ENOSPC;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
     }
 
     bool FailOutput(int err) {

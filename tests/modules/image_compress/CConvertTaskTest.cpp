@@ -23,6 +23,7 @@
 #include "ImageFixtures.h"
 #include "ImgTestSupport.h"
 #include "MessagePump.h"
+#include "NameSwapper.h"
 #include "PendingOutput.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
@@ -288,6 +289,36 @@ TEST(CConvertTaskTest, TheRealEngineConvertsOrFailsEachFileCleanly) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary left: " << entry.path();
     }
     EXPECT_EQ(testing_support::Identify(dir.path() / "out" / "anim.jpg", "%w %h"), "40 30");
+}
+
+// Another user who may write into the output folder swaps every hidden name for a link to the
+// user's own file as soon as it appears or goes: the picture goes into the file the task made
+// and takes its final name from that file, never through a name.
+TEST(CConvertTaskTest, ALinkPutInPlaceOfTheHiddenOutputIsNeverWrittenThrough) {
+    testing_support::ScopedDataHome home;
+    testing_support::TempDir dir;
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "320x200", "plasma:"}, dir.path() / "photo.png"));
+    const fs::path precious = dir.WriteFile("precious.txt", "the user's own");
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    const testing_support::NameSwapper swapper(out.string(), precious.string());
+    ASSERT_TRUE(swapper.Watching());
+    ResultWindow window;
+    CImgTaskManager manager(1);
+    ImgConvertParam param;
+    param.formatName = L"JPG";
+    param.quality = 35;
+    param.outputDir = SStringW(out.wstring());
+    param.createSubFolder = false;
+    CiImageItem item;
+    item.path = SStringW((dir.path() / "photo.png").wstring());
+    manager.CreateConvertTask(item, param, window.Handle());
+    ASSERT_TRUE(window.PumpUntil(1));
+    EXPECT_EQ(window.results[0]->state, CImgTaskResult::kConverted);
+    EXPECT_GT(swapper.Swaps(), 0);
+    EXPECT_TRUE(testing_support::FileBytes(precious) == "the user's own") << "the user's own file was written through a link";
+    EXPECT_FALSE(fs::is_symlink(out / "photo.jpg"));
+    EXPECT_EQ(testing_support::Identify(out / "photo.jpg", "%m %w %h"), "JPEG 320 200");
 }
 
 // A target size set on the page reaches the encoder: the fake converter is handed it with the

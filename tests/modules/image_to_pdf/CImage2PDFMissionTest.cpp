@@ -19,6 +19,7 @@
 #include "ImageFixtures.h"
 #include "ImagePdfFixtures.h"
 #include "MissionFixture.h"
+#include "NameSwapper.h"
 #include "TextConvert.h"
 
 namespace {
@@ -58,6 +59,22 @@ TEST_F(CImage2PDFMissionTest, EachRowBecomesAPdfNamedAfterItBesideItsSourceWitho
     EXPECT_EQ(b->progress, 100.0);
     ExpectColour(m_in.path() / "b.pdf", {kRed});
     EXPECT_EQ(TempEntries(), 0u);
+}
+
+// Another user who may write into the output folder swaps every hidden name for a link to the
+// user's own file as soon as it appears or goes: the script writes into the file the mission
+// made, never through a name.
+TEST_F(CImage2PDFMissionTest, ALinkPutInPlaceOfTheHiddenPdfIsNeverWrittenThrough) {
+    const std::filesystem::path precious = m_in.WriteFile("precious.txt", "the user's own");
+    const ItemPtr doc = Solid("doc.png", "red");
+    const testing_support::NameSwapper swapper(m_out.path().string(), precious.string());
+    ASSERT_TRUE(swapper.Watching());
+    ASSERT_TRUE(RunAll({doc}));
+    EXPECT_EQ(doc->result, ResultSucceeded);
+    EXPECT_GT(swapper.Swaps(), 0);
+    EXPECT_TRUE(testing_support::TempDir::ReadFile(precious) == "the user's own") << "the user's own file was written through a link";
+    EXPECT_FALSE(std::filesystem::is_symlink(m_out.path() / "doc.pdf"));
+    ExpectColour(m_out.path() / "doc.pdf", {kRed});
 }
 
 TEST_F(CImage2PDFMissionTest, OddAndLongNamesConvertUnderTheirOwnTitles) {
@@ -398,8 +415,8 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
     // Each run notes its output's name, then waits for the test's word before writing its PDF.
     WithScript(
         "here = os.path.dirname(sys.argv[0])\n"
-        // The hidden ".<title>.<random>.pdf" the PDF is written under, as its final name.
-        "name = os.path.basename(sys.argv[3])[1:].rsplit('.', 2)[0] + '.pdf'\n"
+        // The hidden ".<title>.<random>.pdf" the PDF is written into, as its final name.
+        "name = os.path.basename(os.readlink(sys.argv[3]))[1:].rsplit('.', 2)[0] + '.pdf'\n"
         "open(os.path.join(here, 'runs'), 'a').write(name + '\\n')\n"
         "while not os.path.exists(os.path.join(here, 'go')): time.sleep(0.05)\n"
         "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')");
@@ -449,7 +466,7 @@ TEST_F(CImage2PDFMissionTest, StartingAgainLeavesQueuedAndRunningRowsAloneInBoth
 
 TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOnlyWhenComplete) {
     WithScript(
-        "out = sys.argv[3]\n"
+        "out = os.readlink(sys.argv[3])\n"
         "seen = [os.path.basename(out)] + sorted(os.listdir(os.path.dirname(out)))\n"
         "open(os.path.join(os.path.dirname(sys.argv[0]), 'seen'), 'w').write('\\n'.join(seen))\n"
         "open(out, 'wb').write(b'%PDF-1.4\\n%%EOF\\n')\n");
@@ -461,14 +478,10 @@ TEST_F(CImage2PDFMissionTest, TheScriptWritesAHiddenNameAndTheFinalNameAppearsOn
     std::getline(seen, written);
     EXPECT_EQ(written.front(), '.');
     EXPECT_EQ(fs::path(written).extension(), ".pdf");
-    // While the script ran, only hidden files were there: its output and its own temporary,
-    // made for it beforehand.
+    // While the script ran, only its output was there, hidden; it wrote into that file.
     std::vector<std::string> during;
     for (std::string name; std::getline(seen, name);) during.push_back(name);
-    const std::wstring scriptTemporary = CImages2PdfConverter::ScriptTemporaryPath(FromUtf8((m_out.path() / written).string()));
-    std::vector<std::string> hidden = {written, fs::path(ToUtf8(scriptTemporary)).filename().string()};
-    std::sort(hidden.begin(), hidden.end());
-    EXPECT_EQ(during, hidden);
+    EXPECT_EQ(during, std::vector<std::string>{written});
     EXPECT_EQ(Out(m_out.path()), std::vector<std::string>{"a.pdf"});
     EXPECT_EQ(ToUtf8(a->GetOutputPath()), (m_out.path() / "a.pdf").string());
 }

@@ -140,11 +140,13 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
         {std::string(kImageVar) + "=" + image.string(), std::string(kOutputVar) + "=" + out.path().string()});
     ASSERT_GT(child, 0);
 
+    // The script writes into the program's hidden output through the program's descriptor.
+    const std::string scriptOutput = "/proc/" + std::to_string(child) + "/fd/";
     // The script is past its imports (Pillow's library is mapped) and busy with the image.
     std::optional<pid_t> script;
     const bool busy = WaitFor(
         [&] {
-            for (pid_t pid : ScriptProcesses(out.path().string())) {
+            for (pid_t pid : ScriptProcesses(scriptOutput)) {
                 if (StatusField(pid, "PPid") == std::to_string(child) &&
                     testing_support::ReadProcessFile(pid, "maps").value_or("").find("_imaging") != std::string::npos) {
                     script = pid;
@@ -166,16 +168,15 @@ TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return waitpid(*script, &status, WNOHANG) == *script; }, 60));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    for (pid_t pid : ScriptProcesses(out.path().string())) EXPECT_FALSE(Alive(pid)) << "orphan " << pid;
+    for (pid_t pid : ScriptProcesses(scriptOutput)) EXPECT_FALSE(Alive(pid)) << "orphan " << pid;
     // At most hidden temporary files, nothing under a name the user looks for.
     for (const auto& entry : fs::directory_iterator(out.path())) {
         EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
     }
-    // The script's own temporary is listed too, before the script runs: a kill after the script
-    // wrote it leaves nothing unlisted.
+    // The file the script writes into is the one listed, before the script runs.
     std::ifstream listFile(scratch + "/" + win32::kHiddenOutputList);
     const std::string listed{std::istreambuf_iterator<char>(listFile), std::istreambuf_iterator<char>()};
-    EXPECT_NE(listed.find(out.path().string() + "/.img2pdf-"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(out.path().string() + "/.big."), std::string::npos) << listed;
     // What the next start runs: the scratch folder goes, and the hidden files with it.
     win32::RemoveStaleScratch();
     EXPECT_FALSE(fs::exists(scratch));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "GsWorkerProtocol.h"
 #include "ListText.h"
 #include "MissionTestSupport.h"
+#include "NameSwapper.h"
 #include "PdfFixtures.h"
 #include "TempDir.h"
 #include "Utf.h"
@@ -220,7 +222,8 @@ TEST_F(CPDFCompressMissionTest, GhostscriptWritesAHiddenNameAndOnlyACheckedResul
         SCOPED_TRACE(c.what);
         TempDir out;
         settings.outputdir = Wide(out.path());
-        const OnePageWorker worker("{ basename \"$out\"; ls -A \"$(dirname \"$out\")\"; } > '" + seen.string() + "'\n" +
+        const OnePageWorker worker("{ basename \"$(readlink \"$out\")\"; ls -A \"$(dirname \"$(readlink \"$out\")\")\"; } > '" +
+                                   seen.string() + "'\n" +
                                    c.body);
         const ItemPtr item = Item(source);
         EXPECT_EQ(Compress(item), 0);
@@ -240,6 +243,36 @@ TEST_F(CPDFCompressMissionTest, GhostscriptWritesAHiddenNameAndOnlyACheckedResul
             EXPECT_EQ(item->outputPath, L"");
             EXPECT_TRUE(FilesIn(out.path()).empty());
         }
+    }
+}
+
+// Another user who may write into the output folder swaps every hidden name for a link to the
+// user's own file as soon as it appears or goes: Ghostscript and the copy of a source that did
+// not get smaller write into the file the mission made, never through the name.
+TEST_F(CPDFCompressMissionTest, ALinkPutInPlaceOfTheHiddenOutputIsNeverWrittenThrough) {
+    const fs::path precious = m_in.path() / "precious.txt";
+    const struct {
+        const char* fixture;
+        bool copy;
+    } kCases[] = {{"photo.pdf", false}, {"tiny.pdf", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.fixture);
+        m_in.WriteFile("precious.txt", "the user's own");
+        TempDir out;
+        settings.outputdir = Wide(out.path());
+        const fs::path source = CopyFixture(c.fixture, m_in.path() / "doc.pdf");
+        const testing_support::NameSwapper swapper(out.path().string(), precious.string());
+        ASSERT_TRUE(swapper.Watching());
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), 0);
+        ExpectDone(*item);
+        EXPECT_GT(swapper.Swaps(), 0);
+        EXPECT_TRUE(TempDir::ReadFile(precious) == "the user's own") << "the user's own file was written through a link";
+        const fs::path result = out.path() / "doc.pdf";
+        EXPECT_FALSE(fs::is_symlink(result));
+        const std::string bytes = pdf_fixtures::ReadBytes(result);
+        EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        EXPECT_EQ(bytes == pdf_fixtures::ReadBytes(source), c.copy);
     }
 }
 
@@ -444,6 +477,52 @@ TEST_F(CPDFCompressMissionTest, AnUnusableOutputFolderFailsWithMinusThree) {
     }
     EXPECT_EQ(FilesIn(m_out.path()), (std::vector<std::string>{"blocked", "file"}));
     EXPECT_EQ(FilesIn(m_out.path() / "blocked"), (std::vector<std::string>{"PelloraRODiver"}));
+}
+
+// A product sub-folder that someone else controls is not written into: another user's, one
+// others may write to, or a link (to a folder of the user's own, even).
+TEST_F(CPDFCompressMissionTest, AProductSubFolderSomeoneElseControlsIsNotUsed) {
+    const fs::path source = Fixture("text.pdf");
+    GlobalSetting::Instance().doneCreatDir = true;
+    const struct {
+        const char* what;
+        fs::perms mode;
+        bool link;
+        bool otherOwner;
+    } kCases[] = {
+        {"writable by all", fs::perms::all, false, false},
+        {"writable by all, sticky", fs::perms::all | fs::perms::sticky_bit, false, false},
+        {"a link to the user's own folder", fs::perms::owner_all, true, false},
+        {"another user's", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        settings.outputdir = Wide(out.path());
+        const fs::path sub = out.path() / "PelloraRODiver";
+        const fs::path real = c.link ? out.path() / "mine" : sub;
+        fs::create_directory(real);
+        fs::permissions(real, c.mode);
+        if (c.link) fs::create_directory_symlink(real, sub);
+        if (c.otherOwner && ::chown(real.c_str(), 65534, 65534) != 0) {
+            // Only root can give a folder away; the other cases still run.
+            continue;
+        }
+        const ItemPtr item = Item(source);
+        EXPECT_EQ(Compress(item), CPDFCompressMission::kNoOutputFolder);
+        EXPECT_EQ(item->stage, StageFailed);
+        EXPECT_EQ(item->errorCode, -3);
+        EXPECT_EQ(item->outputPath, L"");
+        EXPECT_TRUE(FilesIn(real).empty());
+    }
+    // The user's own folder, writable by the user alone, is used.
+    TempDir out;
+    settings.outputdir = Wide(out.path());
+    fs::create_directory(out.path() / "PelloraRODiver");
+    fs::permissions(out.path() / "PelloraRODiver", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const ItemPtr item = Item(source);
+    EXPECT_EQ(Compress(item), 0);
+    ExpectDone(*item);
 }
 
 TEST_F(CPDFCompressMissionTest, ACancelBeforeTheRunEndsItAtOnceWithoutOutput) {

@@ -11,6 +11,7 @@
 #include "GlobalSetting.h"
 #include "GsTestSupport.h"
 #include "ImageMissionSupport.h"
+#include "NameSwapper.h"
 
 namespace {
 
@@ -63,6 +64,46 @@ TEST_F(CPDF2ImageMissionTest, ALongPictureLiesInTheFolderItselfAndIsTheRowsOutpu
     settings.picfmt = 2;
     ASSERT_TRUE(RunAll({item}));
     EXPECT_EQ(pdf_image_test::ReadImageFacts(m_out.path() / "book.bmp").width, 1000);
+}
+
+// Another user who may write into the output folder swaps every hidden name for a link to the
+// user's own file as soon as it appears or goes: every picture goes into the file the mission
+// made, never through a name.
+TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrough) {
+    const fs::path precious = m_in.WriteFile("precious.txt", "the user's own");
+    const struct {
+        const char* what;
+        int longPicture;
+        int direction;
+        int format;
+        const char* folder;  // where the pictures go
+        Names want;
+    } kCases[] = {
+        {"single pages", 0, 0, 1, "doc", {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+        {"a long picture", 1, 0, 0, "", {"doc.jpg"}},
+        {"a side-by-side picture", 1, 1, 2, "", {"doc.bmp"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        settings.islongpic = c.longPicture;
+        settings.longpicdirection = c.direction;
+        settings.picfmt = c.format;
+        for (const auto& entry : fs::directory_iterator(m_out.path())) fs::remove_all(entry.path());
+        const fs::path folder = m_out.path() / c.folder;
+        fs::create_directories(folder);
+        const testing_support::NameSwapper swapper(folder.string(), precious.string());
+        ASSERT_TRUE(swapper.Watching());
+        const ItemPtr item = Item("five.pdf", "doc.pdf");
+        ASSERT_TRUE(RunAll({item}));
+        EXPECT_EQ(item->result, ResultSucceeded);
+        EXPECT_GT(swapper.Swaps(), 0);
+        EXPECT_TRUE(testing_support::TempDir::ReadFile(precious) == "the user's own") << "the user's own file was written through a link";
+        for (const std::string& name : c.want) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(fs::is_symlink(folder / name));
+            EXPECT_GT(pdf_image_test::ReadImageFacts(folder / name).width, 0);
+        }
+    }
 }
 
 TEST_F(CPDF2ImageMissionTest, OutputGoesBesideTheSourceOrIntoTheProductSubFolder) {

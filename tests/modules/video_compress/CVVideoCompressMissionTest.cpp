@@ -25,6 +25,7 @@ extern "C" {
 #include "ChildProgram.h"
 #include "ListText.h"
 #include "MessagePump.h"
+#include "NameSwapper.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "Utf.h"
@@ -114,10 +115,15 @@ public:
     fs::path told;
     Names seen;
 
+    fs::path hidden;
+    std::string format;
+
 protected:
-    int RunConverter(const std::string&, const std::string& output, const EngineOptions&) override {
+    int RunConverter(const std::string&, const std::string& output, const EngineOptions& options) override {
         told = output;
-        seen = FilesIn(told.parent_path());
+        hidden = fs::read_symlink(told);
+        format = options.formatName;
+        seen = FilesIn(hidden.parent_path());
         video_test::WriteBytes(output, "small");
         return 0;
     }
@@ -571,14 +577,47 @@ TEST_F(CVVideoCompressMissionTest, TheEngineWritesAHiddenFileThatTakesTheFinalNa
     const auto row = Row("h264-15.mp4", "a.mp4", 200000);
     WatchingMission mission(row, settings);
     EXPECT_EQ(mission.Run(), 0);
-    EXPECT_EQ(mission.told.parent_path(), m_out.path());
-    EXPECT_EQ(mission.told.filename().string().rfind(".a(1).", 0), 0u) << mission.told;
-    EXPECT_EQ(mission.told.extension(), ".mp4");  // the muxer guesses the container by it
+    // The engine is told the hidden file's descriptor, and the container by the hidden name.
+    EXPECT_EQ(mission.told.parent_path(), fs::path("/proc/" + std::to_string(::getpid()) + "/fd"));
+    EXPECT_EQ(mission.hidden.parent_path(), m_out.path());
+    EXPECT_EQ(mission.hidden.filename().string().rfind(".a(1).", 0), 0u) << mission.hidden;
+    EXPECT_EQ(mission.hidden.extension(), ".mp4");
+    EXPECT_EQ(mission.format, "mp4");
     // Nothing was made under the final name while the engine wrote.
-    EXPECT_EQ(mission.seen, (Names{mission.told.filename().string(), "a.mp4"}));
+    EXPECT_EQ(mission.seen, (Names{mission.hidden.filename().string(), "a.mp4"}));
     EXPECT_EQ(row->outputPath, Wide(m_out.path() / "a(1).mp4"));
     EXPECT_EQ(FileBytes(m_out.path() / "a(1).mp4"), "small");
     EXPECT_EQ(FilesIn(m_out.path()), (Names{"a(1).mp4", "a.mp4"}));
+}
+
+// Another user who may write into the output folder swaps every hidden name for a link to the
+// user's own file as soon as it appears or goes: the engine and the copy of a source that did
+// not get smaller write into the file the mission made, never through the name.
+TEST_F(CVVideoCompressMissionTest, ALinkPutInPlaceOfTheHiddenOutputIsNeverWrittenThrough) {
+    const fs::path precious = m_in.path() / "precious.txt";
+    const struct {
+        const char* clip;
+        int64_t rate;
+        bool copy;
+    } kCases[] = {{"h264-15.mp4", 200000, false}, {"low.mp4", 4000000, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.clip);
+        video_test::WriteBytes(precious, "the user's own");
+        testing_support::TempDir out;
+        settings.outdir = Wide(out.path());
+        const auto row = Row(c.clip, std::string("vid-") + c.clip, c.rate);
+        const testing_support::NameSwapper swapper(out.path().string(), precious.string());
+        ASSERT_TRUE(swapper.Watching());
+        EXPECT_EQ(Mission(row, settings).Run(), 0);
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        EXPECT_GT(swapper.Swaps(), 0);
+        EXPECT_TRUE(FileBytes(precious) == "the user's own") << "the user's own file was written through a link";
+        const fs::path result = out.path() / (std::string("vid-") + c.clip);
+        EXPECT_EQ(row->outputPath, Wide(result));
+        EXPECT_FALSE(fs::is_symlink(result));
+        EXPECT_EQ(FileBytes(result) == FileBytes(Clip(c.clip)), c.copy);
+        EXPECT_EQ(video_test::ProbeStreams(result).size(), video_test::ProbeStreams(Clip(c.clip)).size());
+    }
 }
 
 // A listed file replaced by a playlist or list of other files before its run: the engine refuses
