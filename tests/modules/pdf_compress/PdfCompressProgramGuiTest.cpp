@@ -218,6 +218,33 @@ TEST_F(PdfCompressProgramGuiTest, ClosingDuringABatchWaitsForTheWorkerAndEndsWit
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// Killed while Ghostscript writes, the program leaves the hidden output it was writing; the
+// next start removes that very file.
+TEST_F(PdfCompressProgramGuiTest, AHiddenOutputLeftByAKillGoesAtTheNextStart) {
+    ASSERT_TRUE(pdf_fixtures::MakeLongPdf(In("long.pdf"), 200));
+    std::optional<Window> main;
+    std::set<Window> baseWindows;
+    ASSERT_NO_FATAL_FAILURE(StartBatchOf(main, {In("long.pdf")}, baseWindows));
+    const fs::path folder = m_root / "in" / "PelloraRODiver";
+    const auto hiddenWritten = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().filename().string().front() == '.' && entry.file_size(error) > 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(hiddenWritten, 60)) << "Ghostscript wrote nothing";
+    ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitExit(10).has_value());
+    ASSERT_TRUE(hiddenWritten()) << "nothing left to clean up";
+
+    std::optional<Window> again;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(again));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
 // The batch ends while the close question is open: the question goes and is asked again without
 // the running conversion; declined, it gives way to the run's report, and the program goes on.
 TEST_F(PdfCompressProgramGuiTest, ABatchEndingDuringTheCloseQuestionReportsOnceTheQuestionIsDeclined) {
