@@ -171,6 +171,7 @@ bool PendingOutput::HoldsTempName() const {
 // hidden name holds by now. Where the file system has no hard links, the hidden name is moved
 // while it still is that file.
 bool PendingOutput::LinkUnderFinalName() const {
+    if (!m_file.valid()) return LinkSealedFile();
     const std::string finalLeaf = LeafOf(m_final);
     const std::string self = "/proc/self/fd/" + std::to_string(m_file.get());
     if (::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), finalLeaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
@@ -182,6 +183,41 @@ bool PendingOutput::LinkUnderFinalName() const {
     return MoveWithoutReplacing(m_folderFd.get(), LeafOf(m_temp), finalLeaf);
 }
 
+// The hidden name is linked, and the link kept only when it is the file that was made: a name
+// swapped meanwhile publishes nothing of someone else's.
+bool PendingOutput::LinkSealedFile() const {
+    const std::string finalLeaf = LeafOf(m_final);
+    if (!HoldsTempName()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::linkat(m_folderFd.get(), LeafOf(m_temp).c_str(), m_folderFd.get(), finalLeaf.c_str(), 0) != 0) {
+        if (!LinkUnsupported(errno)) return false;
+        if (!MoveWithoutReplacing(m_folderFd.get(), LeafOf(m_temp), finalLeaf)) return false;
+    }
+    struct stat st {};
+    if (::fstatat(m_folderFd.get(), finalLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_device &&
+        st.st_ino == m_inode) {
+        return true;
+    }
+    (void)::unlinkat(m_folderFd.get(), finalLeaf.c_str(), 0);
+    errno = ENOENT;
+    return false;
+}
+
+void PendingOutput::Seal() {
+    m_file.Reset();
+    m_folderFd.Reset();
+    m_writePath.clear();
+}
+
+bool PendingOutput::OpenFolder() {
+    if (m_folderFd.valid()) return true;
+    const std::wstring folder = m_temp.substr(0, m_temp.rfind(kPathSep) + 1);
+    m_folderFd.Reset(::open(ToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return m_folderFd.valid();
+}
+
 void PendingOutput::CloseFile() {
     m_file.Reset();
     m_folderFd.Reset();
@@ -190,8 +226,14 @@ void PendingOutput::CloseFile() {
 }
 
 bool PendingOutput::Commit() {
-    if (!m_file.valid()) {
+    if (m_temp.empty()) {
         errno = ENOENT;
+        return false;
+    }
+    if (!OpenFolder()) {
+        const int err = errno;
+        Discard();
+        errno = err;
         return false;
     }
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -216,7 +258,7 @@ bool PendingOutput::Commit() {
 }
 
 void PendingOutput::Discard() {
-    if (m_file.valid() && HoldsTempName()) (void)::unlinkat(m_folderFd.get(), LeafOf(m_temp).c_str(), 0);
+    if (!m_temp.empty() && OpenFolder() && HoldsTempName()) (void)::unlinkat(m_folderFd.get(), LeafOf(m_temp).c_str(), 0);
     CloseFile();
     if (m_claimed) Release(m_final);
     m_claimed = false;

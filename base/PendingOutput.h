@@ -40,6 +40,11 @@ public:
     const std::wstring& FinalPath() const { return m_final; }
     bool IsPending() const { return !m_temp.empty(); }
 
+    // The engine is done writing: the descriptors go (a run that holds many outputs until it
+    // names them all would otherwise hold two each), WritePath is no longer valid, and the commit
+    // or discard finds the file by its hidden name, checked to be that very file.
+    void Seal();
+
     // Gives the file the engine wrote the final name without replacing anything, and takes the
     // hidden name away while it still is that file. False (errno kept) when it cannot; the
     // temporary file is then removed.
@@ -52,7 +57,9 @@ private:
     bool ClaimAndCreate(Style style);
     bool ClaimFreeName(Style style);
     bool LinkUnderFinalName() const;
+    bool LinkSealedFile() const;
     bool HoldsTempName() const;
+    bool OpenFolder();
     void CloseFile();
 
     Style m_style = Style::kNumbered;

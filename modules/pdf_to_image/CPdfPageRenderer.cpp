@@ -403,7 +403,7 @@ bool CPdfPageRenderer::WritePages(Run& run) {
             pixels.scan0 = page.pixels;
             pixels.dpiX = pixels.dpiY = static_cast<Gdiplus::REAL>(request.dpi);
             pixels.layout = page.layout;
-            const PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
+            PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
             if (!output) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
             Gdiplus::encode::RowWriter writer;
@@ -411,6 +411,8 @@ bool CPdfPageRenderer::WritePages(Run& run) {
                 writer.Write(pixels) != Gdiplus::Ok || writer.Finish() != Gdiplus::Ok) {
                 return SaveFailed(run);
             }
+            // Every page waits for its name until the last is done: it holds no descriptor meanwhile.
+            output->Seal();
             return true;
         },
         layout);

@@ -1,5 +1,6 @@
 #include "PendingOutput.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,47 @@ TEST(PendingOutputTest, TheCommitNamesTheFileTheEngineWroteWhateverTheHiddenName
         EXPECT_EQ(fs::is_symlink(hidden), link);
         if (!link) EXPECT_EQ(TempDir::ReadFile(hidden), "theirs");
     }
+}
+
+// Outputs that wait for their names together (a PDF's pictures) let their descriptors go once
+// written: many more than the process may hold open at once still commit, and a sealed hidden
+// name that was swapped meanwhile publishes nothing.
+TEST(PendingOutputTest, SealedOutputsHoldNoDescriptorAndCommitOnlyTheirOwnFile) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{64, 64};
+        bool ok = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        std::vector<std::unique_ptr<PendingOutput>> outputs;
+        for (int i = 0; ok && i < 200; ++i) {
+            outputs.push_back(std::make_unique<PendingOutput>());
+            ok = outputs.back()->Begin(dir.Wide(), std::to_wstring(i), L"png");
+            if (ok) Write(outputs.back()->WritePath(), std::to_string(i));
+            if (ok) outputs.back()->Seal();
+        }
+        for (auto& output : outputs) ok = ok && output->Commit();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Names(dir.path()).size(), 200u);
+    EXPECT_EQ(TempDir::ReadFile(dir.path() / "199.png"), "199");
+
+    TempDir other;
+    const fs::path precious = other.WriteFile("precious.txt", "the user's own");
+    PendingOutput out;
+    ASSERT_TRUE(out.Begin(other.Wide(), L"page", L"png"));
+    Write(out.WritePath(), "ours");
+    out.Seal();
+    const fs::path hidden = ToUtf8(out.TempPath());
+    fs::rename(hidden, other.path() / ".moved");
+    fs::create_symlink(precious, hidden);
+    EXPECT_FALSE(out.Commit());
+    EXPECT_FALSE(fs::exists(other.path() / "page.png"));
+    EXPECT_TRUE(fs::is_symlink(hidden));
+    EXPECT_EQ(TempDir::ReadFile(precious), "the user's own");
 }
 
 TEST(PendingOutputTest, AbandonedRunLeavesNothing) {

@@ -68,7 +68,8 @@ TEST_F(CPDF2ImageMissionTest, ALongPictureLiesInTheFolderItselfAndIsTheRowsOutpu
 
 // Another user who may write into the output folder swaps every hidden name for a link to the
 // user's own file as soon as it appears or goes: every picture goes into the file the mission
-// made, never through a name.
+// made, never through a name. Single pages let their files go while they wait for their names,
+// so their row fails when a name was swapped; nothing of the other user's gets a final name.
 TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrough) {
     const fs::path precious = m_in.WriteFile("precious.txt", "the user's own");
     const struct {
@@ -78,10 +79,11 @@ TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrou
         int format;
         const char* folder;  // where the pictures go
         Names want;
+        bool done;
     } kCases[] = {
-        {"single pages", 0, 0, 1, "doc", {"1.png", "2.png", "3.png", "4.png", "5.png"}},
-        {"a long picture", 1, 0, 0, "", {"doc.jpg"}},
-        {"a side-by-side picture", 1, 1, 2, "", {"doc.bmp"}},
+        {"single pages", 0, 0, 1, "doc", {"1.png", "2.png", "3.png", "4.png", "5.png"}, false},
+        {"a long picture", 1, 0, 0, "", {"doc.jpg"}, true},
+        {"a side-by-side picture", 1, 1, 2, "", {"doc.bmp"}, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -95,13 +97,13 @@ TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrou
         ASSERT_TRUE(swapper.Watching());
         const ItemPtr item = Item("five.pdf", "doc.pdf");
         ASSERT_TRUE(RunAll({item}));
-        EXPECT_EQ(item->result, ResultSucceeded);
+        EXPECT_EQ(item->result, c.done ? ResultSucceeded : ResultFailed);
         EXPECT_GT(swapper.Swaps(), 0);
         EXPECT_TRUE(testing_support::TempDir::ReadFile(precious) == "the user's own") << "the user's own file was written through a link";
         for (const std::string& name : c.want) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(fs::is_symlink(folder / name));
-            EXPECT_GT(pdf_image_test::ReadImageFacts(folder / name).width, 0);
+            if (c.done) EXPECT_GT(pdf_image_test::ReadImageFacts(folder / name).width, 0);
         }
     }
 }
