@@ -34,6 +34,8 @@ bool IsProductSubFolder(const std::wstring& folder) {
     return sep != std::wstring::npos && folder.compare(sep + 1, std::wstring::npos, kProductSubFolder) == 0;
 }
 
+}  // namespace
+
 // A sub-folder that someone else could fill with names of their choosing, or swap while we
 // write, is not ours to write into: a link, another user's folder, or one others may write to
 // (group write counts only for a group other than ours).
@@ -43,8 +45,6 @@ bool IsOwnFolder(const std::wstring& folder) {
     if (st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) != 0) return false;
     return (st.st_mode & S_IWGRP) == 0 || st.st_gid == ::getegid();
 }
-
-}  // namespace
 
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath) {
     std::wstring folder = outputType == 0 ? GetDirOfPathStd(sourcePath) : outputDir;

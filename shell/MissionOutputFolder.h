@@ -19,6 +19,9 @@ std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outpu
 // sub-folder that is a link, another user's, or writable by others is refused (false, EACCES):
 // nothing is written into a folder someone else controls. Any thread.
 bool CreateOutputFolder(const std::wstring& folder);
+// True when `folder` (without a trailing separator) is a real folder of this user that no other
+// user may write to: a sub-folder the program found rather than made is used only then.
+bool IsOwnFolder(const std::wstring& folder);
 // Notes `folder`, a product sub-folder that did not exist before the run, as made by it. Any
 // thread.
 void NoteMadeOutputFolder(const std::wstring& folder);

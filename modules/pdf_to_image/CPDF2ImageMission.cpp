@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "FileApi.h"
+#include "FileOps.h"
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
@@ -80,6 +81,8 @@ std::wstring CPDF2ImageMission::PrepareFolder() {
     const bool existed = PathIsDirectoryW(folder.c_str());
     if (!CreateDirTreeStd(folder)) return std::wstring();
     if (!existed) m_madeFolder = folder;
+    // One found there must be the user's alone, as the product sub-folder must.
+    if (existed && !IsOwnFolder(StripTrailingSeparators(folder))) return std::wstring();
     return folder;
 }
 

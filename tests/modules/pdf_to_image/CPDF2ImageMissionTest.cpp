@@ -149,6 +149,22 @@ TEST_F(CPDF2ImageMissionTest, RowsRenderTheirOwnOrTheSharedSelectionFittedToThei
     EXPECT_EQ(SharedPageSelection::Copy().firstCount, 10);
 }
 
+// A picture folder found in place that others may write to, or that is a link, is not used.
+TEST_F(CPDF2ImageMissionTest, APictureFolderSomeoneElseControlsIsNotUsed) {
+    fs::create_directory(m_out.path() / "open");
+    fs::permissions(m_out.path() / "open", fs::perms::all);
+    fs::create_directory(m_out.path() / "mine");
+    fs::create_directory_symlink(m_out.path() / "mine", m_out.path() / "linked");
+    for (const char* name : {"open", "linked"}) {
+        SCOPED_TRACE(name);
+        const ItemPtr item = Item("five.pdf", std::string(name) + ".pdf");
+        ASSERT_TRUE(RunAll({item}));
+        ExpectFailed(item, -3, L"输出路径错误");
+    }
+    EXPECT_TRUE(Out("open").empty());
+    EXPECT_TRUE(Out("mine").empty());
+}
+
 TEST_F(CPDF2ImageMissionTest, TwoPdfsOfOneTitleShareTheSubFolderWithoutOverwriting) {
     const ItemPtr first = Item("five.pdf", "x/same.pdf");
     const ItemPtr second = Item("five.pdf", "y/same.pdf");
