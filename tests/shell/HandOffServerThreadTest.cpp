@@ -40,14 +40,19 @@ int Connect(const std::string& path) {
     return fd;
 }
 
-// True when the server has closed `fd`; waits at most `limitMs`, a bound that only turns a
-// connection the server keeps into a failure instead of a hung test.
+// True when the server has closed `fd`, after the one-byte answer to a frame if one came; waits
+// at most `limitMs` a read, a bound that only turns a connection the server keeps into a failure
+// instead of a hung test.
 bool ClosedByServer(int fd, int limitMs = 20 * 1000) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, limitMs) != 1) return false;
-    char byte = 0;
-    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
+    for (int reads = 0; reads < 2; ++reads) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, limitMs) != 1) return false;
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n != 1) return false;
+    }
+    return false;
 }
 
 // Sends all of `bytes` on a blocking socket; the count sent before the peer hung up.
@@ -368,8 +373,7 @@ TEST_F(HandOffServerThreadTest, StoppingDoesNotWaitForASilentPeer) {
     ASSERT_EQ(::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
     WaitFrames(1);
     server->Stop();
-    char byte = 0;
-    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);
+    EXPECT_TRUE(ClosedByServer(peer));
     ::close(peer);
 }
 
