@@ -1,7 +1,6 @@
 #include "WinMain.h"
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,7 +21,6 @@
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
 #include "HandOffClient.h"
-#include "ListFile.h"
 #include "OpenProductWebSite.h"
 #include "ProcessScratch.h"
 #include "ProcessStartup.h"
