@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +22,23 @@
 int main(int argc, char** argv) {
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(win32::DecodeUtf8(argv[i]));
-    if (HandOffToListeningInstance(arguments)) return 0;
+    // Returns only once the running instance has taken the launch's list, or refused it.
+    const HandOffResult handed = HandOffToListeningInstance(arguments);
+    if (handed == HandOffResult::Taken) return 0;
+    if (handed != HandOffResult::NoListener) {
+        std::fputs(HandOffFailureText(handed).c_str(), stderr);
+        return kExitNotHandedOver;
+    }
     const std::string program = win32::ExecutableFolder() + PELLORA_FULL_PROGRAM_NAME;
     ::setenv("GLIBC_TUNABLES", ProgramMallocTunables(std::getenv("GLIBC_TUNABLES")).c_str(), 1);
+    // An end signal sent while the full program loads waits, blocked, for its handler, which
+    // closes it cleanly; the default action would leave the splash and its socket behind.
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ends, signal);
+    ::sigprocmask(SIG_BLOCK, &ends, nullptr);
     ::execv(program.c_str(), argv);
+    ::sigprocmask(SIG_UNBLOCK, &ends, nullptr);
     std::fprintf(stderr, "PelloraRODiver: %s could not be started: %s\n", program.c_str(), std::strerror(errno));
     return 127;
 }

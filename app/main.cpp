@@ -7,11 +7,14 @@
 #include "CPDF2ImagePart.h"
 #include "CPDFCompressPart.h"
 #include "CVVideoCompressPart.h"
+#include "EndSignals.h"
 #include "ProcessStartup.h"
 #include "SPartMoudleImageController.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
+    // First: from here on an end signal closes the program cleanly, at whatever step it comes.
+    InstallEndSignalHandling();
     std::setlocale(LC_ALL, "C.UTF-8");
     // The launcher's exec named the process after this file: the process list shows the program.
     ::prctl(PR_SET_NAME, "PelloraRODiver");

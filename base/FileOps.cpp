@@ -2,15 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <wctype.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 
@@ -127,6 +132,81 @@ private:
     std::vector<Entry> m_entries;
 };
 
+using FolderId = std::pair<uint64_t, uint64_t>;
+
+FolderId IdOf(const struct stat& st) { return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}; }
+
+// The folders a walk is inside at one point, innermost first: a folder and the chain it lies in.
+// Nodes live on the walk's stack.
+struct FolderChain {
+    FolderId id;
+    const FolderChain* outer;
+};
+
+bool IsInChain(const FolderChain* chain, const FolderId& id) {
+    for (; chain != nullptr; chain = chain->outer) {
+        if (chain->id == id) return true;
+    }
+    return false;
+}
+
+// The folders the folder open on `fd` really lies in, by "..", innermost first, up to the root.
+std::vector<FolderId> RealAncestors(int fd) {
+    std::vector<FolderId> ids;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ids;
+    FolderId current = IdOf(st);
+    int at = ::dup(fd);
+    // Bounded: no real chain of folders is deeper than this.
+    for (int depth = 0; at >= 0 && depth < 4096; ++depth) {
+        const int parent = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = parent;
+        if (at < 0 || ::fstat(at, &st) != 0 || IdOf(st) == current) break;
+        current = IdOf(st);
+        ids.push_back(current);
+    }
+    if (at >= 0) ::close(at);
+    return ids;
+}
+
+// Device numbers of this system's devtmpfs mounts, whose statfs type is tmpfs's.
+std::vector<dev_t> DevtmpfsDevices() {
+    std::vector<dev_t> devices;
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        // "<id> <parent> <major>:<minor> <root> <mount point> <options...> - <type> ..."
+        std::istringstream fields(line);
+        std::string id, parent, device, word;
+        fields >> id >> parent >> device;
+        while (fields >> word && word != "-") {
+        }
+        unsigned major = 0, minor = 0;
+        if (fields >> word && word == "devtmpfs" && std::sscanf(device.c_str(), "%u:%u", &major, &minor) == 2) {
+            devices.push_back(makedev(major, minor));
+        }
+    }
+    return devices;
+}
+
+// The kernel's own file systems: files of processes, devices, control groups and tracing, never
+// the user's documents, and walking them reads the whole machine.
+bool IsKernelFileSystem(int fd, dev_t device) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    static constexpr unsigned long kKernelTypes[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,      DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        DEBUGFS_MAGIC,    TRACEFS_MAGIC,    SECURITYFS_MAGIC,   PSTOREFS_MAGIC,     BPF_FS_MAGIC,
+        0x62656570 /* configfs */,          0x65735543 /* fusectl */,               0x19800202 /* mqueue */,
+        BINFMTFS_MAGIC,   EFIVARFS_MAGIC,   SELINUX_MAGIC,      SMACK_MAGIC,        NSFS_MAGIC};
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (std::find(std::begin(kKernelTypes), std::end(kKernelTypes), type) != std::end(kKernelTypes)) return true;
+    if (type != TMPFS_MAGIC) return false;
+    static const std::vector<dev_t> devtmpfs = DevtmpfsDevices();
+    return std::find(devtmpfs.begin(), devtmpfs.end(), device) != devtmpfs.end();
+}
+
 // One walk below a folder. Folders are opened relative to their parent's descriptor and paths
 // grow in one buffer. Each folder's entries are read and sorted before any is walked, so only the
 // folders on the way down hold their listings.
@@ -135,30 +215,50 @@ public:
     FolderWalk(const FoundFileVisitor& found, WalkedFolders& walked) : m_found(found), m_walked(walked) {}
 
     // Lists the folder open on `fd` (taken over) whose path `path` holds; `path` is left as it
-    // came. False when the visitor ended the walk.
-    bool Walk(int fd, std::wstring& path) {
+    // came. `inside`: the folders the walk is inside there, the folder itself not included.
+    // `byLink`: reached through a link, so its own folders are not those of `inside`. False when
+    // the visitor ended the walk.
+    bool Walk(int fd, std::wstring& path, const FolderChain* inside, bool byLink) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
             return Hand(path, false);
         }
+        const FolderId id = IdOf(st);
+        // A link (or a mount) leading to a folder the walk is inside would walk all of it again:
+        // a link to "/" would walk the whole file system. The kernel's own file systems are never
+        // entered.
+        if (IsInChain(inside, id) || IsKernelFileSystem(fd, st.st_dev)) {
+            ::close(fd);
+            return true;
+        }
         // A folder met again through another link or name is passed over: links forming a cycle
         // or a lattice would otherwise repeat it once per route.
-        if (!m_walked.ids.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)).second) {
+        if (!m_walked.ids.insert(id).second) {
             ::close(fd);
             ++m_walked.skipped;
             return true;
         }
+        // Through a link the folders it really lies in join those the walk is inside.
+        std::vector<FolderChain> real;
+        if (byLink) {
+            const std::vector<FolderId> ancestors = RealAncestors(fd);
+            real.reserve(ancestors.size());
+            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+                real.push_back({*it, real.empty() ? inside : &real.back()});
+            }
+        }
+        const FolderChain self{id, real.empty() ? inside : &real.back()};
         ScopedDir dir(::fdopendir(fd));
         if (!dir) {
             ::close(fd);
             return Hand(path, false);
         }
-        return WalkEntries(dir.get(), path);
+        return WalkEntries(dir.get(), path, &self);
     }
 
 private:
-    bool WalkEntries(DIR* dir, std::wstring& path) {
+    bool WalkEntries(DIR* dir, std::wstring& path, const FolderChain* inside) {
         const size_t base = path.size();
         const int dirFd = ::dirfd(dir);
         const FolderListing listing(dir);
@@ -167,25 +267,28 @@ private:
             path.resize(base);
             if (path.empty() || path.back() != kPathSep) path += kPathSep;
             path += listing.Wide(entry);
-            goOn = entry.named ? Enter(dirFd, entry.type, listing.NameText(entry), path) : Hand(path, false);
+            goOn = entry.named ? Enter(dirFd, entry.type, listing.NameText(entry), path, inside) : Hand(path, false);
             if (!goOn) break;
         }
         path.resize(base);
         return goOn;
     }
 
-    bool Enter(int dirFd, unsigned char type, const char* name, std::wstring& path) {
-        if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, name);
+    bool Enter(int dirFd, unsigned char type, const char* name, std::wstring& path, const FolderChain* inside) {
+        bool byLink = false;
+        if (type == DT_LNK || type == DT_UNKNOWN) type = TypeFollowingLinks(dirFd, name, byLink);
         if (type != DT_DIR) return Hand(path, type == DT_REG);
         const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return Hand(path, false);
-        return Walk(fd, path);
+        return Walk(fd, path, inside, byLink);
     }
 
-    // The type of what a link or an untyped entry names; a dangling link is a link.
-    static unsigned char TypeFollowingLinks(int dirFd, const char* name) {
+    // The type of what a link or an untyped entry names; a dangling link is a link. `byLink`:
+    // the entry is a link.
+    static unsigned char TypeFollowingLinks(int dirFd, const char* name, bool& byLink) {
         struct stat st {};
-        if (::fstatat(dirFd, name, &st, 0) != 0) return DT_LNK;
+        byLink = ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode);
+        if (byLink && ::fstatat(dirFd, name, &st, 0) != 0) return DT_LNK;
         if (S_ISDIR(st.st_mode)) return DT_DIR;
         return S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
@@ -285,7 +388,9 @@ bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found, WalkedFo
     FolderWalk walk(found, walked);
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return found(std::move(folder), false);
-    return walk.Walk(fd, folder);
+    // The named folder's own place counts as reached by a link: a link below it back to a folder
+    // it lies in is not followed.
+    return walk.Walk(fd, folder, nullptr, true);
 }
 
 bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found) {

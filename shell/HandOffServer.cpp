@@ -139,7 +139,9 @@ bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) 
     std::vector<std::vector<std::wstring>> frames = connection.assembler.Feed(buffer.data(), static_cast<size_t>(n));
     for (std::vector<std::wstring>& arguments : frames) {
         if (m_stop) return false;
-        if (m_handler) m_handler(std::move(arguments));
+        const char reply = m_handler ? m_handler(std::move(arguments)) : kHandOffTaken;
+        // One byte into a connection that has had nothing sent yet: it never blocks.
+        (void)::send(connection.fd.get(), &reply, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     // One hand-off per connection: a peer that lingers after its frame holds no slot.
     if (!frames.empty()) return false;

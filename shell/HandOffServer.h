@@ -2,7 +2,7 @@
 // The first instance's end of the hand-off: a Unix-domain stream socket in the per-user runtime
 // folder. Only peers of the same user are served. One thread serves every connection by
 // readiness, each with its own time limit after which it is closed, so a silent peer delays no
-// other; a connection is closed as soon as it has given a frame, and when every slot is taken
+// other; a connection is answered and closed as soon as it has given a frame, and when every slot is taken
 // the oldest connection makes room for a newcomer, so stalled peers cannot keep a real one
 // waiting. A connection that has sent more than a launch's frame can hold is closed before the
 // rest is read. Stopping closes every connection at once, so no peer can hold up the program's exit.
@@ -21,8 +21,8 @@
 class CHandOffServer {
 public:
     // Called on the server's thread with the arguments of every complete frame, in each
-    // connection's order.
-    using FrameHandler = std::function<void(std::vector<std::wstring> arguments)>;
+    // connection's order; returns the answer byte sent back (kHandOffTaken or a refusal).
+    using FrameHandler = std::function<char(std::vector<std::wstring> arguments)>;
     static constexpr int kDefaultReceiveTimeoutMs = 5000;
     // Connections served at once; a newcomer beyond them closes the oldest (none of them has
     // given a frame yet).

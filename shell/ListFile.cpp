@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 #include <unordered_set>
 
@@ -111,6 +113,23 @@ bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, List
     }
     DeleteListFile(folder, name);
     return completed;
+}
+
+std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name) {
+    if (folder.empty() || !IsPlainListFileName(name)) return name;
+    const std::string from = NativePath(folder, name);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    static std::atomic<unsigned> taken{0};
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::wstring own = L".launch-" + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++taken) + L".lst";
+        // Moved, not copied: the launch's list is complete when it starts, and a rename is atomic.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str(), RENAME_NOREPLACE) == 0) {
+            return own;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
 }
 
 void DeleteListFile(const std::wstring& folder, const std::wstring& name) {

@@ -34,6 +34,11 @@ using ListedPathSink = std::function<bool(std::wstring&& path)>;
 // same, as it has been read.
 bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, ListFileContents& contents,
                       const ListedPathSink& take);
+// Takes the list file `name` in `folder` for a launch: moves it, never replacing anything, to a
+// name of this process's own in the same folder, so the caller may write a new list under `name`
+// at once. The new name; `name` itself when it is not plain (nothing is read then); empty when no
+// regular file stands there.
+std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name);
 // Deletes the list file `name` in `folder` unread (arguments replaced before they were
 // processed). Nothing for names that are not plain, or for folders.
 void DeleteListFile(const std::wstring& folder, const std::wstring& name);

@@ -19,6 +19,39 @@ void ProcessLaunchArguments(const std::vector<std::wstring>& arguments, const st
     if (actions.postList) actions.postList(folder, name, id);
 }
 
+std::vector<std::vector<std::wstring>> TakeLaunchesForOnePage(std::deque<std::vector<std::wstring>>& waiting) {
+    std::vector<std::vector<std::wstring>> taken;
+    if (waiting.empty()) return taken;
+    const auto pageOf = [](const std::vector<std::wstring>& launch) {
+        return launch.empty() ? kNoModuleForCommand : ModuleIdForCommandWord(launch[0]);
+    };
+    const int page = pageOf(waiting.front());
+    taken.push_back(std::move(waiting.front()));
+    waiting.pop_front();
+    // A word that names no page joins nothing: its list is only deleted.
+    if (page == kNoModuleForCommand) return taken;
+    std::deque<std::vector<std::wstring>> others;
+    for (std::vector<std::wstring>& launch : waiting) {
+        if (pageOf(launch) == page) {
+            taken.push_back(std::move(launch));
+        } else {
+            others.push_back(std::move(launch));
+        }
+    }
+    waiting.swap(others);
+    return taken;
+}
+
+bool ExpandListFiles(const std::wstring& folder, const std::vector<std::wstring>& names,
+                     std::vector<std::wstring>& paths, FailureMap& refused, const FoundPathWatch& goOn) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (ExpandListFile(folder, names[i], paths, refused, goOn)) continue;
+        for (size_t rest = i + 1; rest < names.size(); ++rest) DeleteListFile(folder, names[rest]);
+        return false;
+    }
+    return true;
+}
+
 bool ExpandListFile(const std::wstring& folder, const std::wstring& name, std::vector<std::wstring>& paths,
                     FailureMap& refused, const FoundPathWatch& goOn) {
     ListFileContents contents;

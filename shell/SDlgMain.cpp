@@ -13,6 +13,7 @@
 #include "FileOps.h"
 #include "HandOffServer.h"
 #include "IModulePart.h"
+#include "ListFile.h"
 #include "MainWindowHandle.h"
 #include "PendingArgs.h"
 #include "ProgramFolders.h"
@@ -232,6 +233,8 @@ void SDlgMain::OnClose() {
         return;
     }
     m_reportsAfterCloseQuestion.clear();
+    // Launches that come from here on are refused: nothing would load them.
+    m_refuseLaunches = true;
     DeleteWorkFolders();
     m_bClosing = true;
     IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
@@ -353,17 +356,21 @@ void SDlgMain::OnSize(UINT sizeType) {
     if (maximize != nullptr) maximize->SetVisible(maximized ? FALSE : TRUE, TRUE);
 }
 
-void SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
-    if (arguments.size() < 2) return;
+bool SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
+    if (arguments.size() < 2) return true;
     std::lock_guard<std::mutex> lock(m_argsMutex);
-    // Bounded, so launches flooding in while a dialog waits cannot grow the program.
+    // Bounded, so launches flooding in while a dialog waits cannot grow the program: the launch
+    // beyond is refused, and its launcher says so.
     if (m_pendingArgs.size() >= kMaxPendingLaunches) {
-        OutputDebugStringW(win32::FormatW(L"launch dropped: %d launches wait already: %s %s\n",
+        OutputDebugStringW(win32::FormatW(L"launch refused: %d launches wait already: %s %s\n",
                                           static_cast<int>(m_pendingArgs.size()), arguments[0], arguments[1])
                                .c_str());
-        return;
+        return false;
     }
+    // The list is ours from here on: its name is free again for the caller's next list.
+    arguments[1] = TakeListFile(ListFileFolder(), arguments[1]);
     m_pendingArgs.push_back(std::move(arguments));
+    return true;
 }
 
 std::deque<std::vector<std::wstring>> SDlgMain::GetPendingArgs() const {
@@ -431,8 +438,8 @@ void SDlgMain::PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, s
     PostNamed(std::move(names), {std::move(unreadable), {}}, id);
 }
 
-void SDlgMain::PostLoadListFile(const std::wstring& folder, const std::wstring& name, int id) {
-    PostNamed(std::make_unique<std::vector<std::wstring>>(1, name), {{}, folder}, id);
+void SDlgMain::PostLoadListFiles(const std::wstring& folder, std::vector<std::wstring> names, int id) {
+    PostNamed(std::make_unique<std::vector<std::wstring>>(std::move(names)), {{}, folder}, id);
 }
 
 void SDlgMain::PostNamed(std::unique_ptr<std::vector<std::wstring>> names, NamedList named, int id) {
@@ -503,7 +510,7 @@ void SDlgMain::RunLoadingDialog(IModulePart* module, int id, const std::vector<s
     if (!named->listFolder.empty()) {
         expand = [folder = named->listFolder](const std::vector<std::wstring>& names, std::vector<std::wstring>& found,
                                               FailureMap& refused, const FoundPathWatch& goOn) {
-            return ExpandListFile(folder, names.front(), found, refused, goOn);
+            return ExpandListFiles(folder, names, found, refused, goOn);
         };
     }
     SDlgLoadingFiles dialog(module, paths, std::move(expand), m_loadRefusals);

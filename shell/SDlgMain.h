@@ -60,8 +60,9 @@ public:
     // While a dialog is open or a load runs, launches wait; this timer looks again.
     static constexpr UINT_PTR kPendingArgsRetryTimerId = 1345;
     static constexpr UINT kPendingArgsRetryMs = 100;
-    // Launches waiting at most; the newest beyond them are dropped, with a line in the log.
-    static constexpr size_t kMaxPendingLaunches = 64;
+    // Launches waiting at most; a launch beyond them is refused, and its launcher says so. A
+    // waiting launch holds its two arguments; its list file waits on disk.
+    static constexpr size_t kMaxPendingLaunches = 4096;
     // A module's stop has drained; the module answers it while current.
     static constexpr UINT kMsgCloseAfterStop = 1145;
     // Card ids are 100 + module id, tab button ids 1000 + module id; "btn_back" is 1000.
@@ -101,10 +102,10 @@ public:
     // The window-message map; true when handled.
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
-    // Queues the arguments of a launch (command word, list-file name); fewer than two items are
-    // not queued, nor any beyond kMaxPendingLaunches waiting (their list files stay for the
-    // temporary folder's clean-up).
-    void SetPendingArgs(std::vector<std::wstring> arguments);
+    // Queues the arguments of a launch (command word, list-file name) and takes its list file
+    // (TakeListFile), so the name is free again once this returns. Fewer than two items are not
+    // queued (true); false, with nothing taken, when kMaxPendingLaunches wait already.
+    bool SetPendingArgs(std::vector<std::wstring> arguments);
     // The launches waiting, oldest first.
     std::deque<std::vector<std::wstring>> GetPendingArgs() const;
     // Message 1345: raises the window when asked, then runs the waiting launches in arrival order,
@@ -113,8 +114,10 @@ public:
     // so no question is ever stacked on another dialog and each load ends before the next launch.
     void ProcessPendingArgs(bool raiseAlways = false);
     // The accept thread: a later instance's arguments join the queue as SetPendingArgs queues
-    // them; fewer than two ask only for a raise. At most one 1345 is pending.
-    void OnHandOffFrame(std::vector<std::wstring> arguments);
+    // them; fewer than two ask only for a raise. At most one 1345 is pending. The answer for the
+    // later instance: kHandOffTaken once the launch waits with its list taken, else the refusal
+    // (too many wait, or the close has begun).
+    char OnHandOffFrame(std::vector<std::wstring> arguments);
 
     // IFileDropHandler: the main window takes drops only through its cards.
     void OnDrop(HDROP hDrop) override;
@@ -129,10 +132,10 @@ public:
     // checks them on its own thread before the page takes the files they give; `unreadable` and
     // what the expansion refuses are reported with the failures of that load.
     void PostLoadFiles(std::unique_ptr<std::vector<std::wstring>> names, std::vector<std::wstring> unreadable, int id);
-    // Posts 1334 for a launch's list file `name` in `folder`: the loading dialog reads it and expands
-    // its names on its own thread; when they give files for another page than the current one, that
-    // page is asked whether it may be left before they are handed over.
-    void PostLoadListFile(const std::wstring& folder, const std::wstring& name, int id);
+    // Posts 1334 for launches' list files `names` in `folder`, one load: the loading dialog reads
+    // them and expands their names on its own thread; when they give files for another page than the
+    // current one, that page is asked once whether it may be left before they are handed over.
+    void PostLoadListFiles(const std::wstring& folder, std::vector<std::wstring> names, int id);
     // Message 1334: loads `paths` into module `id` through the loading dialog; a request that
     // arrives while one loads waits for it. Takes ownership of `paths`.
     LRESULT OnLoadFiles(std::vector<std::wstring>* paths, int id);
@@ -194,7 +197,8 @@ private:
     void PostPendingArgs();
     // A modal dialog is open or a load is queued or running: launches must wait.
     bool LaunchesMustWait() const;
-    // Runs one waiting launch; false when none was waiting.
+    // Runs the oldest waiting launch together with every other waiting for its page, as one load;
+    // false when none was waiting.
     bool RunNextLaunch(bool& raised, bool& loadPosted);
 
     // What comes with a list of names to expand.
@@ -231,6 +235,7 @@ private:
     std::atomic<bool> m_bReady{false};  // read by the accept thread
     std::atomic<bool> m_argsPosted{false};      // a 1345 is in the queue
     std::atomic<bool> m_raiseRequested{false};  // a later instance started since the last raise
+    std::atomic<bool> m_refuseLaunches{false};  // the close has begun: later launches are refused
     bool m_runningLaunches = false;             // ProcessPendingArgs is under way (nested loops)
     std::unique_ptr<CHandOffServer> m_pHandOff;
     std::unique_ptr<SDlgMoDal> m_pMask;

@@ -13,17 +13,19 @@ void SDlgMain::StartHandOffServer() {
     if (m_pHandOff != nullptr || !CSingleExe::Instance().IsHeld()) return;
     auto server = std::make_unique<CHandOffServer>(HandOffSocketPath(),
                                                    [this](std::vector<std::wstring> arguments) {
-                                                       OnHandOffFrame(std::move(arguments));
+                                                       return OnHandOffFrame(std::move(arguments));
                                                    });
     // Without the socket later launches cannot reach this one; the program runs on.
     if (server->Start()) m_pHandOff = std::move(server);
 }
 
-void SDlgMain::OnHandOffFrame(std::vector<std::wstring> arguments) {
-    SetPendingArgs(std::move(arguments));
+char SDlgMain::OnHandOffFrame(std::vector<std::wstring> arguments) {
+    if (m_refuseLaunches) return kHandOffRefusedClosing;
+    if (!SetPendingArgs(std::move(arguments))) return kHandOffRefusedBusy;
     m_raiseRequested = true;
     // Before the start-up chain ends the launches wait; its end posts 1345.
     if (m_bReady) PostPendingArgs();
+    return kHandOffTaken;
 }
 
 void SDlgMain::PostPendingArgs() {
@@ -44,23 +46,29 @@ bool SDlgMain::LaunchesMustWait() const {
 }
 
 bool SDlgMain::RunNextLaunch(bool& raised, bool& loadPosted) {
-    std::vector<std::wstring> arguments;
+    std::vector<std::vector<std::wstring>> launches;
     {
         std::lock_guard<std::mutex> lock(m_argsMutex);
-        if (m_pendingArgs.empty()) return false;
-        arguments = std::move(m_pendingArgs.front());
-        m_pendingArgs.pop_front();
+        launches = TakeLaunchesForOnePage(m_pendingArgs);
     }
+    if (launches.empty()) return false;
     PendingArgsActions actions;
     actions.raiseWindow = [this, &raised] {
         if (!raised) RaiseWindow();
         raised = true;
     };
-    actions.postList = [this, &loadPosted](const std::wstring& folder, const std::wstring& name, int id) {
-        loadPosted = true;
-        PostLoadListFile(folder, name, id);
+    std::vector<std::wstring> lists;
+    int page = 0;
+    actions.postList = [&lists, &page](const std::wstring&, const std::wstring& name, int id) {
+        lists.push_back(name);
+        page = id;
     };
-    ProcessLaunchArguments(arguments, ListFileFolder(), actions);
+    const std::wstring folder = ListFileFolder();
+    for (const std::vector<std::wstring>& arguments : launches) ProcessLaunchArguments(arguments, folder, actions);
+    if (!lists.empty()) {
+        loadPosted = true;
+        PostLoadListFiles(folder, std::move(lists), page);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DebugOutput.h"
+#include "EndSignals.h"
 #include "FileApi.h"
 #include "HandleTable.h"
 #include "PipeApi.h"
@@ -109,6 +110,11 @@ SplashPipe::Greeting SplashPipe::WaitForGreeting(HANDLE process) {
         if (remaining <= 0) {
             TerminateProcess(process, 1);
             return Greeting::TimedOut;
+        }
+        // The program is closing: a splash that cannot hear "exit:" yet goes at once.
+        if (EndSignalReceived()) {
+            TerminateProcess(process, 1);
+            return Greeting::Stopped;
         }
         DWORD peeked = 0;
         DWORD available = 0;

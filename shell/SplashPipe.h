@@ -13,8 +13,8 @@ class SplashPipe {
     struct Token {};
 
 public:
-    // How the greeting wait of Launch ended.
-    enum class Greeting { NotWaited, Greeted, Exited, TimedOut };
+    // How the greeting wait of Launch ended; Stopped: an end signal came first.
+    enum class Greeting { NotWaited, Greeted, Exited, TimedOut, Stopped };
 
     // Creates the record and the pipe on the first call.
     static SplashPipe& Instance();
@@ -29,7 +29,8 @@ public:
     SplashPipe& operator=(const SplashPipe&) = delete;
 
     // Starts the splash and waits up to 5 s for its greeting: 0 started, -23 the program is
-    // missing, -22 any other failure. A splash that has not greeted by then is killed.
+    // missing, -22 any other failure. A splash that has not greeted by then, or when an end
+    // signal comes, is killed.
     int Launch();
     // "progress:<percent>\n", negative values as 0.
     void SendProgress(int percent);

@@ -1,9 +1,6 @@
 #include "WinMain.h"
 
-#include <glib-unix.h>
-
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,10 +17,10 @@
 #include "CSingleExe.h"
 #include "CWkeLoader.h"
 #include "DebugOutput.h"
+#include "EndSignals.h"
 #include "GlobalSetting.h"
 #include "GlobalUiResources.h"
 #include "HandOffClient.h"
-#include "ListFile.h"
 #include "OpenProductWebSite.h"
 #include "ProcessScratch.h"
 #include "ProcessStartup.h"
@@ -147,66 +144,61 @@ std::wstring UnusableDataFolder() {
 
 // OK opens the product web site (an http or https address from the server or the build
 // settings; none set: nothing opens). A data folder that cannot be used is named instead:
-// reinstalling would not mend it.
+// reinstalling would not mend it. An end signal ends the box as its cancel does.
 void ShowInstallCheckBox() {
     SApplication& app = SApplication::getSingleton();
     if (const std::wstring unusable = UnusableDataFolder(); !unusable.empty()) {
         SDlgTipChina tip(kProductTitle, SStringW((L"数据文件夹无法使用：" + unusable).c_str()), L"", L"",
                          app.tr(L"确定", L"text"), L"");
-        (void)tip.DoModal(nullptr);
+        const ScopedEndSignalAction endsBox([&tip] { tip.EndDialog(IDCANCEL); });
+        if (!EndSignalReceived()) (void)tip.DoModal(nullptr);
         return;
     }
     SDlgTipChina tip(kProductTitle, app.tr(L"检测到程序不完整，请重新下载安装！", L"text"), L"", L"",
                      app.tr(L"前往官网", L"text"), app.tr(L"取消", L"text"));
-    if (tip.DoModal(nullptr) != 1) return;
+    const ScopedEndSignalAction endsBox([&tip] { tip.EndDialog(IDCANCEL); });
+    if (EndSignalReceived() || tip.DoModal(nullptr) != 1 || EndSignalReceived()) return;
     (void)OpenProductWebSite(GetDesktopWindow());
 }
 
 // SIGTERM, SIGHUP and SIGINT (a `kill`, the session's end, Ctrl+C) close the program as a
 // confirmed close does: work stopped, hidden outputs removed, settings saved, socket, lock and
-// scratch folder gone. GLib's handler only wakes the UI thread; the close runs there, in
-// whichever loop turns, as a served send would. The sources stay for the process's life:
-// removing GLib's last source of a signal puts its default action back, and a second signal
-// would then end the program in the middle of the close that follows the loop.
+// scratch folder gone. The handler only wakes the UI thread; the close runs there, in whichever
+// loop turns, as a served send would. A signal that came before the loop closes the window at
+// the loop's first turn.
 class CloseOnSignals {
 public:
-    explicit CloseOnSignals(HWND main) {
-        static const bool watching = Watch();
-        (void)watching;
-        Target() = main;
-    }
-    ~CloseOnSignals() { Target() = nullptr; }
-    CloseOnSignals(const CloseOnSignals&) = delete;
-    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+    explicit CloseOnSignals(HWND main)
+        : m_action([main] {
+              // Past the loop, or once the close has begun, a signal changes nothing.
+              if (!::IsWindow(main)) return;
+              SDlgMain* dialog = SDlgMain::GetInstance();
+              if (dialog != nullptr && dialog->GetHwnd() == main) dialog->CloseWithoutAsking();
+          }) {}
 
 private:
-    static HWND& Target() {
-        static HWND main = nullptr;
-        return main;
-    }
-    static bool Watch() {
-        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(signal, OnSignal, nullptr);
-        return true;
-    }
-    // Past the loop, or once the close has begun, a signal changes nothing.
-    static gboolean OnSignal(gpointer /*data*/) {
-        const HWND main = Target();
-        if (main == nullptr || !::IsWindow(main)) return G_SOURCE_CONTINUE;
-        SDlgMain* dialog = SDlgMain::GetInstance();
-        if (dialog != nullptr && dialog->GetHwnd() == main) dialog->CloseWithoutAsking();
-        return G_SOURCE_CONTINUE;
-    }
+    ScopedEndSignalAction m_action;
 };
+
+// A start that an end signal stopped before its main window: the splash is told to go, and the
+// process ends with 0 as a close does.
+int EndStartOnSignal() {
+    SplashPipe::Instance().End();
+    return 0;
+}
 
 // The first instance: install check, toast window, main window and the message loop.
 int RunFirstInstance(const std::vector<std::wstring>& arguments) {
     Trace(L"splash.launch");
     SplashPipe::Instance().Launch();
+    if (EndSignalReceived()) return EndStartOnSignal();
     Trace(L"install.check");
     if (!CheckInstallation()) {
         ShowInstallCheckBox();
+        if (EndSignalReceived()) return EndStartOnSignal();
         return 0;
     }
+    if (EndSignalReceived()) return EndStartOnSignal();
     EnsureDataFolders();
     Trace(L"toast.create");
     SDlgToastOwn& toast = SDlgToastOwn::Instance();
@@ -235,18 +227,19 @@ int RunFirstInstance(const std::vector<std::wstring>& arguments) {
     return code;
 }
 
-// A later instance: the running one takes the arguments, or only comes to the front.
-void HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int waitMs) {
+// A later instance: the running one takes the arguments, or only comes to the front. 0 once it
+// has them; otherwise the caller hears why on stderr and the list file stays the caller's.
+int HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int waitMs) {
     const std::string socket = HandOffSocketPath();
     // The running one may still be starting: its socket comes with its main window.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (!HandOffToFirstInstance(arguments, socket)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // No instance will read the list file.
-            if (arguments.size() >= 2) DeleteListFile(ListFileFolder(), arguments[1]);
-            std::fputs("PelloraRODiver: the running instance did not answer; its files were not handed over.\n",
-                       stderr);
-            return;
+    for (;;) {
+        const HandOffResult result = SendHandOff(arguments, socket);
+        if (result == HandOffResult::Taken) return 0;
+        const bool retry = result == HandOffResult::NoListener || result == HandOffResult::NoAnswer;
+        if (!retry || EndSignalReceived() || std::chrono::steady_clock::now() >= deadline) {
+            std::fputs(HandOffFailureText(result).c_str(), stderr);
+            return kExitNotHandedOver;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -347,11 +340,13 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
             guard.findTimeoutMs = 3000;
             guard.activate = false;
             Trace(L"instance.check");
-            if (guard.Check()) {
+            if (EndSignalReceived()) {
+                // Ended before anything that needs cleaning was made.
+            } else if (guard.Check()) {
                 exitCode = RunFirstInstance(arguments);
             } else {
                 Trace(L"instance.handoff");
-                HandOffToRunningInstance(arguments, guard.findTimeoutMs);
+                exitCode = HandOffToRunningInstance(arguments, guard.findTimeoutMs);
             }
         }
     }

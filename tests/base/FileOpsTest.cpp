@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,66 @@ TEST(FileOpsTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
         });
         EXPECT_TRUE(completed);
         EXPECT_EQ(found, c.want);
+    }
+}
+
+// The types of this system's mounts by mount point, as /proc/self/mountinfo gives them.
+std::string MountType(const std::string& mountPoint) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    std::string type;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        const auto dash = std::find(words.begin(), words.end(), "-");
+        if (words.size() > 4 && words[4] == mountPoint && dash != words.end() && dash + 1 != words.end()) type = dash[1];
+    }
+    return type;
+}
+
+// A dropped folder holding a link to the root, to a folder it lies in, or into the kernel's own
+// file systems gives its own files only: a link to a folder the walk is inside is not followed,
+// and proc, sysfs, devpts or devtmpfs are never entered, also when named themselves.
+TEST(FileOpsTest, LinksToFoldersTheWalkIsInsideAndKernelFileSystemsAreNotWalked) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        fs::path target;
+    };
+    std::vector<Case> cases = {{"root", "/"}, {"up", dir.path()}, {"proc", "/proc"}, {"sys", "/sys"},
+                               {"pts", "/dev/pts"}, {"self", "/proc/self/fd"}};
+    if (MountType("/dev") == "devtmpfs") cases.push_back({"dev", "/dev"});
+    const auto walk = [](const std::wstring& root, std::vector<std::wstring>& found) {
+        // Stops a walk that went astray long before it would end on its own.
+        return WalkFiles(root, [&found](std::wstring&& path, bool) {
+            found.push_back(std::move(path));
+            return found.size() < 1000;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "dropped-" + c.name;
+        dir.WriteFile(folder + "/keep.pdf", "");
+        fs::create_directory_symlink(c.target, dir.path() / folder / c.name);
+        std::vector<std::wstring> found;
+        EXPECT_TRUE(walk(dir.Wide() + L"/" + win32::DecodeUtf8(folder), found));
+        EXPECT_EQ(found, std::vector<std::wstring>{dir.Wide() + L"/" + win32::DecodeUtf8(folder) + L"/keep.pdf"});
+    }
+    // Reached through a link to a folder elsewhere, a link back to a folder the walk started inside.
+    TempDir elsewhere;
+    elsewhere.WriteFile("o.pdf", "");
+    fs::create_directory_symlink(dir.path(), elsewhere.path() / "home");
+    dir.WriteFile("via/keep.pdf", "");
+    fs::create_directory_symlink(elsewhere.path(), dir.path() / "via" / "other");
+    std::vector<std::wstring> found;
+    EXPECT_TRUE(walk(dir.Wide() + L"/via", found));
+    EXPECT_EQ(found, (std::vector<std::wstring>{dir.Wide() + L"/via/keep.pdf", dir.Wide() + L"/via/other/o.pdf"}));
+    for (const wchar_t* named : {L"/proc", L"/sys"}) {
+        SCOPED_TRACE(win32::EncodeUtf8(named));
+        found.clear();
+        EXPECT_TRUE(walk(named, found));
+        EXPECT_TRUE(found.empty()) << found.size() << " found, the first " << win32::EncodeUtf8(found.front());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HandOffFrames.h"
@@ -38,14 +40,19 @@ int Connect(const std::string& path) {
     return fd;
 }
 
-// True when the server has closed `fd`; waits at most `limitMs`, a bound that only turns a
-// connection the server keeps into a failure instead of a hung test.
+// True when the server has closed `fd`, after the one-byte answer to a frame if one came; waits
+// at most `limitMs` a read, a bound that only turns a connection the server keeps into a failure
+// instead of a hung test.
 bool ClosedByServer(int fd, int limitMs = 20 * 1000) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, limitMs) != 1) return false;
-    char byte = 0;
-    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
+    for (int reads = 0; reads < 2; ++reads) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, limitMs) != 1) return false;
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n != 1) return false;
+    }
+    return false;
 }
 
 // Sends all of `bytes` on a blocking socket; the count sent before the peer hung up.
@@ -74,6 +81,7 @@ protected:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_frames.push_back(std::move(args));
             m_changed.notify_all();
+            return kHandOffTaken;
         }, timeoutMs);
     }
     // Forgets the frames so far and starts a server that no time-out ends during a test.
@@ -123,6 +131,55 @@ TEST_F(HandOffServerThreadTest, FramesOfLaterInstancesArriveInOrder) {
     server->Stop();
     EXPECT_FALSE(fs::exists(SocketPath()));
     EXPECT_FALSE(HandOffToFirstInstance({L"compresspdf", L"a.txt"}, SocketPath()));
+}
+
+// A later instance returns only with the first instance's answer, given once its handler has
+// the frame: taken, or refused with the reason it hears.
+TEST_F(HandOffServerThreadTest, ALaterInstanceReturnsWithTheAnswerItsFrameWasGiven) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    char answer = kHandOffTaken;
+    CHandOffServer server(SocketPath(), [&](std::vector<std::wstring>) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return release; });
+        return answer;
+    });
+    ASSERT_TRUE(server.Start());
+    const struct {
+        char answer;
+        HandOffResult result;
+    } kCases[] = {{kHandOffTaken, HandOffResult::Taken},
+                  {kHandOffRefusedBusy, HandOffResult::RefusedBusy},
+                  {kHandOffRefusedClosing, HandOffResult::RefusedClosing},
+                  {'?', HandOffResult::NoAnswer}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = false;
+            answer = c.answer;
+        }
+        std::atomic<bool> returned{false};
+        HandOffResult result = HandOffResult::NoListener;
+        std::thread later([&] {
+            result = SendHandOff({L"compresspdf", L"a.lst"}, SocketPath());
+            returned = true;
+        });
+        // Held in the handler: no answer yet, so the later instance waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(returned);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        later.join();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(HandOffFailureText(result).empty(), c.result == HandOffResult::Taken);
+    }
+    server.Stop();
+    EXPECT_EQ(SendHandOff({L"compresspdf", L"a.lst"}, SocketPath()), HandOffResult::NoListener);
 }
 
 TEST_F(HandOffServerThreadTest, AConnectionThatDiesMidFrameDoesNotSpoilTheNext) {
@@ -316,8 +373,7 @@ TEST_F(HandOffServerThreadTest, StoppingDoesNotWaitForASilentPeer) {
     ASSERT_EQ(::send(peer, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
     WaitFrames(1);
     server->Stop();
-    char byte = 0;
-    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);
+    EXPECT_TRUE(ClosedByServer(peer));
     ::close(peer);
 }
 

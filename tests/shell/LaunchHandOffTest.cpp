@@ -31,16 +31,20 @@ TEST(LaunchHandOffTest, ALaterLaunchHandsItsArgumentsToTheListenerAndEnds) {
     Frames frames;
     CHandOffServer server(HandOffSocketPath(), [&](std::vector<std::wstring> arguments) {
         std::lock_guard<std::mutex> lock(mutex);
+        const bool refused = arguments.size() == 2 && arguments[1] == L"refused.lst";
         frames.push_back(std::move(arguments));
         changed.notify_all();
+        return refused ? kHandOffRefusedBusy : kHandOffTaken;
     });
     ASSERT_TRUE(server.Start());
 
     EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "列表 1.lst"}), 0);
     EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM}), 0);
+    // A refused launch ends with its own status, having said why.
+    EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "refused.lst"}), kExitNotHandedOver);
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return frames.size() >= 2; });
-    EXPECT_EQ(frames, (Frames{{L"compresspdf", L"列表 1.lst"}, {L""}}));
+    changed.wait(lock, [&] { return frames.size() >= 3; });
+    EXPECT_EQ(frames, (Frames{{L"compresspdf", L"列表 1.lst"}, {L""}, {L"compresspdf", L"refused.lst"}}));
 }
 
 TEST(LaunchHandOffTest, TheLaunchedExecutableNeedsNoToolkitOrEngineLibrary) {

@@ -209,52 +209,69 @@ TEST_F(ProgramGuiTest, AFifoInAStaleScratchFolderDoesNotHoldTheStart) {
 }
 
 // Later starts in a burst, each naming one file, as a file manager that opens one process per
-// selected file does: every launch's file is loaded, in arrival order. When a launch names
-// another page than the one that holds rows, the page asks whether it may be left, one
-// question at a time, and the user agrees.
+// selected file does: every launcher ends with 0 only once the program has its list, and every
+// launch's file is loaded. Launches that wait for one page join one load. When a launch names
+// another page than the one that holds rows, the page asks whether it may be left, one question
+// at a time, and the user agrees.
 class ProgramBurstTest : public ProgramFixture {
 protected:
-    void RunBurst(const std::vector<std::string>& words) {
-        constexpr int kLaunches = 20;
-        const fs::path log = m_runtime.path() / "stderr.txt";
-        Start({"PELLORA_DEBUG=1"}, log);
-        std::optional<Window> main;
-        ASSERT_GE(WaitForHomePage(main, kPdfCardButtonX), 0) << "home page not painted";
+    void StartAtRest() {
+        Start({"PELLORA_DEBUG=1"}, m_log);
+        ASSERT_GE(WaitForHomePage(m_main, kPdfCardButtonX), 0) << "home page not painted";
+        fs::create_directories(m_temp);
+    }
 
-        const fs::path temp = m_data.path() / "ZoVIRAzovezidEr" / "temp";
-        fs::create_directories(temp);
+    // A PDF of its own for launch `i`, and the list file `listName` naming it.
+    void WriteLaunchList(int i, const std::string& listName) {
+        const fs::path pdf = m_data.WriteFile("in/f" + std::to_string(i) + ".pdf", TinyPdf());
+        m_data.WriteFile("ZoVIRAzovezidEr/temp/" + listName,
+                         shell_testing::ListFileLine(win32::DecodeUtf8(pdf.string())) + "\r\n");
+    }
+
+    // Starts `count` launches at once, the i-th naming words[i % size] and its own list file, and
+    // waits for every launcher: each ends with 0.
+    void LaunchAtOnce(int count, const std::vector<std::string>& words) {
         std::vector<std::vector<std::string>> launches;
-        for (int i = 0; i < kLaunches; ++i) {
-            const std::string name = "f" + std::to_string(i);
-            const fs::path pdf = m_data.WriteFile("in/" + name + ".pdf", TinyPdf());
-            m_data.WriteFile("ZoVIRAzovezidEr/temp/" + name + ".lst",
-                             shell_testing::ListFileLine(win32::DecodeUtf8(pdf.string())) + "\r\n");
-            launches.push_back({words[i % words.size()], name + ".lst"});
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".lst";
+            WriteLaunchList(i, name);
+            launches.push_back({words[i % words.size()], name});
         }
         std::vector<pid_t> pids;
         for (const auto& args : launches) pids.push_back(Spawn(args));
         for (pid_t& pid : pids) {
             ASSERT_GT(pid, 0);
-            const std::optional<int> code = WaitExit(pid, 60);
+            const std::optional<int> code = WaitExit(pid, 120);
             ASSERT_TRUE(code.has_value()) << "a later start did not end";
             EXPECT_EQ(*code, 0);
         }
+    }
 
-        const std::regex loadedLine("files loaded: module \\d+, 1 taken of 1");
-        const auto loaded = [&] {
-            const std::string text = ReadAll(log);
-            return std::distance(std::sregex_iterator(text.begin(), text.end(), loadedLine), std::sregex_iterator());
-        };
-        // The question boxes answered, and the most dialogs of the program seen open at once.
+    // Files the pages took, by the log's "files loaded" lines, and the number of those loads.
+    std::pair<int, int> Loaded() const {
+        static const std::regex line("files loaded: module \\d+, (\\d+) taken of \\d+");
+        const std::string text = ReadAll(m_log);
+        int files = 0;
+        int loads = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+            files += std::stoi((*it)[1].str());
+            ++loads;
+        }
+        return {files, loads};
+    }
+
+    // Waits until `count` files are loaded, agreeing to every question on the way; the most
+    // dialogs of the program seen open at once, and the questions answered.
+    std::pair<size_t, int> WaitLoadedAnswering(int count) {
         int questions = 0;
         size_t mostOpen = 0;
         WaitFor(
             [&] {
-                if (loaded() >= kLaunches) return true;
+                if (Loaded().first >= count) return true;
                 std::vector<Window> open;
                 for (Window w : MappedTopLevels(m_display)) {
                     XWindowAttributes a{};
-                    if (w != *main && XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput &&
+                    if (w != *m_main && XGetWindowAttributes(m_display, w, &a) != 0 && a.c_class == InputOutput &&
                         a.width > 20 && a.width < 900 && WindowPid(m_display, w) == m_started) {
                         open.push_back(w);
                     }
@@ -277,19 +294,78 @@ protected:
                 return false;
             },
             180);
-        EXPECT_EQ(loaded(), kLaunches) << ReadAll(log);
+        return {mostOpen, questions};
+    }
+
+    // No list file is left in the temporary folder.
+    void ExpectNoListLeft() {
+        std::vector<std::string> unread;
+        for (const auto& entry : fs::directory_iterator(m_temp)) unread.push_back(entry.path().filename());
+        EXPECT_TRUE(unread.empty()) << unread.size() << " left, the first " << unread.front();
+    }
+
+    void RunBurst(int count, const std::vector<std::string>& words) {
+        ASSERT_NO_FATAL_FAILURE(StartAtRest());
+        ASSERT_NO_FATAL_FAILURE(LaunchAtOnce(count, words));
+        const auto [mostOpen, questions] = WaitLoadedAnswering(count);
+        EXPECT_EQ(Loaded().first, count) << ReadAll(m_log);
         EXPECT_LE(mostOpen, 1u) << "dialogs were stacked";
         // Every page change after the first load asks; one page never does.
         if (words.size() == 1) EXPECT_EQ(questions, 0);
         if (words.size() > 1) EXPECT_GE(questions, 1);
-        std::vector<std::string> unread;
-        for (const auto& entry : fs::directory_iterator(temp)) unread.push_back(entry.path().filename());
-        EXPECT_TRUE(unread.empty()) << unread.front();
+        ExpectNoListLeft();
     }
+
+    fs::path m_log = m_runtime.path() / "stderr.txt";
+    fs::path m_temp = m_data.path() / "ZoVIRAzovezidEr" / "temp";
+    std::optional<Window> m_main;
 };
 
-TEST_F(ProgramBurstTest, EveryLaunchOfABurstLoadsItsFile) { RunBurst({"compresspdf"}); }
+TEST_F(ProgramBurstTest, EveryLaunchOfABurstLoadsItsFile) { RunBurst(20, {"compresspdf"}); }
 
-TEST_F(ProgramBurstTest, EveryLaunchOfABurstNamingTwoPagesLoadsItsFile) { RunBurst({"compresspdf", "pdf2image"}); }
+TEST_F(ProgramBurstTest, EveryLaunchOfABurstNamingTwoPagesLoadsItsFile) { RunBurst(20, {"compresspdf", "pdf2image"}); }
+
+// A hundred at once, more than the program once kept waiting: none is lost.
+TEST_F(ProgramBurstTest, EveryLaunchOfAHundredAtOnceLoadsItsFile) { RunBurst(100, {"compresspdf"}); }
+
+// A hundred launches while the close question is open wait for it; declined, they make one load.
+TEST_F(ProgramBurstTest, AHundredLaunchesOverTheCloseQuestionMakeOneLoad) {
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    SendDelete(m_display, *m_main);
+    const std::optional<Window> question = WaitBox(*m_main, 0, 0, 10);
+    ASSERT_TRUE(question.has_value()) << "no close question";
+    ASSERT_NO_FATAL_FAILURE(LaunchAtOnce(100, {"compresspdf"}));
+    EXPECT_EQ(Loaded().second, 0) << "a load ran over the question";
+    // Declined: the window manager's close of the question is its "no".
+    SendDelete(m_display, *question);
+    const auto [mostOpen, questions] = WaitLoadedAnswering(100);
+    EXPECT_EQ(Loaded(), std::make_pair(100, 1)) << ReadAll(m_log);
+    EXPECT_LE(mostOpen, 1u) << "dialogs were stacked";
+    EXPECT_EQ(questions, 0);
+    ExpectNoListLeft();
+}
+
+// A caller that writes its next list under the same name as soon as its launcher has ended, as
+// a script that reuses one list file does, while the close question keeps the launches waiting:
+// every list's file arrives once the question is declined.
+TEST_F(ProgramBurstTest, AListNameReusedAfterEachLauncherEndsLosesNothing) {
+    constexpr int kLaunches = 20;
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    SendDelete(m_display, *m_main);
+    const std::optional<Window> question = WaitBox(*m_main, 0, 0, 10);
+    ASSERT_TRUE(question.has_value()) << "no close question";
+    for (int i = 0; i < kLaunches; ++i) {
+        WriteLaunchList(i, "files.lst");
+        const pid_t pid = Spawn({"compresspdf", "files.lst"});
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SendDelete(m_display, *question);
+    WaitLoadedAnswering(kLaunches);
+    EXPECT_EQ(Loaded().first, kLaunches) << ReadAll(m_log);
+    ExpectNoListLeft();
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,52 @@ TEST_F(ProgramSignalGuiTest, ASecondEndSignalDuringTheCloseLetsItFinish) {
         // The next case starts afresh: no window of this one, no pictures of its batch.
         ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
         fs::remove_all(m_data.path() / "in");
+    }
+}
+
+// SIGTERM at each step of a start, from the first moment the program runs, and while the box
+// that says the installation is incomplete is open: the program closes as a confirmed close does,
+// with exit status 0, its splash gone with it, and nothing left behind.
+TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
+    const fs::path runtime = m_runtime.path() / "rt";
+    const auto fullProgramRuns = [this] {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec);
+        return !ec && exe.filename() == "PelloraRODiver-main";
+    };
+    const auto splashRuns = [&] { return !SplashProcesses(runtime).empty(); };
+    const auto splashSocket = [&] { return fs::exists(runtime / "ZoVIRAzovezidEr.pipe"); };
+    const auto mainWindow = [this] { return MainWindow().has_value(); };
+    const auto installBox = [this] { return WaitBox(0, 0, 0, 0).has_value(); };
+    const struct {
+        const char* step;
+        std::function<bool()> reached;
+        bool installed;
+    } kCases[] = {
+        {"the full program runs", fullProgramRuns, true},
+        {"the splash runs", splashRuns, true},
+        {"the splash's socket is there", splashSocket, true},
+        {"the main window is shown", mainWindow, true},
+        {"the incomplete-install box is open", installBox, false},  // last: it removes the data folder
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.step);
+        // Without its data folder the program counts as incompletely installed.
+        if (!c.installed) fs::remove_all(m_data.path() / "ZoVIRAzovezidEr");
+        m_pid = Spawn({}, m_env, m_log);
+        m_started = m_pid;
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitFor(c.reached, 30)) << "the step never came: " << Log();
+        const pid_t pid = m_pid;
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        const std::optional<int> code = WaitExit(60);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+        EXPECT_TRUE(SplashProcesses(runtime).empty()) << "the splash outlived the program";
+        ExpectNothingLeftBy(pid);
+        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+        // The next case's splash must not be this one's.
+        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(runtime).empty(); }, 10));
     }
 }
 

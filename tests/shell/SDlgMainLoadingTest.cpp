@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CDropTarget.h"
+#include "HandOffClient.h"
 #include "ListFile.h"
 #include "ListFileLine.h"
 #include "LoadingModule.h"
@@ -110,8 +111,8 @@ protected:
 };
 
 // Two launches naming another page arrive while the close question waits: nothing is asked or
-// loaded inside it. Once it is answered they run in arrival order, each load ending before the
-// next launch: the page is asked once whether it may be left, and both lists reach the new page.
+// loaded inside it. Once it is answered they join one load: the page is asked once whether it may
+// be left, and both lists reach the new page in arrival order.
 TEST_F(SDlgMainLoadingTest, LaunchesDuringADialogWaitForItAndRunInOrder) {
     testing_support::ScopedVirtualClock clock;
     ShowModule(CModuleRegistry::kPdfToImage);
@@ -148,12 +149,63 @@ TEST_F(SDlgMainLoadingTest, LaunchesDuringADialogWaitForItAndRunInOrder) {
     for (int i = 0; i < 100 && pdf->accepted.size() < 2; ++i) clock->Advance(100);
     EXPECT_EQ(pdf->accepted, pdfs);
     EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->confirmTitles, std::vector<std::wstring>{L"PDF压缩"});
-    // The first launch's list is read before the page it leaves is asked, then handed over.
-    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 3);
+    // The lists are read before the page they leave is asked, then handed over.
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 2);
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
     EXPECT_TRUE(Main()->GetPendingArgs().empty());
     EXPECT_FALSE(fs::exists(folder / "first.txt"));
     EXPECT_FALSE(fs::exists(folder / "second.txt"));
+}
+
+// A caller that writes its next list under the same name as soon as each launch was answered,
+// while the close question waits: every list is the program's by then, and once the question is
+// declined the launches for the page join one load with one list of failures.
+TEST_F(SDlgMainLoadingTest, LaunchesReusingOneListNameJoinOneLoadAndLoseNothing) {
+    testing_support::ScopedVirtualClock clock;
+    ASSERT_TRUE(Main()->IsReady());
+    testing_support::TempDir files;
+    const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+    fs::create_directories(folder);
+    std::vector<std::wstring> pdfs;
+    std::vector<std::wstring> gone;
+    std::vector<char> answers;
+    std::vector<bool> nameFree;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW& layout) -> std::optional<INT_PTR> {
+        boxes.push_back(layout.str());
+        if (layout == L"LAYOUT:XML_LOADINGFILES") return std::nullopt;
+        if (auto* failed = dynamic_cast<SOUI::SDlgErrorResult*>(dlg); failed != nullptr) {
+            FailedDialog seen{failed->GetMode(), {}, {}};
+            for (const auto& row : failed->GetAdapter().GetRows()) seen.rows.push_back(row.text.str());
+            failedDialogs.push_back(seen);
+        }
+        if (boxes.size() == 1) {
+            for (const char* name : {"one", "two", "three"}) {
+                pdfs.push_back(win32::DecodeUtf8(files.WriteFile(std::string(name) + ".pdf", "x").string()));
+                gone.push_back(win32::DecodeUtf8((files.path() / (std::string(name) + "-gone.pdf")).string()));
+                std::ofstream(folder / "files.lst")
+                    << shell_testing::ListFileLine(pdfs.back()) << "\n" << shell_testing::ListFileLine(gone.back()) << "\n";
+                answers.push_back(Main()->OnHandOffFrame({L"compresspdf", L"files.lst"}));
+                nameFree.push_back(!fs::exists(folder / "files.lst"));
+            }
+            win32::PumpPending();
+            clock->Advance(1000);
+        }
+        return std::optional<INT_PTR>(2);
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(answers, std::vector<char>(3, kHandOffTaken));
+    EXPECT_EQ(nameFree, std::vector<bool>(3, true));
+
+    LoadingModule* pdf = Module(CModuleRegistry::kPdfCompress);
+    for (int i = 0; i < 100 && failedDialogs.empty(); ++i) clock->Advance(100);
+    EXPECT_EQ(pdf->accepted, pdfs);
+    EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 1);
+    ASSERT_EQ(failedDialogs.size(), 1u);
+    const std::vector<std::wstring> rows = {SDlgMain::kReasonUnreadableName, L"1. " + gone[0], L"2. " + gone[1],
+                                            L"3. " + gone[2]};
+    EXPECT_EQ(failedDialogs[0].rows, rows);
+    std::error_code ec;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder, ec), fs::directory_iterator()), 0);
 }
 
 TEST_F(SDlgMainLoadingTest, MaskNestsAndHidesOnlyAtDepthZero) {
@@ -483,24 +535,29 @@ TEST_F(SDlgMainLoadingTest, HandedOverPathsAreCheckedAndExpandedAsDropsAre) {
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
-// A launch's list file is read by the loading dialog's thread, not by the window's: it is still
+// A launch's list file is taken (moved to a name of the program's own) as the launch is
+// accepted, and read by the loading dialog's thread, not by the window's: the taken list is still
 // there when the dialog opens, and gone once its names reached the page.
 TEST_F(SDlgMainLoadingTest, AHandedOverListIsReadOnTheLoadingThread) {
     testing_support::TempDir dir;
     const fs::path pdf = dir.path() / "listed.pdf";
     std::ofstream(pdf) << "x";
-    const fs::path list = fs::path(win32::EncodeUtf8(ListFileFolder())) / "handed.txt";
-    std::optional<bool> listThereAtOpen;
+    const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+    const auto lists = [&] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator(folder, ec), fs::directory_iterator());
+    };
+    std::optional<long> listsAtOpen;
     SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW& layout) -> std::optional<INT_PTR> {
         boxes.push_back(layout.str());
         if (layout != L"LAYOUT:XML_LOADINGFILES") return std::optional<INT_PTR>(boxAnswer);
-        if (!listThereAtOpen.has_value()) listThereAtOpen = fs::exists(list);
+        if (!listsAtOpen.has_value()) listsAtOpen = lists();
         return std::nullopt;
     });
     HandOver({pdf.wstring()});
-    ASSERT_TRUE(listThereAtOpen.has_value());
-    EXPECT_TRUE(*listThereAtOpen);
-    EXPECT_FALSE(fs::exists(list));
+    ASSERT_TRUE(listsAtOpen.has_value());
+    EXPECT_EQ(*listsAtOpen, 1);
+    EXPECT_EQ(lists(), 0);
     EXPECT_EQ(Module(CModuleRegistry::kPdfCompress)->accepted, std::vector<std::wstring>{pdf.wstring()});
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }

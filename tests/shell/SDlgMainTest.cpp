@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "HandOffClient.h"
 #include "KitTestApp.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
@@ -254,22 +255,32 @@ TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
 }
 
 // Launches handed over while a dialog waits for the user are held in arrival order up to the
-// bound; the newest beyond it are dropped, so a flood cannot grow the program without end.
-TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreDropped) {
+// bound; one beyond it is refused, and its launcher hears so, so a flood cannot grow the program
+// without end and no launch that was answered as taken is dropped. Once the close has begun,
+// every launch is refused.
+TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreRefused) {
     ASSERT_TRUE(Main()->IsReady());
     const size_t sent = SDlgMain::kMaxPendingLaunches + 10;
     std::deque<std::vector<std::wstring>> held;
+    std::vector<char> answers;
     SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
-        for (size_t i = 0; i < sent; ++i) Main()->OnHandOffFrame({L"compresspdf", std::to_wstring(i) + L".lst"});
+        for (size_t i = 0; i < sent; ++i) answers.push_back(Main()->OnHandOffFrame({L"compresspdf", std::to_wstring(i) + L".lst"}));
         win32::PumpPending();
         held = Main()->GetPendingArgs();
         return 2;
     });
     SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
     ASSERT_EQ(held.size(), SDlgMain::kMaxPendingLaunches);
-    for (size_t i = 0; i < held.size(); ++i) {
-        EXPECT_EQ(held[i], (std::vector<std::wstring>{L"compresspdf", std::to_wstring(i) + L".lst"}));
+    ASSERT_EQ(answers.size(), sent);
+    for (size_t i = 0; i < sent; ++i) {
+        EXPECT_EQ(answers[i], i < SDlgMain::kMaxPendingLaunches ? kHandOffTaken : kHandOffRefusedBusy) << i;
     }
+    // Closing: nothing would load a launch any more.
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        return 1;
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Main()->OnHandOffFrame({L"compresspdf", L"late.lst"}), kHandOffRefusedClosing);
 }
 
 TEST_F(SDlgMainTest, CloseOnTheHomePageDestroysAfterConfirmation) {
