@@ -127,10 +127,14 @@ int MCAudioConvertBase::SendFrameConvert(AVFrame* frame) {
             return ret;
         }
     }
+    const bool first = !m_pushed;
     if (frame->pts == AV_NOPTS_VALUE) frame->pts = m_nextTime;
-    else if (!m_pushed && m_params.keepsSourceTimes) m_nextTime = frame->pts;  // no gap before the first
+    else if (first && m_params.keepsSourceTimes) m_nextTime = frame->pts;  // no gap before the first
     m_pushed = true;
-    if (m_fillGaps) {
+    // The chain counts samples, not times: a hole in the sound becomes silence of its length, or
+    // what follows it would play early. Before the first frame only when asked: the chain keeps
+    // a late start's offset.
+    if (m_fillGaps || !first) {
         const int ret = FillGap(frame);
         if (ret < 0) {
             av_frame_unref(frame);

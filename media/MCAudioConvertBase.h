@@ -1,8 +1,8 @@
 #pragma once
 // Between the audio decoder and the audio encoder: hands decoded frames to the audio-effect
 // library's chain (effects, sample format, rate, channels) and takes frames of the encoder's
-// frame size back. Can fill timestamp gaps with silence. Owned by the state machine; runs on
-// its thread only.
+// frame size back. Fills holes in the frames' times with silence (before the first frame too
+// when asked). Owned by the state machine; runs on its thread only.
 
 #include <cstdint>
 #include <memory>

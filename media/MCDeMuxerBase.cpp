@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "DemuxerLogWatch.h"
 #include "IFmtBugfixer.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
@@ -67,16 +68,26 @@ void IdentifyTaggedVideo(AVFormatContext* context) {
     }
 }
 
-// Demuxers whose stated length runs from time 0 to the last stamp, not from the first one.
-constexpr const char* kLengthFromZeroFormats[] = {"matroska,webm"};
-
-bool StatesLengthFromZero(const AVFormatContext* context) {
+template <size_t N>
+bool DemuxedBy(const AVFormatContext* context, const char* const (&names)[N]) {
     if (!context->iformat || !context->iformat->name) return false;
-    for (const char* name : kLengthFromZeroFormats) {
+    for (const char* name : names) {
         if (std::strcmp(context->iformat->name, name) == 0) return true;
     }
     return false;
 }
+
+// Demuxers whose stated length runs from time 0 to the last stamp, not from the first one.
+constexpr const char* kLengthFromZeroFormats[] = {"matroska,webm"};
+
+bool StatesLengthFromZero(const AVFormatContext* context) { return DemuxedBy(context, kLengthFromZeroFormats); }
+
+// Demuxers whose length per stream is the end of that stream's own data (MP4 and MOV keep one
+// per track). ASF gives every stream the file's length, Ogg leaves a stream that ends early
+// without one, and AVI's header keeps a late start its sound data has lost.
+constexpr const char* kOwnLengthFormats[] = {"mov,mp4,m4a,3gp,3g2,mj2"};
+
+bool StatesOwnStreamLengths(const AVFormatContext* context) { return DemuxedBy(context, kOwnLengthFormats); }
 
 // The end of the stream that ends last (µs), INT64_MIN when no stream knows its length.
 int64_t LastStreamEnd(const AVFormatContext* context) {
@@ -142,7 +153,9 @@ AVFormatContext* MCDeMuxerBase::AllocContext() {
 }
 
 void MCDeMuxerBase::CloseInput() {
-    if (formatContext) avformat_close_input(&formatContext);
+    if (!formatContext) return;
+    DemuxerLogWatch::Instance().Unwatch(formatContext);
+    avformat_close_input(&formatContext);
 }
 
 int MCDeMuxerBase::Fail(int code) {
@@ -224,7 +237,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
 
     IdentifyTaggedVideo(context);
     statedStreamLengths.assign(context->nb_streams, AV_NOPTS_VALUE);
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
+    for (unsigned i = 0; StatesOwnStreamLengths(context) && i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)  // 0: fragments follow
             statedStreamLengths[i] = av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
@@ -243,6 +256,8 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;
+    m_damageReports.store(0);
+    DemuxerLogWatch::Instance().Watch(formatContext, &m_damageReports);
     return 0;
 }
 

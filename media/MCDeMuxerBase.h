@@ -43,6 +43,9 @@ public:
     // FFmpeg's interrupt callback; `opaque` is the demuxer. 1 stops the blocking call.
     static int InterruptCallback(void* opaque);
 
+    // Errors the demuxer logged since the source was opened: data it could not read and skipped.
+    uint64_t DamageReports() const { return m_damageReports.load(std::memory_order_relaxed); }
+
     EngineError error;
     AVFormatContext* formatContext = nullptr;
     int bestVideo = -1;
@@ -51,8 +54,9 @@ public:
     // The container stated its length from time 0 while its stamps start later: the length
     // was measured again from the first stamp.
     bool measuredFromFirstStamp = false;
-    // Per stream: the length the container states for that stream alone (µs), AV_NOPTS_VALUE
-    // where it states none (FFmpeg later fills those from the source's length).
+    // Per stream: the length the container states for that stream's own data (µs), from the
+    // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those
+    // from the source's length).
     std::vector<int64_t> statedStreamLengths;
     std::string path;
     std::atomic<bool> abortRequested{false};
@@ -75,5 +79,6 @@ private:
     int Fail(int code);
 
     int m_heldSource = -1;  // during InitDeMuxer only
+    std::atomic<uint64_t> m_damageReports{0};  // written by DemuxerLogWatch
     std::string m_heldUrl;
 };

@@ -88,6 +88,12 @@ public:
     std::array<int64_t, kMediaTypeSlots> reachedUs{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
                                                    AV_NOPTS_VALUE};
     std::array<int64_t, kMediaTypeSlots> lostUs{};
+    // Per slot, on the source's own times (µs): the holes in the stream's times that followed a
+    // report of damage from the demuxer (data it skipped), and where the stream stopped for good
+    // after one (AV_NOPTS_VALUE: it went on, or nothing was reported).
+    std::array<int64_t, kMediaTypeSlots> skippedUs{};
+    std::array<int64_t, kMediaTypeSlots> skippedFromUs{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                                                       AV_NOPTS_VALUE};
     int64_t bytesRead = 0;
     int64_t sourceSize = 0;
     bool running = true;

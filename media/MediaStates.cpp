@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/parseutils.h>
@@ -38,6 +39,9 @@ bool IsDiscontinuous(const MediaStateMachine* m) {
 // 2 s, or a tenth of the length for long sources (streams often end a little apart).
 constexpr int64_t kShortEndUs = 2000000;
 constexpr int64_t kShortEndShare = 10;
+// After the demuxer reports damage, the holes each stream shows within this much of its time
+// count as skipped data.
+constexpr int64_t kReportWindowUs = 1000000;
 
 void NoteReached(MediaStateMachine* m, int slot, int64_t endUs) {
     int64_t& reached = m->reachedUs[slot];
@@ -55,57 +59,99 @@ int64_t DecodedFrameEnd(const MediaStateMachine* m, int slot) {
     return input ? ToMicroseconds(f->pts + std::max<int64_t>(f->pkt_duration, 0), input->time_base) : AV_NOPTS_VALUE;
 }
 
-// Where the container says the stream's own data ends (µs), AV_NOPTS_VALUE when it states only
-// the source's length: MP4 and AVI keep a length per track, Matroska writers a DURATION tag
-// (read as an end, the lenient of its two readings).
+bool IsMatroska(const MediaStateMachine* m) {
+    const AVInputFormat* format = m->demuxer->formatContext->iformat;
+    return format && format->name && std::strcmp(format->name, "matroska,webm") == 0;
+}
+
+// Where the container says the stream's own data ends (µs), AV_NOPTS_VALUE when it states no
+// such end: MP4 keeps a length per track, Matroska writers a DURATION tag (read as an end, the
+// lenient of its two readings). The same tag elsewhere was copied from some other file.
 int64_t StatedStreamEnd(const MediaStateMachine* m, const AVStream* stream) {
     const std::vector<int64_t>& lengths = m->demuxer->statedStreamLengths;
     const size_t index = size_t(stream->index);
     if (index < lengths.size() && lengths[index] != AV_NOPTS_VALUE && stream->start_time != AV_NOPTS_VALUE)
         return ToMicroseconds(stream->start_time, stream->time_base) + lengths[index];
+    if (!IsMatroska(m)) return AV_NOPTS_VALUE;
     const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
     int64_t end = 0;
     if (tag && av_parse_time(&end, tag->value, 1) == 0 && end >= 0) return end;
     return AV_NOPTS_VALUE;
 }
 
-// Whether a stream of the source stopped well before the end its container states (a file cut
-// short, a stretch that cannot be decoded). Every stream that carried data is held to the
-// source's end, or to its own where the container states one (sound shorter than the pictures
-// by design); time its decoder refused is taken off its end. Streams without a length of their
-// own are held together: a still picture or a track that ends early cannot be told from a lost
-// one there. Only lengths read from the container count: estimates from times or the bit rate
-// follow whatever data there is.
-bool EndedWellBeforeItsLength(const MediaStateMachine* m) {
+int64_t SourceStart(const AVFormatContext* input) {
+    return input->start_time == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(input->start_time, 0);
+}
+
+// Where the source's stated length ends (µs, on its own times); AV_NOPTS_VALUE when the
+// container states none. Only lengths read from the container count: estimates from times or
+// the bit rate follow whatever data there is.
+int64_t StatedSourceEnd(const MediaStateMachine* m) {
     const AVFormatContext* input = m->demuxer ? m->demuxer->formatContext : nullptr;
-    if (!input || input->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return false;
+    if (!input || input->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return AV_NOPTS_VALUE;
     const int64_t stated = input->duration;
-    if (stated == AV_NOPTS_VALUE || stated <= 0) return false;
-    if (!m->outputStreams[AVMEDIA_TYPE_VIDEO] && !m->outputStreams[AVMEDIA_TYPE_AUDIO]) return false;
-    const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(input->start_time, 0);
+    if (stated == AV_NOPTS_VALUE || stated <= 0) return AV_NOPTS_VALUE;
+    const int64_t start = SourceStart(input);
     // A length measured again from the first stamp ends at start + length. Other containers
     // count theirs from the first stamp or up to the last one: the earlier end counts, so
     // neither reading fails a whole source.
-    const int64_t statedEnd =
-        m->demuxer->measuredFromFirstStamp || stated <= start ? start + stated : stated;
-    const int64_t allowed = std::max(kShortEndUs, stated / kShortEndShare);
+    return m->demuxer->measuredFromFirstStamp || stated <= start ? start + stated : stated;
+}
+
+// How much of a stream may be missing before the source counts as damaged (µs).
+int64_t AllowedShortfall(const MediaStateMachine* m) {
+    const int64_t length = m->demuxer && m->demuxer->formatContext ? m->demuxer->formatContext->duration : 0;
+    return std::max(kShortEndUs, length > 0 ? length / kShortEndShare : 0);
+}
+
+// Whether a stream of the source stopped well before the end its container states (a file cut
+// short). A stream is held to its own end where the container states one that means its data
+// (sound shorter than the pictures by design); time its decoder refused is taken off its end.
+// The source as a whole is held to its stated end by the stream that ends last: without ends
+// of their own, a still picture or a stream that ends early cannot be told from a lost one.
+bool EndedWellBeforeItsLength(const MediaStateMachine* m) {
+    const int64_t statedEnd = StatedSourceEnd(m);
+    if (statedEnd == AV_NOPTS_VALUE) return false;
+    if (!m->outputStreams[AVMEDIA_TYPE_VIDEO] && !m->outputStreams[AVMEDIA_TYPE_AUDIO]) return false;
+    const int64_t start = SourceStart(m->demuxer->formatContext);
+    const int64_t allowed = AllowedShortfall(m);
     // Repaired times were moved back by the source's start.
     const int64_t shift = m->options.repairTimestamps ? m->startTime : 0;
-    int64_t togetherReached = AV_NOPTS_VALUE;
-    bool carried = false;
+    int64_t lastReached = AV_NOPTS_VALUE;
     for (int slot : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         const AVStream* stream = m->inputStreams[slot];
         if (!m->outputStreams[slot] || !stream || IsCoverStream(stream)) continue;
         if (m->reachedUs[slot] == AV_NOPTS_VALUE && m->lostUs[slot] == 0) continue;  // no data
-        carried = true;
         const int64_t reached =
             (m->reachedUs[slot] == AV_NOPTS_VALUE ? start : m->reachedUs[slot] + shift) - m->lostUs[slot];
         const int64_t own = StatedStreamEnd(m, stream);
-        if (own == AV_NOPTS_VALUE) togetherReached = std::max(togetherReached, reached);
-        else if (std::min(own, statedEnd) - reached > allowed) return true;
+        if (own != AV_NOPTS_VALUE && std::min(own, statedEnd) - reached > allowed) return true;
+        lastReached = std::max(lastReached, reached);
     }
-    if (!carried) togetherReached = start;
-    return togetherReached != AV_NOPTS_VALUE && statedEnd - togetherReached > allowed;
+    if (lastReached == AV_NOPTS_VALUE) lastReached = start;
+    return statedEnd - lastReached > allowed;
+}
+
+// Whether a stream lost more than the allowed share of its data to damage its demuxer or
+// decoder reported: packets the decoder refused, holes the demuxer left after reporting data it
+// skipped, and the rest of a stream that never came back after such a report. Each stream
+// answers for its own data, whatever the others reached; a hole nobody reported is kept.
+bool LostTooMuchToDamage(const MediaStateMachine* m) {
+    if (!m->demuxer || !m->demuxer->formatContext) return false;
+    const int64_t statedEnd = StatedSourceEnd(m);
+    const int64_t allowed = AllowedShortfall(m);
+    for (int slot : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const AVStream* stream = m->inputStreams[slot];
+        if (!m->outputStreams[slot] || !stream || IsCoverStream(stream)) continue;
+        int64_t lost = m->lostUs[slot] + m->skippedUs[slot];
+        if (m->skippedFromUs[slot] != AV_NOPTS_VALUE) {
+            const int64_t own = StatedStreamEnd(m, stream);
+            const int64_t end = own != AV_NOPTS_VALUE ? own : statedEnd;
+            if (end != AV_NOPTS_VALUE) lost += std::max<int64_t>(end - m->skippedFromUs[slot], 0);
+        }
+        if (lost > allowed) return true;
+    }
+    return false;
 }
 
 void ShiftPacket(AVPacket* packet, int64_t deltaUs, AVRational base) {
@@ -121,6 +167,7 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
         m_coverOutput = IsCoverStream(m->outputStreams[AVMEDIA_TYPE_VIDEO]) ? 1 : 0;
     m_next = kStateDeMux;
     const int ret = m->demuxer->GetStreamPacket(m->packet);
+    NoteReports(m, ret);
     if (ret == AVERROR_EOF) {
         m_next = kStateFlush;
         return ret;
@@ -139,6 +186,7 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
     if (!m->outputStreams[slot] || IsCoverStream(input)) return 0;
     m_next = kStateDeCode;
     AVPacket* p = m->packet;
+    if (slot == AVMEDIA_TYPE_VIDEO || slot == AVMEDIA_TYPE_AUDIO) MeasureReportedHole(m, input, slot);
     if (m->options.repairTimestamps) {
         if (!m_offsetSet) {
             m_offset = -m->startTime;
@@ -163,6 +211,41 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
     if (m_coverOutput == 1 && slot == AVMEDIA_TYPE_VIDEO && m->outputStreams[slot]->attached_pic.data)
         m_next = kStateDeMux;
     return 0;
+}
+
+void StateDeMux::NoteReports(MediaStateMachine* m, int ret) {
+    const uint64_t reports = m->demuxer->DamageReports();
+    if (reports != m_reportsSeen) {
+        m_reportsSeen = reports;
+        for (int slot = 0; slot < kMediaTypeSlots; ++slot) {
+            if (m_packetEnd[slot] != AV_NOPTS_VALUE) m_watchUntil[slot] = m_packetEnd[slot] + kReportWindowUs;
+        }
+    }
+    if (ret != AVERROR_EOF) return;
+    // A stream that did not come back after a report lost the rest of its data.
+    for (int slot = 0; slot < kMediaTypeSlots; ++slot) {
+        if (m_watchUntil[slot] != AV_NOPTS_VALUE) m->skippedFromUs[slot] = m_packetEnd[slot];
+    }
+}
+
+// On the source's own times, before any repair: a repair would close the hole. Packets read
+// before the damage may still come out after the report (a demuxer hands out what it had
+// gathered), so every hole within a short window after it counts.
+void StateDeMux::MeasureReportedHole(MediaStateMachine* m, const AVStream* stream, int slot) {
+    const AVPacket* p = m->packet;
+    const int64_t stamp = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    if (stamp == AV_NOPTS_VALUE) return;
+    const int64_t begin = ToMicroseconds(stamp, stream->time_base);
+    int64_t& end = m_packetEnd[slot];
+    int64_t& until = m_watchUntil[slot];
+    if (until != AV_NOPTS_VALUE) {
+        m->skippedUs[slot] += std::max<int64_t>(begin - end, 0);
+        if (begin > until) until = AV_NOPTS_VALUE;
+    }
+    const int64_t packetEnd = begin + ToMicroseconds(std::max<int64_t>(p->duration, 0), stream->time_base);
+    if (end == AV_NOPTS_VALUE || packetEnd > end) end = packetEnd;
+    // A packet the demuxer marks corrupt is a report of its own.
+    if (p->flags & AV_PKT_FLAG_CORRUPT) until = end + kReportWindowUs;
 }
 
 void StateDeMux::FixTimestamps(MediaStateMachine* m, AVStream* stream, int slot) {
@@ -355,7 +438,7 @@ int StateFlush::StateHandle(MediaStateMachine* m) {
     }
     const int slot = m->slotIndex;
     if (slot == -1) {
-        if (EndedWellBeforeItsLength(m)) {
+        if (EndedWellBeforeItsLength(m) || LostTooMuchToDamage(m)) {
             // A damaged source never reads as converted, however much of it could be.
             SetEngineError(m->error, AVERROR_INVALIDDATA, "StateFlush::StateHandle");
             m_next = kStateError;

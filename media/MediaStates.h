@@ -40,6 +40,9 @@ public:
 
 private:
     void FixTimestamps(MediaStateMachine* machine, AVStream* stream, int slot);
+    // Notes the demuxer's new reports of damage, and the holes each stream shows after one.
+    void NoteReports(MediaStateMachine* machine, int ret);
+    void MeasureReportedHole(MediaStateMachine* machine, const AVStream* stream, int slot);
 
     std::array<int64_t, kMediaTypeSlots> m_lastPts{};
     std::array<int64_t, kMediaTypeSlots> m_lastDts{};
@@ -52,6 +55,13 @@ private:
     int64_t m_offset = 0;
     int m_coverOutput = -1;
     int m_readFailures = 0;
+    uint64_t m_reportsSeen = 0;
+    // Per slot, on the source's own times (µs): the latest end of its packets, and up to where
+    // its holes count as damage after a report (AV_NOPTS_VALUE: none pending).
+    std::array<int64_t, kMediaTypeSlots> m_packetEnd{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                                                     AV_NOPTS_VALUE};
+    std::array<int64_t, kMediaTypeSlots> m_watchUntil{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
+                                                      AV_NOPTS_VALUE};
 };
 
 class StateDeCode : public StateBase {

@@ -1,5 +1,7 @@
 #include "LVAdapterErrorResultData.h"
 
+#include <algorithm>
+
 #include "CtrlNames.h"
 #include "SEventSlot.h"
 #include "SItemPanel.h"
@@ -8,6 +10,8 @@
 namespace SOUI {
 
 namespace {
+
+constexpr int kOneLineWidth = 100000;  // wider than any reason
 
 int ReadHeight(pugi::xml_node node, const char* name, int fallback) {
     const pugi::xml_attribute attr = node.attribute(name);
@@ -21,8 +25,16 @@ int LVAdapterErrorResultData::getItemViewType(int position, DWORD /*dwState*/) {
     return m_rows[static_cast<size_t>(position)].kind == kHeadingRow ? kHeadingView : kFileView;
 }
 
-CSize LVAdapterErrorResultData::getViewDesiredSize(int position, SItemPanel* /*pItem*/, const CRect& /*rcContainer*/) {
-    return CSize(0, getItemViewType(position, 0) == kHeadingView ? m_titleHeight : m_textHeight);
+CSize LVAdapterErrorResultData::getViewDesiredSize(int position, SItemPanel* pItem, const CRect& /*rcContainer*/) {
+    if (getItemViewType(position, 0) != kHeadingView) return CSize(0, m_textHeight);
+    SWindow* text = pItem != nullptr ? pItem->FindChildByName(CtrlName(CN_text_header)) : nullptr;
+    if (text == nullptr) return CSize(0, m_titleHeight);
+    // A reason too long for one line wraps (an engine's record names its call and its cause):
+    // the row grows by the lines it adds.
+    pItem->UpdateChildrenPosition();
+    const int wrapped = text->GetDesiredSize(text->GetWindowRect().Width(), -1).cy;
+    const int oneLine = text->GetDesiredSize(kOneLineWidth, -1).cy;
+    return CSize(0, m_titleHeight + std::max(0, wrapped - oneLine));
 }
 
 void LVAdapterErrorResultData::InitByTemplate(pugi::xml_node xmlTemplate) {

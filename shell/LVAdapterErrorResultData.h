@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the failed-files dialog's list: one heading row per reason, then that reason's
 // files numbered from 1. Headings and files take the template's "itemtitle" and "itemtext"
-// forms; a file row shows its text shortened in the middle, the whole text as its tooltip.
+// forms; a heading too long for one line wraps and its row grows; a file row shows its text
+// shortened in the middle, the whole text as its tooltip.
 // Made with new and ended with Release (the list holds a reference). UI thread only.
 
 #include <string>

@@ -246,7 +246,9 @@ TEST(MCAudioConvertBaseTest, GapFillingAddsSilenceOnlyForGapsAboveATenthOfASecon
     } kCases[] = {
         {"0.2 s filled", true, 8820, 2000 + 8820, 2000 + 8820},
         {"0.05 s closed", true, 2205, 2000, 2000},
-        {"filling off keeps the frame's time", false, 8820, 2000, 2000 + 8820},
+        // The chain counts samples: a hole inside the sound is filled whatever the switch says.
+        {"filling off still keeps a hole as silence", false, 8820, 2000 + 8820, 2000 + 8820},
+        {"filling off: no silence before a late first frame", false, 0, 2000, 8820 + 2000, 8820},
         {"an overlap is pushed back", true, -500, 2000, 2000},
         {"silence before a late first frame", true, 0, 8820 + 2000, 8820 + 2000, 8820},
         {"kept source times: none before the first frame", true, 8820, 2000 + 8820, 441000 + 2000 + 8820, 441000,

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,8 @@ public:
     std::vector<Report> reports;
 };
 
+struct HeldCase;
+
 class MediaConverterTest : public MediaFixture {
 protected:
     int Convert(const std::filesystem::path& in, const std::filesystem::path& out, const EngineOptions& options = {}) {
@@ -45,6 +51,9 @@ protected:
         if (converter.Machine()) error = converter.Machine()->error;
         return ret;
     }
+    // Makes each case's source, converts it and checks the outcome (HeldCase, further down).
+    // `outputSuffix` follows the source's name in the result's name: empty keeps its container.
+    void ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cases, const std::string& outputSuffix = "");
     RecordingHandler handler;
     EngineError error;
 };
@@ -584,16 +593,17 @@ TEST_F(MediaConverterTest, SourceEndingWellBeforeItsStatedLengthFailsAsDamaged) 
 
 namespace {
 
-// `from` with its middle third of bytes zeroed: a copy whose middle was lost.
-void WriteMiddleZeroed(const std::filesystem::path& from, const std::filesystem::path& to) {
+// `from` with the bytes from `begin` to `end` (fractions of its size) zeroed: a copy whose
+// stretch was lost.
+void WriteZeroed(const std::filesystem::path& from, const std::filesystem::path& to, double begin, double end) {
     std::ifstream in(from, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto third = std::ptrdiff_t(bytes.size() / 3);
-    std::fill(bytes.begin() + third, bytes.begin() + 2 * third, '\0');
+    const auto at = [&](double share) { return bytes.begin() + std::ptrdiff_t(double(bytes.size()) * share); };
+    std::fill(at(begin), at(end), '\0');
     std::ofstream(to, std::ios::binary) << bytes;
 }
 
-enum class Damage { kNone, kFirstHalf, kMiddleZeroed };
+enum class Damage { kNone, kFirstHalf, kMiddleZeroed, kLastThirdZeroed };
 
 // ffmpeg's arguments for a 160x120 H.264/AAC clip of `video` s of pictures and `audio` s of sound
 // (0: none), with `extra` before the output name.
@@ -608,7 +618,48 @@ std::vector<std::string> ClipArgs(double video, double audio, std::vector<std::s
     return args;
 }
 
+// A source made by ffmpeg, perhaps damaged, and whether converting it must fail as damaged.
+struct HeldCase {
+    const char* name;
+    std::vector<std::string> make;  // ffmpeg's arguments before the output name
+    Damage damage;
+    bool damaged;
+    // A copy passes zeroed packets on as they are: only decoding finds them lost.
+    bool copiedToo = true;
+    double length = 0;  // > 0: the result's length in seconds (within 0.3 s)
+};
+
 }  // namespace
+
+// Converts each case's source decoded (as the video mission does) and copied.
+void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cases, const std::string& outputSuffix) {
+    for (const auto& c : cases) {
+        const auto made = PathIn(std::string("made-") + c.name);
+        std::vector<std::string> args = c.make;
+        args.push_back(made.string());
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(args)) << c.name;
+        const auto source = PathIn(c.name);
+        if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
+        else if (c.damage == Damage::kMiddleZeroed) WriteZeroed(made, source, 1.0 / 3, 2.0 / 3);
+        else if (c.damage == Damage::kLastThirdZeroed) WriteZeroed(made, source, 2.0 / 3, 1.0);
+        else std::filesystem::rename(made, source);
+        for (bool copy : {false, true}) {
+            if (copy && !c.copiedToo) continue;
+            SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + c.name + outputSuffix);
+            const int result = Convert(source, out, options);
+            if (!c.damaged) {
+                EXPECT_EQ(result, 0) << error.function << " " << error.message;
+                if (result == 0 && c.length > 0) EXPECT_NEAR(media_fixtures::ProbeDuration(out), c.length, 0.3);
+                continue;
+            }
+            EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+            EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+        }
+    }
+}
 
 // Every stream is held to the end the source states for it: a source cut off halfway whose
 // times start late, or whose sound cannot be decoded for a third of its length, fails as
@@ -626,14 +677,7 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
     const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
                                                 "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
                                                 "-c:v", "libx264", "-c:a", "aac"};
-    const struct {
-        const char* name;
-        std::vector<std::string> make;  // ffmpeg's arguments before the output name
-        Damage damage;
-        bool damaged;
-        // A copy passes zeroed packets on as they are: only decoding finds them lost.
-        bool copiedToo = true;
-    } kCases[] = {
+    ExpectEachHeldToItsEnd({
         {"late10-half.mp4", ClipArgs(20, 20, late10), Damage::kFirstHalf, true},
         {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
         {"late3-half.mp4", ClipArgs(20, 20, late3), Damage::kFirstHalf, true},
@@ -658,29 +702,178 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
         {"two-frames.mp4", ClipArgs(0.08, 0.08), Damage::kNone, false},
         {"short.mp4", ClipArgs(0.3, 0.3), Damage::kNone, false},
         {"short.mkv", ClipArgs(0.3, 0.3), Damage::kNone, false},
+    });
+}
+
+// Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
+// length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
+// header keeps it. Each converts to its full length.
+TEST_F(MediaConverterTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
+    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
+    const std::vector<std::string> ogg = {"-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"};
+    const auto late = [](std::vector<std::string> codecs) {
+        codecs.insert(codecs.end(), {"-output_ts_offset", "10"});
+        return ClipArgs(3, 3, codecs);
     };
-    for (const auto& c : kCases) {
-        const auto made = PathIn(std::string("made-") + c.name);
-        std::vector<std::string> args = c.make;
-        args.push_back(made.string());
-        ASSERT_TRUE(media_fixtures::RunFfmpeg(args)) << c.name;
-        const auto source = PathIn(c.name);
-        if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
-        else if (c.damage == Damage::kMiddleZeroed) WriteMiddleZeroed(made, source);
-        else std::filesystem::rename(made, source);
-        for (bool copy : {false, true}) {
-            if (copy && !c.copiedToo) continue;
-            SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
-            EngineOptions options = MissionOptions(0, false);
-            options.allowStreamCopy = copy;
-            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + c.name);
-            const int result = Convert(source, out, options);
-            if (!c.damaged) {
-                EXPECT_EQ(result, 0) << error.function << " " << error.message;
+    const auto lateSound = [](std::vector<std::string> codecs) {
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6",
+                                         "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=3"};
+        args.insert(args.end(), codecs.begin(), codecs.end());
+        return args;
+    };
+    ExpectEachHeldToItsEnd({
+        {"shorter-pictures.wmv", ClipArgs(3, 6, wmv), Damage::kNone, false, true, 6},
+        {"shorter-sound.wmv", ClipArgs(6, 3, wmv), Damage::kNone, false, true, 6},
+        {"shorter-pictures.ogg", ClipArgs(3, 6, ogg), Damage::kNone, false, true, 6},
+        {"shorter-sound.ogg", ClipArgs(6, 3, ogg), Damage::kNone, false, true, 6},
+        {"late-h264-aac.avi", late({}), Damage::kNone, false, true, 13},
+        {"late-mpeg4-mp3.avi", late({"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false, true, 13},
+        {"late-mpeg4-pcm.avi", late({"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false, true, 13},
+        {"late-sound-aac.avi", lateSound({"-c:v", "libx264", "-c:a", "aac"}), Damage::kNone, false, true, 6},
+        {"late-sound-mp3.avi", lateSound({"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false, true, 6},
+    }, ".mp4");
+}
+
+// What the demuxer reports damaged (a zeroed stretch it skips) fails the source in every
+// container, copied or decoded, whatever its times say; a hole nobody reports converts.
+TEST_F(MediaConverterTest, DamageTheDemuxerReportsFailsEveryContainer) {
+    const std::vector<std::string> webm = {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"};
+    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
+    // Here the demuxer hands out packets from before the zeroed bytes after its last report.
+    const std::vector<std::string> ts20 = {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=20", "-f", "lavfi",
+                                           "-i", "sine=frequency=440:sample_rate=48000:duration=20", "-c:v", "libx264",
+                                           "-c:a", "aac"};
+    ExpectEachHeldToItsEnd({
+        {"zeroed.mkv", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
+        {"zeroed-late-packets.ts", ts20, Damage::kMiddleZeroed, true},
+        {"zeroed.webm", ClipArgs(12, 12, webm), Damage::kMiddleZeroed, true},
+        {"zeroed.ts", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
+        {"zeroed.flv", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
+        {"end-zeroed.flv", ClipArgs(12, 12), Damage::kLastThirdZeroed, true},
+        {"zeroed.avi", ClipArgs(12, 12, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kMiddleZeroed, true, false},
+        {"sound-gap.ts", ClipArgs(10, 10, soundGap), Damage::kNone, false},
+        {"sound-gap.flv", ClipArgs(10, 10, soundGap), Damage::kNone, false},
+    }, ".mp4");
+}
+
+namespace {
+
+// `from` with the bytes of every sound packet from `seconds` on zeroed: an MP4 whose index
+// still names them.
+bool WriteSoundZeroedFrom(const std::filesystem::path& from, const std::filesystem::path& to, double seconds) {
+    std::string listing;
+    if (!media_fixtures::RunFfprobe({"-select_streams", "a:0", "-show_entries", "packet=pts_time,pos,size", "-of",
+                                     "csv=p=0", from.string()},
+                                    listing))
+        return false;
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream lines(listing);
+    int zeroed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        double time = 0;
+        long long size = 0, pos = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lld,%lld", &time, &size, &pos) != 3 || time < seconds) continue;
+        if (pos < 0 || size_t(pos + size) > bytes.size()) return false;
+        std::fill_n(bytes.begin() + pos, size, '\0');
+        ++zeroed;
+    }
+    std::ofstream(to, std::ios::binary) << bytes;
+    return zeroed > 0;
+}
+
+}  // namespace
+
+// Sound that cannot be decoded after 5 s of 10 fails the source, though its pictures are whole
+// and reach the end: each stream answers for its own data. The pictures alone convert.
+TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
+    std::vector<std::string> args = ClipArgs(10, 10);
+    const auto made = PathIn("made.mp4");
+    args.push_back(made.string());
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(args));
+    ASSERT_TRUE(WriteSoundZeroedFrom(made, PathIn("sound-lost.mp4"), 5.0));
+    for (const char* ext : {"mkv", "ts", "flv"}) {
+        const auto remuxed = PathIn(std::string("sound-lost.") + ext);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", PathIn("sound-lost.mp4").string(), "-c", "copy", remuxed.string()}))
+            << ext;
+    }
+    EngineOptions picturesOnly = MissionOptions(0, false);
+    picturesOnly.enableAudio = false;
+    for (const char* name : {"sound-lost.mp4", "sound-lost.mkv", "sound-lost.ts", "sound-lost.flv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Convert(PathIn(name), PathIn(std::string("out-") + name + ".mp4"), MissionOptions(0, false)),
+                  AVERROR_INVALIDDATA)
+            << error.function << " " << error.message;
+        EXPECT_EQ(Convert(PathIn(name), PathIn(std::string("pictures-") + name + ".mp4"), picturesOnly), 0)
+            << error.function << " " << error.message;
+    }
+}
+
+namespace {
+
+// The sound of `file` as 16 kHz mono samples, each at its time stamp (silence where none is).
+std::vector<int16_t> SoundByItsTimes(const std::filesystem::path& file, const std::filesystem::path& raw) {
+    if (!media_fixtures::RunFfmpeg({"-i", file.string(), "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1",
+                                    "-ar", "16000", "-f", "s16le", raw.string()}))
+        return {};
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+struct Tone {
+    double hertz = 0;  // from zero crossings
+    double rms = 0;
+};
+
+// The tone of `samples` (16 kHz) from `from` to `to` seconds.
+Tone ToneBetween(const std::vector<int16_t>& samples, double from, double to) {
+    const size_t begin = size_t(from * 16000), end = std::min(samples.size(), size_t(to * 16000));
+    Tone tone;
+    if (end <= begin + 1) return tone;
+    int crossings = 0;
+    double energy = 0;
+    for (size_t i = begin; i < end; ++i) {
+        energy += double(samples[i]) * samples[i];
+        if (i > begin && (samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    }
+    tone.hertz = crossings / 2.0 / (to - from);
+    tone.rms = std::sqrt(energy / double(end - begin));
+    return tone;
+}
+
+}  // namespace
+
+// Sound with no data from 3 to 6 s (its tone rises 100 Hz each second) keeps its times: the
+// hole stays silent and every second plays at its own time, in step with the pictures.
+TEST_F(MediaConverterTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
+    for (const char* name : {"hole.mkv", "hole.mp4", "hole.ts"}) {
+        SCOPED_TRACE(name);
+        const auto source = PathIn(name);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(
+            {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=9", "-f", "lavfi", "-i",
+             "aevalsrc='sin(2*PI*(200+100*floor(t))*t)':s=48000:d=9", "-af", "aselect='not(between(t,3,6))'", "-c:v",
+             "libx264", "-c:a", "aac", source.string()}));
+        const auto out = PathIn(std::string("out-") + name + ".mp4");
+        ASSERT_EQ(Convert(source, out, MissionOptions(0, false)), 0) << error.function << " " << error.message;
+        const std::vector<int16_t> sound = SoundByItsTimes(out, PathIn(std::string(name) + ".raw"));
+        for (int second = 0; second < 9; ++second) {
+            SCOPED_TRACE(second);
+            // The middle of each second: a shift of more than 0.1 s mixes in the next tone.
+            const Tone tone = ToneBetween(sound, second + 0.1, second + 0.9);
+            if (second >= 3 && second < 6) {
+                EXPECT_LT(tone.rms, 300.0);
                 continue;
             }
-            EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
-            EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+            EXPECT_GT(tone.rms, 3000.0);
+            EXPECT_NEAR(tone.hertz, 200.0 + 100.0 * second, 4.0);
+        }
+        for (const char* entry : {"stream=start_time", "stream=duration"}) {
+            SCOPED_TRACE(entry);
+            EXPECT_NEAR(std::atof(ProbeEntry(out, "v:0", entry).c_str()), std::atof(ProbeEntry(out, "a:0", entry).c_str()),
+                        0.1);
         }
     }
 }

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "AvPointers.h"
+#include "DemuxerLogWatch.h"
 #include "MCDeMuxerBase.h"
 #include "MCEnCoderBase.h"
 #include "MCMuxerBase.h"
@@ -458,7 +459,7 @@ TEST(OutputStreamParametersTest, RotationFromDisplayMatrix) {
         EXPECT_NEAR(GetStreamRotation(stream), c.want, 1e-3);
         EXPECT_EQ(g_logged.rfind("Odd rotation angle.\n", 0) == 0, c.warns) << g_logged;
     }
-    av_log_set_callback(av_log_default_callback);
+    DemuxerLogWatch::Install();  // the program's own callback, as before the capture
     StreamHolder plain;
     EXPECT_EQ(GetStreamRotation(plain.Video(AV_CODEC_ID_H264, 64, 64, {25, 1})), 0.0);
 }

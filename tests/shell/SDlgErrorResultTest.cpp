@@ -264,3 +264,46 @@ TEST_F(SDlgErrorResultTest, AHoveredFileRowTakesTheDarkerTextAndExportHeadingsTh
                                                   L"dlg_error_list_itemedit2"}));
     EXPECT_EQ(bar, L"dlg_error_list_itemtitle_img_export");
 }
+
+// A reason as long as an engine's record shows whole in its heading row: inside the row, and
+// its text within the box it is drawn in (wrapped when one line cannot hold it).
+TEST_F(SDlgErrorResultTest, ALongReasonShowsWholeInItsHeadingRow) {
+    const std::wstring reason = L"错误模块:StateFlush::StateHandle 错误信息:检测到无效数据输入(检测输入文件)";
+    FailureMap failures;
+    failures[reason] = {L"/home/用户/视频/a.mp4"};
+    failures[L"输出路径错误"] = {L"/home/用户/视频/b.mp4"};
+    SDlgErrorResult dlg(SDlgErrorResult::kExportFailed, L"导出失败，失败原因如下", failures, L"", L"提示");
+    struct Shown {
+        std::wstring text;
+        SOUI::CRect box;    // the heading text's, in its row
+        SOUI::CSize needs;  // its text's extent at the box's width
+        int rowWidth = 0;
+        int rowHeight = 0;
+    };
+    std::vector<Shown> headings;
+    Run(dlg, [&](SDlgErrorResult& d) -> std::optional<INT_PTR> {
+        auto* list = d.FindChildByName2<SOUI::SListView>(L"lv_filter");
+        for (int i = 0; i < list->GetAdapter()->getCount(); ++i) {
+            SOUI::SItemPanel* panel = list->GetItemPanel(i);
+            SOUI::SWindow* header = panel ? panel->FindChildByName(L"text_header") : nullptr;
+            if (header == nullptr) continue;
+            const SOUI::CRect box = header->GetWindowRect();
+            const SOUI::CRect row = panel->GetItemRect();
+            headings.push_back({header->GetWindowText().c_str(), box, header->GetDesiredSize(box.Width(), -1),
+                                row.Width(), row.Height()});
+        }
+        return 1;
+    });
+    ASSERT_EQ(headings.size(), 2u);
+    for (size_t i = 0; i < headings.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Shown& h = headings[i];
+        EXPECT_GE(h.box.left, 0);
+        EXPECT_LE(h.box.right, h.rowWidth);
+        EXPECT_GE(h.box.top, 0);
+        EXPECT_LE(h.box.bottom, h.rowHeight);
+        EXPECT_LE(h.needs.cx, h.box.Width());
+        EXPECT_LE(h.needs.cy, h.box.Height());
+    }
+    EXPECT_EQ(headings[1].text, reason);
+}

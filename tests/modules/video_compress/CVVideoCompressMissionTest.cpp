@@ -442,15 +442,19 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
     ExpectFailedWithNothingLeft(*row);
 }
 
-// A source cut off halfway whose index still states its full length fails with the engine's
-// damaged-source reason instead of passing as a video of half the length.
+// A source cut off halfway whose index still states its full length, or one whose middle the
+// demuxer had to skip, fails with the engine's damaged-source reason instead of passing as a
+// video with a third or a half missing.
 TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
-    const auto row = Row("half.mp4", "half.mp4", 150000);
-    Mission mission(row, settings);
-    EXPECT_EQ(mission.Run(), AVERROR_INVALIDDATA);
-    EXPECT_EQ(row->errorCode, AVERROR_INVALIDDATA);
-    EXPECT_NE(row->errorText.find(L"检测到无效数据输入(检测输入文件)"), std::wstring::npos) << row->errorText;
-    ExpectFailedWithNothingLeft(*row);
+    for (const char* name : {"half.mp4", "zeroed.mkv"}) {
+        SCOPED_TRACE(name);
+        const auto row = Row(name, name, 150000);
+        Mission mission(row, settings);
+        EXPECT_EQ(mission.Run(), AVERROR_INVALIDDATA);
+        EXPECT_EQ(row->errorCode, AVERROR_INVALIDDATA);
+        EXPECT_NE(row->errorText.find(L"检测到无效数据输入(检测输入文件)"), std::wstring::npos) << row->errorText;
+        ExpectFailedWithNothingLeft(*row);
+    }
 }
 
 // Odd names and containers: each row ends with an output or a reason, and no source changes.

@@ -61,6 +61,8 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "late.mp4", "late.mkv"  "h264-30.mp4" made again with times starting at 10 h
 //   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
 //                  front: its index still states 10 s
+//   "zeroed.mkv"   a 12 s 160x120 H.264/AAC Matroska file with the middle third of its bytes
+//                  zeroed: the demuxer skips them and says so
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -117,6 +119,16 @@ inline fs::path Clip(const std::string& name) {
         spec.seconds = 10;
         ok = MakeClip(full, spec);
         if (ok) testing_support::WriteTruncated(full, file, fs::file_size(full) / 2);
+    }
+    if (name == "zeroed.mkv") {
+        const fs::path full = folder.path() / "full-12s.mkv";
+        ClipSpec spec = Spec(160, 120, 25, true, "libx264", {});
+        spec.seconds = 12;
+        ok = MakeClip(full, spec);
+        std::string bytes = testing_support::FileBytes(full);
+        const size_t third = bytes.size() / 3;
+        bytes.replace(third, third, third, '\0');
+        WriteBytes(file, bytes);
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
     if (name == "empty.mp4") WriteBytes(file, "");
