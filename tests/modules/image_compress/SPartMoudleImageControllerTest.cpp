@@ -12,6 +12,7 @@
 #include "ImgTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "PendingArgs.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
@@ -445,6 +446,10 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileNothingConverts
 
 // A page that is left hears no tick of its timer (the main window hands them to the current
 // page), so the timer rests as the page goes, whatever it was doing, and wakes when it comes back.
+// A launch for another page first asks the image page to let go, then loads that page while the
+// image page is still current (the notices of rows that come reach the current page), and only
+// then switches: the page that was let go is not woken by them, or its timer would wake the
+// program for good.
 TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileThePageIsLeft) {
     Page();
     const HWND main = Main()->GetHwnd();
@@ -452,10 +457,28 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileThePageIsLeft) 
         return TimerRuns(SPartMoudleImageController::kProgressTimer, SPartMoudleImageController::kProgressTimerMs);
     };
     ASSERT_TRUE(runs()) << "from the page's first show";
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        boxAnswer = 1;
-        ASSERT_TRUE(Registry().SwitchTo(pass == 0 ? CModuleRegistry::kPdfCompress : CModuleRegistry::kHomeId));
+    const struct {
+        int target;
+        bool byLaunch;
+    } kCases[] = {{CModuleRegistry::kPdfCompress, false},
+                  {CModuleRegistry::kHomeId, false},
+                  {CModuleRegistry::kPdfCompress, true},
+                  {CModuleRegistry::kHomeId, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.target << (c.byLaunch ? " by a launch" : ""));
+        boxAnswer = 1;  // "切换将清空当前列表文件…": 确定
+        if (c.byLaunch) {
+            CiImageItem item;
+            item.path = L"/in/a.png";
+            item.fileName = item.path;
+            CiBllMain::Instance().taskMgr.items.Put(item);
+            Page().UpdateListUi();
+            Page().OnTimer(SPartMoudleImageController::kProgressTimer);  // the batch is over: it rests
+            ASSERT_FALSE(runs());
+            ASSERT_TRUE(LeaveCurrentPageFor(&Registry(), c.target));
+            ::SendMessageW(main, SDlgMain::kMsgFileLoaded, 0, 0);
+        }
+        ASSERT_TRUE(Registry().SwitchTo(c.target));
         win32::PumpPending();
         ::SendMessageW(main, WM_TIMER, SPartMoudleImageController::kProgressTimer, 0);
         EXPECT_FALSE(runs()) << "the page was left";
