@@ -13,12 +13,14 @@
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "PendingArgs.h"
+#include "SClipboard.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SProgress.h"
 #include "ScriptedFileDialog.h"
 #include "SRadioBox.h"
+#include "SRecordingClipboard.h"
 #include "SWindow.h"
 #include "TaskProbe.h"
 #include "TempDir.h"
@@ -159,6 +161,45 @@ TEST_F(SPartMoudleImageControllerTest, TypedNumbersAreClampedIntoTheirRangeAndSt
             EXPECT_EQ(RatioPercent(stored.ratioSize), c.stored);
         }
     }
+}
+
+// The user types or pastes digits only, and no more of them than the box's numbers need: a
+// paste with anything else is refused whole ("1e3" would have been 1000), a longer one is cut.
+TEST_F(SPartMoudleImageControllerTest, NumberBoxesTakeDigitsUpToTheirLength) {
+    Page();
+    auto clipboard = std::make_shared<SOUI::SRecordingClipboard>();
+    SOUI::SClipboard::Install(clipboard);
+    const struct {
+        const wchar_t* edit;
+        int maxDigits;
+        const wchar_t* longPaste;
+        const wchar_t* shown;  // after the long paste
+    } kCases[] = {
+        {L"edit_cmpsValRatio", 3, L"0042", L"004"},
+        {L"edit_cmpsSizeRatio", 3, L"0042", L"004"},
+        {L"edit_cmpsPixelWidth", 5, L"123456", L"12345"},
+        {L"edit_cmpsPixelHeight", 5, L"123456", L"12345"},
+        {L"edit_cmpsSize", 6, L"1234567", L"123456"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.edit);
+        SOUI::SCtrlEditEx* e = Page().FindChildEditEx(c.edit);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->IsNumberOnly());
+        EXPECT_EQ(e->GetMaxBuf(), c.maxDigits);
+        Type(c.edit, L"12");
+        for (const wchar_t* refused : {L"1e3", L"abc", L"-5", L"3.5"}) {
+            e->SelectAll();
+            clipboard->SetText(refused);
+            EXPECT_FALSE(e->Paste()) << refused;
+            EXPECT_EQ(Text(c.edit), L"12") << refused;
+        }
+        e->SelectAll();
+        clipboard->SetText(c.longPaste);
+        EXPECT_TRUE(e->Paste());
+        EXPECT_EQ(Text(c.edit), c.shown);
+    }
+    SOUI::SClipboard::Install(nullptr);
 }
 
 TEST_F(SPartMoudleImageControllerTest, StepButtonsStayWithinOneToTheirMaximum) {
