@@ -12,6 +12,7 @@
 
 #include "CTaskPool.h"
 #include "CiImageList.h"
+#include "ImgConvert.h"
 #include "ImgConvertParam.h"
 
 class CConvertTask;
