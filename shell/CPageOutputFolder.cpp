@@ -22,9 +22,10 @@ bool Fits(SWindow* box, const std::wstring& text, int width) {
     return MeasureWindowText(box, SStringW(text.c_str())).cx <= width;
 }
 
-// `text` with characters around its middle replaced by "..." until it fits.
+// `text` with characters around its middle replaced by "..." until it fits; the dots always
+// stand for at least one character.
 std::wstring CutMiddle(SWindow* box, const std::wstring& text, int width) {
-    for (size_t keep = text.size(); keep > 0; --keep) {
+    for (size_t keep = text.size() - 1; keep > 0 && keep < text.size(); --keep) {
         const size_t front = keep / 2;
         std::wstring cut = text.substr(0, front) + kDots + text.substr(text.size() - (keep - front));
         if (Fits(box, cut, width)) return cut;
@@ -33,28 +34,32 @@ std::wstring CutMiddle(SWindow* box, const std::wstring& text, int width) {
 }
 
 // `folder` (ending in a separator) with `sub` (the product sub-folder, or empty) below it, as it
-// fits `width`: whole when it fits. Otherwise as many of the folder's last names as fit stay
-// whole after "..." and as much of its beginning as still fits, so two folders that end alike
-// stay apart; the sub-folder's name, the same for every folder, is shown beside them only while
-// it fits ("..." or nothing stands for it then). Only a last name wider than the box is cut.
+// fits `width`: whole when it fits, then the folder whole with "..." for the sub-folder's name.
+// Otherwise as many of the folder's last names as fit stay whole after "..." and as much of its
+// beginning as still fits, so two folders that end alike stay apart; the sub-folder's name, the
+// same for every folder, is shown beside them only while it fits ("..." or nothing stands for it
+// then). Only a last name wider than the box is cut. "..." never stands for nothing.
 std::wstring FitFolder(SWindow* box, const std::wstring& folder, const std::wstring& sub, int width) {
     const std::wstring subPart = sub.empty() ? std::wstring() : sub + kPathSep;
     if (Fits(box, folder + subPart, width)) return folder + subPart;
+    const std::wstring subDots = sub.empty() ? std::wstring() : std::wstring(kDots) + kPathSep;
+    if (!sub.empty() && Fits(box, folder + subDots, width)) return folder + subDots;
     // Separators that begin a tail of whole last names, the longest tail first; the root's would
     // keep the whole path.
     std::vector<size_t> tails;
     for (size_t i = 1; i + 1 < folder.size(); ++i) {
         if (folder[i] == kPathSep) tails.push_back(i);
     }
-    const std::wstring subForms[] = {subPart, sub.empty() ? std::wstring() : std::wstring(kDots) + kPathSep, L""};
+    const std::wstring subForms[] = {subPart, subDots, L""};
     for (size_t start : tails) {
         const std::wstring names = kDots + folder.substr(start);
         for (const std::wstring& subForm : subForms) {
             const std::wstring rest = names + subForm;
             if (!Fits(box, rest, width)) continue;
-            // The room left shows the folder's beginning.
+            // The room left shows the folder's beginning; all of it leaves nothing for the dots.
             size_t head = 0;
             while (head < start && Fits(box, folder.substr(0, head + 1) + rest, width)) ++head;
+            if (head == start) return folder + subForm;
             return folder.substr(0, head) + rest;
         }
     }

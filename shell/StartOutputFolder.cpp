@@ -1,11 +1,14 @@
 #include "StartOutputFolder.h"
 
+#include <unistd.h>
+
 #include "FileApi.h"
 #include "GlobalSetting.h"
 #include "MainWindowHandle.h"
 #include "MissionOutputFolder.h"
 #include "OutputDirectoryCheck.h"
 #include "SUIShareCustom.h"
+#include "Utf.h"
 #include "WinUser.h"
 
 namespace {
@@ -43,11 +46,16 @@ bool PrepareStartOutputFolder(std::wstring& outputDir, int outputType, const Out
     if (subFolder) requested += std::wstring(L"/") + kProductSubFolder;
     const bool existed = PathIsDirectoryW(requested.c_str()) != FALSE;
     std::wstring answer = check ? check(requested) : requested;
-    if (answer.empty()) return false;
-    // The check makes the folder: a sub-folder it made belongs to the run that starts now.
-    if (subFolder && !existed && answer == requested && PathIsDirectoryW(requested.c_str())) {
-        NoteMadeOutputFolder(requested);
+    // The check makes the folder: a sub-folder it made belongs to the run that starts now in it,
+    // and goes again (while empty) when none does.
+    if (subFolder && !existed && PathIsDirectoryW(requested.c_str())) {
+        if (answer == requested) {
+            NoteMadeOutputFolder(requested);
+        } else {
+            (void)::rmdir(win32::PathToNative(requested).c_str());
+        }
     }
+    if (answer.empty()) return false;
     if (subFolder) {
         answer = CutLastComponent(answer);
         requested = CutLastComponent(requested);

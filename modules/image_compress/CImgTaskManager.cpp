@@ -39,12 +39,13 @@ CImgTaskManager::CImgTaskManager(unsigned hardwareThreads) {
 // Tasks hold the items' cells, not the items: the pool may end after the list.
 CImgTaskManager::~CImgTaskManager() { CancelAll(true); }
 
-int CImgTaskManager::AnalyzeFile(const SStringW& path, HWND notify, CiImageItem& item) {
+int CImgTaskManager::AnalyzeFile(const SStringW& path, HWND notify, CiImageItem& item, ImgFailure* failure) {
     SetOwnerWindow(notify);
     CImgTaskResult result;
     result.inputPath = path;
     CImgAnalyzeTask().Run(&result);
     if (result.state != CImgTaskResult::kAnalyzed) {
+        if (failure != nullptr) *failure = result.failure;
         return result.failure.kind == ImgFailureKind::kTooLarge ? kAnalyzeTooLarge : result.state;
     }
     const std::wstring& text = path.str();

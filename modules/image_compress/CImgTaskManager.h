@@ -12,6 +12,7 @@
 
 #include "CTaskPool.h"
 #include "CiImageList.h"
+#include "ImgConvert.h"
 #include "ImgConvertParam.h"
 
 class CConvertTask;
@@ -31,7 +32,8 @@ public:
 
     // Analyses `path` on this thread and fills `item` on success: 0 filled, 1 unreadable,
     // 3 empty path, kAnalyzeTooLarge beyond what the engine takes (the item is untouched then).
-    int AnalyzeFile(const SStringW& path, HWND notify, CiImageItem& item);
+    // `failure` (may be null) says what an unreadable one was about.
+    int AnalyzeFile(const SStringW& path, HWND notify, CiImageItem& item, ImgFailure* failure = nullptr);
     static constexpr int kAnalyzeTooLarge = 4;
     // Makes one task for the item with `param` ("keepfmt" takes the item's extension) and
     // queues it; 1.

@@ -344,12 +344,13 @@ std::wstring CiBllMain::AcceptLoadedFile(const std::wstring& path, HWND main) {
     if (!taskMgr.IsReadableExtension(SStringW(path))) return L"不支持该文件格式";
     if (taskMgr.items.IndexOf(SStringW(path)) >= 0) return L"已存在重复文件";
     CiImageItem item;
-    switch (taskMgr.AnalyzeFile(SStringW(path), main, item)) {
+    ImgFailure failure;
+    switch (taskMgr.AnalyzeFile(SStringW(path), main, item, &failure)) {
     case 0:
         taskMgr.items.Put(item);
         return L"";
     case 1:
-        return L"解析失败";
+        return ImgAddRefusal(failure, L"解析失败");
     case 3:
         return L"获取信息失败";
     case CImgTaskManager::kAnalyzeTooLarge:

@@ -16,6 +16,10 @@ bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err ==
 
 }  // namespace
 
+const wchar_t* ImgAddRefusal(const ImgFailure& failure, const wchar_t* otherwise) {
+    return failure.kind == ImgFailureKind::kSourceFile && IsPermissionError(failure.error) ? kNoPermission : otherwise;
+}
+
 const wchar_t* ImgFailureReason(const ImgFailure& failure) {
     switch (failure.kind) {
     case ImgFailureKind::kSourceFile:

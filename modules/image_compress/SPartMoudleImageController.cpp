@@ -130,7 +130,9 @@ void SPartMoudleImageController::OnInit() {
     }
     RefreshOutputDir();
     if (m_initialised.load()) {
-        WakeProgressTimer();  // the page is shown again
+        // The page is shown again: its timer ticks until nothing runs or loads.
+        SetTimer(m_hwndMain, kProgressTimer, kProgressTimerMs, nullptr);
+        m_progressResting = false;
         UpdateHeaderText();
         RefreshList();
         return;
@@ -257,9 +259,10 @@ void SPartMoudleImageController::UpdateListUi() {
 
 bool SPartMoudleImageController::ConfirmSwitch(const std::wstring& targetTitle) {
     if (Bll().ConfirmSwitch(targetTitle) == 0) return false;
-    // A page that is left hears no tick: its timer rests until the page is shown again.
+    // A page that is left hears no tick: its timer stops until the page is shown again, and
+    // nothing wakes it meanwhile (rows loaded for the next page are still announced to this one).
     KillTimer(m_hwndMain, kProgressTimer);
-    m_progressResting = true;
+    m_progressResting = false;
     return true;
 }
 

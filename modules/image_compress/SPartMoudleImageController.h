@@ -99,5 +99,7 @@ private:
     void SetButtons(const NumberField& field, bool upEnabled, bool downEnabled);
     // The progress timer ticks while work runs or rows come; it rests once nothing does.
     void WakeProgressTimer();
+    // The timer stopped because nothing ran or loaded while the page was current; false once
+    // the page is left, so nothing wakes it then.
     bool m_progressResting = false;
 };

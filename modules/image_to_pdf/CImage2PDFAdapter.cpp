@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ImgFailureReason.h"
 #include "SCtrlHeaderCtrl.h"
 
 using namespace SOUI;
@@ -19,7 +20,8 @@ CImage2PDFAdapter::CImage2PDFAdapter(const Widgets& widgets, CImage2PDFControlle
 
 std::wstring CImage2PDFAdapter::AddItem(const std::wstring& path) {
     return rows.Add(path, [](const CImage2PDFItem& item) {
-        return item.width > 0 && item.height > 0 ? std::wstring() : std::wstring(kReasonUnreadable);
+        return item.width > 0 && item.height > 0 ? std::wstring()
+                                                 : std::wstring(ImgAddRefusal(item.measureFailure, kReasonUnreadable));
     });
 }
 

@@ -19,7 +19,10 @@ CImage2PDFItem::CImage2PDFItem(const std::wstring& path, const SizeProbe& probe)
     }
 }
 
-CImage2PDFItem::CImage2PDFItem(const std::wstring& path) : CImage2PDFItem(path, ImageSizeProbe) {}
+CImage2PDFItem::CImage2PDFItem(const std::wstring& path)
+    : CImage2PDFItem(path, [this](const std::wstring& source, int32_t& w, int32_t& h) {
+          return MeasureImage(source, w, h, measureFailure);
+      }) {}
 
 bool CImage2PDFItem::ImageSizeProbe(const std::wstring& path, int32_t& width, int32_t& height) {
     ImgFailure failure;

@@ -23,7 +23,7 @@ public:
     // Never fails: an image the probe cannot read gets width and height 0 (the list then refuses
     // it), a missing file size 0.
     CImage2PDFItem(const std::wstring& path, const SizeProbe& probe);
-    // Measured by the image library (ImageSizeProbe).
+    // Measured by the image library (MeasureImage), which leaves what failed in measureFailure.
     explicit CImage2PDFItem(const std::wstring& path);
 
     // The image library's measure of an image: its upright size in pixels.
@@ -51,4 +51,5 @@ public:
     bool& alive{ready};  // under mutex
     int32_t width = 0;   // pixels; 0 when the image cannot be read
     int32_t height = 0;
+    ImgFailure measureFailure;  // why the image library could not measure it, if it could not
 };

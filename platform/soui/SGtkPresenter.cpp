@@ -400,6 +400,30 @@ bool SGtkPresenter::TakePreedit(SStringW* text, int* cursor) {
 void SGtkPresenter::OnInvalidate(const CRect& rc) {
     if (m_area == nullptr || rc.IsRectEmpty()) return;
     gtk_widget_queue_draw_area(m_area, rc.left, rc.top, rc.Width(), rc.Height());
+    // Owned windows that paint this picture under theirs (a mask, the dialog over it) show the
+    // change too, or the page would look frozen while its question is open.
+    CRect rcSelf;
+    ::GetWindowRect(m_hwnd, &rcSelf);
+    std::unique_ptr<GList, decltype(&g_list_free)> windows(gtk_window_list_toplevels(), &g_list_free);
+    for (GList* it = windows.get(); it != nullptr; it = it->next) {
+        auto* other = static_cast<SGtkPresenter*>(g_object_get_data(G_OBJECT(it->data), kPresenterKey));
+        if (other == nullptr || other == this || other->m_area == nullptr || !other->ShowsPictureOf(this)) continue;
+        CRect rcOther;
+        ::GetWindowRect(other->m_hwnd, &rcOther);
+        CRect shown = rc;
+        shown.OffsetRect(rcSelf.left - rcOther.left, rcSelf.top - rcOther.top);
+        gtk_widget_queue_draw_area(other->m_area, shown.left, shown.top, shown.Width(), shown.Height());
+    }
+}
+
+bool SGtkPresenter::ShowsPictureOf(const SGtkPresenter* owner) const {
+    if (!PaintsOverOwner()) return false;
+    // PaintAsShown goes down the owners while each window on the way is layered.
+    for (const SGtkPresenter* p = this; p != nullptr && p->m_host != nullptr && p->m_host->IsTranslucent();) {
+        p = p->OwnerPresenter();
+        if (p == owner) return true;
+    }
+    return false;
 }
 
 void SGtkPresenter::OnHostPaintNow() {

@@ -123,6 +123,9 @@ private:
     // clear comes out black), so a layered owned window (a modal dialog's mask, the dialog over
     // it) paints its content over its owners' last pictures itself, opaque.
     bool PaintsOverOwner() const;
+    // True when this window paints over its owners and `owner`'s picture is among what it
+    // paints under its own.
+    bool ShowsPictureOf(const SGtkPresenter* owner) const;
     // False (nothing painted) unless PaintsOverOwner().
     bool PaintOverOwner(cairo_t* cr) const;
     // Paints the host's picture where it lies relative to `origin` (screen pixels), a layered

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,6 +40,27 @@ std::vector<std::wstring> List(const std::wstring& path) {
     std::vector<std::wstring> out;
     ListFilesRecursive(path.c_str(), out);
     return out;
+}
+
+// What a walk of `root` hands on, as far as its first 1000 entries: a walk that repeats itself
+// is stopped long before it would end (or exhaust the machine) on its own, and the test fails
+// readably. Each folder on the way down holds a descriptor, so a few dozen more than are open
+// bound its depth too (a folder it cannot open is handed on as an entry): a cycle walked
+// without end would otherwise overflow the stack before it handed on anything. `completed` says
+// whether the walk ended by itself.
+std::vector<std::wstring> BoundedWalk(const std::wstring& root, bool& completed) {
+    rlimit saved{};
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto open = static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    const rlimit capped{std::min(saved.rlim_cur, open + 64), saved.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &capped), 0);
+    std::vector<std::wstring> found;
+    completed = WalkFiles(root, [&found](std::wstring&& path, bool) {
+        found.push_back(std::move(path));
+        return found.size() < 1000;
+    });
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    return found;
 }
 
 // Files the shell would have opened; installed for the test's lifetime.
@@ -102,7 +125,12 @@ TEST(FileOpsTest, ListFollowsLinksButNotIntoACycle) {
     fs::create_directory_symlink(dir.path() / "tree" / "a", dir.path() / "tree" / "sibling");
     const std::wstring root = dir.Wide() + L"/tree";
     // "a" is met before the link "sibling" to it, so its file is listed once, under "a".
-    EXPECT_EQ(List(root), (std::vector<std::wstring>{root + L"/a/y.jpg", root + L"/out/z.jpg", root + L"/x.jpg"}));
+    bool completed = false;
+    const std::vector<std::wstring> found = BoundedWalk(root, completed);
+    EXPECT_TRUE(completed) << "the walk went round the cycle";
+    const std::vector<std::wstring> want = {root + L"/a/y.jpg", root + L"/out/z.jpg", root + L"/x.jpg"};
+    ASSERT_EQ(found.size(), want.size());  // not a thousand paths printed
+    EXPECT_EQ(found, want);
 }
 
 // Each folder is walked once however many links lead to it: a lattice of links would otherwise
@@ -137,13 +165,10 @@ TEST(FileOpsTest, EachFolderIsWalkedOnceWhateverLinksLeadToIt) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::wstring> found;
-        // Stops a walk that repeats itself long before it would end on its own.
-        const bool completed = WalkFiles(c.root, [&found](std::wstring&& path, bool) {
-            found.push_back(std::move(path));
-            return found.size() < 1000;
-        });
+        bool completed = false;
+        const std::vector<std::wstring> found = BoundedWalk(c.root, completed);
         EXPECT_TRUE(completed);
+        ASSERT_EQ(found.size(), c.want.size());
         EXPECT_EQ(found, c.want);
     }
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,30 @@ void AppendToRecord(const std::string& bytes) {
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
     ::close(fd);
+}
+
+// Makes each file in a child that lists it as a hidden output (by the older record's bare path
+// when its flag is set) and is then killed, as a run killed in its middle.
+void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        for (const auto& [p, oldLine] : files) {
+            fs::create_directories(p.parent_path());
+            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) _exit(1);
+            if (oldLine) {
+                AppendToRecord(p.string() + "\n");
+            } else {
+                win32::RecordHiddenOutput(p.string(), fd);
+            }
+            ::close(fd);
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
 }
 
 class ProcessScratchTest : public ::testing::Test {
@@ -243,7 +269,6 @@ TEST_F(ProcessScratchTest, ListedFilesThatAreNotTheProgramsStay) {
         const char* file;
         std::function<void(const fs::path&)> afterKill;
         bool oldLine = false;  // listed by a version that noted no device and inode
-        bool needsRoot = false;
     } kCases[] = {
         {"the program's own", ".own.a1B2c3D4.pdf", nullptr},
         {"a user's file saved over it", ".draft.a1B2c3D4.txt",
@@ -256,33 +281,13 @@ TEST_F(ProcessScratchTest, ListedFilesThatAreNotTheProgramsStay) {
              fs::rename(out.path() / "moved", out.path() / "real");
              fs::create_directory_symlink("real", out.path() / "moved");
          }},
-        {"another user's", ".theirs.a1B2c3D4.pdf",
-         [](const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); }, false, true},
         {"a user's dot-file listed without device and inode", ".notes.20241215", nullptr, true},
     };
-    const bool root = ::geteuid() == 0;
-    const pid_t killed = ::fork();
-    ASSERT_GE(killed, 0);
-    if (killed == 0) {
-        for (const auto& c : kCases) {
-            const fs::path p = out.path() / c.file;
-            fs::create_directories(p.parent_path());
-            const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) _exit(1);
-            if (c.oldLine) {
-                AppendToRecord(p.string() + "\n");
-            } else {
-                win32::RecordHiddenOutput(p.string(), fd);
-            }
-            ::close(fd);
-        }
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::pair<fs::path, bool>> files;
+    for (const auto& c : kCases) files.emplace_back(out.path() / c.file, c.oldLine);
+    ASSERT_NO_FATAL_FAILURE(ListInAKilledProcess(files));
     for (const auto& c : kCases) {
-        if (c.afterKill && (!c.needsRoot || root)) c.afterKill(out.path() / c.file);
+        if (c.afterKill) c.afterKill(out.path() / c.file);
     }
 
     EXPECT_EQ(win32::RemoveStaleScratch(), 1);
@@ -290,11 +295,50 @@ TEST_F(ProcessScratchTest, ListedFilesThatAreNotTheProgramsStay) {
     for (const auto& c : kCases) {
         if (c.afterKill == nullptr && !c.oldLine) continue;
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !root) continue;
         EXPECT_TRUE(fs::exists(fs::symlink_status(out.path() / c.file)));
     }
     EXPECT_TRUE(fs::exists(out.path() / "real/.shot.a1B2c3D4.png"));
-    if (!root) GTEST_SKIP() << "another user's file needs root to be made";
+}
+
+// A listed file that now belongs to another user stays; as root (where CI runs), which may give
+// a file away and would otherwise remove anyone's.
+TEST_F(ProcessScratchTest, AListedFileOfAnotherUserStays) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
+    TempDir out;
+    const fs::path own = out.path() / ".own.a1B2c3D4.pdf";
+    const fs::path theirs = out.path() / ".theirs.a1B2c3D4.pdf";
+    ASSERT_NO_FATAL_FAILURE(ListInAKilledProcess({{own, false}, {theirs, false}}));
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+    EXPECT_FALSE(fs::exists(own)) << "the program's own file stays";
+    EXPECT_TRUE(fs::exists(theirs));
+}
+
+// A record that is a link is never followed, also when it points at a real record naming a
+// user's file as the program lists one: the same record in place would remove that file.
+TEST_F(ProcessScratchTest, ARecordThatIsALinkToARealRecordIsNotFollowed) {
+    const struct {
+        const char* name;
+        bool link;
+    } kCases[] = {{"the record itself", false}, {"a link to it", true}};
+    int pid = 4000000100;  // beyond any pid
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const fs::path draft = out.WriteFile(".draft.a1B2c3D4.txt", "my draft");
+        const fs::path record = out.WriteFile("record", IdentityLine(draft, draft.string()) + "\n");
+        const fs::path folder = fs::path(win32::ScratchRoot()) / std::to_string(++pid);
+        fs::create_directories(folder);
+        if (c.link) {
+            fs::create_symlink(record, folder / win32::kHiddenOutputList);
+        } else {
+            fs::copy_file(record, folder / win32::kHiddenOutputList);
+        }
+        EXPECT_EQ(StartInChild(), 1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+        EXPECT_EQ(fs::exists(draft), c.link);
+        EXPECT_TRUE(fs::exists(record));
+    }
 }
 
 TEST(HiddenOutputNameTest, KnowsOurHiddenNamesOnly) {

@@ -109,6 +109,15 @@ protected:
         host.ShowWindow(SW_SHOW);
         return PumpUntil([&] { return presenter->IsMapped(); }) ? presenter : nullptr;
     }
+    // Creates `host` owned by `owner` at (x, y), shows it without activating it and waits until
+    // the server maps it; null on failure.
+    static SGtkPresenter* ShowOwned(SHostWnd& host, HWND owner, int x, int y) {
+        if (host.Create(owner, WS_POPUP, 0, x, y, 0, 0) == nullptr) return nullptr;
+        auto* presenter = dynamic_cast<SGtkPresenter*>(host.GetPresenter());
+        if (presenter == nullptr) return nullptr;
+        host.ShowWindow(SW_SHOWNOACTIVATE);
+        return PumpUntil([&] { return presenter->IsMapped(); }) ? presenter : nullptr;
+    }
     // The colour (0xRRGGBB) the X server shows at a client point of the host.
     unsigned long ScreenPixel(GtkWindow* window, const CPoint& client) {
         int x = 0, y = 0;
@@ -704,9 +713,9 @@ TEST_F(GtkHostTest, AHostsMinimumSizeReachesTheWindowManagerInPixelsAtItsScale) 
     EXPECT_LE(none.cy, 1);
 }
 
-TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmed) {
+TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmedAsItChanges) {
     // A page in four colours on a green backdrop, a mask (half-alpha black over the body, a
-    // clear margin of 7 px past the page) over it.
+    // clear margin of 7 px past the page) over it, and a dialog over the mask.
     struct Spot {
         const char* pos;  // the quarter of the page in that colour
         CPoint at;        // in the page's client area
@@ -720,7 +729,8 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
     std::string pageXml = "<SOUI width='120' height='80'><root>";
     for (const Spot& s : kSpots) {
         char quarter[96];
-        std::snprintf(quarter, sizeof quarter, "<window pos='%s' colorBkgnd='#%06lX'/>", s.pos, s.colour);
+        std::snprintf(quarter, sizeof quarter, "<window name='q%d' pos='%s' colorBkgnd='#%06lX'/>",
+                      static_cast<int>(&s - kSpots), s.pos, s.colour);
         pageXml += quarter;
     }
     kit.WriteRes("layout", "page.xml", pageXml + "</root></SOUI>");
@@ -744,11 +754,8 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(backdropPresenter->GetGtkWindow(), CPoint(35, 35)) == kBackdrop; }));
 
     SHostWnd dim(L"LAYOUT:dim");
-    ASSERT_NE(dim.Create(page, WS_POPUP, 0, 33, 33, 0, 0), nullptr);
-    auto* dimPresenter = dynamic_cast<SGtkPresenter*>(dim.GetPresenter());
+    SGtkPresenter* dimPresenter = ShowOwned(dim, page, 33, 33);
     ASSERT_NE(dimPresenter, nullptr);
-    dim.ShowWindow(SW_SHOWNOACTIVATE);
-    ASSERT_TRUE(PumpUntil([&] { return dimPresenter->IsMapped(); }));
     GtkWindow* dimWindow = dimPresenter->GetGtkWindow();
     // Each channel at half its value, give or take rounding.
     const auto dimmed = [](unsigned long shown, unsigned long page) {
@@ -770,6 +777,27 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
         SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
         EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(dimWindow, at) == kBackdrop; }))
             << std::hex << "shown " << ScreenPixel(dimWindow, at);
+    }
+
+    // A clear translucent dialog over the mask's upper left quarter; the page goes on changing
+    // under both (a page's progress while its question is open), and both show it.
+    kit.WriteRes("layout", "over.xml",
+                 "<SOUI translucent='1' width='50' height='30'><root colorBkgnd='#FFFFFF00'/></SOUI>");
+    SHostWnd over(L"LAYOUT:over");
+    ASSERT_NE(ShowOwned(over, dim, 40, 40), nullptr);
+    constexpr unsigned long kChanged[] = {0x20E020, 0xF0F040, 0x2040A0, 0xA02020};
+    for (size_t i = 0; i < std::size(kSpots); ++i) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%06lX", kChanged[i]);
+        SWindow* quarter = page.FindChildByName(SStringW((L"q" + std::to_wstring(i)).c_str()));
+        ASSERT_NE(quarter, nullptr) << i;
+        quarter->SetAttribute(L"colorBkgnd", SStringW(std::wstring(colour, colour + 7).c_str()));
+        quarter->Invalidate();
+    }
+    for (size_t i = 0; i < std::size(kSpots); ++i) {
+        const CPoint at(kSpots[i].at.x + 7, kSpots[i].at.y + 7);
+        EXPECT_TRUE(PumpUntil([&] { return dimmed(ScreenPixel(dimWindow, at), kChanged[i]); }))
+            << std::hex << "page " << kChanged[i] << " shown " << ScreenPixel(dimWindow, at);
     }
 
     int x = 0, y = 0;

@@ -36,6 +36,17 @@ protected:
         helper.RefreshOutputDirCombo();
     }
     virtual bool AttachesHelper() const { return true; }
+    // A second box as the pages lay theirs out, below the fixture's.
+    SOUI::SComboBoxEx* AddPageBox() {
+        if (!Main()->GetRoot()->CreateChildrenFromXml(
+                L"<comboboxEx name='page' pos='10,50' size='238,28' font='size:13' padding='8,0,8,0'>"
+                L"<listStyle itemHeight='28'/><items><item text='软件路径'/><item text='与源文件目录相同'/>"
+                L"<item text='自定义目录'/></items></comboboxEx>")) {
+            return nullptr;
+        }
+        Main()->UpdateLayout();
+        return Main()->FindChildByName2<SOUI::SComboBoxEx>(L"page");
+    }
     SOUI::SStringW Tip() const {
         SOUI::SStringW tip;
         combo->GetAttribute(L"tip", &tip);
@@ -128,12 +139,7 @@ TEST_F(CPageOutputFolderTest, TooWideFolderIsShortenedInTheMiddleButWholeInTheTi
 // before the last names go first, then the product sub-folder's name, so the names that tell
 // them apart stay whole; the text fits the box's text area, on the page's own box too.
 TEST_F(CPageOutputFolderTest, ShortenedFoldersKeepTheirOwnLastNames) {
-    ASSERT_TRUE(Main()->GetRoot()->CreateChildrenFromXml(
-        L"<comboboxEx name='narrow' pos='10,50' size='238,28' font='size:13' padding='8,0,8,0'>"
-        L"<listStyle itemHeight='28'/><items><item text='软件路径'/><item text='与源文件目录相同'/>"
-        L"<item text='自定义目录'/></items></comboboxEx>"));
-    Main()->UpdateLayout();
-    auto* narrow = Main()->FindChildByName2<SOUI::SComboBoxEx>(L"narrow");
+    SOUI::SComboBoxEx* narrow = AddPageBox();
     ASSERT_NE(narrow, nullptr);
     const std::wstring deep = L"/home/" + std::wstring(60, L'a');
     const struct {
@@ -161,6 +167,64 @@ TEST_F(CPageOutputFolderTest, ShortenedFoldersKeepTheirOwnLastNames) {
                     << text;
             }
             EXPECT_NE(shown[0], shown[1]);
+        }
+    }
+}
+
+// Whether `shown` is `whole` with each "..." standing for some of it: the pieces between the
+// dots appear in order, the first at its start, the last at its end, with something between.
+bool DotsStandOnlyForCuts(const std::wstring& shown, const std::wstring& whole) {
+    std::vector<std::wstring> pieces;
+    for (size_t from = 0;;) {
+        const size_t dots = shown.find(L"...", from);
+        pieces.push_back(shown.substr(from, dots == std::wstring::npos ? std::wstring::npos : dots - from));
+        if (dots == std::wstring::npos) break;
+        from = dots + 3;
+    }
+    if (pieces.size() == 1) return shown == whole;
+    if (whole.compare(0, pieces.front().size(), pieces.front()) != 0) return false;
+    size_t at = pieces.front().size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const size_t found = whole.find(pieces[i], at + 1);
+        if (found == std::wstring::npos) return false;
+        at = found + pieces[i].size();
+    }
+    const std::wstring& last = pieces.back();
+    return whole.size() >= at + 1 + last.size() && whole.compare(whole.size() - last.size(), last.size(), last) == 0;
+}
+
+// The page's box shows a folder whole when it fits, with or without the product sub-folder, and
+// "..." only where something was cut: the folder's own names stay whole while the folder fits.
+TEST_F(CPageOutputFolderTest, DotsStandOnlyForWhatIsCut) {
+    SOUI::SComboBoxEx* page = AddPageBox();
+    ASSERT_NE(page, nullptr);
+    int pageMode = 0;
+    CPageOutputFolder output{pageMode};
+    output.Attach(page, nullptr, Main()->GetHwnd());
+    const std::wstring kFolders[] = {L"/data/out/tiny/",
+                                     L"/data/e2e/out/tiny/",
+                                     L"/tmp/pellora-e2e/out/pdf-mid/",
+                                     L"/home/someone/Documents/out/pdf-mid/",
+                                     L"/srv/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/",
+                                     L"/home/" + std::wstring(40, L'a') + L"/tiny/"};
+    for (bool subFolder : {true, false}) {
+        GlobalSetting::Instance().doneCreatDir = subFolder;
+        for (const std::wstring& folder : kFolders) {
+            SCOPED_TRACE(testing::Message() << "sub-folder " << subFolder << ": " << folder);
+            output.outputFolder = folder;
+            output.RefreshOutputDirCombo();
+            const std::wstring whole = subFolder ? folder + L"PelloraRODiver/" : folder;
+            const std::wstring text = page->GetLBText(0).str();
+            // The sub-folder's name may also give way without dots.
+            EXPECT_TRUE(DotsStandOnlyForCuts(text, whole) || DotsStandOnlyForCuts(text, folder)) << text;
+            EXPECT_LE(SOUI::MeasureWindowText(page, SOUI::SStringW(text.c_str())).cx, page->GetTextRect().Width());
+            if (SOUI::MeasureWindowText(page, SOUI::SStringW(whole.c_str())).cx <= page->GetTextRect().Width()) {
+                EXPECT_EQ(text, whole);
+            }
+            // A folder that fits whole stays whole; only the sub-folder's name gives way.
+            if (SOUI::MeasureWindowText(page, SOUI::SStringW((folder + L".../").c_str())).cx <= page->GetTextRect().Width()) {
+                EXPECT_EQ(text.compare(0, folder.size(), folder), 0);
+            }
         }
     }
 }

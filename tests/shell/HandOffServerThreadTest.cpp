@@ -316,23 +316,28 @@ TEST_F(HandOffServerThreadTest, AConnectionIsClosedOnceItsFrameIsComplete) {
 }
 
 // More than a launch's frame can hold is refused as it comes: the connection is closed without
-// the rest being read, nothing is handed on, and later peers are served as usual.
+// the rest being read (also when the peer then falls silent, holding its slot until the time-out
+// otherwise), nothing is handed on, and later peers are served as usual.
 TEST_F(HandOffServerThreadTest, AFrameLargerThanALaunchIsRefusedAsItArrives) {
     const struct {
         const char* name;
         size_t bytes;
+        size_t sent;  // of the frame's bytes, before the peer falls silent; 0: all
         bool handed;
     } kRows[] = {
-        {"at the bound", CHandOffServer::kMaxFrameBytes, true},
-        {"just over the bound", CHandOffServer::kMaxFrameBytes + 2, false},
-        {"16 MB, beyond any socket buffer", 16u * 1024u * 1024u, false},
+        {"at the bound", CHandOffServer::kMaxFrameBytes, 0, true},
+        {"just over the bound", CHandOffServer::kMaxFrameBytes + 2, 0, false},
+        {"one byte over the bound, then silent", CHandOffServer::kMaxFrameBytes + 2,
+         CHandOffServer::kMaxFrameBytes + 1, false},
+        {"16 MB, beyond any socket buffer", 16u * 1024u * 1024u, 0, false},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         auto server = StartFreshServer();
         ASSERT_TRUE(server->IsRunning());
-        const std::string frame = FrameOfSize(row.bytes);
+        std::string frame = FrameOfSize(row.bytes);
         ASSERT_EQ(frame.size(), row.bytes);
+        if (row.sent != 0) frame.resize(row.sent);
         const int peer = Connect(SocketPath());
         ASSERT_GE(peer, 0);
         const size_t sent = SendAll(peer, frame);

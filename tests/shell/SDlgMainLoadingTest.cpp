@@ -3,16 +3,21 @@
 // PDF names only.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "CDropTarget.h"
+#include "ChildProgram.h"
 #include "HandOffClient.h"
 #include "ListFile.h"
 #include "ListFileLine.h"
@@ -385,8 +390,19 @@ TEST_F(SDlgMainLoadingTest, FolderDroppedOnACardLoadsEveryFileBelowIt) {
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
 }
 
-// Thousands of files, a link back to the top and a name whose bytes are not UTF-8.
-TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
+// Thousands of files, a link back to the top and a name whose bytes are not UTF-8. Run by the
+// next test in a child whose address space is bounded: a walk that went round the link without
+// end would take the child down, not the whole test program.
+TEST_F(SDlgMainLoadingTest, ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
+    if (std::getenv("PELLORA_LOOPING_FOLDER_CHILD") == nullptr) {
+        GTEST_SKIP() << "run by LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames";
+    }
+    Main();
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{2} << 30);
+    const rlimit limit{bound, bound};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
     testing_support::TempDir dir;
     const fs::path root = dir.path() / "many";
     fs::create_directories(root / "sub");
@@ -405,6 +421,24 @@ TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreada
     EXPECT_EQ(failedDialogs[0].rows[0], SDlgMain::kReasonUnreadableName);
     EXPECT_NE(failedDialogs[0].rows[1].find(L"bad\uFFFD\uFFFD.pdf"), std::wstring::npos) << failedDialogs[0].rows[1];
     EXPECT_EQ(Registry().currentId, CModuleRegistry::kPdfCompress);
+}
+
+TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
+    testing_support::TempDir logDir;
+    const std::string log = (logDir.path() / "child.log").string();
+    const pid_t child = testing_support::StartSelfAsChild(
+        "SDlgMainLoadingTest.ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames",
+        {"PELLORA_LOOPING_FOLDER_CHILD=1"}, log);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the child was ended by signal " + std::to_string(WTERMSIG(status))
+                                : "the child exited with " + std::to_string(WEXITSTATUS(status)))
+        << "; its last output:\n"
+        << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
 }
 
 // The drop only takes the names: folders are read on the loading dialog's thread when their

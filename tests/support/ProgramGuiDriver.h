@@ -322,6 +322,43 @@ protected:
         EXPECT_EQ(*code, 0);
     }
 
+    // `sources`, dropped onto the open page, are converted in one batch, and the window's close is
+    // asked for at once: while the close question is open, the screen over the page's total (the
+    // page under the question's mask) moves as the run goes on; confirmed, the program ends with
+    // 0. The screen over the main window goes to "<prefix>_total_under_close_question.png".
+    void CheckTheTotalMovesUnderTheCloseQuestion(Window main, const std::vector<fs::path>& sources,
+                                                 const BatchEndPage& page) {
+        const std::set<Window> before = Windows();
+        ASSERT_NO_FATAL_FAILURE(DropAndWaitListed(main, sources, page.module, page.dropX, page.dropY, before));
+        ASSERT_TRUE(WaitPainted(main)) << "the page did not settle";
+        ClickAt(m_display, main, page.startX, page.startY);
+        SendDelete(m_display, main);
+        const std::optional<Window> question = WaitBox(main, 0, 0, 10);
+        ASSERT_TRUE(question.has_value()) << "no close question";
+        ASSERT_TRUE(WaitPainted(*question)) << "the question did not settle";
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, main, &a);
+        const auto total = [&] {
+            return std::make_unique<Shot>(m_display, DefaultRootWindow(m_display), a.x, a.y + kTotalBarY - 15,
+                                          a.width, 30);
+        };
+        const std::unique_ptr<Shot> asked = total();
+        bool moved = false;
+        WaitFor(
+            [&] {
+                moved = !total()->SameAs(*asked);
+                // Only while the question is open: a new one would bring a new mask.
+                return moved || Windows().count(*question) == 0;
+            },
+            60);
+        ScreenScreenshot(main, m_prefix + "_total_under_close_question.png");
+        EXPECT_TRUE(moved && Windows().count(*question) != 0) << "the total stood still under the question: " << Log();
+        const std::optional<int> code =
+            Windows().count(*question) != 0 ? ConfirmAndWaitExit(*question) : CloseAndConfirm(main);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+    }
+
     // Starts the batch by the button at (`startX`, `startY`) and waits for its end; the report it
     // brings, if any, is photographed as "<prefix>_`shotName`.png" and closed.
     void RunBatchToItsEnd(Window main, int startX, int startY, const std::set<Window>& before,
@@ -406,7 +443,13 @@ protected:
         XWindowAttributes boxAttrs{};
         XGetWindowAttributes(m_display, *box, &boxAttrs);
         ShotWhenPainted(*box, m_prefix + "_close_confirm.png");
-        ClickAt(m_display, *box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
+        return ConfirmAndWaitExit(*box);
+    }
+    // Clicks the OK of the open close question `box`; the exit code.
+    std::optional<int> ConfirmAndWaitExit(Window box) {
+        XWindowAttributes boxAttrs{};
+        XGetWindowAttributes(m_display, box, &boxAttrs);
+        ClickAt(m_display, box, boxAttrs.width - kWindowShadow - 30 - 38, boxAttrs.height - kWindowShadow - 20 - 15);
         return WaitExit(60);
     }
 

@@ -260,8 +260,7 @@ std::string EngineFormat(const std::string& name) {
     return name;
 }
 
-// What an ImageMagick failure means for the user. The classes that mix causes are told apart by
-// their text; a failed decode that is no size or format matter is a damaged source.
+// The kind of an ImageMagick failure that is no full disk.
 ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
     const std::string text = e.what();
     for (const char* marker : {"exceeds limit", "cache resources exhausted", "memory allocation failed", "image dimension"}) {
@@ -276,6 +275,19 @@ ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
         return ImgFailureKind::kUnsupported;
     }
     return reading ? ImgFailureKind::kDamaged : ImgFailureKind::kOther;
+}
+
+// What an ImageMagick failure means for the user. Scratch space that ran out is a full disk
+// whatever class ImageMagick gives it (a disk pixel cache that could not grow: "unable to extend
+// cache : File too large"), told by the system's text of the error. The classes that mix causes
+// are told apart by their text; a failed decode that is no size or format matter is a damaged
+// source.
+ImgFailure MagickFailure(const Magick::Exception& e, bool reading) {
+    const std::string text = e.what();
+    for (int err : {ENOSPC, EDQUOT, EFBIG}) {
+        if (text.find(std::strerror(err)) != std::string::npos) return {ImgFailureKind::kOutputFile, err};
+    }
+    return {MagickFailureKind(e, reading), 0};
 }
 
 // libpng refuses a PNG wider or taller than the policy allows inside its header check, and a read
@@ -510,7 +522,7 @@ private:
     // `reading`: a failure while decoding the source means its content is at fault.
     bool FailMagick(const Magick::Exception& e, bool reading = false) {
         m_error = CleanMagickReason(e.what(), m_path, "the image could not be processed");
-        m_failure = ImgFailure{MagickFailureKind(e, reading), 0};
+        m_failure = MagickFailure(e, reading);
         return false;
     }
 
@@ -549,7 +561,7 @@ private:
         std::vector<std::string> formats{std::string()};
         if (!hint.empty()) formats.push_back(hint);
         std::string failure = "unknown image format";
-        ImgFailureKind kind = ImgFailureKind::kUnsupported;
+        ImgFailure why{ImgFailureKind::kUnsupported, 0};
         for (const std::string& format : formats) {
             image = Magick::Image();
             image.quiet(false);
@@ -576,10 +588,10 @@ private:
             } catch (const Magick::Exception& e) {
                 if (m_cancelled) return FailCancelled();
                 failure = e.what();
-                kind = MagickFailureKind(e, true);
+                why = MagickFailure(e, true);
             }
         }
-        return Fail(kind, failure);
+        return Fail(why.kind, failure, why.error);
     }
 
     // Encodes the image in its format. A warning leaves the encoded bytes complete.

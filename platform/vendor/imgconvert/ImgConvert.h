@@ -18,7 +18,8 @@ enum class ImgFailureKind {
     kUnsupported,  // no reader takes the content
     kDamaged,      // the content is broken, truncated or empty
     kTooLarge,     // more pixels than one conversion may hold, or than the output format takes
-    kOutputFile,   // the output file could not be made or written; the error number says why
+    kOutputFile,   // the output file, or the disk cache of the pixels, could not be made or
+                   // written; the error number says why
     kOther,
 };
 

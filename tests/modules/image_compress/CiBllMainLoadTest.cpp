@@ -10,6 +10,7 @@
 #include "ImageFixtures.h"
 #include "MainWindowHandle.h"
 #include "SDlgMain.h"
+#include "ScopedFileAccessChecks.h"
 #include "TempDir.h"
 #include "TestWindow.h"
 #include "TextConvert.h"
@@ -101,6 +102,23 @@ TEST_F(CiBllMainLoadTest, AnImageBeyondTheSideLimitIsRefusedAsTooLarge) {
     Pump();
     EXPECT_EQ(record.failures, (FailureMap{{L"图片尺寸过大，无法处理", {huge.wstring()}}}));
     EXPECT_EQ(bll.taskMgr.items.Count(), 0);
+}
+
+// A picture that cannot be read for want of permission says so, as a run would, instead of
+// "解析失败" (the permission bits hold for this thread, also as root).
+TEST_F(CiBllMainLoadTest, APictureWithoutReadPermissionIsRefusedForIt) {
+    const fs::path photo = dir.path() / "locked.jpg";
+    ASSERT_TRUE(testing_support::MakeImage({"-size", "16x16", "xc:blue"}, photo));
+    fs::permissions(photo, fs::perms::none);
+    LoadRecord record;
+    {
+        const testing_support::ScopedFileAccessChecks checks;
+        ASSERT_TRUE(checks.Hold());
+        CiBllMain::Instance().LoadFiles(record, {photo.wstring()}, true, m_window.Handle());
+    }
+    Pump();
+    EXPECT_EQ(record.failures, (FailureMap{{L"权限不足", {photo.wstring()}}}));
+    EXPECT_EQ(CiBllMain::Instance().taskMgr.items.Count(), 0);
 }
 
 // A FIFO named like an image is no file to list: refused as an unreadable name, never opened

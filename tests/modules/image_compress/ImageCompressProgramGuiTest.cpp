@@ -223,4 +223,18 @@ TEST_F(ImageCompressProgramGuiTest, TheReportOpensOverTheFinalRows) {
                              {1, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
 }
 
+// Closing at once after the start of four large PNG photos: under the close question the
+// page's total goes on moving.
+TEST_F(ImageCompressProgramGuiTest, TheTotalMovesUnderTheCloseQuestion) {
+    std::vector<fs::path> photos;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        photos.push_back(In(name));
+        ASSERT_TRUE(MakeImage({"-size", "3000x2000", "xc:gray", "+noise", "Random"}, photos.back()));
+    }
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenImagePage(main));
+    CheckTheTotalMovesUnderTheCloseQuestion(*main, photos,
+                                            {1, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace

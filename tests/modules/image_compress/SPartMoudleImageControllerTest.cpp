@@ -12,12 +12,15 @@
 #include "ImgTestSupport.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
+#include "PendingArgs.h"
+#include "SClipboard.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
 #include "SCtrlHeaderCtrl.h"
 #include "SProgress.h"
 #include "ScriptedFileDialog.h"
 #include "SRadioBox.h"
+#include "SRecordingClipboard.h"
 #include "SWindow.h"
 #include "TaskProbe.h"
 #include "TempDir.h"
@@ -158,6 +161,45 @@ TEST_F(SPartMoudleImageControllerTest, TypedNumbersAreClampedIntoTheirRangeAndSt
             EXPECT_EQ(RatioPercent(stored.ratioSize), c.stored);
         }
     }
+}
+
+// The user types or pastes digits only, and no more of them than the box's numbers need: a
+// paste with anything else is refused whole ("1e3" would have been 1000), a longer one is cut.
+TEST_F(SPartMoudleImageControllerTest, NumberBoxesTakeDigitsUpToTheirLength) {
+    Page();
+    auto clipboard = std::make_shared<SOUI::SRecordingClipboard>();
+    SOUI::SClipboard::Install(clipboard);
+    const struct {
+        const wchar_t* edit;
+        int maxDigits;
+        const wchar_t* longPaste;
+        const wchar_t* shown;  // after the long paste
+    } kCases[] = {
+        {L"edit_cmpsValRatio", 3, L"0042", L"004"},
+        {L"edit_cmpsSizeRatio", 3, L"0042", L"004"},
+        {L"edit_cmpsPixelWidth", 5, L"123456", L"12345"},
+        {L"edit_cmpsPixelHeight", 5, L"123456", L"12345"},
+        {L"edit_cmpsSize", 6, L"1234567", L"123456"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.edit);
+        SOUI::SCtrlEditEx* e = Page().FindChildEditEx(c.edit);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->IsNumberOnly());
+        EXPECT_EQ(e->GetMaxBuf(), c.maxDigits);
+        Type(c.edit, L"12");
+        for (const wchar_t* refused : {L"1e3", L"abc", L"-5", L"3.5"}) {
+            e->SelectAll();
+            clipboard->SetText(refused);
+            EXPECT_FALSE(e->Paste()) << refused;
+            EXPECT_EQ(Text(c.edit), L"12") << refused;
+        }
+        e->SelectAll();
+        clipboard->SetText(c.longPaste);
+        EXPECT_TRUE(e->Paste());
+        EXPECT_EQ(Text(c.edit), c.shown);
+    }
+    SOUI::SClipboard::Install(nullptr);
 }
 
 TEST_F(SPartMoudleImageControllerTest, StepButtonsStayWithinOneToTheirMaximum) {
@@ -445,6 +487,10 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileNothingConverts
 
 // A page that is left hears no tick of its timer (the main window hands them to the current
 // page), so the timer rests as the page goes, whatever it was doing, and wakes when it comes back.
+// A launch for another page first asks the image page to let go, then loads that page while the
+// image page is still current (the notices of rows that come reach the current page), and only
+// then switches: the page that was let go is not woken by them, or its timer would wake the
+// program for good.
 TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileThePageIsLeft) {
     Page();
     const HWND main = Main()->GetHwnd();
@@ -452,10 +498,28 @@ TEST_F(SPartMoudleImageControllerTest, TheProgressTimerRestsWhileThePageIsLeft) 
         return TimerRuns(SPartMoudleImageController::kProgressTimer, SPartMoudleImageController::kProgressTimerMs);
     };
     ASSERT_TRUE(runs()) << "from the page's first show";
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        boxAnswer = 1;
-        ASSERT_TRUE(Registry().SwitchTo(pass == 0 ? CModuleRegistry::kPdfCompress : CModuleRegistry::kHomeId));
+    const struct {
+        int target;
+        bool byLaunch;
+    } kCases[] = {{CModuleRegistry::kPdfCompress, false},
+                  {CModuleRegistry::kHomeId, false},
+                  {CModuleRegistry::kPdfCompress, true},
+                  {CModuleRegistry::kHomeId, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.target << (c.byLaunch ? " by a launch" : ""));
+        boxAnswer = 1;  // "切换将清空当前列表文件…": 确定
+        if (c.byLaunch) {
+            CiImageItem item;
+            item.path = L"/in/a.png";
+            item.fileName = item.path;
+            CiBllMain::Instance().taskMgr.items.Put(item);
+            Page().UpdateListUi();
+            Page().OnTimer(SPartMoudleImageController::kProgressTimer);  // the batch is over: it rests
+            ASSERT_FALSE(runs());
+            ASSERT_TRUE(LeaveCurrentPageFor(&Registry(), c.target));
+            ::SendMessageW(main, SDlgMain::kMsgFileLoaded, 0, 0);
+        }
+        ASSERT_TRUE(Registry().SwitchTo(c.target));
         win32::PumpPending();
         ::SendMessageW(main, WM_TIMER, SPartMoudleImageController::kProgressTimer, 0);
         EXPECT_FALSE(runs()) << "the page was left";

@@ -17,6 +17,7 @@
 #include "SItemPanel.h"
 #include "SMCListViewEx.h"
 #include "SWindow.h"
+#include "ScopedFileAccessChecks.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -101,6 +102,21 @@ TEST_F(CImage2PDFPartTest, ImagesAreAcceptedByExtensionAndContentAndRefusalsKeep
     part.UpdateListUi();
     EXPECT_TRUE(part.FindChildByName(L"divFileList")->IsVisible());
     EXPECT_FALSE(part.FindChildByName(L"btnDropfile")->IsVisible());
+}
+
+// A picture that cannot be read for want of permission says so, as a run would, instead of
+// "图片解析异常" (the permission bits hold for this thread, also as root).
+TEST_F(CImage2PDFPartTest, APictureWithoutReadPermissionIsRefusedForIt) {
+    CImage2PDFPart& part = Page();
+    const std::wstring locked = Image("locked.png");
+    fs::permissions(ToUtf8(locked), fs::perms::none);
+    {
+        const testing_support::ScopedFileAccessChecks checks;
+        ASSERT_TRUE(checks.Hold());
+        part.LoadFiles({locked});
+    }
+    EXPECT_EQ(part.failures, (FailureMap{{L"权限不足", {locked}}}));
+    EXPECT_FALSE(part.GetAdapter()->rows.HasPath(locked));
 }
 
 TEST_F(CImage2PDFPartTest, RowsShowSizeAndOrderButtonsAndMoveUpAndDown) {

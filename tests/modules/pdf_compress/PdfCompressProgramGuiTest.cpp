@@ -321,3 +321,12 @@ TEST_F(PdfCompressProgramGuiTest, TheReportOpensOverTheFinalRows) {
     CheckReportOverFinalRows(*main, {In("a.pdf"), In("b.pdf")},
                              {4, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
 }
+
+// Closing at once after the start: under the close question the page's total goes on moving.
+TEST_F(PdfCompressProgramGuiTest, TheTotalMovesUnderTheCloseQuestion) {
+    ASSERT_TRUE(pdf_fixtures::MakeLongPdf(In("long.pdf"), 200));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+    CheckTheTotalMovesUnderTheCloseQuestion(*main, {In("long.pdf")},
+                                            {4, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}

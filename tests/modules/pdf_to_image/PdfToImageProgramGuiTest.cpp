@@ -128,4 +128,13 @@ TEST_F(PdfToImageProgramGuiTest, TheReportOpensOverTheFinalRows) {
                              {9, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
 }
 
+// Closing at once after the start: under the close question the page's total goes on moving.
+TEST_F(PdfToImageProgramGuiTest, TheTotalMovesUnderTheCloseQuestion) {
+    ASSERT_TRUE(pdf_fixtures::MakeLongPdf(In("long.pdf"), 40));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(main, CardButtonX(3)));
+    CheckTheTotalMovesUnderTheCloseQuestion(*main, {In("long.pdf")},
+                                            {9, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <Magick++.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -630,4 +632,31 @@ TEST_F(ImgConvertTest, FourWorkersEachGetALoneConversionsBudget) {
     child.insert(child.end(), {fs::read_symlink("/proc/self/exe").string(),
                                "--gtest_filter=ImgConvertTest.ChildFourWorkersHoldLargeImagesAtOnce"});
     EXPECT_EQ(RunProgram(child), 0);
+}
+
+// Run by the next test in a child under a file-size limit (SIGXFSZ ignored, so writes past it
+// fail with EFBIG) and a budget that puts the image's pixels on the disk: the pixel cache that
+// cannot grow is a full disk, not an image too large.
+TEST_F(ImgConvertTest, ChildALargeImageUnderAFileSizeLimit) {
+    const char* source = std::getenv("PELLORA_IMG_FSIZE_SOURCE");
+    if (source == nullptr) GTEST_SKIP() << "run by AFileSizeLimitFailsAsAFullDiskNotAsTooLarge";
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2 << 20, 2 << 20};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Converter conv = NewConverter();
+    const fs::path out = dir.path() / "limited.jpg";
+    const bool ok = conv->Read(source) && conv->SetFormat("JPG") && conv->SetQuality(35, "JPG", 0) &&
+                    conv->Write(out.c_str());
+    ASSERT_FALSE(ok);
+    const ImgFailure failure = conv->GetLastFailure();
+    EXPECT_EQ(failure.kind, ImgFailureKind::kOutputFile) << conv->GetLastError();
+    EXPECT_EQ(failure.error, EFBIG) << conv->GetLastError();
+}
+
+TEST_F(ImgConvertTest, AFileSizeLimitFailsAsAFullDiskNotAsTooLarge) {
+    const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
+    EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
+                          "MAGICK_MAP_LIMIT=8MiB", fs::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=ImgConvertTest.ChildALargeImageUnderAFileSizeLimit"}),
+              0);
 }
