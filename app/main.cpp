@@ -8,10 +8,12 @@
 #include "CPDFCompressPart.h"
 #include "CVVideoCompressPart.h"
 #include "ProcessStartup.h"
+#include "ProgramAllocator.h"
 #include "SPartMoudleImageController.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
+    UseProgramAllocator();
     std::setlocale(LC_ALL, "C.UTF-8");
     // The launcher's exec named the process after this file: the process list shows the program.
     ::prctl(PR_SET_NAME, "PelloraRODiver");

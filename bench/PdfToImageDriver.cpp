@@ -1,7 +1,7 @@
 // Renders one PDF as the PDF-to-image mission renders it, one picture a page, into a folder.
 // Not shipped: the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only
 // the renderer and what it needs, so its start-up is the renderer's, not the whole program's.
-// It runs under the program's allocator settings (started again with them when not given).
+// It runs under the program's allocator setting, as the program sets it.
 // Usage: pdf_to_image_driver [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
 // The caller empties the folder, as for pdftoppm. The figures file gets the wall and CPU seconds
 // of the rendering alone, without the process's start-up. With --cancel-after the render is
@@ -42,7 +42,7 @@ long ResidentMiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
     const char* const program = argv[0];
     double cancelAfter = -1;
     if (argc > 2 && std::string(argv[1]) == "--cancel-after") {
