@@ -1,22 +1,19 @@
 // The program's executable. A later start hands its arguments to the running instance and ends
 // here, before the toolkit, the web engine and the media libraries are mapped (loading them is
 // nearly all of a start's cost). Otherwise the full program beside it takes over this process,
-// with the same id and arguments, and its own single-instance lock decides as before, under the
-// allocator settings it is meant to run with.
+// with the same id, arguments and environment, and its own single-instance lock decides as before.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ExecutableFolder.h"
 #include "HandOffClient.h"
-#include "MallocTunables.h"
 #include "Utf.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +27,6 @@ int main(int argc, char** argv) {
         return kExitNotHandedOver;
     }
     const std::string program = win32::ExecutableFolder() + PELLORA_FULL_PROGRAM_NAME;
-    ::setenv("GLIBC_TUNABLES", ProgramMallocTunables(std::getenv("GLIBC_TUNABLES")).c_str(), 1);
     // An end signal sent while the full program loads waits, blocked, for its handler, which
     // closes it cleanly; the default action would leave the splash and its socket behind.
     sigset_t ends;

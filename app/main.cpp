@@ -9,11 +9,13 @@
 #include "CVVideoCompressPart.h"
 #include "EndSignals.h"
 #include "ProcessStartup.h"
+#include "ProgramAllocator.h"
 #include "SPartMoudleImageController.h"
 #include "WinMain.h"
 
 int main(int argc, char** argv) {
-    // First: from here on an end signal closes the program cleanly, at whatever step it comes.
+    UseProgramAllocator();
+    // From here on an end signal closes the program cleanly, at whatever step it comes.
     InstallEndSignalHandling();
     std::setlocale(LC_ALL, "C.UTF-8");
     // The launcher's exec named the process after this file: the process list shows the program.

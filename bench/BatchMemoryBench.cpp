@@ -165,7 +165,7 @@ int RunPage(const std::string& page, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
     if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
     std::setlocale(LC_ALL, "C.UTF-8");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

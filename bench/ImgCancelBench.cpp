@@ -93,7 +93,7 @@ void CancelAt(const std::vector<fs::path>& sources, const char* modeName, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
     const int side = argc > 1 ? std::max(64, std::atoi(argv[1])) : 12000;
     char pattern[] = "/tmp/pellora-img-cancel-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;

@@ -283,7 +283,7 @@ void FiveLargeImages(const fs::path& dir, const Mode& quick, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
     const int images = argc > 1 ? std::max(1, std::atoi(argv[1])) : 19;
     const int side = argc > 2 ? std::max(64, std::atoi(argv[2])) : 4000;
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

@@ -2,7 +2,8 @@
 // Not shipped: the media benchmark runs it in a child process.
 // Usage: media_convert_driver <source> <destination> [video kbit/s]
 // The options are the video mission's in its balanced mode: libx264 "medium" at the given bit
-// rate (2000 kbit/s by default), AAC at 128 kbit/s and 44100 Hz, software encoding only.
+// rate (2000 kbit/s by default), AAC at 128 kbit/s and 44100 Hz, software encoding only. It runs
+// under the program's allocator setting, as the program sets it.
 
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include "MediaConverter.h"
+#include "ProgramAllocator.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseProgramAllocator();
     std::setlocale(LC_ALL, "C.UTF-8");
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <source> <destination> [video kbit/s]\n", argv[0]);

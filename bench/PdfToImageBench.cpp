@@ -276,7 +276,7 @@ std::vector<Document> MakeDocuments(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
     // The generated documents only, kept in FOLDER for runs by hand.
     if (argc == 3 && std::strcmp(argv[1], "--documents") == 0) {
         fs::create_directories(argv[2]);

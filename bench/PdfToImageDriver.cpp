@@ -1,19 +1,24 @@
 // Renders one PDF as the PDF-to-image mission renders it, one picture a page, into a folder.
 // Not shipped: the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only
 // the renderer and what it needs, so its start-up is the renderer's, not the whole program's.
-// It runs under the program's allocator settings (started again with them when not given).
-// Usage: pdf_to_image_driver jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
+// It runs under the program's allocator setting, as the program sets it.
+// Usage: pdf_to_image_driver [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
 // The caller empties the folder, as for pdftoppm. The figures file gets the wall and CPU seconds
-// of the rendering alone, without the process's start-up.
+// of the rendering alone, without the process's start-up. With --cancel-after the render is
+// cancelled that long after it starts, as a stop from the page would, and the driver prints
+// how long the render took to return after the cancel and the memory the process then holds.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "CPdfPageRenderer.h"
 #include "ProgramAllocator.h"
@@ -27,12 +32,27 @@ double CpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+long ResidentMiB() {
+    long pages = 0;
+    long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::UseProgramAllocator(argv);
+    UseProgramAllocator();
+    const char* const program = argv[0];
+    double cancelAfter = -1;
+    if (argc > 2 && std::string(argv[1]) == "--cancel-after") {
+        cancelAfter = std::atof(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]\n",
+                     program);
         return 2;
     }
     std::filesystem::create_directories(argv[4]);
@@ -45,8 +65,29 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
     CPdfPageRenderer renderer;
+    std::atomic<bool> ended{false};
+    std::chrono::steady_clock::time_point cancelled{};
+    std::thread canceller;
+    if (cancelAfter >= 0) {
+        canceller = std::thread([&] {
+            const auto at = start + std::chrono::duration<double>(cancelAfter);
+            while (!ended && std::chrono::steady_clock::now() < at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cancelled = std::chrono::steady_clock::now();
+            renderer.cancel = true;
+        });
+    }
     const bool done = !renderer.Render(request).empty();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto returned = std::chrono::steady_clock::now();
+    ended = true;
+    if (canceller.joinable()) {
+        canceller.join();
+        if (returned > cancelled) {
+            std::printf("cancel at %.2f s: returned %.3f s later, %ld MiB resident\n",
+                        std::chrono::duration<double>(cancelled - start).count(),
+                        std::chrono::duration<double>(returned - cancelled).count(), ResidentMiB());
+        }
+    }
+    const double wall = std::chrono::duration<double>(returned - start).count();
     if (argc == 6) std::ofstream(argv[5]) << wall << " " << CpuSeconds() - cpu << "\n";
     return done ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 // It prints, and writes to the timing file when one is named, the seconds its probe of the source
 // and its mission took inside the process (the process's own start-up left out).
 // The settings live in a data folder of its own under the output folder; hardware encoding is
-// off, so the software encoder the benchmark compares with is the one that runs.
+// off, so the software encoder the benchmark compares with is the one that runs. It runs under
+// the program's allocator setting, as the program sets it.
 
 #include <chrono>
 #include <clocale>
@@ -23,9 +24,11 @@ extern "C" {
 #include "CVVideoCompressMission.h"
 #include "CVVideoOutParam.h"
 #include "GlobalSetting.h"
+#include "ProgramAllocator.h"
 #include "Utf.h"
 
 int main(int argc, char** argv) {
+    UseProgramAllocator();
     std::setlocale(LC_ALL, "C.UTF-8");
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics would bury the benchmark's table
     if (argc < 6) {

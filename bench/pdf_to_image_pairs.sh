@@ -1,12 +1,11 @@
 #!/bin/sh
-# Times pdf_to_image_driver against pdftoppm pair by pair, whole processes, both under the
-# program's allocator tunables (as pdf_to_image_bench runs them), each output folder emptied
-# first. SIDE "old" runs the driver with the former fixed 128 KiB mmap threshold instead.
+# Times pdf_to_image_driver against pdftoppm pair by pair, whole processes, pdftoppm in the
+# caller's own environment as a user runs it, each output folder emptied first. SIDE "old" runs
+# the driver with the former fixed 128 KiB mmap threshold instead.
 # Usage: bench/pdf_to_image_pairs.sh BUILD-DIR ours|old jpg|png|bmp PAIRS file.pdf...
 set -eu
 build=$1 side=$2 format=$3 pairs=$4
 shift 4
-export GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 case $format in jpg) options="-jpeg -jpegopt quality=75" ;; png) options=-png ;; *) options= ;; esac
@@ -18,7 +17,7 @@ for pdf in "$@"; do
         rm -rf "$out/ours" "$out/theirs"
         mkdir "$out/ours" "$out/theirs"
         if [ "$side" = old ]; then
-            GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072:$GLIBC_TUNABLES \
+            GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072 \
                 /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" "$format" 192 "$pdf" "$out/ours"
         else
             /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" "$format" 192 "$pdf" "$out/ours"

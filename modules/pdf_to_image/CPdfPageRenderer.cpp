@@ -169,6 +169,21 @@ int64_t AtLeastOne(int64_t side) { return std::max<int64_t>(side, 1); }
 // A name that opens the file behind `fd` itself, whatever stands under its own name by now.
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// A page's rows go to the encoder a band at a time, so a cancel also ends the encoding of a large
+// page (a second or more at 400 %); false on a failed write or once `cancel` is set.
+bool WriteInBands(Gdiplus::encode::RowWriter& writer, const Gdiplus::encode::Pixels& rows,
+                  const std::atomic<bool>& cancel) {
+    constexpr int kBandRows = 256;
+    Gdiplus::encode::Pixels band = rows;
+    for (int top = 0; top < rows.height; top += kBandRows) {
+        if (cancel) return false;
+        band.height = std::min(kBandRows, rows.height - top);
+        band.scan0 = rows.scan0 + top * rows.stride;
+        if (writer.Write(band) != Gdiplus::Ok) return false;
+    }
+    return true;
+}
+
 std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size_t groups) {
     if (groups == 1) return request.longPictureName;
     return win32::FormatW(L"%s%d", request.longPictureName, static_cast<int>(group + 1));
@@ -256,10 +271,12 @@ RenderedPage* RenderThroughCpp(const poppler::page& page, int dpi, int width, in
     return rendered;
 }
 
-// Through `core` when given (the same pixels, the page held once, in `layout`), else through
-// poppler-cpp (B, G, R, A whatever the layout asked).
+// Through `core` when given (the same pixels, the page held once, in `layout`, and abandoned
+// within the page once `stop` is set), else through poppler-cpp (B, G, R, A whatever the layout
+// asked).
 RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int index, int dpi,
-                         Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra) {
+                         Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra,
+                         const std::atomic<bool>* stop = nullptr) {
     if (!document || index < 0 || index >= document->pages() || dpi <= 0) return nullptr;
     try {
         const std::unique_ptr<poppler::page> page(document->create_page(index));
@@ -274,7 +291,7 @@ RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int
         RenderedPagePtr rendered;
         {
             std::lock_guard<std::mutex> lock(RenderMutex());
-            rendered.reset(core ? core->Draw(index, dpi, w, h, kRenderHints, layout)
+            rendered.reset(core ? core->Draw(index, dpi, w, h, kRenderHints, layout, stop)
                                 : RenderThroughCpp(*page, dpi, w, h));
         }
         if (!rendered || rendered->width != w || rendered->height != h) return nullptr;
@@ -407,10 +424,11 @@ bool CPdfPageRenderer::WritePages(Run& run) {
             if (!output) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
             Gdiplus::encode::RowWriter writer;
-            if (writer.Begin(format, pixels, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok ||
-                writer.Write(pixels) != Gdiplus::Ok || writer.Finish() != Gdiplus::Ok) {
+            if (writer.Begin(format, pixels, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok) {
                 return SaveFailed(run);
             }
+            if (!WriteInBands(writer, pixels, cancel)) return cancel ? false : SaveFailed(run);
+            if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
             // Every page waits for its name until the last is done: it holds no descriptor meanwhile.
             output->Seal();
             return true;
@@ -458,10 +476,11 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
                                 Gdiplus::encode::Layout layout) {
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
-        RenderedPagePtr page(RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout));
+        RenderedPagePtr page(
+            RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout, &cancel));
+        if (cancel) return false;  // the page was abandoned where the cancel found it
         // A source written while it renders gives pages of neither version: none is kept.
         if (!page || !SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
-        if (cancel) return false;
         if (!use(*page, n)) return false;
         page.reset();
         Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));
@@ -500,7 +519,8 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
             rows.stride = static_cast<int64_t>(size.width) * 4;
             rows.scan0 = band->Pixels();
         }
-        return writer.Write(rows) == Gdiplus::Ok || SaveFailed(run);
+        if (WriteInBands(writer, rows, cancel)) return true;
+        return cancel ? false : SaveFailed(run);
     });
     if (!drawn) return false;
     if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);

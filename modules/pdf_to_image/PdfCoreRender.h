@@ -5,13 +5,14 @@
 // drawn on the same surface. page_renderer makes a device, loads the fonts and allocates a
 // fresh surface for every page, then returns a copy of that surface.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "GdiPlusEncode.h"
 
 class PDFDoc;
-class SplashOutputDev;
+class StoppableSplashOutputDev;
 struct RenderedPage;
 
 class PdfCoreDocument {
@@ -30,14 +31,18 @@ public:
     // in `layout`; null on failure. Three-byte layouts are drawn as such (no fourth byte to
     // fill and clear): the same colours, a quarter less memory. The pixels are the device's
     // surface: they stay valid until the next Draw or the end of this document.
+    // Once `stop` (may be null) is set the page is abandoned, between two of its drawing
+    // operations, and Draw returns null: no operation starts after it, though one under way
+    // (a single image is one) ends first.
     // Not thread-safe, as poppler's rendering is not.
     RenderedPage* Draw(int index, int dpi, int width, int height, unsigned int hints,
-                       Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra);
+                       Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra,
+                       const std::atomic<bool>* stop = nullptr);
 
 private:
     std::unique_ptr<PDFDoc> m_doc;
     // Made by the first Draw, again when the hints or the layout change.
-    std::unique_ptr<SplashOutputDev> m_device;
+    std::unique_ptr<StoppableSplashOutputDev> m_device;
     unsigned int m_hints = 0;
     Gdiplus::encode::Layout m_layout = Gdiplus::encode::Layout::kBgra;
 };

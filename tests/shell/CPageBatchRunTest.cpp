@@ -15,8 +15,7 @@
 
 #include "CStatisticsQueue.h"
 #include "FakeStatistics.h"
-#include "MallocTunables.h"
-#include "ScopedEnv.h"
+#include "ProgramAllocator.h"
 #include "UsageStatistics.h"
 
 namespace {
@@ -37,6 +36,7 @@ void* volatile g_buffer = nullptr;  // the buffers escape, so the compiler keeps
 // a few MiB. Ends the process with 0 when the run's end gave what the worker freed back to the
 // system.
 [[noreturn]] void RunAWorkerAndEndTheRun() {
+    UseProgramAllocator();
     constexpr size_t kMiB = 1024 * 1024;
     CPageBatchRun run({L"image_compression", L"jpg", L"jpg"});
     run.TrimHeap();
@@ -66,12 +66,11 @@ void* volatile g_buffer = nullptr;  // the buffers escape, so the compiler keeps
     std::exit(after - before < 4 * 1024 ? 0 : 1);
 }
 
-// In a process of its own started under the program's allocator settings (as the launcher
-// starts the program): the memory a run's worker freed is the system's again once the run ends.
+// In a process of its own under the program's allocator setting (as the program sets it when it
+// starts): the memory a run's worker freed is the system's again once the run ends.
 TEST(CPageBatchRunTest, MemoryAWorkerFreedIsGivenBackToTheSystemAtTheRunsEnd) {
-    const testing_support::ScopedEnv tunables("GLIBC_TUNABLES", ProgramMallocTunables(std::getenv("GLIBC_TUNABLES")));
     const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process reads the tunables
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose first thread sets it
     EXPECT_EXIT(RunAWorkerAndEndTheRun(), ::testing::ExitedWithCode(0), "");
     GTEST_FLAG_SET(death_test_style, style);
 }

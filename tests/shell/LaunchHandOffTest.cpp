@@ -1,7 +1,7 @@
 // A later launch of the real program against a listening first instance (here a bare server on
 // the runtime folder's socket): it hands its arguments over and ends, and the executable it runs
 // loads none of the toolkit's or the engines' libraries, so the hand-off costs little. A first
-// launch starts the full program beside it under the program's allocator settings.
+// launch starts the full program beside it with the user's own environment.
 
 #include <gtest/gtest.h>
 
@@ -67,30 +67,25 @@ TEST(LaunchHandOffTest, TheLaunchedExecutableNeedsNoToolkitOrEngineLibrary) {
     EXPECT_EQ(heavyOnes, std::vector<std::string>{});
 }
 
-// A copy of the launcher beside a stand-in for the full program that prints what it was given.
-TEST(LaunchHandOffTest, TheFullProgramStartsWithOneArenaAndHugePageAdviceAndTheUsersOwnTunables) {
+// A copy of the launcher beside a stand-in for the full program that prints the allocator
+// settings it was given (what everything it starts inherits: the engines' workers, the desktop
+// opener, a browser) and its arguments: the user's own, unchanged, or none.
+TEST(LaunchHandOffTest, TheFullProgramAndWhatItStartsGetTheUsersOwnAllocatorSettings) {
     testing_support::TempDir folder;
     testing_support::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", folder.path().string());  // nobody listens
     const std::filesystem::path launcher = folder.path() / "PelloraRODiver";
     std::filesystem::copy_file(PELLORA_PROGRAM, launcher);
     const std::filesystem::path program = folder.path() / "PelloraRODiver-main";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s' \"$GLIBC_TUNABLES\" \"$*\"\n";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s' \"${GLIBC_TUNABLES-(none)}\" \"$*\"\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
-    const struct {
-        std::optional<std::string> given;
-        std::string started;
-    } cases[] = {
-        {std::nullopt, "glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.arena_max=1"},
-        {"glibc.malloc.hugetlb=0:glibc.malloc.arena_max=4", "glibc.malloc.hugetlb=0:glibc.malloc.arena_max=4"},
-    };
-    for (const auto& c : cases) {
-        testing_support::ScopedEnv tunables("GLIBC_TUNABLES", c.given);
+    const std::optional<std::string> kGiven[] = {std::nullopt, "glibc.malloc.arena_max=2",
+                                                 "glibc.malloc.hugetlb=0:glibc.malloc.arena_max=4"};
+    for (const auto& given : kGiven) {
+        testing_support::ScopedEnv tunables("GLIBC_TUNABLES", given);
         std::string output;
         EXPECT_EQ(testing_support::RunProgramCapture({launcher.string(), "compresspdf", "a b.lst"}, output), 0);
-        EXPECT_EQ(output, c.started + "|compresspdf a b.lst") << c.given.value_or("(none)");
+        EXPECT_EQ(output, given.value_or("(none)") + "|compresspdf a b.lst");
     }
 }
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -457,6 +462,48 @@ TEST_F(CPdfPageRendererTest, ACancelBeforeTheRunStopsItToo) {
     EXPECT_TRUE(renderer.Render(Request(Pdf("five.pdf"), L"png")).empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
     EXPECT_TRUE(NamesIn(out).empty());
+}
+
+// Bytes thread `task` of this process has read so far, by its own I/O account.
+uint64_t BytesReadBy(pid_t task) {
+    std::ifstream io("/proc/self/task/" + std::to_string(task) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// A cancel that comes while a page is drawn ends the drawing there, not at the page's end. The
+// page draws one picture 100 times at 400 % (seconds of drawing), reading it from the file each
+// time: the cancel comes once the drawing has read it twice, and the render may then read it a
+// few times more, not the whole page's 100.
+TEST_F(CPdfPageRendererTest, ACancelWhileAPageIsDrawnEndsItsDrawing) {
+    constexpr int kDraws = 100;
+    constexpr int kSide = 256;
+    constexpr uint64_t kPictureBytes = uint64_t{kSide} * kSide * 3;
+    ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("redrawn.pdf"), kDraws, kSide));
+    std::atomic<pid_t> workerId{0};
+    std::atomic<bool> ended{false};
+    std::vector<std::wstring> files;
+    uint64_t readInAll = 0;
+    std::thread worker([&] {
+        workerId = ::gettid();
+        files = renderer.Render(Request(Pdf("redrawn.pdf"), L"bmp", 384));
+        readInAll = BytesReadBy(::gettid());
+        ended = true;
+    });
+    while (workerId == 0) std::this_thread::yield();
+    while (!ended && BytesReadBy(workerId) < 2 * kPictureBytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    renderer.cancel = true;
+    worker.join();
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+    EXPECT_TRUE(NamesIn(out).empty());
+    EXPECT_LT(readInAll, kDraws / 4 * kPictureBytes);
 }
 
 TEST_F(CPdfPageRendererTest, AnUnwritableFolderFailsTheSave) {

@@ -52,6 +52,28 @@ inline bool MakeUniformPdf(const fs::path& file, int pages, double width, double
     return MakeSizedPdf(file, std::vector<std::pair<double, double>>(static_cast<size_t>(pages), {width, height}));
 }
 
+// One letter page that draws the same photo-like picture (side x side, raw RGB) `draws` times
+// over the whole page: poppler reads the picture from the file again for every draw, so the
+// bytes read tell how much of the page was drawn.
+inline bool MakeRedrawnPicturePdf(const fs::path& file, int draws, int side) {
+    std::string pixels(static_cast<size_t>(side) * side * 3, '\0');
+    uint32_t seed = 2024;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = static_cast<char>((i / 3 % side) * 255 / side + (seed >> 28));
+    }
+    std::string content;
+    for (int d = 0; d < draws; ++d) content += "q 612 0 0 792 0 0 cm /Im Do Q\n";
+    return pdf_fixtures::WritePdf(
+        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >> "
+               "/Contents 4 0 R >>",
+               "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+               "<< /Type /XObject /Subtype /Image /Width " + std::to_string(side) + " /Height " +
+                   std::to_string(side) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                   std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
+}
+
 // A copy of `source` with only an owner password: it opens without one.
 inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
     return testing_support::RunProgram(
