@@ -82,11 +82,12 @@ sockaddr_un SocketAddress(const std::string& path) {
     return address;
 }
 
-// A socket file nobody listens on any more (its server died without removing it).
+// A socket file nobody listens on any more (its server died without removing it). The probe
+// does not wait: a live server whose queue is full (it takes nobody now) answers EAGAIN at once.
 bool IsStaleSocket(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-    win32::ScopedFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    win32::ScopedFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!probe.valid()) return false;
     const sockaddr_un address = SocketAddress(path);
     return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
@@ -99,7 +100,8 @@ bool BindPipeSocket(int fd, const std::string& path) {
     const auto bind = [&] { return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0; };
     if (bind()) return true;
     if (errno == EADDRINUSE && IsStaleSocket(path) && ::unlink(path.c_str()) == 0 && bind()) return true;
-    if (errno == EADDRINUSE) {
+    // The probe of a live server leaves its own errno: the name is still in use.
+    if (errno == EADDRINUSE || errno == EAGAIN) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }

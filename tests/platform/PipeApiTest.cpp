@@ -5,10 +5,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PipeReader.h"
 #include "ScopedEnv.h"
@@ -204,6 +207,39 @@ TEST_F(NamedPipeTest, LiveServerKeepsItsNameAndStaleSocketIsReplaced) {
     m_runtime.WriteFile("PelloraTest.pipe", "data");
     EXPECT_EQ(CreateServer(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(TempDir::ReadFile(path), "data");
+}
+
+// A live server whose queue of waiting clients is full (it takes nobody now) still keeps its
+// name, and a second server is refused at once instead of waiting for a place in that queue.
+TEST_F(NamedPipeTest, ALiveServerThatTakesNobodyIsNotWaitedFor) {
+    const HANDLE first = CreateServer();
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    const std::string path = win32::NamedPipePath(kPipeName);
+    std::vector<win32::ScopedFd> waiting;
+    for (int i = 0; i < 16; ++i) {
+        win32::ScopedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        const sockaddr_un address = Address(path);
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) break;
+        waiting.push_back(std::move(fd));
+    }
+    std::atomic<bool> done{false};
+    HANDLE second = nullptr;
+    DWORD error = 0;
+    std::thread attempt([&] {
+        second = CreateServer();
+        error = GetLastError();
+        done = true;
+    });
+    for (int i = 0; i < 400 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool held = !done;
+    // A held attempt is let go by the first server's end.
+    if (held) CloseHandle(first);
+    attempt.join();
+    ASSERT_FALSE(held) << "the second server waited for a place in the first one's queue";
+    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_socket(path));
+    EXPECT_TRUE(CloseHandle(first));
 }
 
 TEST_F(NamedPipeTest, BadNamesAndModesAreRefused) {
