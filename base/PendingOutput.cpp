@@ -173,8 +173,7 @@ bool PendingOutput::HoldsTempName() const {
 bool PendingOutput::LinkUnderFinalName() const {
     if (!m_file.valid()) return LinkSealedFile();
     const std::string finalLeaf = LeafOf(m_final);
-    const std::string self = "/proc/self/fd/" + std::to_string(m_file.get());
-    if (::linkat(AT_FDCWD, self.c_str(), m_folderFd.get(), finalLeaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (::linkat(AT_FDCWD, win32::DescriptorPath(m_file.get()).c_str(), m_folderFd.get(), finalLeaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     if (!LinkUnsupported(errno)) return false;
     if (!HoldsTempName()) {
         errno = ENOENT;

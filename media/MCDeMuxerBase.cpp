@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "DemuxerLogWatch.h"
+#include "DescriptorPath.h"
 #include "IFmtBugfixer.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
@@ -50,7 +51,7 @@ bool WantsForcedMpegTs(const std::string& path) {
 // Demuxers of FFmpeg 5.1 that open what the source names: other local files as well as URLs.
 constexpr const char* kIndirectFormats[] = {"concat", "dash", "hls", "imf", "rtp", "rtsp", "sdp"};
 
-std::string HeldSourceUrl(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string HeldSourceUrl(int fd) { return win32::DescriptorPath(fd); }
 
 void IdentifyTaggedVideo(AVFormatContext* context) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <utility>
 
+#include "DescriptorPath.h"
 #include "FileApi.h"
 #include "FileOps.h"
 #include "GdiPlusEncode.h"
@@ -165,9 +166,6 @@ bool WithinPopplerLimit(int64_t width, int64_t height) {
 
 // poppler makes an empty page one pixel.
 int64_t AtLeastOne(int64_t side) { return std::max<int64_t>(side, 1); }
-
-// A name that opens the file behind `fd` itself, whatever stands under its own name by now.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A page's rows go to the encoder a band at a time, so a cancel also ends the encoding of a large
 // page (a second or more at 400 %); false on a failed write or once `cancel` is set.
@@ -320,7 +318,7 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     }
     run.document = document.get();
     try {
-        run.core = std::make_unique<PdfCoreDocument>(DescriptorPath(run.source.get()));
+        run.core = std::make_unique<PdfCoreDocument>(win32::DescriptorPath(run.source.get()));
         if (!run.core->Valid()) run.core.reset();
     } catch (...) {
         run.core.reset();
@@ -357,7 +355,7 @@ std::unique_ptr<poppler::document> CPdfPageRenderer::OpenSource(Run& run) {
     run.source.Reset(win32::OpenSourceFile(win32::PathToNative(run.request.sourcePath)));
     if (!run.source.valid() || ::fstat(run.source.get(), &run.opened) != 0 || run.opened.st_size <= 0) return nullptr;
     try {
-        return std::unique_ptr<poppler::document>(poppler::document::load_from_file(DescriptorPath(run.source.get())));
+        return std::unique_ptr<poppler::document>(poppler::document::load_from_file(win32::DescriptorPath(run.source.get())));
     } catch (...) {
         return nullptr;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DebugOutput.h"
+#include "DescriptorPath.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
 #include "Utf.h"
@@ -210,7 +211,7 @@ void RemoveListedOutputs(const std::string& folder) {
 std::string PathOfOpenFile(const std::string& given, int fd) {
     char target[PATH_MAX];
     const ssize_t length =
-        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof(target) - 1);
+        ::readlink(DescriptorPath(fd).c_str(), target, sizeof(target) - 1);
     // A path that fills the buffer may have been cut short.
     if (length <= 0 || static_cast<size_t>(length) >= sizeof(target) - 1 || target[0] != '/') return given;
     return std::string(target, static_cast<size_t>(length));
