@@ -19,20 +19,23 @@
 int main(int argc, char** argv) {
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(win32::DecodeUtf8(argv[i]));
-    // Returns only once the running instance has taken the launch's list, or refused it.
-    const HandOffResult handed = HandOffToListeningInstance(arguments);
-    if (handed == HandOffResult::Taken) return 0;
-    if (handed != HandOffResult::NoListener) {
-        std::fputs(HandOffFailureText(handed).c_str(), stderr);
-        return kExitNotHandedOver;
-    }
-    const std::string program = win32::ExecutableFolder() + PELLORA_FULL_PROGRAM_NAME;
-    // An end signal sent while the full program loads waits, blocked, for its handler, which
-    // closes it cleanly; the default action would leave the splash and its socket behind.
+    // An end signal waits, blocked, until the launch's list is either the running instance's or
+    // back under its name, so what this start reports is what happened. While the full program
+    // loads, the signal waits for its handler, which closes it cleanly; the default action would
+    // leave the splash and its socket behind.
     sigset_t ends;
     sigemptyset(&ends);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ends, signal);
     ::sigprocmask(SIG_BLOCK, &ends, nullptr);
+    // Returns only once the running instance has taken the launch's list, or it is the caller's again.
+    std::string keptAs;
+    const HandOffResult handed = HandOffToListeningInstance(arguments, &keptAs);
+    if (handed == HandOffResult::Taken) return 0;
+    if (handed != HandOffResult::NoListener) {
+        std::fputs(HandOffFailureText(handed, keptAs).c_str(), stderr);
+        return kExitNotHandedOver;
+    }
+    const std::string program = win32::ExecutableFolder() + PELLORA_FULL_PROGRAM_NAME;
     ::execv(program.c_str(), argv);
     ::sigprocmask(SIG_UNBLOCK, &ends, nullptr);
     std::fprintf(stderr, "PelloraRODiver: %s could not be started: %s\n", program.c_str(), std::strerror(errno));

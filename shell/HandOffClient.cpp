@@ -1,12 +1,19 @@
 #include "HandOffClient.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "DataHome.h"
 #include "HandOffFrames.h"
 #include "RuntimeDir.h"
 #include "Utf.h"
@@ -17,8 +24,19 @@ constexpr const char* kSocketName = "/ZoVIRAzovezidEr.sock";
 // A later instance waits this long for a busy first instance to take its frame, and as long
 // again for its answer.
 constexpr int kSendTimeoutMs = 5000;
+constexpr const char* kListFolder = "/ZoVIRAzovezidEr/temp/";
 
 }  // namespace
+
+bool IsPlainListFileName(const std::wstring& name) {
+    return !name.empty() && name.find_first_of(L"/\\:") == std::wstring::npos &&
+           name.find(L"..") == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
+}
+
+std::string HandOffListFolder() {
+    const std::string data = win32::DataHome();
+    return data.empty() ? std::string() : data + kListFolder;
+}
 
 std::string HandOffSocketPath() {
     const std::string dir = win32::RuntimeDir();
@@ -52,6 +70,8 @@ HandOffResult AnswerOf(char reply) {
         return HandOffResult::RefusedBusy;
     case kHandOffRefusedClosing:
         return HandOffResult::RefusedClosing;
+    case kHandOffRefusedNoList:
+        return HandOffResult::RefusedNoList;
     default:
         return HandOffResult::NoAnswer;
     }
@@ -66,6 +86,30 @@ bool SendAll(int fd, const std::string& bytes) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool MoveNoReplace(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// Moves `from` to a fresh hidden name of this process in `folder`: the new path, or empty with
+// errno of the failed move.
+std::string MoveToOwnName(const std::string& from, const std::string& folder) {
+    static std::atomic<uint64_t> counter{0};
+    for (int tries = 0; tries < 100; ++tries) {
+        uint64_t random = 0;
+        if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+            random = ++counter;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, ".handoff-%ld-%016llx.lst", static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(random));
+        const std::string to = folder + name;
+        if (MoveNoReplace(from, to)) return to;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 }  // namespace
@@ -94,16 +138,45 @@ HandOffResult SendHandOff(const std::vector<std::wstring>& arguments, const std:
     return got == 1 ? AnswerOf(reply) : HandOffResult::NoAnswer;
 }
 
+HandOffResult HandOffLaunch(const std::vector<std::wstring>& arguments, const std::string& socketPath,
+                            const std::string& listFolder, std::string* keptAs) {
+    if (keptAs != nullptr) keptAs->clear();
+    std::string list;
+    if (arguments.size() >= 2 && !listFolder.empty() && IsPlainListFileName(arguments[1])) {
+        const std::string path = listFolder + win32::PathToNative(arguments[1]);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) list = path;
+    }
+    // Anything else goes as it is, and the first instance refuses a list it cannot take.
+    const std::string own = list.empty() ? std::string() : MoveToOwnName(list, listFolder);
+    if (own.empty()) return SendHandOff(arguments, socketPath);
+    std::vector<std::wstring> sent = arguments;
+    sent[1] = win32::PathFromNative(own.substr(listFolder.size()));
+    const HandOffResult result = SendHandOff(sent, socketPath);
+    if (result == HandOffResult::Taken || MoveNoReplace(own, list)) return result;
+    // Only an instance that got the frame and did not answer can have moved it on.
+    const bool mayBeTaken = result == HandOffResult::NoAnswer;
+    if (errno == ENOENT && mayBeTaken) return HandOffResult::Taken;
+    if (errno == ENOENT) return result;
+    // Its name holds another file now: kept under a name no frame gives.
+    const std::string kept = MoveToOwnName(own, listFolder);
+    if (kept.empty() && errno == ENOENT && mayBeTaken) return HandOffResult::Taken;
+    if (keptAs != nullptr) *keptAs = kept.empty() ? own : kept;
+    return result;
+}
+
 bool HandOffToFirstInstance(const std::vector<std::wstring>& arguments, const std::string& socketPath) {
     return SendHandOff(arguments, socketPath) == HandOffResult::Taken;
 }
 
-HandOffResult HandOffToListeningInstance(const std::vector<std::wstring>& arguments) {
+HandOffResult HandOffToListeningInstance(const std::vector<std::wstring>& arguments, std::string* keptAs) {
     const std::string socket = HandOffSocketPath();
-    return socket.empty() ? HandOffResult::NoListener : SendHandOff(arguments, socket);
+    return socket.empty() ? HandOffResult::NoListener : HandOffLaunch(arguments, socket, HandOffListFolder(), keptAs);
 }
 
-std::string HandOffFailureText(HandOffResult result) {
+namespace {
+
+std::string ReasonText(HandOffResult result) {
     switch (result) {
     case HandOffResult::Taken:
         return {};
@@ -112,9 +185,22 @@ std::string HandOffFailureText(HandOffResult result) {
                "files were not handed over. Start it again once they are loaded.\n";
     case HandOffResult::RefusedClosing:
         return "PelloraRODiver: the running program is closing; this launch's files were not handed over.\n";
+    case HandOffResult::RefusedNoList:
+        return "PelloraRODiver: the running program refused this launch: its list file is missing, is not a plain "
+               "file name in the data folder's temp/ folder, or is not a regular file; nothing was handed over.\n";
     case HandOffResult::NoListener:
     case HandOffResult::NoAnswer:
         break;
     }
     return "PelloraRODiver: the running program did not answer; this launch's files were not handed over.\n";
+}
+
+}  // namespace
+
+std::string HandOffFailureText(HandOffResult result, const std::string& keptAs) {
+    std::string text = ReasonText(result);
+    if (!text.empty() && !keptAs.empty()) {
+        text += "PelloraRODiver: its list's name holds another file now; the list was kept as " + keptAs + "\n";
+    }
+    return text;
 }

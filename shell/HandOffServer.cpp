@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+int OpenSpare() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+bool IsOutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
 bool IsPeerOfThisUser(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -59,6 +63,7 @@ bool CHandOffServer::Start() {
     m_listen = std::move(listening);
     m_wakeRead.Reset(wake[0]);
     m_wakeWrite.Reset(wake[1]);
+    m_spare.Reset(OpenSpare());
     m_stop = false;
     m_thread = std::thread([this] { ServeLoop(); });
     return true;
@@ -75,6 +80,7 @@ void CHandOffServer::Stop() {
     m_listen.Reset();
     m_wakeRead.Reset();
     m_wakeWrite.Reset();
+    m_spare.Reset();
 }
 
 void CHandOffServer::ServeLoop() {
@@ -82,12 +88,18 @@ void CHandOffServer::ServeLoop() {
     std::deque<Connection> connections;
     std::vector<pollfd> fds;
     std::vector<char> buffer(kMaxFrameBytes + 1);
+    // Out of descriptors, a waiting connection keeps the socket readable: it is not watched till then.
+    Clock::time_point acceptRestsUntil{};
     while (!m_stop) {
+        const auto now = Clock::now();
+        const bool acceptRests = now < acceptRestsUntil;
         fds.clear();
         fds.push_back({m_wakeRead.get(), POLLIN, 0});
-        fds.push_back({m_listen.get(), POLLIN, 0});
+        fds.push_back({m_listen.get(), static_cast<short>(acceptRests ? 0 : POLLIN), 0});
         int timeoutMs = -1;
-        const auto now = Clock::now();
+        if (acceptRests) {
+            timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(acceptRestsUntil - now).count());
+        }
         for (const Connection& c : connections) {
             fds.push_back({c.fd.get(), POLLIN, 0});
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.deadline - now).count();
@@ -105,18 +117,29 @@ void CHandOffServer::ServeLoop() {
             if (after >= c.deadline) c.done = true;
         }
         std::erase_if(connections, [](const Connection& c) { return c.done; });
-        if ((fds[1].revents & POLLIN) != 0) AcceptWaiting(connections, buffer);
+        if ((fds[1].revents & POLLIN) != 0 && !AcceptWaiting(connections, buffer)) {
+            acceptRestsUntil = Clock::now() + std::chrono::milliseconds(kAcceptRestMs);
+        }
     }
 }
 
-void CHandOffServer::AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) const {
+bool CHandOffServer::AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) {
     // Bounded, so a flood of connections cannot hold the thread; the rest come next round.
+    bool spareGiven = false;
     for (size_t taken = 0; taken < kMaxConnections && !m_stop;) {
+        // Made again once a descriptor is free, though not in the slot just given up.
+        if (!spareGiven && !m_spare.valid()) m_spare.Reset(OpenSpare());
+        spareGiven = false;
         // accept4 does not pass the listening socket's O_NONBLOCK on.
         win32::ScopedFd fd(::accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!fd.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;
+            if (!IsOutOfDescriptors(errno)) return true;
+            if (!m_spare.valid()) return false;
+            // Its slot takes the waiting connection, which is served as any other.
+            m_spare.Reset();
+            spareGiven = true;
+            continue;
         }
         // Only this user's processes may hand files over.
         if (!IsPeerOfThisUser(fd.get())) continue;
@@ -127,6 +150,7 @@ void CHandOffServer::AcceptWaiting(std::deque<Connection>& connections, std::vec
         if (connections.size() >= kMaxConnections) connections.pop_front();
         connections.push_back(std::move(connection));
     }
+    return true;
 }
 
 bool CHandOffServer::Receive(Connection& connection, std::vector<char>& buffer) const {

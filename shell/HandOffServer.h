@@ -6,6 +6,8 @@
 // the oldest connection makes room for a newcomer, so stalled peers cannot keep a real one
 // waiting. A connection that has sent more than a launch's frame can hold is closed before the
 // rest is read. Stopping closes every connection at once, so no peer can hold up the program's exit.
+// Out of descriptors, a spare one kept open makes room for one connection, and with none left the
+// listening socket rests a while instead of being tried again at once.
 
 #include <atomic>
 #include <deque>
@@ -30,6 +32,9 @@ public:
     // The most a connection may send: a launch's frame is a page word and a list-file name (a
     // file name of at most 255 bytes, so as many UTF-16 units) between the marks, well below it.
     static constexpr size_t kMaxFrameBytes = 4096;
+    // How long the listening socket rests once a connection could not be taken for want of a
+    // descriptor.
+    static constexpr int kAcceptRestMs = 100;
 
     CHandOffServer(std::string socketPath, FrameHandler handler, int receiveTimeoutMs = kDefaultReceiveTimeoutMs);
     ~CHandOffServer();
@@ -49,8 +54,8 @@ private:
     void ServeLoop();
     // Takes waiting connections, at most kMaxConnections a round, each read at once (a real
     // hand-off's frame is already there); at the bound the oldest goes. Peers of other users are
-    // closed at once.
-    void AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer) const;
+    // closed at once. False when a connection waits for a descriptor and the spare is in use.
+    bool AcceptWaiting(std::deque<Connection>& connections, std::vector<char>& buffer);
     // Reads what `connection` has and hands on the frames it completes; false when it is done
     // (ended, failed, gave its frame, or sent more than kMaxFrameBytes without one).
     bool Receive(Connection& connection, std::vector<char>& buffer) const;
@@ -61,6 +66,7 @@ private:
     win32::ScopedFd m_listen;
     win32::ScopedFd m_wakeRead;  // a pipe whose read end turns readable on stop
     win32::ScopedFd m_wakeWrite;
+    win32::ScopedFd m_spare;  // given up to take a connection when no descriptor is left
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -1,9 +1,12 @@
 #include "ListFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "CBase64Ex.h"
 #include "ProgramFolders.h"
+#include "ScopedDir.h"
 #include "Utf.h"
 
 namespace {
@@ -63,6 +67,52 @@ size_t LongPathLength(const std::wstring& path) {
     return ::stat(win32::PathToNative(path).c_str(), &st) == 0 ? path.size() : 0;
 }
 
+const std::wstring kTakenPrefix = L".launch-";
+const std::wstring kTakenSuffix = L".lst";
+
+struct TakenName {
+    std::wstring name;
+    long pid = 0;
+    unsigned long number = 0;
+    std::wstring word;  // empty when the name holds none
+};
+
+// Reads the digits at `at` into `value`; false when there are none.
+bool ReadNumber(const std::wstring& text, size_t& at, unsigned long& value) {
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && at - start < 10 && text[at] >= L'0' && text[at] <= L'9') {
+        value = value * 10 + static_cast<unsigned long>(text[at++] - L'0');
+    }
+    return at > start && (at == text.size() || text[at] < L'0' || text[at] > L'9');
+}
+
+// ".launch-<pid>-<n>[-<word>].lst", as TakeListFile names a list.
+bool ParseTakenName(const std::wstring& name, TakenName& taken) {
+    if (name.rfind(kTakenPrefix, 0) != 0 || name.size() < kTakenPrefix.size() + kTakenSuffix.size() ||
+        name.compare(name.size() - kTakenSuffix.size(), kTakenSuffix.size(), kTakenSuffix) != 0) {
+        return false;
+    }
+    const std::wstring middle = name.substr(kTakenPrefix.size(), name.size() - kTakenPrefix.size() - kTakenSuffix.size());
+    size_t at = 0;
+    unsigned long pid = 0;
+    if (!ReadNumber(middle, at, pid) || at >= middle.size() || middle[at++] != L'-') return false;
+    if (!ReadNumber(middle, at, taken.number)) return false;
+    if (at < middle.size()) {
+        if (middle[at] != L'-') return false;
+        taken.word = middle.substr(at + 1);
+    }
+    taken.name = name;
+    taken.pid = static_cast<long>(pid);
+    return taken.pid > 0;
+}
+
+// No process of that id runs; this process's own id counts as gone: it has taken nothing yet.
+bool IsGone(long pid) {
+    if (pid == static_cast<long>(::getpid())) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 int ModuleIdForCommandWord(const std::wstring& word) {
@@ -73,11 +123,6 @@ int ModuleIdForCommandWord(const std::wstring& word) {
         if (word == text) return id;
     }
     return kNoModuleForCommand;
-}
-
-bool IsPlainListFileName(const std::wstring& name) {
-    return !name.empty() && name.find_first_of(L"/\\:") == std::wstring::npos &&
-           name.find(L"..") == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
 }
 
 ListFileContents ReadListFile(const std::wstring& folder, const std::wstring& name) {
@@ -115,14 +160,17 @@ bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, List
     return completed;
 }
 
-std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name) {
-    if (folder.empty() || !IsPlainListFileName(name)) return name;
+std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name, const std::wstring& word) {
+    if (folder.empty() || !IsPlainListFileName(name)) return {};
     const std::string from = NativePath(folder, name);
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    // The word is one of a few known ones, so it is safe in a file name.
+    const std::wstring page = ModuleIdForCommandWord(word) == kNoModuleForCommand ? L"" : L"-" + word;
     static std::atomic<unsigned> taken{0};
     for (int tries = 0; tries < 100; ++tries) {
-        const std::wstring own = L".launch-" + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++taken) + L".lst";
+        const std::wstring own =
+            kTakenPrefix + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++taken) + page + kTakenSuffix;
         // Moved, not copied: the launch's list is complete when it starts, and a rename is atomic.
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str(), RENAME_NOREPLACE) == 0) {
             return own;
@@ -130,6 +178,33 @@ std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name) 
         if (errno != EEXIST) return {};
     }
     return {};
+}
+
+std::vector<std::vector<std::wstring>> TakeAbandonedLaunches(const std::wstring& folder) {
+    std::vector<TakenName> found;
+    if (folder.empty()) return {};
+    if (win32::ScopedDir dir{::opendir(win32::PathToNative(folder).c_str())}) {
+        while (const dirent* entry = ::readdir(dir.get())) {
+            TakenName taken;
+            if (ParseTakenName(win32::DecodeUtf8(entry->d_name), taken) && IsGone(taken.pid)) {
+                found.push_back(std::move(taken));
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const TakenName& a, const TakenName& b) {
+        return a.pid != b.pid ? a.pid < b.pid : a.number < b.number;
+    });
+    std::vector<std::vector<std::wstring>> launches;
+    for (const TakenName& taken : found) {
+        if (ModuleIdForCommandWord(taken.word) == kNoModuleForCommand) {
+            DeleteListFile(folder, taken.name);
+            continue;
+        }
+        // Another start may take it at the same moment: only one move wins.
+        std::wstring own = TakeListFile(folder, taken.name, taken.word);
+        if (!own.empty()) launches.push_back({taken.word, std::move(own)});
+    }
+    return launches;
 }
 
 void DeleteListFile(const std::wstring& folder, const std::wstring& name) {

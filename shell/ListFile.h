@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "HandOffClient.h"  // IsPlainListFileName, which the launcher checks too
+
 // The module id a command word names (exact comparison); kNoModuleForCommand for others.
 constexpr int kNoModuleForCommand = 11;
 int ModuleIdForCommandWord(const std::wstring& word);
-
-// A bare file name: not empty, no '/', '\' or ':', no "..". Only such names are read or
-// deleted, so nothing a peer sends reaches a file outside the temporary folder.
-bool IsPlainListFileName(const std::wstring& name);
 
 // Paths longer than this (in characters) are rejected.
 constexpr size_t kMaxListedPathLength = 200;
@@ -34,11 +32,17 @@ using ListedPathSink = std::function<bool(std::wstring&& path)>;
 // same, as it has been read.
 bool ReadListFileInto(const std::wstring& folder, const std::wstring& name, ListFileContents& contents,
                       const ListedPathSink& take);
-// Takes the list file `name` in `folder` for a launch: moves it, never replacing anything, to a
-// name of this process's own in the same folder, so the caller may write a new list under `name`
-// at once. The new name; `name` itself when it is not plain (nothing is read then); empty when no
-// regular file stands there.
-std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name);
+// Takes the list file `name` in `folder` for a launch of the page word `word`: moves it, never
+// replacing anything, to a name of this process's own in the same folder,
+// `.launch-<pid>-<n>-<word>.lst` (without the word when it names no page), so the caller may write
+// a new list under `name` at once, and a start after a crash can still hand it to its page. The
+// new name; empty, with nothing taken, when the name is not plain or no regular file stands there.
+std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name, const std::wstring& word);
+// The lists in `folder` taken by processes that are gone (killed before they loaded them, or by
+// this process's id before it took any), taken again for this one, each process's in the order
+// they were taken: their launches, a page word and a list name each. One whose name gives no page
+// is deleted. Lists of processes still running are left alone.
+std::vector<std::vector<std::wstring>> TakeAbandonedLaunches(const std::wstring& folder);
 // Deletes the list file `name` in `folder` unread (arguments replaced before they were
 // processed). Nothing for names that are not plain, or for folders.
 void DeleteListFile(const std::wstring& folder, const std::wstring& name);

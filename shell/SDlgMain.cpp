@@ -93,11 +93,10 @@ SDlgMain* SDlgMain::Instance(std::vector<std::wstring> arguments) {
     CDlgModalStack::Instance().RegisterWindow(wnd->m_hWnd);
     wnd->SendMessage(WM_INITDIALOG, 0, 0);
     wnd->CenterWindow(nullptr);
-    if (arguments.size() < 2) {
+    if (arguments.size() < 2 || wnd->SetPendingArgs(arguments) != kHandOffTaken) {
         wnd->ShowWindow(SW_SHOWNORMAL);
     } else {
         // The start-up chain shows it once the arguments can be taken.
-        wnd->SetPendingArgs(arguments);
         wnd->ShowWindow(SW_MINIMIZE);
     }
     return wnd;
@@ -356,8 +355,8 @@ void SDlgMain::OnSize(UINT sizeType) {
     if (maximize != nullptr) maximize->SetVisible(maximized ? FALSE : TRUE, TRUE);
 }
 
-bool SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
-    if (arguments.size() < 2) return true;
+char SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
+    if (arguments.size() < 2) return kHandOffTaken;
     std::lock_guard<std::mutex> lock(m_argsMutex);
     // Bounded, so launches flooding in while a dialog waits cannot grow the program: the launch
     // beyond is refused, and its launcher says so.
@@ -365,12 +364,18 @@ bool SDlgMain::SetPendingArgs(std::vector<std::wstring> arguments) {
         OutputDebugStringW(win32::FormatW(L"launch refused: %d launches wait already: %s %s\n",
                                           static_cast<int>(m_pendingArgs.size()), arguments[0], arguments[1])
                                .c_str());
-        return false;
+        return kHandOffRefusedBusy;
     }
     // The list is ours from here on: its name is free again for the caller's next list.
-    arguments[1] = TakeListFile(ListFileFolder(), arguments[1]);
+    std::wstring taken = TakeListFile(ListFileFolder(), arguments[1], arguments[0]);
+    if (taken.empty()) {
+        OutputDebugStringW(
+            win32::FormatW(L"launch refused: no list file to take: %s %s\n", arguments[0], arguments[1]).c_str());
+        return kHandOffRefusedNoList;
+    }
+    arguments[1] = std::move(taken);
     m_pendingArgs.push_back(std::move(arguments));
-    return true;
+    return kHandOffTaken;
 }
 
 std::deque<std::vector<std::wstring>> SDlgMain::GetPendingArgs() const {

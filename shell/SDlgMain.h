@@ -103,9 +103,11 @@ public:
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
     // Queues the arguments of a launch (command word, list-file name) and takes its list file
-    // (TakeListFile), so the name is free again once this returns. Fewer than two items are not
-    // queued (true); false, with nothing taken, when kMaxPendingLaunches wait already.
-    bool SetPendingArgs(std::vector<std::wstring> arguments);
+    // (TakeListFile), so the name is free again once this returns. The answer for its launcher:
+    // kHandOffTaken, also for fewer than two items (not queued); kHandOffRefusedBusy, with nothing
+    // taken, when kMaxPendingLaunches wait already; kHandOffRefusedNoList when no list was there to
+    // take.
+    char SetPendingArgs(std::vector<std::wstring> arguments);
     // The launches waiting, oldest first.
     std::deque<std::vector<std::wstring>> GetPendingArgs() const;
     // Message 1345: raises the window when asked, then runs the waiting launches in arrival order,

@@ -11,6 +11,12 @@
 
 void SDlgMain::StartHandOffServer() {
     if (m_pHandOff != nullptr || !CSingleExe::Instance().IsHeld()) return;
+    // Before any launch is taken: the launches a killed run had taken and not loaded wait first.
+    {
+        std::vector<std::vector<std::wstring>> abandoned = TakeAbandonedLaunches(ListFileFolder());
+        std::lock_guard<std::mutex> lock(m_argsMutex);
+        for (std::vector<std::wstring>& launch : abandoned) m_pendingArgs.push_back(std::move(launch));
+    }
     auto server = std::make_unique<CHandOffServer>(HandOffSocketPath(),
                                                    [this](std::vector<std::wstring> arguments) {
                                                        return OnHandOffFrame(std::move(arguments));
@@ -21,7 +27,7 @@ void SDlgMain::StartHandOffServer() {
 
 char SDlgMain::OnHandOffFrame(std::vector<std::wstring> arguments) {
     if (m_refuseLaunches) return kHandOffRefusedClosing;
-    if (!SetPendingArgs(std::move(arguments))) return kHandOffRefusedBusy;
+    if (const char refused = SetPendingArgs(std::move(arguments)); refused != kHandOffTaken) return refused;
     m_raiseRequested = true;
     // Before the start-up chain ends the launches wait; its end posts 1345.
     if (m_bReady) PostPendingArgs();

@@ -233,12 +233,14 @@ int HandOffToRunningInstance(const std::vector<std::wstring>& arguments, int wai
     const std::string socket = HandOffSocketPath();
     // The running one may still be starting: its socket comes with its main window.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const std::string listFolder = HandOffListFolder();
     for (;;) {
-        const HandOffResult result = SendHandOff(arguments, socket);
+        std::string keptAs;
+        const HandOffResult result = HandOffLaunch(arguments, socket, listFolder, &keptAs);
         if (result == HandOffResult::Taken) return 0;
-        const bool retry = result == HandOffResult::NoListener || result == HandOffResult::NoAnswer;
+        const bool retry = keptAs.empty() && (result == HandOffResult::NoListener || result == HandOffResult::NoAnswer);
         if (!retry || EndSignalReceived() || std::chrono::steady_clock::now() >= deadline) {
-            std::fputs(HandOffFailureText(result).c_str(), stderr);
+            std::fputs(HandOffFailureText(result, keptAs).c_str(), stderr);
             return kExitNotHandedOver;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

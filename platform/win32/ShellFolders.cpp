@@ -1,6 +1,5 @@
 #include "ShellFolders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,23 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "DataHome.h"
 #include "ReadWholeFile.h"
 #include "Utf.h"
 
 namespace {
 
-std::string HomeDir() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') return pw->pw_dir;
-    return std::string();
-}
-
-// XDG base folders must be absolute; a relative value is ignored, as the XDG rules say.
-std::string DataHome() {
-    if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v == '/') return v;
-    const std::string home = HomeDir();
-    return home.empty() ? std::string() : home + "/.local/share";
-}
+using win32::DataHome;
+using win32::HomeDir;
 
 std::string ConfigHome() {
     if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/') return v;

@@ -1,8 +1,10 @@
 #include "HandOffServer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +70,62 @@ size_t SendAll(int fd, const std::string& bytes) {
     }
     return done;
 }
+
+// The threads of this process.
+std::vector<std::string> Threads() {
+    std::vector<std::string> tasks;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) tasks.push_back(entry.path().filename());
+    std::sort(tasks.begin(), tasks.end());
+    return tasks;
+}
+
+// The processor time a thread has used, in clock ticks (user and system), read from its stat
+// file open as `statFd` (read again from its start, so no descriptor is needed); -1 on failure.
+long ThreadTicks(int statFd) {
+    char buffer[1024];
+    const ssize_t n = ::pread(statFd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0) return -1;
+    const std::string stat(buffer, static_cast<size_t>(n));
+    // Fields 14 and 15, counted after the name's closing parenthesis (field 2).
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stol(field);
+    }
+    return ticks;
+}
+
+// Every descriptor this process may still open, taken (dups of one), so the next open or accept
+// fails with EMFILE; all given back when it goes.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        // A low limit keeps the table small; it must lie above every descriptor open now.
+        int highest = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        }
+        rlimit lower = m_limit;
+        lower.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, static_cast<rlim_t>(highest) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &lower);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) break;
+            m_fds.push_back(fd);
+        }
+    }
+    ~DescriptorsUsedUp() {
+        for (const int fd : m_fds) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    bool Full() const { return !m_fds.empty() && ::dup(0) < 0 && errno == EMFILE; }
+
+private:
+    rlimit m_limit{};
+    std::vector<int> m_fds;
+};
 
 // A frame of `bytes` bytes (even, at least that of the word and the marks).
 std::string FrameOfSize(size_t bytes) {
@@ -416,6 +476,53 @@ TEST_F(HandOffServerThreadTest, ASocketPathTooLongFailsToStart) {
     CHandOffServer server(std::string(200, 'x'), nullptr);
     EXPECT_FALSE(server.Start());
     EXPECT_FALSE(server.IsRunning());
+}
+
+// Out of descriptors, with one connection kept silent and another waiting to be taken, the
+// server's thread does not run for the waiting one, and takes it once descriptors are free.
+TEST_F(HandOffServerThreadTest, ConnectionsWaitingForADescriptorNeitherSpinTheThreadNorAreLost) {
+    const std::vector<std::string> before = Threads();
+    auto server = StartFreshServer();
+    ASSERT_TRUE(server->IsRunning());
+    std::vector<std::string> added;
+    const std::vector<std::string> after = Threads();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u) << "the server's thread is not the only new one";
+    const int threadStat = ::open(("/proc/self/task/" + added.front() + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(threadStat, 0);
+
+    sockaddr_un addr{};
+    ASSERT_TRUE(FillHandOffAddress(SocketPath(), addr));
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(waiting, 0);
+    const std::string frame = EncodeHandOffFrame({L"compresspdf", L"w.lst"});
+    long spent = 0;
+    {
+        const DescriptorsUsedUp used;
+        ASSERT_TRUE(used.Full());
+        ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::send(waiting, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+        // Time for the thread to meet the shortage; then what it spends while nothing changes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const long start = ThreadTicks(threadStat);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        spent = ThreadTicks(threadStat) - start;
+        ASSERT_GE(start, 0);
+    }
+    // A thread that tries again at once spends nearly all of the two seconds (200 ticks).
+    EXPECT_LT(spent, 40) << "ticks of processor time while connections waited for a descriptor";
+    EXPECT_EQ(WaitFrames(1), (Frames{{L"compresspdf", L"w.lst"}}));
+    pollfd answer{waiting, POLLIN, 0};
+    ASSERT_EQ(::poll(&answer, 1, 60 * 1000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(waiting, &byte, 1, 0), 1);
+    EXPECT_EQ(byte, kHandOffTaken);
+    ::close(silent);
+    ::close(waiting);
+    ::close(threadStat);
 }
 
 }  // namespace

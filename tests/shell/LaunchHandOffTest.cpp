@@ -16,8 +16,10 @@
 
 #include "ChildProgram.h"
 #include "HandOffServer.h"
+#include "ListFile.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "Utf.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ TEST(LaunchHandOffTest, ALaterLaunchHandsItsArgumentsToTheListenerAndEnds) {
 
     EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "列表 1.lst"}), 0);
     EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM}), 0);
-    // A refused launch ends with its own status, having said why.
-    EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "refused.lst"}), kExitNotHandedOver);
+    // A refused launch ends with its documented status, 3, having said why.
+    EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "refused.lst"}), 3);
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return frames.size() >= 3; });
     EXPECT_EQ(frames, (Frames{{L"compresspdf", L"列表 1.lst"}, {L""}, {L"compresspdf", L"refused.lst"}}));
@@ -86,6 +88,61 @@ TEST(LaunchHandOffTest, TheFullProgramAndWhatItStartsGetTheUsersOwnAllocatorSett
         std::string output;
         EXPECT_EQ(testing_support::RunProgramCapture({launcher.string(), "compresspdf", "a b.lst"}, output), 0);
         EXPECT_EQ(output, given.value_or("(none)") + "|compresspdf a b.lst");
+    }
+}
+
+// The launcher hands over a list under a name of its own, and when no answer comes, whichever
+// move came first decides: the listener's (taken, exit 0, the list gone) or the launcher's own
+// back under the list's name (exit 3, the list as it was). An unknown answer byte stands for an
+// answer that never came.
+TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTaken) {
+    testing_support::TempDir runtime;
+    testing_support::TempDir data;
+    testing_support::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path().string());
+    testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", data.path().string());
+    const std::filesystem::path temp = data.path() / "ZoVIRAzovezidEr" / "temp";
+    std::filesystem::create_directories(temp);
+    const std::wstring folder = ListFileFolder();
+    ASSERT_EQ(win32::EncodeUtf8(folder), temp.string() + "/");
+    std::mutex mutex;
+    bool takes = false;
+    Frames frames;
+    CHandOffServer server(HandOffSocketPath(), [&](std::vector<std::wstring> arguments) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (takes && arguments.size() == 2) (void)TakeListFile(folder, arguments[1], arguments[0]);
+        frames.push_back(std::move(arguments));
+        return 'X';
+    });
+    ASSERT_TRUE(server.Start());
+
+    const struct {
+        bool takes;
+        int exitCode;
+    } kRows[] = {{true, 0}, {false, 3}};
+    for (const auto& row : kRows) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            takes = row.takes;
+            frames.clear();
+        }
+        std::ofstream(temp / "given.lst") << "the list";
+        EXPECT_EQ(testing_support::RunProgram({PELLORA_PROGRAM, "compresspdf", "given.lst"}), row.exitCode)
+            << "taken by the listener: " << row.takes;
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(frames.size(), 1u);
+        // The frame names the launcher's own hidden name, never the caller's.
+        EXPECT_EQ(frames[0][1].rfind(L".", 0), 0u) << win32::EncodeUtf8(frames[0][1]);
+        EXPECT_NE(frames[0][1], L"given.lst");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+            const std::string name = entry.path().filename();
+            if (name.rfind(".launch-", 0) != 0) left.push_back(name);
+        }
+        EXPECT_EQ(left, row.takes ? std::vector<std::string>{} : std::vector<std::string>{"given.lst"});
+        if (!row.takes) {
+            std::ifstream in(temp / "given.lst");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the list");
+        }
     }
 }
 

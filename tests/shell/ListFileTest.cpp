@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -141,6 +144,63 @@ TEST_F(ListFileReadTest, ALinkIsRemovedButItsTargetIsNeitherReadNorDeleted) {
     EXPECT_TRUE(ReadListFile(Folder(), L"link").paths.empty());
     EXPECT_FALSE(fs::is_symlink(m_temp.path() / "link"));
     EXPECT_TRUE(fs::exists(target));
+}
+
+// A taken list is named after its page, and nothing but a plain name of a regular file is taken.
+TEST_F(ListFileReadTest, ATakenListCarriesItsPageWordAndOnlyARegularFileIsTaken) {
+    m_temp.WriteFile("a.lst", "x");
+    const std::wstring pid = std::to_wstring(::getpid());
+    const std::wstring taken = TakeListFile(Folder(), L"a.lst", L"pdf2image");
+    EXPECT_EQ(taken.rfind(L".launch-" + pid + L"-", 0), 0u) << win32::EncodeUtf8(taken);
+    EXPECT_TRUE(taken.ends_with(L"-pdf2image.lst")) << win32::EncodeUtf8(taken);
+    EXPECT_FALSE(fs::exists(m_temp.path() / "a.lst"));
+    m_temp.WriteFile("b.lst", "x");
+    const std::wstring noPage = TakeListFile(Folder(), L"b.lst", L"nopage");
+    EXPECT_TRUE(noPage.ends_with(L".lst") && noPage.find(L"nopage") == std::wstring::npos) << win32::EncodeUtf8(noPage);
+
+    fs::create_directory(m_temp.path() / "dir");
+    ASSERT_EQ(::mkfifo((m_temp.path() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(m_temp.path() / "c.lst", m_temp.path() / "link");
+    m_temp.WriteFile("c.lst", "x");
+    for (const wchar_t* name : {L"missing.lst", L".", L"..", L"dir", L"fifo", L"link", L"../c.lst"}) {
+        EXPECT_EQ(TakeListFile(Folder(), name, L"compresspdf"), L"") << win32::EncodeUtf8(name);
+    }
+    EXPECT_TRUE(fs::is_fifo(m_temp.path() / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(m_temp.path() / "link"));
+}
+
+// Lists taken by a process that is gone go to their pages again, in the order they were taken;
+// one without a page is deleted, and those of a process still running stay.
+TEST_F(ListFileReadTest, ListsTakenByAProcessThatIsGoneAreTakenAgain) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string running = std::to_string(::getppid());
+    m_temp.WriteFile(".launch-" + gone + "-10-pdf2image.lst", "second");
+    m_temp.WriteFile(".launch-" + gone + "-9-compresspdf.lst", "first");
+    m_temp.WriteFile(".launch-" + gone + "-11.lst", "no page");
+    m_temp.WriteFile(".launch-" + running + "-1-compresspdf.lst", "running");
+    m_temp.WriteFile("other.lst", "caller's");
+
+    const std::vector<std::vector<std::wstring>> launches = TakeAbandonedLaunches(Folder());
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[0][0], L"compresspdf");
+    EXPECT_EQ(launches[1][0], L"pdf2image");
+    const auto contents = [&](const std::wstring& name) {
+        std::ifstream in(m_temp.path() / win32::PathToNative(name));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contents(launches[0][1]), "first");
+    EXPECT_EQ(contents(launches[1][1]), "second");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_temp.path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {".launch-" + running + "-1-compresspdf.lst", "other.lst",
+                                         win32::EncodeUtf8(launches[0][1]), win32::EncodeUtf8(launches[1][1])};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -368,4 +368,70 @@ TEST_F(ProgramBurstTest, AListNameReusedAfterEachLauncherEndsLosesNothing) {
     ExpectNoListLeft();
 }
 
+// A launcher that gave up on a stopped program took its list back, so what it said is what
+// happened: once the program goes on, the old frame takes nothing, and the list the caller then
+// writes under the same name goes to the page its own launch names.
+TEST_F(ProgramBurstTest, ALaunchThatWasNotHandedOverIsNotTakenLater) {
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    const fs::path said = m_runtime.path() / "launcher.txt";
+    ASSERT_EQ(::kill(m_pid, SIGSTOP), 0);
+    WriteLaunchList(0, "stop.lst");
+    pid_t first = Spawn({"compresspdf", "stop.lst"}, {}, said);
+    const std::optional<int> firstCode = WaitExit(first, 60);
+    EXPECT_EQ(firstCode, std::optional<int>(3));
+    EXPECT_NE(ReadAll(said).find("not handed over"), std::string::npos) << ReadAll(said);
+    EXPECT_TRUE(fs::exists(m_temp / "stop.lst")) << "the list is not the caller's again";
+    // The caller's next list, under the same name.
+    WriteLaunchList(1, "stop.lst");
+    ASSERT_EQ(::kill(m_pid, SIGCONT), 0);
+    pid_t second = Spawn({"pdf2image", "stop.lst"});
+    EXPECT_EQ(WaitExit(second, 60), std::optional<int>(0));
+    WaitLoadedAnswering(1);
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(m_log).find("files loaded: module 9, 1 taken of 1") != std::string::npos; },
+                        30))
+        << ReadAll(m_log);
+    EXPECT_EQ(ReadAll(m_log).find("files loaded: module 4"), std::string::npos) << ReadAll(m_log);
+    ExpectNoListLeft();
+}
+
+// Launches the program had taken when it was killed arrive on their page at the next start, and
+// no list of them stays behind.
+TEST_F(ProgramBurstTest, LaunchesTakenBeforeAKillArriveAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    SendDelete(m_display, *m_main);
+    ASSERT_TRUE(WaitBox(*m_main, 0, 0, 10).has_value()) << "no close question";
+    ASSERT_NO_FATAL_FAILURE(LaunchAtOnce(5, {"pdf2image"}));
+    ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitExit(30).has_value());
+    size_t taken = 0;
+    for (const auto& entry : fs::directory_iterator(m_temp)) taken += entry.path().filename().string().rfind(".launch-", 0) == 0;
+    EXPECT_EQ(taken, 5u);
+
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    WaitLoadedAnswering(5);
+    EXPECT_EQ(Loaded(), std::make_pair(5, 1)) << ReadAll(m_log);
+    EXPECT_NE(ReadAll(m_log).find("files loaded: module 9, 5 taken of 5"), std::string::npos) << ReadAll(m_log);
+    ExpectNoListLeft();
+}
+
+// A launch with no list to hand over (none of that name, a name outside the folder, the folder
+// itself, a link, a FIFO) ends with the refusal status 3 and says why; nothing is touched.
+TEST_F(ProgramBurstTest, ALaunchWithNoListToHandOverEndsWith3AndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(StartAtRest());
+    WriteLaunchList(0, "target.lst");
+    fs::create_symlink(m_temp / "target.lst", m_temp / "link.lst");
+    ASSERT_EQ(::mkfifo((m_temp / "fifo.lst").c_str(), 0600), 0);
+    const std::string kNames[] = {"missing.lst", "..", (m_temp / "target.lst").string(), ".", "link.lst", "fifo.lst"};
+    for (const std::string& name : kNames) {
+        const fs::path said = m_runtime.path() / "launcher.txt";
+        pid_t launcher = Spawn({"compresspdf", name}, {}, said);
+        EXPECT_EQ(WaitExit(launcher, 60), std::optional<int>(3)) << name;
+        EXPECT_NE(ReadAll(said).find("nothing was handed over"), std::string::npos) << name << ": " << ReadAll(said);
+    }
+    EXPECT_TRUE(fs::is_symlink(m_temp / "link.lst"));
+    EXPECT_TRUE(fs::is_fifo(m_temp / "fifo.lst"));
+    EXPECT_TRUE(fs::is_regular_file(m_temp / "target.lst"));
+    EXPECT_EQ(Loaded().second, 0) << ReadAll(m_log);
+}
+
 }  // namespace

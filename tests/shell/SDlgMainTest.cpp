@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "HandOffClient.h"
 #include "KitTestApp.h"
+#include "ListFile.h"
 #include "MainWindowFixture.h"
 #include "MessagePump.h"
 #include "PresentRecorder.h"
@@ -20,6 +22,7 @@
 #include "SSkinObjBase.h"
 #include "STabCtrl.h"
 #include "TestOutput.h"
+#include "Utf.h"
 
 namespace {
 
@@ -261,6 +264,10 @@ TEST_F(SDlgMainTest, AFloodOfLaunchesDuringADialogRaisesTheWindowOnce) {
 TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreRefused) {
     ASSERT_TRUE(Main()->IsReady());
     const size_t sent = SDlgMain::kMaxPendingLaunches + 10;
+    // Each launch's own list: refused ones are refused for the bound, not for want of a list.
+    const std::filesystem::path folder = win32::EncodeUtf8(ListFileFolder());
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < sent; ++i) std::ofstream(folder / (std::to_string(i) + ".lst")) << "x";
     std::deque<std::vector<std::wstring>> held;
     std::vector<char> answers;
     SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
