@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     sigemptyset(&ends);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ends, signal);
     ::sigprocmask(SIG_BLOCK, &ends, nullptr);
-    // Returns only once the running instance has taken the launch's list, or it is the caller's again.
+    // Returns once the running instance has taken the launch's list, or it is the caller's again.
     std::string keptAs;
     const HandOffResult handed = HandOffToListeningInstance(arguments, &keptAs);
     if (handed == HandOffResult::Taken) return 0;

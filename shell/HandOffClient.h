@@ -43,6 +43,7 @@ bool FillHandOffAddress(const std::string& path, sockaddr_un& addr);
 // Sends `arguments` as one frame to the instance listening at `socketPath` and waits for its
 // answer.
 HandOffResult SendHandOff(const std::vector<std::wstring>& arguments, const std::string& socketPath);
+
 // The folder of the launches' list files, the data folder's temp/, ending in '/'; empty without a
 // home.
 std::string HandOffListFolder();

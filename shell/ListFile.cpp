@@ -93,7 +93,8 @@ bool ParseTakenName(const std::wstring& name, TakenName& taken) {
         name.compare(name.size() - kTakenSuffix.size(), kTakenSuffix.size(), kTakenSuffix) != 0) {
         return false;
     }
-    const std::wstring middle = name.substr(kTakenPrefix.size(), name.size() - kTakenPrefix.size() - kTakenSuffix.size());
+    const std::wstring middle =
+        name.substr(kTakenPrefix.size(), name.size() - kTakenPrefix.size() - kTakenSuffix.size());
     size_t at = 0;
     unsigned long pid = 0;
     if (!ReadNumber(middle, at, pid) || at >= middle.size() || middle[at++] != L'-') return false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -93,8 +94,9 @@ TEST(LaunchHandOffTest, TheFullProgramAndWhatItStartsGetTheUsersOwnAllocatorSett
 
 // The launcher hands over a list under a name of its own, and when no answer comes, whichever
 // move came first decides: the listener's (taken, exit 0, the list gone) or the launcher's own
-// back under the list's name (exit 3, the list as it was). An unknown answer byte stands for an
-// answer that never came.
+// back under the list's name (exit 3, the list as it was). When the caller has written a new list
+// under that name meanwhile, neither is lost: the old one is kept under another hidden name. An
+// unknown answer byte stands for an answer that never came.
 TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTaken) {
     testing_support::TempDir runtime;
     testing_support::TempDir data;
@@ -106,10 +108,12 @@ TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTa
     ASSERT_EQ(win32::EncodeUtf8(folder), temp.string() + "/");
     std::mutex mutex;
     bool takes = false;
+    bool rewrites = false;
     Frames frames;
     CHandOffServer server(HandOffSocketPath(), [&](std::vector<std::wstring> arguments) {
         std::lock_guard<std::mutex> lock(mutex);
         if (takes && arguments.size() == 2) (void)TakeListFile(folder, arguments[1], arguments[0]);
+        if (rewrites) std::ofstream(temp / "given.lst") << "the next list";
         frames.push_back(std::move(arguments));
         return 'X';
     });
@@ -117,12 +121,14 @@ TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTa
 
     const struct {
         bool takes;
+        bool rewrites;
         int exitCode;
-    } kRows[] = {{true, 0}, {false, 3}};
+    } kRows[] = {{true, false, 0}, {false, false, 3}, {false, true, 3}};
     for (const auto& row : kRows) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             takes = row.takes;
+            rewrites = row.rewrites;
             frames.clear();
         }
         std::ofstream(temp / "given.lst") << "the list";
@@ -133,15 +139,30 @@ TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTa
         // The frame names the launcher's own hidden name, never the caller's.
         EXPECT_EQ(frames[0][1].rfind(L".", 0), 0u) << win32::EncodeUtf8(frames[0][1]);
         EXPECT_NE(frames[0][1], L"given.lst");
+        // The frame read again late, as from a program that was stopped, takes nothing.
+        if (!row.takes) EXPECT_EQ(TakeListFile(folder, frames[0][1], frames[0][0]), L"");
+        const auto contents = [&](const std::string& name) {
+            std::ifstream in(temp / name);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(temp)) {
             const std::string name = entry.path().filename();
             if (name.rfind(".launch-", 0) != 0) left.push_back(name);
         }
-        EXPECT_EQ(left, row.takes ? std::vector<std::string>{} : std::vector<std::string>{"given.lst"});
-        if (!row.takes) {
-            std::ifstream in(temp / "given.lst");
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the list");
+        std::sort(left.begin(), left.end());
+        if (row.takes) {
+            EXPECT_EQ(left, std::vector<std::string>{});
+        } else if (!row.rewrites) {
+            EXPECT_EQ(left, std::vector<std::string>{"given.lst"});
+            EXPECT_EQ(contents("given.lst"), "the list");
+        } else {
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_EQ(left[0].rfind(".handoff-", 0), 0u) << left[0];
+            EXPECT_EQ(contents(left[0]), "the list");
+            EXPECT_EQ(left[1], "given.lst");
+            EXPECT_EQ(contents("given.lst"), "the next list");
+            std::filesystem::remove(temp / left[0]);
         }
     }
 }

@@ -387,9 +387,10 @@ TEST_F(ProgramBurstTest, ALaunchThatWasNotHandedOverIsNotTakenLater) {
     pid_t second = Spawn({"pdf2image", "stop.lst"});
     EXPECT_EQ(WaitExit(second, 60), std::optional<int>(0));
     WaitLoadedAnswering(1);
-    EXPECT_TRUE(WaitFor([&] { return ReadAll(m_log).find("files loaded: module 9, 1 taken of 1") != std::string::npos; },
-                        30))
-        << ReadAll(m_log);
+    const auto loadedOnItsPage = [&] {
+        return ReadAll(m_log).find("files loaded: module 9, 1 taken of 1") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor(loadedOnItsPage, 30)) << ReadAll(m_log);
     EXPECT_EQ(ReadAll(m_log).find("files loaded: module 4"), std::string::npos) << ReadAll(m_log);
     ExpectNoListLeft();
 }
@@ -404,7 +405,9 @@ TEST_F(ProgramBurstTest, LaunchesTakenBeforeAKillArriveAtTheNextStart) {
     ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
     ASSERT_TRUE(WaitExit(30).has_value());
     size_t taken = 0;
-    for (const auto& entry : fs::directory_iterator(m_temp)) taken += entry.path().filename().string().rfind(".launch-", 0) == 0;
+    for (const auto& entry : fs::directory_iterator(m_temp)) {
+        taken += entry.path().filename().string().rfind(".launch-", 0) == 0;
+    }
     EXPECT_EQ(taken, 5u);
 
     ASSERT_NO_FATAL_FAILURE(StartAtRest());
