@@ -78,5 +78,5 @@ public:
     bool ready = true;        // under itemMutex
     bool inList = true;       // under itemMutex
     bool freeAllowed = true;  // under itemMutex
-    HeldSourceFile sourceStream;  // the source held open while the item exists
+    HeldSourceFile sourceStream;  // whether the source opened when the item was made
 };

@@ -1,6 +1,9 @@
 #include "ConvertMission.h"
 
+#include <cerrno>
+
 #include "FileApi.h"
+#include "FileOps.h"
 #include "IFoundationUi.h"
 
 ConvertMission::ConvertMission(std::shared_ptr<ConvertItem> item) : m_convertItem(std::move(item)) {}
@@ -35,6 +38,7 @@ void ConvertMission::ClearOutput() {
 }
 
 int ConvertMission::FailOutputPath() {
+    const int err = errno;
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
         EndCancelled(std::wstring());
@@ -45,7 +49,7 @@ int ConvertMission::FailOutputPath() {
     {
         std::lock_guard<std::mutex> lock(item.itemMutex);
         item.errorCode = kOutputPathCode;
-        item.errorText = Tr(L"输出路径错误");
+        item.errorText = Tr(OutputFailureText(err));
     }
     item.stage = StageFailed;
     return kNoOutputFolder;

@@ -35,7 +35,8 @@ protected:
 
     // No output and no progress yet.
     void ClearOutput();
-    // The item fails with -3 "输出路径错误", unless a cancel came first. kNoOutputFolder.
+    // The item fails with -3 and the reason errno gives (OutputFailureText: "输出路径错误" unless
+    // the disk is full or no descriptor was free), unless a cancel came first. kNoOutputFolder.
     int FailOutputPath();
     // Marks the item working with no error; false (the item idle) when a cancel came first.
     bool MarkWorking();

@@ -1,8 +1,10 @@
 #include "HeldSourceFile.h"
 
+#include "ScopedFd.h"
 #include "SourceFile.h"
 #include "Utf.h"
 
 void HeldSourceFile::open(const std::wstring& path) {
-    m_fd.Reset(win32::OpenSourceFile(win32::PathToNative(path)));
+    const win32::ScopedFd fd(win32::OpenSourceFile(win32::PathToNative(path)));
+    m_opened = fd.valid();
 }

@@ -49,7 +49,10 @@ bool IsOwnFolder(const std::wstring& folder) {
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath) {
     std::wstring folder = outputType == 0 ? GetDirOfPathStd(sourcePath) : outputDir;
     if (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
-    if (folder.empty() || folder.front() != kPathSep) return std::wstring();
+    if (folder.empty() || folder.front() != kPathSep) {
+        errno = EINVAL;
+        return std::wstring();
+    }
     if (folder.back() != kPathSep) folder += kPathSep;
     if (GlobalSetting::Instance().doneCreatDir) folder += std::wstring(kProductSubFolder) + kPathSep;
     if (!CreateOutputFolder(folder)) return std::wstring();

@@ -11,7 +11,8 @@ inline constexpr const wchar_t* kProductSubFolder = L"PelloraRODiver";
 // `outputType` is 0, with one trailing separator dropped and one added, then "PelloraRODiver/"
 // when doneCreatDir is on. Missing levels are created. Empty when the base is empty or relative
 // (it would name the file-system root or depend on the working folder) or when the folder cannot
-// be made, as when a file stands in its place, or is refused (see CreateOutputFolder).
+// be made, as when a file stands in its place, or is refused (see CreateOutputFolder); errno then
+// says why (EINVAL for an empty or relative base).
 std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outputType, const std::wstring& sourcePath);
 
 // Creates `folder` and its missing levels as CreateDirTreeStd does; a product sub-folder that it

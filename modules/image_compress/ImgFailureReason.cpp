@@ -14,13 +14,21 @@ constexpr const wchar_t* kDiskFull = L"硬件(磁盘)存储空间不足";
 
 bool IsPermissionError(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// No descriptor was free: that says nothing of the file or its path.
+const wchar_t* ShortageOfFileAccess(const ImgFailure& failure) {
+    const bool file = failure.kind == ImgFailureKind::kSourceFile || failure.kind == ImgFailureKind::kOutputFile;
+    return file ? DescriptorShortageText(failure.error) : nullptr;
+}
+
 }  // namespace
 
 const wchar_t* ImgAddRefusal(const ImgFailure& failure, const wchar_t* otherwise) {
+    if (const wchar_t* shortage = ShortageOfFileAccess(failure)) return shortage;
     return failure.kind == ImgFailureKind::kSourceFile && IsPermissionError(failure.error) ? kNoPermission : otherwise;
 }
 
 const wchar_t* ImgFailureReason(const ImgFailure& failure) {
+    if (const wchar_t* shortage = ShortageOfFileAccess(failure)) return shortage;
     switch (failure.kind) {
     case ImgFailureKind::kSourceFile:
         if (failure.error == ENOENT || failure.error == ENOTDIR) return kMissing;

@@ -9,5 +9,6 @@
 const wchar_t* ImgFailureReason(const ImgFailure& failure);
 
 // Why a picture that could not be measured as it was added is refused: a source the user may
-// not read says so, as a run would; anything else gives the page's own `otherwise`.
+// not read says so, as a run would, and so does a shortage of descriptors; anything else gives
+// the page's own `otherwise`.
 const wchar_t* ImgAddRefusal(const ImgFailure& failure, const wchar_t* otherwise);

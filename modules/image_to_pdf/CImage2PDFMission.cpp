@@ -116,7 +116,7 @@ void CImage2PDFMission::Conclude(bool produced, PendingOutput& output) {
                 item->outputPath = output.FinalPath();
             } else if (produced) {
                 item->errorCode = kOutputPathCode;
-                item->errorText = Tr(IsDiskFullError(commitErrno) ? CImages2PdfConverter::kDiskFullText : L"输出路径错误");
+                item->errorText = Tr(OutputFailureText(commitErrno));
                 item->outputPath.clear();
             } else {
                 // Every failure reports a reason; this only keeps a failed row from reading as done.

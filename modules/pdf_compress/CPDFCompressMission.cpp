@@ -135,7 +135,7 @@ void CPDFCompressMission::Conclude(PendingOutput& output) {
     }
     if (m_item->errorCode == 0 && !output.Commit()) {
         m_item->errorCode = kOutputPathCode;
-        m_item->errorText = TrText(IsDiskFullError(errno) ? kDiskFullText : L"输出路径错误");
+        m_item->errorText = TrText(OutputFailureText(errno));
     }
     if (m_item->errorCode != 0) {
         output.Discard();

@@ -1,5 +1,6 @@
 #include "CPCompressAdapter.h"
 
+#include "FileOps.h"
 #include "ListText.h"
 #include "SDlgVideoCompressSetting.h"
 #include "SCtrlHeaderCtrl.h"
@@ -57,7 +58,11 @@ std::wstring CPCompressAdapter::AddPath(const std::wstring& path, const std::fun
         auto item = std::make_shared<CPInfoItem>(source);
         if (const int loaded = item->LoadMediaInfo(); loaded != 0) {
             item->Release();
-            reason = loaded == CPInfoItem::kNotAFile ? SDlgMain::kReasonUnreadableName : kReasonUnsupported;
+            if (const wchar_t* shortage = DescriptorShortageText(-loaded)) {
+                reason = shortage;
+            } else {
+                reason = loaded == CPInfoItem::kNotAFile ? SDlgMain::kReasonUnreadableName : kReasonUnsupported;
+            }
             return nullptr;
         }
         if (prepare) prepare(*item);

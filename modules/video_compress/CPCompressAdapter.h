@@ -51,8 +51,8 @@ public:
     // Loader: a new row for `path` whose media facts are read, then handed to `prepare`; the
     // reason when it is refused: "不支持该文件格式" for a name that is not a video input or a
     // file whose facts cannot be read (a playlist or list of other files among them),
-    // "文件路径过长或无法读取" for a FIFO, device or socket, "已存在重复文件" for a path already
-    // listed.
+    // "文件路径过长或无法读取" for a FIFO, device or socket, "文件资源耗尽" (or "系统文件资源耗尽")
+    // when no descriptor was free to read it, "已存在重复文件" for a path already listed.
     std::wstring AddPath(const std::wstring& path, const std::function<void(CPInfoItem&)>& prepare);
 
 private:

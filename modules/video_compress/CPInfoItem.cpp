@@ -1,7 +1,9 @@
 #include "CPInfoItem.h"
 
+#include "FileOps.h"
 #include "IFoundationUi.h"
 #include "ListText.h"
+#include "MCDeMuxerBase.h"
 #include "MediaFileInfo.h"
 #include "MediaProbe.h"
 #include "PathParts.h"
@@ -57,6 +59,12 @@ int CPInfoItem::LoadMediaInfo() {
     }
     MediaProbe probe;
     std::unique_ptr<MediaFileInfo> info = probe.Open(win32::PathToNative(path).c_str());
+    // No descriptor free: the file was not looked at, so nothing is known of its format.
+    const int openError = probe.Demuxer() != nullptr ? probe.Demuxer()->error.code : 0;
+    if (!info && IsDescriptorShortage(-openError)) {
+        stream.close();
+        return openError;
+    }
     const int64_t vbr = info ? ResolveVideoKbps(*info) : 0;
     // A GIF carries no bit rate; it is still a picture sequence the engine can compress.
     if (!info || (vbr == 0 && info->formatName != L"gif")) {

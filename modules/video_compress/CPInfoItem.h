@@ -48,6 +48,7 @@ public:
     CPInfoItem& operator=(const CPInfoItem&) = delete;
 
     // 0 when the media facts were read; kNotAFile for a FIFO, device or socket (never opened);
+    // -EMFILE or -ENFILE when no descriptor was free to look at the file;
     // kLoadFailed for an empty path, a row that left its list,
     // a file the probe cannot open, or one without a usable video bit rate (GIF excepted: it
     // loads with videoKbps 0). A failure closes the source stream and leaves the facts unset.
@@ -112,5 +113,5 @@ public:
     bool infoLoaded = false;  // under mutex
     bool inList = true;       // under mutex
     bool freeAllowed = true;  // under mutex
-    HeldSourceFile stream;    // the source held open for reading while the row exists
+    HeldSourceFile stream;    // whether the source opened for reading when the row was made
 };

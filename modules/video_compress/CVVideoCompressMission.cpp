@@ -1,6 +1,7 @@
 #include "CVVideoCompressMission.h"
 
 #include <algorithm>
+#include <cerrno>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +10,7 @@ extern "C" {
 
 #include "EngineError.h"
 #include "FileApi.h"
+#include "FileOps.h"
 #include "GlobalSetting.h"
 #include "IFoundationUi.h"
 #include "ListText.h"
@@ -166,12 +168,14 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
     PendingOutput kept;
     PendingOutput* result = &output;
     bool keptUnplaced = false;
+    int keptErrno = 0;
     if (copy) {
         const std::wstring sourceExtension = GetFileExtStd(m_sourcePath);
         if (sourceExtension != OutputExtension(m_outputFormat, m_canKeepFormat, m_sourcePath)) {
             output.Discard();
             result = &kept;
             keptUnplaced = !kept.Begin(folder, m_title, sourceExtension);
+            keptErrno = errno;
         }
     }
     const bool copyFailed = copy && !keptUnplaced && !CopySourceOver(m_sourcePath, result->WritePath());
@@ -183,7 +187,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
         return kUserStopCode;
     }
     if (keptUnplaced) {
-        RecordOutputPathFailure();
+        RecordOutputPathFailure(keptErrno);
         return kNoOutputFolder;
     }
     if (code != 0 || size == 0) {
@@ -213,7 +217,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
         return kCopyFailedCode;
     }
     if (!result->Commit()) {
-        RecordOutputPathFailure();
+        RecordOutputPathFailure(errno);
         return kNoOutputFolder;
     }
     std::lock_guard<std::mutex> lock(m_item->mutex);
@@ -226,19 +230,20 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
 }
 
 int CVVideoCompressMission::FailOutputPath() {
+    const int err = errno;
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
         EndCancelled();
         return kUserStopCode;
     }
-    RecordOutputPathFailure();
+    RecordOutputPathFailure(err);
     return kNoOutputFolder;
 }
 
-void CVVideoCompressMission::RecordOutputPathFailure() {
+void CVVideoCompressMission::RecordOutputPathFailure(int err) {
     std::lock_guard<std::mutex> lock(m_item->mutex);
     m_item->errorCode = kOutputPathCode;
-    m_item->errorText = TrText(L"输出路径错误");
+    m_item->errorText = TrText(OutputFailureText(err));
     m_item->outputPath.clear();
     m_item->result = VideoResultFailed;
     m_item->state = VideoRowFinished;

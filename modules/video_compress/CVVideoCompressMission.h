@@ -76,8 +76,9 @@ private:
     int FailOutputPath();
     // The engine's failure (or an empty output) as the row's error; m_missionMutex held.
     void RecordEngineFailure(int code);
-    // "输出路径错误" on the row, which fails; m_missionMutex held.
-    void RecordOutputPathFailure();
+    // The output's failure on the row, which fails: "输出路径错误", or what `err` says instead
+    // (OutputFailureText); m_missionMutex held.
+    void RecordOutputPathFailure(int err);
     // The row back to idle with "用户停止". m_missionMutex held.
     void EndCancelled();
     // The engine's result committed under its final name, or discarded; a result that is not

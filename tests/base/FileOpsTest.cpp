@@ -313,6 +313,24 @@ TEST(FileOpsTest, AFullDiskIsNoRoomAQuotaOrAFileSizeLimit) {
     }
 }
 
+// A shortage of descriptors says what it is; only what is left blames the output path.
+TEST(FileOpsTest, AnOutputFailureIsNamedByItsErrno) {
+    const struct {
+        int err;
+        const wchar_t* text;
+    } kCases[] = {
+        {EMFILE, L"文件资源耗尽"},       {ENFILE, L"系统文件资源耗尽"}, {ENOSPC, L"硬件(磁盘)存储空间不足"},
+        {EDQUOT, L"硬件(磁盘)存储空间不足"}, {ENOTDIR, L"输出路径错误"},  {EACCES, L"输出路径错误"},
+        {0, L"输出路径错误"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_STREQ(OutputFailureText(c.err), c.text);
+        EXPECT_EQ(IsDescriptorShortage(c.err), c.err == EMFILE || c.err == ENFILE);
+        EXPECT_EQ(DescriptorShortageText(c.err) != nullptr, IsDescriptorShortage(c.err));
+    }
+}
+
 TEST(FileOpsTest, DiskFreeBytesOfAbsolutePaths) {
     TempDir dir;
     dir.WriteFile("file", "x");

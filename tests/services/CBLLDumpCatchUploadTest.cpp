@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "ChildProgram.h"
 #include "DescriptorProbe.h"
@@ -39,6 +47,43 @@ std::string SystemName() {
     utsname u{};
     if (uname(&u) != 0) return "unknown";
     return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+// A well-formed report whose exception field holds `exceptionBytes` bytes.
+std::string ReportOf(size_t exceptionBytes) {
+    const std::string exception(exceptionBytes, 'x');
+    return "PELLORA-CRASH-REPORT 1\nexception\n" + std::to_string(exception.size()) + "\n" + exception +
+           "\nmcode\n1\nm\nuid\n0\n\nvform\n1\nv\nEND\n";
+}
+
+// Runs the uploader on `pending` with nothing on its input and its address space capped, so a
+// reader without bound fails instead of taking the machine's memory. Its exit status; -1 when it
+// did not exit normally, -2 when it was still running after a generous deadline (then killed).
+int RunUploader(const std::string& base, const fs::path& pending) {
+    const std::string program = std::string(PELLORA_PROGRAM_DIR) + "/crashupload";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(program.c_str(), program.c_str(), base.c_str(), pending.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::map<std::string, std::string> FormFields(const std::string& body) {
@@ -147,6 +192,41 @@ TEST_F(CBLLDumpCatchUploadTest, AReportLeftByACrashIsSentOnceAtTheNextStart) {
     output.clear();
     EXPECT_EQ(RunProbe("exit", &output), 0);
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(CBLLDumpCatchUploadTest, OnlyARegularReportOfAReportsSizeIsReadAndSent) {
+    const fs::path fifo = m_home.dir().path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path regular = m_home.dir().path() / "report";
+    m_home.dir().WriteFile("report", ReportOf(10));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> place;
+        size_t sent;
+    } kCases[] = {
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 0},
+        {"link to a FIFO", [&](const fs::path& p) { fs::create_symlink(fifo, p); }, 0},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, 0},
+        {"link to a report", [&](const fs::path& p) { fs::create_symlink(regular, p); }, 0},
+        {"larger than a report can be",
+         [&](const fs::path&) { m_home.dir().WriteFile("data/ZoVIRAzovezidEr/crash-report.pending", ReportOf(kCrashReportMaxBytes)); },
+         0},
+        {"report",
+         [&](const fs::path&) { m_home.dir().WriteFile("data/ZoVIRAzovezidEr/crash-report.pending", ReportOf(10)); },
+         1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        server.SetReply("/DoLoadLog.php", HttpReply::Answer(200, "ok"));
+        fs::create_directories(Pending().parent_path());
+        c.place(Pending());
+        EXPECT_EQ(RunUploader(server.BaseUrl(), Pending()), 0) << "ends by itself";
+        EXPECT_EQ(server.RequestCount(), c.sent);
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Pending(), ec))) << "taken away, sent or not";
+        EXPECT_TRUE(fs::exists(regular)) << "a linked file is left alone";
+    }
 }
 
 TEST_F(CBLLDumpCatchUploadTest, WithoutTheUploaderTheReportWaitsPrivatelyForTheNextStart) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FifoSource.h"
+#include "ScopedDescriptorLimit.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -62,6 +68,26 @@ TEST(ConvertItemTest, AFifoIsNeitherOpenedNorWaitedFor) {
     EXPECT_FALSE(item->sourceStream.is_open());
     EXPECT_EQ(item->sourceSize, 0);
     EXPECT_EQ(item->fileName, L"x.pdf");
+}
+
+// A list far longer than the descriptors left still has every row, each knowing its source opens,
+// and the descriptors are still there for the work that follows.
+TEST(ConvertItemTest, RowsHoldNoDescriptor) {
+    TempDir dir;
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 100; ++i) paths.push_back(Wide(dir.WriteFile("p" + std::to_string(i) + ".pdf", "%PDF-1.4\n")));
+    std::vector<std::shared_ptr<ConvertItem>> rows;
+    bool stillOpens = false;
+    {
+        const testing_support::ScopedDescriptorLimit limit(16);
+        ASSERT_TRUE(limit.lowered());
+        for (const std::wstring& path : paths) rows.push_back(std::make_shared<ConvertItem>(path));
+        const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        stillOpens = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(stillOpens);
+    for (const auto& row : rows) EXPECT_TRUE(row->sourceStream.is_open()) << row->fileName;
 }
 
 TEST(ConvertItemTest, ReleaseLeavesTheListButNotTheHolders) {

@@ -29,12 +29,35 @@ TEST(ImgFailureReasonTest, EachKindTheUserCanActOnHasItsOwnText) {
         {ImgFailureKind::kOutputFile, EACCES, L"权限不足"},
         {ImgFailureKind::kOutputFile, EROFS, L"权限不足"},
         {ImgFailureKind::kOutputFile, ENOTDIR, L"输出路径错误"},
+        // No descriptor free says nothing of the file or its path.
+        {ImgFailureKind::kSourceFile, EMFILE, L"文件资源耗尽"},
+        {ImgFailureKind::kSourceFile, ENFILE, L"系统文件资源耗尽"},
+        {ImgFailureKind::kOutputFile, EMFILE, L"文件资源耗尽"},
+        {ImgFailureKind::kOutputFile, ENFILE, L"系统文件资源耗尽"},
         {ImgFailureKind::kOther, 0, L"文件压缩失败"},
         {ImgFailureKind::kCancelled, 0, L"文件压缩失败"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(static_cast<int>(c.kind) * 1000 + c.error);
         EXPECT_EQ(std::wstring(ImgFailureReason({c.kind, c.error})), c.want);
+    }
+}
+
+TEST(ImgFailureReasonTest, AnAddIsRefusedForPermissionOrWantOfDescriptorsElseAsTheCallerSays) {
+    const struct {
+        ImgFailureKind kind;
+        int error;
+        const wchar_t* want;
+    } kCases[] = {
+        {ImgFailureKind::kSourceFile, EACCES, L"权限不足"},
+        {ImgFailureKind::kSourceFile, EMFILE, L"文件资源耗尽"},
+        {ImgFailureKind::kSourceFile, ENFILE, L"系统文件资源耗尽"},
+        {ImgFailureKind::kSourceFile, EIO, L"解析失败"},
+        {ImgFailureKind::kDamaged, 0, L"解析失败"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 1000 + c.error);
+        EXPECT_EQ(std::wstring(ImgAddRefusal({c.kind, c.error}, L"解析失败")), c.want);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "MissionTestSupport.h"
 #include "NameSwapper.h"
 #include "PdfFixtures.h"
+#include "ScopedDescriptorLimit.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -477,6 +478,35 @@ TEST_F(CPDFCompressMissionTest, AnUnusableOutputFolderFailsWithMinusThree) {
     }
     EXPECT_EQ(FilesIn(m_out.path()), (std::vector<std::string>{"blocked", "file"}));
     EXPECT_EQ(FilesIn(m_out.path() / "blocked"), (std::vector<std::string>{"PelloraRODiver"}));
+}
+
+// Rows hold no descriptor: a list longer than the descriptors left converts. A process that has
+// none left says so rather than blaming the output folder.
+TEST_F(CPDFCompressMissionTest, ALongListConvertsAndAShortageOfDescriptorsIsSaidAsSuch) {
+    const fs::path source = Fixture("text.pdf");
+    std::vector<ItemPtr> rows;
+    {
+        const testing_support::ScopedDescriptorLimit limit(32);
+        ASSERT_TRUE(limit.lowered());
+        for (int i = 0; i < 100; ++i) {
+            const fs::path link = m_in.path() / ("p" + std::to_string(i) + ".pdf");
+            fs::create_hard_link(source, link);
+            rows.push_back(Item(link));
+        }
+        EXPECT_EQ(Compress(rows.back()), 0);
+    }
+    ExpectDone(*rows.back());
+
+    const ItemPtr item = Item(source);
+    {
+        const testing_support::ScopedDescriptorLimit none(0);
+        ASSERT_TRUE(none.lowered());
+        EXPECT_EQ(Compress(item), CPDFCompressMission::kNoOutputFolder);
+    }
+    EXPECT_EQ(item->stage, StageFailed);
+    EXPECT_EQ(item->errorCode, ConvertMission::kOutputPathCode);
+    EXPECT_EQ(item->errorText, MissionEnvironment::Tr(L"文件资源耗尽"));
+    EXPECT_EQ(item->outputPath, L"");
 }
 
 // A product sub-folder that someone else controls is not written into: another user's, one

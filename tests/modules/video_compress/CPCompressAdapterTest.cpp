@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KitTestApp.h"
+#include "ScopedDescriptorLimit.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST_F(CPCompressAdapterTest, FifosAndListsOfOtherFilesMakeNoRow) {
         EXPECT_EQ(adapter->AddPath(video_test::Wide(list), nullptr), L"不支持该文件格式");
     }
     EXPECT_EQ(adapter->getCount(), 0);
+}
+
+// A clip that could not be looked at for want of a descriptor is not called unsupported, and
+// may be offered again.
+TEST_F(CPCompressAdapterTest, NoDescriptorLeftIsSaidAsSuchAndMakesNoRow) {
+    const std::wstring clip = video_test::Wide(video_test::Clip("h264-30.mp4"));
+    std::wstring reason;
+    {
+        const testing_support::ScopedDescriptorLimit none(0);
+        ASSERT_TRUE(none.lowered());
+        reason = adapter->AddPath(clip, nullptr);
+    }
+    EXPECT_EQ(reason, L"文件资源耗尽");
+    EXPECT_EQ(adapter->getCount(), 0);
+    EXPECT_EQ(adapter->AddPath(clip, nullptr), L"");
 }
 
 // Removing and clearing free every row once, by its last holder.

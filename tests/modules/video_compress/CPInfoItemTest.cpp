@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "MediaFileInfo.h"
 #include "ProcessStartup.h"
+#include "ScopedDescriptorLimit.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -238,8 +241,51 @@ TEST_F(CPInfoItemTest, MissionResultFollowsCancelErrorTextAndWhatTheRowShows) {
     }
 }
 
-// Every row keeps its source open: a list longer than Linux's usual soft limit of open files
-// loads because start-up raises that limit as far as it may.
+// Rows hold no descriptor: a list far longer than the descriptors left loads, each row knowing
+// its source opens, and a descriptor is still there for the work that follows.
+TEST_F(CPInfoItemTest, RowsHoldNoDescriptor) {
+    const fs::path clip = Clip("h264-15.mp4");
+    std::vector<fs::path> links;
+    for (int i = 0; i < 100; ++i) {
+        links.push_back(m_dir.path() / ("clip " + std::to_string(i) + ".mp4"));
+        fs::create_hard_link(clip, links.back());
+    }
+    std::vector<std::shared_ptr<CPInfoItem>> rows;
+    std::vector<int> loaded;
+    bool stillOpens = false;
+    {
+        const testing_support::ScopedDescriptorLimit limit(32);
+        ASSERT_TRUE(limit.lowered());
+        for (const fs::path& link : links) {
+            rows.push_back(std::make_shared<CPInfoItem>(Wide(link)));
+            loaded.push_back(rows.back()->LoadMediaInfo());
+        }
+        const int fd = ::open(m_dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        stillOpens = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_TRUE(stillOpens);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(loaded[i], 0) << i;
+        EXPECT_TRUE(rows[i]->stream.is_open()) << i;
+    }
+}
+
+// A probe that found no descriptor free says so: the file itself was never looked at.
+TEST_F(CPInfoItemTest, NoDescriptorLeftIsNotAFailedProbe) {
+    CPInfoItem item(Wide(Clip("h264-15.mp4")));
+    int loaded = 0;
+    {
+        const testing_support::ScopedDescriptorLimit none(0);
+        ASSERT_TRUE(none.lowered());
+        loaded = item.LoadMediaInfo();
+    }
+    EXPECT_EQ(loaded, -EMFILE);
+    EXPECT_FALSE(item.infoLoaded);
+}
+
+// A list longer than Linux's usual soft limit of open files loads, start-up having raised that
+// limit as far as it may.
 TEST_F(CPInfoItemTest, FourHundredRowsLoadUnderALowSoftLimitOnceStartUpRaisedIt) {
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);

@@ -27,6 +27,7 @@ extern "C" {
 #include "MessagePump.h"
 #include "NameSwapper.h"
 #include "ProcessScratch.h"
+#include "ScopedDescriptorLimit.h"
 #include "ScopedEnv.h"
 #include "Utf.h"
 #include "VideoTestSupport.h"
@@ -347,6 +348,21 @@ TEST_F(CVVideoCompressMissionTest, ABlockedOutputFolderFailsTheRowWithoutTheEngi
     EXPECT_EQ(row->progress, 0);
     EXPECT_TRUE(row->outputPath.empty());
     EXPECT_EQ(FilesIn(m_out.path()), Names{"blocked"});
+}
+
+TEST_F(CVVideoCompressMissionTest, NoDescriptorLeftFailsTheRowAsSuchNotAsItsOutputFolder) {
+    const auto row = Row("h264-15.mp4", "a.mp4", 200000);
+    Mission mission(row, settings);
+    {
+        const testing_support::ScopedDescriptorLimit none(0);
+        ASSERT_TRUE(none.lowered());
+        EXPECT_EQ(mission.Run(), -22);
+    }
+    EXPECT_EQ(row->errorCode, -3);
+    EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"文件资源耗尽"));
+    EXPECT_EQ(row->result, VideoResultFailed);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
 TEST_F(CVVideoCompressMissionTest, ACancelWhileTheEngineRunsLeavesNoFile) {
