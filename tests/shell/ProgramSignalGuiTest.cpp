@@ -281,13 +281,16 @@ TEST_F(ProgramSignalGuiTest, ASecondEndSignalDuringTheCloseLetsItFinish) {
 
 // SIGTERM at each step of a start, from the first moment the program runs, and while the box
 // that says the installation is incomplete is open: the program closes as a confirmed close does,
-// with exit status 0, its splash gone with it, and nothing left behind.
+// with exit status 0, its splash gone with it, and nothing left behind. The same when the full
+// program is started itself, without the launcher that holds the signals back across its exec.
 TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
     const fs::path runtime = m_runtime.path() / "rt";
+    // The full program's main has begun: it names the process after the program first thing.
     const auto fullProgramRuns = [this] {
         std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec);
-        return !ec && exe.filename() == "PelloraRODiver-main";
+        const std::string proc = "/proc/" + std::to_string(m_pid);
+        const fs::path exe = fs::read_symlink(proc + "/exe", ec);
+        return !ec && exe.filename() == "PelloraRODiver-main" && ReadAll(proc + "/comm") == "PelloraRODiver\n";
     };
     const auto splashRuns = [&] { return !SplashProcesses(runtime).empty(); };
     const auto splashSocket = [&] { return fs::exists(runtime / "ZoVIRAzovezidEr.pipe"); };
@@ -304,24 +307,34 @@ TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
         {"the main window is shown", mainWindow, true},
         {"the incomplete-install box is open", installBox, false},  // last: it removes the data folder
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.step);
-        // Without its data folder the program counts as incompletely installed.
-        if (!c.installed) fs::remove_all(m_data.path() / "ZoVIRAzovezidEr");
-        m_pid = Spawn({}, m_env, m_log);
-        m_started = m_pid;
-        ASSERT_GT(m_pid, 0);
-        ASSERT_TRUE(WaitFor(c.reached, 30)) << "the step never came: " << Log();
-        const pid_t pid = m_pid;
-        ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        const std::optional<int> code = WaitExit(60);
-        ASSERT_TRUE(code.has_value()) << "the program did not end";
-        EXPECT_EQ(*code, 0);
-        EXPECT_TRUE(SplashProcesses(runtime).empty()) << "the splash outlived the program";
-        ExpectNothingLeftBy(pid);
-        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
-        // The next case's splash must not be this one's.
-        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(runtime).empty(); }, 10));
+    const struct {
+        const char* name;
+        const char* program;
+    } kEntries[] = {{"the launcher", PELLORA_PROGRAM}, {"the full program", PELLORA_FULL_PROGRAM}};
+    for (const auto& entry : kEntries) {
+        m_program = entry.program;
+        const std::string config = ReadAll(m_data.path() / "ZoVIRAzovezidEr" / "config.ini");
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + c.step);
+            // Without its data folder the program counts as incompletely installed.
+            if (!c.installed) fs::remove_all(m_data.path() / "ZoVIRAzovezidEr");
+            m_pid = Spawn({}, m_env, m_log);
+            m_started = m_pid;
+            ASSERT_GT(m_pid, 0);
+            ASSERT_TRUE(WaitFor(c.reached, 30)) << "the step never came: " << Log();
+            const pid_t pid = m_pid;
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            const std::optional<int> code = WaitExit(60);
+            ASSERT_TRUE(code.has_value()) << "the program did not end";
+            EXPECT_EQ(*code, 0);
+            EXPECT_TRUE(SplashProcesses(runtime).empty()) << "the splash outlived the program";
+            ExpectNothingLeftBy(pid);
+            ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+            // The next case's splash must not be this one's.
+            ASSERT_TRUE(WaitFor([&] { return SplashProcesses(runtime).empty(); }, 10));
+        }
+        // The next entry starts installed again.
+        m_data.WriteFile("ZoVIRAzovezidEr/config.ini", config);
     }
 }
 
