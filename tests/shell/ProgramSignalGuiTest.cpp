@@ -2,7 +2,8 @@
 // PDF-to-images batch and SIGHUP over the close confirmation both end it as a confirmed close
 // does, with no hidden page file, socket, held lock or scratch folder left; a second signal in
 // the middle of that close changes nothing. A SIGKILL leaves its hidden page files, and the next
-// start removes them. A file-size limit (SIGXFSZ's cause) fails only the row that meets it.
+// start removes them. A file-size limit (SIGXFSZ's cause) fails only the row that meets it. A
+// run's threads share one malloc arena.
 
 #include <poll.h>
 #include <sys/file.h>
@@ -336,6 +337,22 @@ TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
         // The next entry starts installed again.
         m_data.WriteFile("ZoVIRAzovezidEr/config.ini", config);
     }
+}
+
+// The program's threads share one malloc arena whatever they allocate, so the trim at a run's end
+// can give their memory back: the page's workers draw the pages of a PDF, and the debug log's
+// count after the trim is one.
+TEST_F(ProgramSignalGuiTest, ARunsThreadsShareOneMallocArena) {
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithSource("pdf2image", m_data.WriteFile("in/pages.pdf", ManyPagePdf(24)), main));
+    ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 9));
+    const std::string trimmed = "heap trimmed: ";
+    ASSERT_TRUE(WaitFor([&] { return Log().find(trimmed) != std::string::npos; }, 60)) << Log();
+    const std::string log = Log();
+    ASSERT_NE(log.find("run ended: 1 succeeded"), std::string::npos) << log;
+    const size_t at = log.find(trimmed) + trimmed.size();
+    EXPECT_EQ(log.substr(at, log.find('\n', at) - at), "1 malloc arenas");
+    EndWithSignal(SIGTERM);
 }
 
 // A write past a file-size limit fails (EFBIG) instead of ending the program by SIGXFSZ: the
