@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,59 @@ TEST_F(ProgramSignalGuiTest, AFileSizeLimitFailsTheVideoRowAndTheProgramGoesOn) 
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(outputs, ec)) ADD_FAILURE() << "left: " << entry.path();
     EndWithSignal(SIGTERM);
+}
+
+// Under a file-size limit, photos whose pixels a lone conversion keeps on the disk all fail as
+// a full disk on both image pages, also those that come after a cache that could not grow.
+TEST_F(ProgramSignalGuiTest, AFileSizeLimitFailsEveryLargePhotoAsAFullDiskOnBothImagePages) {
+    const fs::path photo = m_data.path() / "photo.jpg";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                           "color=c=gray:size=12000x9000", "-frames:v", "1", "-pix_fmt", "yuvj420p",
+                                           photo.string()}),
+              0);
+    std::string list;
+    for (int i = 0; i < 5; ++i) {
+        const fs::path copy = m_data.path() / "in" / ("photo" + std::to_string(i) + ".jpg");
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(photo, copy);
+        list += shell_testing::ListFileLine(win32::DecodeUtf8(copy.string())) + "\r\n";
+    }
+    const std::string diskFull = "reason \"硬件(磁盘)存储空间不足\"";
+    const struct {
+        const char* word;
+        int module;
+        std::string failed;  // the start of a failed row's line in the log
+    } kPages[] = {{"compressimage", 1, "image conversion failed: "}, {"image2pdf", 10, "file finished: result 1, "}};
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.word);
+        m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst", list);
+        std::optional<Window> main;
+        {
+            const ScopedFileSizeLimit limit(2 << 20);
+            ASSERT_TRUE(limit.Ok());
+            m_pid = Spawn({page.word, "launch.lst"}, m_env, m_log);
+            m_started = m_pid;
+        }
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
+        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10)) << "splash stays";
+        const std::string loaded = "files loaded: module " + std::to_string(page.module) + ", 5 taken of 5";
+        ASSERT_TRUE(WaitFor([&] { return Log().find(loaded) != std::string::npos; }, 60)) << Log();
+        ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
+        ClickAt(m_display, *main, kStartX, kStartY);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 120)) << Log();
+        std::istringstream log(Log());
+        int failed = 0;
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(page.failed) == std::string::npos) continue;
+            ++failed;
+            EXPECT_NE(line.find(diskFull), std::string::npos) << line;
+        }
+        EXPECT_EQ(failed, 5) << Log();
+        EndWithSignal(SIGTERM);
+        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+        fs::remove(m_log);
+    }
 }
 
 }  // namespace
