@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -46,6 +47,13 @@ void Release(const std::wstring& path) {
     claims.names.erase(path);
 }
 
+std::atomic<std::wstring (*)()> g_tagSource{nullptr};
+
+std::wstring TempTag() {
+    const auto source = g_tagSource.load();
+    return source != nullptr ? source() : RandomAlnumString(8);
+}
+
 // ".<title>.<random>.<ext>": hidden, unique, and the extension stays last because engines
 // pick the format by it.
 std::wstring TempNameFor(const std::wstring& finalPath) {
@@ -56,7 +64,7 @@ std::wstring TempNameFor(const std::wstring& finalPath) {
     std::wstring title = dot == std::wstring::npos ? fileName : fileName.substr(0, dot);
     const std::wstring ext = dot == std::wstring::npos ? std::wstring() : fileName.substr(dot);
     if (title.size() > kTempTitleChars) title.resize(kTempTitleChars);
-    return folder + L"." + title + L"." + RandomAlnumString(8) + (ext.size() <= 16 ? ext : std::wstring());
+    return folder + L"." + title + L"." + TempTag() + (ext.size() <= 16 ? ext : std::wstring());
 }
 
 std::string LeafOf(const std::wstring& path) { return ToUtf8(path.substr(path.rfind(kPathSep) + 1)); }
@@ -82,6 +90,8 @@ bool LinkUnsupported(int err) {
 }  // namespace
 
 PendingOutput::~PendingOutput() { Discard(); }
+
+void PendingOutput::SetTempTagSource(std::wstring (*source)()) { g_tagSource = source; }
 
 bool PendingOutput::Begin(const std::wstring& folder, const std::wstring& name, const std::wstring& extension) {
     Discard();

@@ -52,6 +52,10 @@ public:
     // Removes the temporary file and gives the claimed name back.
     void Discard();
 
+    // The random part of hidden names comes from `source` from now on; null restores the random
+    // one. Process-wide: for tests that put something under the next hidden name first.
+    static void SetTempTagSource(std::wstring (*source)());
+
 private:
     enum class Style { kNumbered, kSuffixed };
     bool ClaimAndCreate(Style style);

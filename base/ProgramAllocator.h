@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,4 +21,19 @@ inline void UseProgramAllocator() {
     const char* given = std::getenv("GLIBC_TUNABLES");
     if (given != nullptr && std::strstr(given, "glibc.malloc.arena_max=") != nullptr) return;
     mallopt(M_ARENA_MAX, 1);
+}
+
+// The malloc arenas the process has made, as malloc_info lists them (for the debug log); 0 when
+// they cannot be listed.
+inline int MallocArenaCount() {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return 0;
+    const bool listed = malloc_info(0, out) == 0;
+    std::fclose(out);
+    int arenas = 0;
+    for (const char* at = text; listed && at != nullptr && (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++arenas;
+    std::free(text);
+    return arenas;
 }

@@ -9,6 +9,7 @@
 #include "FileOps.h"
 #include "MainWindowHandle.h"
 #include "PageHelpers.h"
+#include "ProgramAllocator.h"
 #include "SApplication.h"
 #include "SDlgErrorResult.h"
 #include "SDlgMain.h"
@@ -108,6 +109,7 @@ void CPageBatchRun::TrimHeap() {
     // arenas held: without this the process stays at the peak of its largest run.
     (void)malloc_trim(0);
     ++heapTrims;
+    OutputDebugStringW(win32::FormatW(L"heap trimmed: %d malloc arenas\n", MallocArenaCount()).c_str());
 }
 
 void CPageBatchRun::ShowOutputMissing() {

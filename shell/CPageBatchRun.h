@@ -63,7 +63,8 @@ public:
     // A run of the whole list or of single rows goes on.
     bool Running() const { return batchRunning || rowRunning; }
     // A run ended: the heap's free memory goes back to the system, once per run (all of it: the
-    // program runs with one arena, see UseProgramAllocator). Counted in heapTrims.
+    // program runs with one arena, see UseProgramAllocator). Counted in heapTrims; the debug log
+    // gets the arena count.
     void TrimHeap();
     // The toast of an output that is gone.
     static void ShowOutputMissing();

@@ -63,6 +63,8 @@ std::wstring FitFolder(SWindow* box, const std::wstring& folder, const std::wstr
             return folder.substr(0, head) + rest;
         }
     }
+    // A folder of one name has no others to give way: whole while it fits, without the sub-folder.
+    if (tails.empty() && Fits(box, folder, width)) return folder;
     const size_t last = tails.empty() ? 0 : tails.back();
     return CutMiddle(box, folder.substr(last), width);
 }

@@ -98,8 +98,8 @@ bool CImgConvertTask::Run(CImgTaskResult* result) {
     if (!ok && !cancelled && converter) {
         result->failure = converter->GetLastFailure();
         result->errorText = SStringW(TrText(ImgFailureReason(result->failure)));
-        OutputDebugStringW(win32::FormatW(L"image conversion failed: %s: %s\n", FromUtf8(converter->GetLastError()),
-                                          result->inputPath.str())
+        OutputDebugStringW(win32::FormatW(L"image conversion failed: reason \"%s\", %s: %s\n", result->errorText.c_str(),
+                                          FromUtf8(converter->GetLastError()), result->inputPath.str())
                                .c_str());
     }
     m_spent = std::move(converter);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -128,6 +129,59 @@ TEST(PendingOutputTest, SealedOutputsHoldNoDescriptorAndCommitOnlyTheirOwnFile) 
     EXPECT_FALSE(fs::exists(other.path() / "page.png"));
     EXPECT_TRUE(fs::is_symlink(hidden));
     EXPECT_EQ(TempDir::ReadFile(precious), "the user's own");
+}
+
+// The hidden names' random parts for the scope: `tags` in turn, the last one again and again.
+class ScopedTempTags {
+public:
+    explicit ScopedTempTags(std::vector<std::wstring> tags) {
+        s_tags = std::move(tags);
+        s_next = 0;
+        PendingOutput::SetTempTagSource([] { return s_tags[std::min(s_next++, s_tags.size() - 1)]; });
+    }
+    ~ScopedTempTags() { PendingOutput::SetTempTagSource(nullptr); }
+    ScopedTempTags(const ScopedTempTags&) = delete;
+    ScopedTempTags& operator=(const ScopedTempTags&) = delete;
+
+private:
+    static inline std::vector<std::wstring> s_tags;
+    static inline size_t s_next = 0;
+};
+
+// A file, or a link to one, that someone put under the hidden name before the run is neither
+// opened nor truncated: the run takes the next name, or fails when every one it tries is taken.
+TEST(PendingOutputTest, AFileOrLinkAlreadyUnderTheHiddenNameIsLeftAlone) {
+    for (const bool link : {false, true}) {
+        for (const bool everyNameTaken : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (link ? "a link" : "a file of theirs")
+                                            << (everyNameTaken ? ", every name taken" : ""));
+            TempDir dir;
+            const fs::path precious = dir.WriteFile("precious.txt", "the user's own");
+            const fs::path taken = dir.path() / ".doc.TAKEN000.pdf";
+            if (link) {
+                fs::create_symlink(precious, taken);
+            } else {
+                Write(FromUtf8(taken.string()), "theirs");
+            }
+            const ScopedTempTags tags(everyNameTaken ? std::vector<std::wstring>{L"TAKEN000"}
+                                                     : std::vector<std::wstring>{L"TAKEN000", L"FREE0000"});
+            PendingOutput out;
+            if (everyNameTaken) {
+                EXPECT_FALSE(out.Begin(dir.Wide(), L"doc", L"pdf"));
+                EXPECT_EQ(errno, EEXIST);
+                EXPECT_FALSE(out.IsPending());
+            } else {
+                ASSERT_TRUE(out.Begin(dir.Wide(), L"doc", L"pdf"));
+                EXPECT_EQ(out.TempPath(), dir.Wide(true) + L".doc.FREE0000.pdf");
+                Write(out.WritePath(), "ours");
+                ASSERT_TRUE(out.Commit());
+                EXPECT_EQ(TempDir::ReadFile(dir.path() / "doc.pdf"), "ours");
+            }
+            EXPECT_EQ(fs::is_symlink(taken), link);
+            EXPECT_EQ(TempDir::ReadFile(taken), link ? "the user's own" : "theirs");
+            EXPECT_EQ(TempDir::ReadFile(precious), "the user's own");
+        }
+    }
 }
 
 TEST(PendingOutputTest, AbandonedRunLeavesNothing) {

@@ -193,6 +193,22 @@ bool DotsStandOnlyForCuts(const std::wstring& shown, const std::wstring& whole) 
     return whole.size() >= at + 1 + last.size() && whole.compare(whole.size() - last.size(), last.size(), last) == 0;
 }
 
+bool FitsBox(SOUI::SComboBoxEx* box, const std::wstring& text) {
+    return SOUI::MeasureWindowText(box, SOUI::SStringW(text.c_str())).cx <= box->GetTextRect().Width();
+}
+
+// A folder `before` + letters + `after` as wide as still fits `box` with "..." after it but no
+// longer with ".../": there, dots that stand for nothing would fit where the sub-folder's would not.
+std::wstring FolderAtTheDotsWidth(SOUI::SComboBoxEx* box, const std::wstring& before, const std::wstring& after) {
+    for (int wide = 0; wide < 200; ++wide) {
+        for (int narrow = 0; narrow < 8; ++narrow) {
+            const std::wstring folder = before + std::wstring(wide, L'a') + std::wstring(narrow, L'i') + after;
+            if (FitsBox(box, folder + L"...") && !FitsBox(box, folder + L".../")) return folder;
+        }
+    }
+    return L"";
+}
+
 // The page's box shows a folder whole when it fits, with or without the product sub-folder, and
 // "..." only where something was cut: the folder's own names stay whole while the folder fits.
 TEST_F(CPageOutputFolderTest, DotsStandOnlyForWhatIsCut) {
@@ -201,12 +217,19 @@ TEST_F(CPageOutputFolderTest, DotsStandOnlyForWhatIsCut) {
     int pageMode = 0;
     CPageOutputFolder output{pageMode};
     output.Attach(page, nullptr, Main()->GetHwnd());
-    const std::wstring kFolders[] = {L"/data/out/tiny/",
-                                     L"/data/e2e/out/tiny/",
-                                     L"/tmp/pellora-e2e/out/pdf-mid/",
-                                     L"/home/someone/Documents/out/pdf-mid/",
-                                     L"/srv/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/",
-                                     L"/home/" + std::wstring(40, L'a') + L"/tiny/"};
+    std::vector<std::wstring> kFolders = {L"/data/out/tiny/",
+                                          L"/data/e2e/out/tiny/",
+                                          L"/tmp/pellora-e2e/out/pdf-mid/",
+                                          L"/home/someone/Documents/out/pdf-mid/",
+                                          L"/srv/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/",
+                                          L"/home/" + std::wstring(40, L'a') + L"/tiny/",
+                                          L"/aaaaaaaaaaaaaaaaaaaaaa/"};
+    // Folders of one name, and ones whose first name is narrower than the dots, at the width
+    // where the folder fits but its sub-folder's dots do not.
+    for (const auto& [before, after] : {std::pair{L"/", L"/"}, std::pair{L"/i/", L"/"}, std::pair{L"/i/", L"/tiny/"}}) {
+        kFolders.push_back(FolderAtTheDotsWidth(page, before, after));
+        ASSERT_FALSE(kFolders.back().empty()) << "no folder of that width: " << before;
+    }
     for (bool subFolder : {true, false}) {
         GlobalSetting::Instance().doneCreatDir = subFolder;
         for (const std::wstring& folder : kFolders) {
@@ -221,9 +244,11 @@ TEST_F(CPageOutputFolderTest, DotsStandOnlyForWhatIsCut) {
             if (SOUI::MeasureWindowText(page, SOUI::SStringW(whole.c_str())).cx <= page->GetTextRect().Width()) {
                 EXPECT_EQ(text, whole);
             }
-            // A folder that fits whole stays whole; only the sub-folder's name gives way.
-            if (SOUI::MeasureWindowText(page, SOUI::SStringW((folder + L".../").c_str())).cx <= page->GetTextRect().Width()) {
-                EXPECT_EQ(text.compare(0, folder.size(), folder), 0);
+            // A folder that fits whole stays whole; only the sub-folder's name gives way. A folder
+            // of one name has no others to give way first.
+            const bool oneName = folder.find(L'/', 1) + 1 == folder.size();
+            if (FitsBox(page, folder + L".../") || (oneName && FitsBox(page, folder))) {
+                EXPECT_EQ(text.compare(0, folder.size(), folder), 0) << text;
             }
         }
     }

@@ -2,7 +2,8 @@
 // PDF-to-images batch and SIGHUP over the close confirmation both end it as a confirmed close
 // does, with no hidden page file, socket, held lock or scratch folder left; a second signal in
 // the middle of that close changes nothing. A SIGKILL leaves its hidden page files, and the next
-// start removes them. A file-size limit (SIGXFSZ's cause) fails only the row that meets it.
+// start removes them. A file-size limit (SIGXFSZ's cause) fails only the row that meets it. A
+// run's threads share one malloc arena.
 
 #include <poll.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -281,13 +283,16 @@ TEST_F(ProgramSignalGuiTest, ASecondEndSignalDuringTheCloseLetsItFinish) {
 
 // SIGTERM at each step of a start, from the first moment the program runs, and while the box
 // that says the installation is incomplete is open: the program closes as a confirmed close does,
-// with exit status 0, its splash gone with it, and nothing left behind.
+// with exit status 0, its splash gone with it, and nothing left behind. The same when the full
+// program is started itself, without the launcher that holds the signals back across its exec.
 TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
     const fs::path runtime = m_runtime.path() / "rt";
+    // The full program's main has begun: it names the process after the program first thing.
     const auto fullProgramRuns = [this] {
         std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec);
-        return !ec && exe.filename() == "PelloraRODiver-main";
+        const std::string proc = "/proc/" + std::to_string(m_pid);
+        const fs::path exe = fs::read_symlink(proc + "/exe", ec);
+        return !ec && exe.filename() == "PelloraRODiver-main" && ReadAll(proc + "/comm") == "PelloraRODiver\n";
     };
     const auto splashRuns = [&] { return !SplashProcesses(runtime).empty(); };
     const auto splashSocket = [&] { return fs::exists(runtime / "ZoVIRAzovezidEr.pipe"); };
@@ -304,25 +309,51 @@ TEST_F(ProgramSignalGuiTest, AnEndSignalAtAnyStepOfTheStartClosesCleanly) {
         {"the main window is shown", mainWindow, true},
         {"the incomplete-install box is open", installBox, false},  // last: it removes the data folder
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.step);
-        // Without its data folder the program counts as incompletely installed.
-        if (!c.installed) fs::remove_all(m_data.path() / "ZoVIRAzovezidEr");
-        m_pid = Spawn({}, m_env, m_log);
-        m_started = m_pid;
-        ASSERT_GT(m_pid, 0);
-        ASSERT_TRUE(WaitFor(c.reached, 30)) << "the step never came: " << Log();
-        const pid_t pid = m_pid;
-        ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        const std::optional<int> code = WaitExit(60);
-        ASSERT_TRUE(code.has_value()) << "the program did not end";
-        EXPECT_EQ(*code, 0);
-        EXPECT_TRUE(SplashProcesses(runtime).empty()) << "the splash outlived the program";
-        ExpectNothingLeftBy(pid);
-        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
-        // The next case's splash must not be this one's.
-        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(runtime).empty(); }, 10));
+    const struct {
+        const char* name;
+        const char* program;
+    } kEntries[] = {{"the launcher", PELLORA_PROGRAM}, {"the full program", PELLORA_FULL_PROGRAM}};
+    for (const auto& entry : kEntries) {
+        m_program = entry.program;
+        const std::string config = ReadAll(m_data.path() / "ZoVIRAzovezidEr" / "config.ini");
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + c.step);
+            // Without its data folder the program counts as incompletely installed.
+            if (!c.installed) fs::remove_all(m_data.path() / "ZoVIRAzovezidEr");
+            m_pid = Spawn({}, m_env, m_log);
+            m_started = m_pid;
+            ASSERT_GT(m_pid, 0);
+            ASSERT_TRUE(WaitFor(c.reached, 30)) << "the step never came: " << Log();
+            const pid_t pid = m_pid;
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+            const std::optional<int> code = WaitExit(60);
+            ASSERT_TRUE(code.has_value()) << "the program did not end";
+            EXPECT_EQ(*code, 0);
+            EXPECT_TRUE(SplashProcesses(runtime).empty()) << "the splash outlived the program";
+            ExpectNothingLeftBy(pid);
+            ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+            // The next case's splash must not be this one's.
+            ASSERT_TRUE(WaitFor([&] { return SplashProcesses(runtime).empty(); }, 10));
+        }
+        // The next entry starts installed again.
+        m_data.WriteFile("ZoVIRAzovezidEr/config.ini", config);
     }
+}
+
+// The program's threads share one malloc arena whatever they allocate, so the trim at a run's end
+// can give their memory back: the page's workers draw the pages of a PDF, and the debug log's
+// count after the trim is one.
+TEST_F(ProgramSignalGuiTest, ARunsThreadsShareOneMallocArena) {
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithSource("pdf2image", m_data.WriteFile("in/pages.pdf", ManyPagePdf(24)), main));
+    ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 9));
+    const std::string trimmed = "heap trimmed: ";
+    ASSERT_TRUE(WaitFor([&] { return Log().find(trimmed) != std::string::npos; }, 60)) << Log();
+    const std::string log = Log();
+    ASSERT_NE(log.find("run ended: 1 succeeded"), std::string::npos) << log;
+    const size_t at = log.find(trimmed) + trimmed.size();
+    EXPECT_EQ(log.substr(at, log.find('\n', at) - at), "1 malloc arenas");
+    EndWithSignal(SIGTERM);
 }
 
 // A write past a file-size limit fails (EFBIG) instead of ending the program by SIGXFSZ: the
@@ -371,6 +402,59 @@ TEST_F(ProgramSignalGuiTest, AFileSizeLimitFailsTheVideoRowAndTheProgramGoesOn) 
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(outputs, ec)) ADD_FAILURE() << "left: " << entry.path();
     EndWithSignal(SIGTERM);
+}
+
+// Under a file-size limit, photos whose pixels a lone conversion keeps on the disk all fail as
+// a full disk on both image pages, also those that come after a cache that could not grow.
+TEST_F(ProgramSignalGuiTest, AFileSizeLimitFailsEveryLargePhotoAsAFullDiskOnBothImagePages) {
+    const fs::path photo = m_data.path() / "photo.jpg";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                           "color=c=gray:size=12000x9000", "-frames:v", "1", "-pix_fmt", "yuvj420p",
+                                           photo.string()}),
+              0);
+    std::string list;
+    for (int i = 0; i < 5; ++i) {
+        const fs::path copy = m_data.path() / "in" / ("photo" + std::to_string(i) + ".jpg");
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(photo, copy);
+        list += shell_testing::ListFileLine(win32::DecodeUtf8(copy.string())) + "\r\n";
+    }
+    const std::string diskFull = "reason \"硬件(磁盘)存储空间不足\"";
+    const struct {
+        const char* word;
+        int module;
+        std::string failed;  // the start of a failed row's line in the log
+    } kPages[] = {{"compressimage", 1, "image conversion failed: "}, {"image2pdf", 10, "file finished: result 1, "}};
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.word);
+        m_data.WriteFile("ZoVIRAzovezidEr/temp/launch.lst", list);
+        std::optional<Window> main;
+        {
+            const ScopedFileSizeLimit limit(2 << 20);
+            ASSERT_TRUE(limit.Ok());
+            m_pid = Spawn({page.word, "launch.lst"}, m_env, m_log);
+            m_started = m_pid;
+        }
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return (main = MainWindow()).has_value(); }, 30)) << "no main window: " << Log();
+        ASSERT_TRUE(WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10)) << "splash stays";
+        const std::string loaded = "files loaded: module " + std::to_string(page.module) + ", 5 taken of 5";
+        ASSERT_TRUE(WaitFor([&] { return Log().find(loaded) != std::string::npos; }, 60)) << Log();
+        ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
+        ClickAt(m_display, *main, kStartX, kStartY);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 120)) << Log();
+        std::istringstream log(Log());
+        int failed = 0;
+        for (std::string line; std::getline(log, line);) {
+            if (line.find(page.failed) == std::string::npos) continue;
+            ++failed;
+            EXPECT_NE(line.find(diskFull), std::string::npos) << line;
+        }
+        EXPECT_EQ(failed, 5) << Log();
+        EndWithSignal(SIGTERM);
+        ASSERT_TRUE(WaitFor([&] { return !ProgramWindow([](Window, const XWindowAttributes&) { return true; }); }, 10));
+        fs::remove(m_log);
+    }
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ protected:
         std::vector<char*> envp;
         for (auto& kv : env) envp.push_back(kv.data());
         envp.push_back(nullptr);
-        std::string program = PELLORA_PROGRAM;
+        std::string program = m_program;
         std::vector<std::string> words = args;
         std::vector<char*> argv = {program.data()};
         for (std::string& word : words) argv.push_back(word.data());
@@ -454,6 +454,7 @@ protected:
     testing_support::TempDir m_runtime;
     pid_t m_pid = 0;
     pid_t m_started = 0;  // m_pid as started: WaitExit clears m_pid
+    std::string m_program = PELLORA_PROGRAM;  // what Spawn starts
 };
 
 }  // namespace program_testing

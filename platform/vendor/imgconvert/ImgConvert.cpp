@@ -260,6 +260,45 @@ std::string EngineFormat(const std::string& name) {
     return name;
 }
 
+// ImageMagick keeps the disk budget of a pixel cache whose file could not be extended (a full
+// disk, a quota, a size limit), so the caches after it find the budget spent ("cache resources
+// exhausted") though no image was too large. The write's error is kept until no converter is
+// left; the disk budget is then all given back, as none is held any more.
+struct CacheWriteFailure {
+    std::mutex mutex;
+    unsigned converters = 0;
+    int error = 0;  // errno of a disk cache that could not be written, since the last reset
+};
+
+CacheWriteFailure& CacheWrites() {
+    static CacheWriteFailure* failure = new CacheWriteFailure;  // converters may outlive static destructors
+    return *failure;
+}
+
+void ConverterMade() {
+    CacheWriteFailure& writes = CacheWrites();
+    std::lock_guard<std::mutex> lock(writes.mutex);
+    ++writes.converters;
+}
+
+// Called once the converter's image is gone.
+void ConverterGone() {
+    CacheWriteFailure& writes = CacheWrites();
+    std::lock_guard<std::mutex> lock(writes.mutex);
+    if (--writes.converters > 0 || writes.error == 0) return;
+    MagickCore::RelinquishMagickResource(MagickCore::DiskResource,
+                                         MagickCore::GetMagickResource(MagickCore::DiskResource));
+    writes.error = 0;
+}
+
+// The error of a failed cache write: noted when `err` is one, else the one noted before.
+int NoteCacheWriteError(int err) {
+    CacheWriteFailure& writes = CacheWrites();
+    std::lock_guard<std::mutex> lock(writes.mutex);
+    if (err != 0) writes.error = err;
+    return writes.error;
+}
+
 // The kind of an ImageMagick failure that is no full disk.
 ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
     const std::string text = e.what();
@@ -285,7 +324,11 @@ ImgFailureKind MagickFailureKind(const Magick::Exception& e, bool reading) {
 ImgFailure MagickFailure(const Magick::Exception& e, bool reading) {
     const std::string text = e.what();
     for (int err : {ENOSPC, EDQUOT, EFBIG}) {
-        if (text.find(std::strerror(err)) != std::string::npos) return {ImgFailureKind::kOutputFile, err};
+        if (text.find(std::strerror(err)) != std::string::npos) return {ImgFailureKind::kOutputFile, NoteCacheWriteError(err)};
+    }
+    // The budget a cache that could not be written kept.
+    if (text.find("cache resources exhausted") != std::string::npos) {
+        if (const int err = NoteCacheWriteError(0); err != 0) return {ImgFailureKind::kOutputFile, err};
     }
     return {MagickFailureKind(e, reading), 0};
 }
@@ -344,10 +387,16 @@ private:
 
 class MagickConverter : public ImageConverter {
 public:
-    MagickConverter() { EnsureMagick(); }
+    MagickConverter() {
+        EnsureMagick();
+        ConverterMade();
+    }
     ~MagickConverter() override {
-        const DiskCacheHold cache(m_image);
-        m_image = Magick::Image();
+        {
+            const DiskCacheHold cache(m_image);
+            m_image = Magick::Image();
+        }
+        ConverterGone();
     }
 
     void SetMonitor(int stage, IMonitorProgress* monitor) override {

@@ -660,3 +660,46 @@ TEST_F(ImgConvertTest, AFileSizeLimitFailsAsAFullDiskNotAsTooLarge) {
                           "--gtest_filter=ImgConvertTest.ChildALargeImageUnderAFileSizeLimit"}),
               0);
 }
+
+// Run by the next test in a child under a file-size limit, as the previous one. Five converters
+// held at once, as pool workers hold theirs, each meet the limit with their disk cache: every
+// one fails as a full disk, also once the caches that could not grow have spent the disk budget.
+// When they are gone and the limit is lifted, the same image converts.
+TEST_F(ImgConvertTest, ChildManyLargeImagesUnderAFileSizeLimit) {
+    const char* source = std::getenv("PELLORA_IMG_FSIZE_MANY_SOURCE");
+    if (source == nullptr) GTEST_SKIP() << "run by EveryCacheThatCannotGrowFailsAsAFullDisk";
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 2 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SetMagickWorkers(2);
+    {
+        std::vector<Converter> workers;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            workers.push_back(NewConverter());
+            ImageConverter& conv = *workers.back();
+            const fs::path out = dir.path() / ("limited" + std::to_string(i) + ".jpg");
+            ASSERT_FALSE(conv.Read(source) && conv.SetFormat("JPG") && conv.Write(out.c_str()));
+            const ImgFailure failure = conv.GetLastFailure();
+            EXPECT_EQ(failure.kind, ImgFailureKind::kOutputFile) << conv.GetLastError();
+            EXPECT_EQ(failure.error, EFBIG) << conv.GetLastError();
+        }
+    }
+    limit.rlim_cur = unlimited;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Converter conv = NewConverter();
+    const fs::path out = dir.path() / "after.jpg";
+    EXPECT_TRUE(conv->Read(source) && conv->SetFormat("JPG") && conv->Write(out.c_str())) << conv->GetLastError();
+}
+
+TEST_F(ImgConvertTest, EveryCacheThatCannotGrowFailsAsAFullDisk) {
+    const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
+    // Each cache that cannot grow keeps its share of this budget: the third finds it spent.
+    EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_MANY_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
+                          "MAGICK_MAP_LIMIT=8MiB", "MAGICK_DISK_LIMIT=64MiB", fs::read_symlink("/proc/self/exe").string(),
+                          "--gtest_filter=ImgConvertTest.ChildManyLargeImagesUnderAFileSizeLimit"}),
+              0);
+}
