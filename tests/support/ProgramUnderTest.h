@@ -365,8 +365,12 @@ protected:
         std::vector<char*> envp;
         for (auto& kv : env) envp.push_back(kv.data());
         envp.push_back(nullptr);
-        std::string program = m_program;
-        std::vector<std::string> words = args;
+        // A prefix (a wrapper that execs the program, so the process id stays) goes first.
+        std::vector<std::string> words = m_startPrefix;
+        words.push_back(m_program);
+        words.insert(words.end(), args.begin(), args.end());
+        std::string program = words.front();
+        words.erase(words.begin());
         std::vector<char*> argv = {program.data()};
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -455,6 +459,7 @@ protected:
     pid_t m_pid = 0;
     pid_t m_started = 0;  // m_pid as started: WaitExit clears m_pid
     std::string m_program = PELLORA_PROGRAM;  // what Spawn starts
+    std::vector<std::string> m_startPrefix;  // Spawn runs `m_startPrefix... PROGRAM args...`
 };
 
 }  // namespace program_testing

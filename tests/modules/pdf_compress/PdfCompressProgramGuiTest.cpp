@@ -9,8 +9,10 @@
 #include <memory>
 #include <set>
 
+#include "../../shell/ListFileLine.h"
 #include "PdfFixtures.h"
 #include "PageProgramFixture.h"
+#include "Utf.h"
 
 namespace {
 
@@ -329,4 +331,48 @@ TEST_F(PdfCompressProgramGuiTest, TheTotalMovesUnderTheCloseQuestion) {
     ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
     CheckTheTotalMovesUnderTheCloseQuestion(*main, {In("long.pdf")},
                                             {4, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
+// A list far longer than the descriptors the program may open converts whole, and a later launch
+// is still taken afterwards: a row holds no descriptor of its own.
+TEST_F(PdfCompressProgramGuiTest, AListLongerThanTheDescriptorLimitConvertsAndALaterLaunchIsTaken) {
+    constexpr int kFiles = 300;  // against 160 descriptors in all
+    ASSERT_TRUE(pdf_fixtures::MakeTextPdf(m_root / "model.pdf", 1));
+    const auto listOf = [&](int from, int to) {
+        std::string list;
+        for (int i = from; i < to; ++i) {
+            const fs::path copy = In("f" + std::to_string(i) + ".pdf");
+            fs::copy_file(m_root / "model.pdf", copy);
+            list += shell_testing::ListFileLine(win32::DecodeUtf8(copy.string())) + "\r\n";
+        }
+        return list;
+    };
+    // The program as `prlimit --nofile=160:160` starts it; its launchers start as usual.
+    m_startPrefix = {"/usr/bin/prlimit", "--nofile=160:160"};
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+    m_startPrefix.clear();
+    const std::set<Window> baseWindows = Windows();
+    m_data.WriteFile("ZoVIRAzovezidEr/temp/files.lst", listOf(0, kFiles));
+    pid_t launcher = Spawn({"compresspdf", "files.lst"});
+    EXPECT_EQ(WaitExit(launcher, 30), std::optional<int>(0));
+    const std::string count = std::to_string(kFiles);
+    ASSERT_TRUE(WaitLog("files loaded: module 4, " + count + " taken of " + count, 60)) << Log();
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 30)) << "a dialog stayed after the load";
+    ASSERT_TRUE(WaitPainted(*main)) << "the listed rows did not settle";
+
+    ClickAt(m_display, *main, kStartX, kStartY);
+    ASSERT_TRUE(WaitLog("run ended:", 600)) << "the batch did not end";
+    EXPECT_NE(Log().find("run ended: " + count + " succeeded, 0 failed, 0 cancelled"), std::string::npos) << Log();
+    size_t outputs = 0;
+    for (const auto& entry : fs::directory_iterator(m_root / "in" / "PelloraRODiver")) outputs += entry.is_regular_file();
+    EXPECT_EQ(outputs, static_cast<size_t>(kFiles));
+    if (const std::optional<Window> box = WaitBox(*main, 0, 0, 15)) SendDelete(m_display, *box);
+    ASSERT_TRUE(WaitWindowsBack(baseWindows, 10)) << "the end-of-run box stayed";
+
+    // At rest after the run, another launch is taken and its file listed.
+    m_data.WriteFile("ZoVIRAzovezidEr/temp/more.lst", listOf(kFiles, kFiles + 1));
+    launcher = Spawn({"compresspdf", "more.lst"});
+    EXPECT_EQ(WaitExit(launcher, 30), std::optional<int>(0));
+    EXPECT_TRUE(WaitLog("files loaded: module 4, 1 taken of 1", 60)) << Log();
 }
