@@ -457,6 +457,22 @@ TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNo
     }
 }
 
+// A recording that states no length (written live, as to a pipe) is listed and converted to its
+// full length.
+TEST_F(CVVideoCompressMissionTest, ARecordingWithoutAStatedLengthConvertsToItsFullLength) {
+    for (const char* name : {"live.mkv", "live.webm"}) {
+        SCOPED_TRACE(name);
+        const auto row = Row(name, name, 60000);
+        ASSERT_TRUE(row->infoLoaded);
+        Mission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        const fs::path out(row->outputPath);
+        EXPECT_NE(FileBytes(out), FileBytes(Clip(name)));  // converted, not the source kept
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.2);
+    }
+}
+
 // Odd names and containers: each row ends with an output or a reason, and no source changes.
 TEST_F(CVVideoCompressMissionTest, OddNamesAndContainersEndWithAnOutputOrAReason) {
     const struct {

@@ -59,6 +59,8 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "long.mp4"     20 s 640x480 30 fps H.264 at a high quality: long enough to cancel
 //   "late.ts"      6 s 30 fps H.264/AAC in MPEG-TS whose times start at 10 h
 //   "late.mp4", "late.mkv"  "h264-30.mp4" made again with times starting at 10 h
+//   "live.mkv", "live.webm"  2 s H.264/AAC at 30 fps (VP9/Opus at 25 fps in WebM) written
+//                  live, as to a pipe: no length stated, no cues
 //   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
 //                  front: its index still states 10 s
 //   "zeroed.mkv"   a 12 s 160x120 H.264/AAC Matroska file with the middle third of its bytes
@@ -113,6 +115,12 @@ inline fs::path Clip(const std::string& name) {
     }
     if (name == "late.mp4" || name == "late.mkv")
         ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-qp", "4", "-output_ts_offset", "36000"}));
+    if (name == "live.mkv") ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-live", "1"}));
+    if (name == "live.webm") {
+        ClipSpec spec;
+        spec.extraArgs = {"-deadline", "realtime", "-cpu-used", "8", "-live", "1"};
+        ok = MakeClip(file, spec);
+    }
     if (name == "half.mp4") {
         const fs::path full = folder.path() / "full-faststart.mp4";
         ClipSpec spec = Spec(160, 120, 25, true, "libx264", {"-movflags", "+faststart"});
