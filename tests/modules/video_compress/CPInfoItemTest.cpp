@@ -124,10 +124,10 @@ TEST_F(CPInfoItemTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
     }
 }
 
-// A recording that states no length (written live, as to a pipe) is listed with the length of its
-// data, and its rates follow from it.
+// A recording that states no length (written live or as to a pipe) is listed with the length of
+// its data, and its rates follow from it.
 TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirData) {
-    for (const char* clip : {"live.mkv", "live.webm"}) {
+    for (const char* clip : {"live.mkv", "live.webm", "piped.avi"}) {
         SCOPED_TRACE(clip);
         CPInfoItem item(Wide(Clip(clip)));
         ASSERT_EQ(item.LoadMediaInfo(), 0);
