@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -104,8 +105,18 @@ int64_t LastPacketEnd(AVFormatContext* format) {
     return end;
 }
 
-// How much of a long source's end is read for its last stamp.
+// How much of a long source's end is read for its last stamp, in containers whose packets carry
+// their own times (a Matroska cluster its time); others count theirs from where reading began.
 constexpr int64_t kTailBytes = 4 << 20;
+constexpr const char* kOwnTimeFormats[] = {"matroska,webm"};
+
+bool CarriesOwnTimes(const AVFormatContext* format) {
+    if (!format->iformat || !format->iformat->name) return false;
+    for (const char* name : kOwnTimeFormats) {
+        if (std::strcmp(format->iformat->name, name) == 0) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -127,11 +138,10 @@ double MediaProbe::LengthFromData() {
     if (!format) return 0.0;
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     int64_t end = INT64_MIN;
-    if (size > kTailBytes && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0)
-        end = LastPacketEnd(format);
-    // A short source, or one that cannot be entered by its bytes, is read whole.
-    if (end == INT64_MIN && (size <= kTailBytes || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0))
-        end = LastPacketEnd(format);
+    const bool tail = size > kTailBytes && CarriesOwnTimes(format);
+    if (tail && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = LastPacketEnd(format);
+    // Any other source is read whole from where the open left it.
+    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = LastPacketEnd(format);
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
 }
