@@ -122,6 +122,37 @@ bool MeasureFromFirstStamp(AVFormatContext* context) {
     return true;
 }
 
+constexpr const char* kAviFormats[] = {"avi"};
+// What FFmpeg's AVI muxer leaves as a stream's count when it cannot go back to fill it in.
+constexpr int64_t kAviCountPlaceholder = int64_t(1) << 30;
+
+// An AVI states its length as its picture count in its header. A copy cut short has lost its
+// index, and FFmpeg then measures each stream from the data left: the header's count is its
+// stated length again, as a cut MP4 or Matroska file keeps its own. A placeholder count (a file
+// written to a pipe) states no length at all; FFmpeg's guess from it is years long.
+void TakeAviHeaderLength(AVFormatContext* context) {
+    if (!DemuxedBy(context, kAviFormats)) return;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->nb_frames < kAviCountPlaceholder) continue;
+        for (unsigned j = 0; j < context->nb_streams; ++j) context->streams[j]->duration = AV_NOPTS_VALUE;
+        context->duration = AV_NOPTS_VALUE;
+        context->bit_rate = 0;
+        return;
+    }
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
+            stream->nb_frames <= 0)
+            continue;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration >= stream->nb_frames) continue;
+        stream->duration = stream->nb_frames;
+        const int64_t first = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        const int64_t length = av_rescale_q(first + stream->nb_frames, stream->time_base, AV_TIME_BASE_Q) - start;
+        if (context->duration == AV_NOPTS_VALUE || length > context->duration) context->duration = length;
+    }
+}
+
 void RunFormatFixer(AVFormatContext* context) {
     if (!context->iformat || !context->iformat->name) return;
     for (const FixerEntry& entry : kFixers) {
@@ -254,6 +285,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);
     bestSubtitle = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, bestSubtitle,
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
+    TakeAviHeaderLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;

@@ -1,7 +1,9 @@
 #include "MediaProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -84,6 +86,38 @@ VideoStreamInfo DescribeVideo(AVFormatContext* format, AVStream* stream, int ind
     return v;
 }
 
+// The end (µs) of the latest packet read from here to the end of the data; INT64_MIN when no
+// packet has a time.
+int64_t LastPacketEnd(AVFormatContext* format) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return INT64_MIN;
+    int64_t end = INT64_MIN;
+    while (av_read_frame(format, packet) >= 0) {
+        const AVStream* stream = format->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stamp != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, 0);
+            end = std::max(end, av_rescale_q(packetEnd, stream->time_base, AV_TIME_BASE_Q));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return end;
+}
+
+// How much of a long source's end is read for its last stamp, in containers whose packets carry
+// their own times (a Matroska cluster its time); others count theirs from where reading began.
+constexpr int64_t kTailBytes = 4 << 20;
+constexpr const char* kOwnTimeFormats[] = {"matroska,webm"};
+
+bool CarriesOwnTimes(const AVFormatContext* format) {
+    if (!format->iformat || !format->iformat->name) return false;
+    for (const char* name : kOwnTimeFormats) {
+        if (std::strcmp(format->iformat->name, name) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MediaProbe::MediaProbe() = default;
@@ -97,6 +131,19 @@ std::unique_ptr<MediaFileInfo> MediaProbe::Open(const char* utf8Path) {
     m_path = Utf8ToWide(utf8Path);
     if (m_demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
     return BuildFileInfo();
+}
+
+double MediaProbe::LengthFromData() {
+    AVFormatContext* format = m_demuxer ? m_demuxer->formatContext : nullptr;
+    if (!format) return 0.0;
+    const int64_t size = format->pb ? avio_size(format->pb) : -1;
+    int64_t end = INT64_MIN;
+    const bool tail = size > kTailBytes && CarriesOwnTimes(format);
+    if (tail && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = LastPacketEnd(format);
+    // Any other source is read whole from where the open left it.
+    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = LastPacketEnd(format);
+    const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+    return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
 }
 
 std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {

@@ -94,6 +94,10 @@ public:
     std::array<int64_t, kMediaTypeSlots> skippedUs{};
     std::array<int64_t, kMediaTypeSlots> skippedFromUs{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
                                                        AV_NOPTS_VALUE};
+    // Where the data would have ended (µs, on the source's own times) when it ended in damage
+    // the demuxer reported: the bytes left after the last packet, at the rate of those before.
+    // For sources that state no end (MPEG-TS); AV_NOPTS_VALUE otherwise.
+    int64_t unreadEndUs = AV_NOPTS_VALUE;
     int64_t bytesRead = 0;
     int64_t sourceSize = 0;
     bool running = true;

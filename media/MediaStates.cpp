@@ -146,7 +146,7 @@ bool LostTooMuchToDamage(const MediaStateMachine* m) {
         int64_t lost = m->lostUs[slot] + m->skippedUs[slot];
         if (m->skippedFromUs[slot] != AV_NOPTS_VALUE) {
             const int64_t own = StatedStreamEnd(m, stream);
-            const int64_t end = own != AV_NOPTS_VALUE ? own : statedEnd;
+            const int64_t end = own != AV_NOPTS_VALUE ? own : statedEnd != AV_NOPTS_VALUE ? statedEnd : m->unreadEndUs;
             if (end != AV_NOPTS_VALUE) lost += std::max<int64_t>(end - m->skippedFromUs[slot], 0);
         }
         if (lost > allowed) return true;
@@ -179,6 +179,7 @@ int StateDeMux::StateHandle(MediaStateMachine* m) {
     }
     m_readFailures = 0;
     m->bytesRead += m->packet->size;
+    if (m->packet->pos >= 0) m_dataEnd = std::max(m_dataEnd, m->packet->pos + m->packet->size);
     const int slot = SlotOfStream(*m, m->packet->stream_index);
     if (slot < 0) return 0;
     m->slotIndex = slot;
@@ -223,9 +224,19 @@ void StateDeMux::NoteReports(MediaStateMachine* m, int ret) {
     }
     if (ret != AVERROR_EOF) return;
     // A stream that did not come back after a report lost the rest of its data.
+    bool endedInDamage = false;
+    int64_t reached = AV_NOPTS_VALUE;
     for (int slot = 0; slot < kMediaTypeSlots; ++slot) {
-        if (m_watchUntil[slot] != AV_NOPTS_VALUE) m->skippedFromUs[slot] = m_packetEnd[slot];
+        if (m_watchUntil[slot] != AV_NOPTS_VALUE) {
+            m->skippedFromUs[slot] = m_packetEnd[slot];
+            endedInDamage = true;
+        }
+        reached = std::max(reached, m_packetEnd[slot]);  // AV_NOPTS_VALUE is the least value
     }
+    // Without a stated end, what the damage hid is measured by the bytes it left unread.
+    const int64_t start = SourceStart(m->demuxer->formatContext);
+    if (endedInDamage && reached != AV_NOPTS_VALUE && reached > start && m_dataEnd > 0 && m->sourceSize > m_dataEnd)
+        m->unreadEndUs = reached + av_rescale(m->sourceSize - m_dataEnd, reached - start, m_dataEnd);
 }
 
 // On the source's own times, before any repair: a repair would close the hole. Packets read

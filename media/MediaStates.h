@@ -62,6 +62,7 @@ private:
                                                      AV_NOPTS_VALUE};
     std::array<int64_t, kMediaTypeSlots> m_watchUntil{AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
                                                       AV_NOPTS_VALUE};
+    int64_t m_dataEnd = 0;  // the byte after the last packet read
 };
 
 class StateDeCode : public StateBase {

@@ -181,7 +181,10 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
         const AVRational guessed = ClampFrameRate(in, av_guess_frame_rate(input, in, nullptr));
         if (slot == AVMEDIA_TYPE_VIDEO && av_guess_frame_rate(input, in, nullptr).num < av_guess_frame_rate(input, in, nullptr).den)
             o.repairTimestamps = false;
-        if (!(o.allowStreamCopy && int(inPar->codec_id) == o.codecIds[slot])) {
+        // An unknown codec is id 0, as is "the container's own": never a copy, always tried.
+        const bool copyWanted = o.allowStreamCopy && inPar->codec_id != AV_CODEC_ID_NONE &&
+                                int(inPar->codec_id) == o.codecIds[slot];
+        if (!copyWanted) {
             AVDictionary* trialOptions = DecoderOptions(in, true);
             MCDeCoderBase trial;
             const int opened = trial.InitDeCoder(inPar, in->time_base, &trialOptions);

@@ -65,6 +65,11 @@ int CPInfoItem::LoadMediaInfo() {
         stream.close();
         return openError;
     }
+    // A recording that states no length (written to a pipe, or never finished) has one in its data.
+    if (info && info->duration <= 0) {
+        info->duration = probe.LengthFromData();
+        info->firstVideo.duration = info->firstAudio.duration = info->duration;
+    }
     const int64_t vbr = info ? ResolveVideoKbps(*info) : 0;
     // A GIF carries no bit rate; it is still a picture sequence the engine can compress.
     if (!info || (vbr == 0 && info->formatName != L"gif")) {

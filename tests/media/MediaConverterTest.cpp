@@ -618,6 +618,12 @@ std::vector<std::string> ClipArgs(double video, double audio, std::vector<std::s
     return args;
 }
 
+// Runs ffmpeg with `args` and `file` as its output.
+bool MakeWith(std::vector<std::string> args, const std::filesystem::path& file) {
+    args.push_back(file.string());
+    return media_fixtures::RunFfmpeg(args);
+}
+
 // A source made by ffmpeg, perhaps damaged, and whether converting it must fail as damaged.
 struct HeldCase {
     const char* name;
@@ -635,9 +641,7 @@ struct HeldCase {
 void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cases, const std::string& outputSuffix) {
     for (const auto& c : cases) {
         const auto made = PathIn(std::string("made-") + c.name);
-        std::vector<std::string> args = c.make;
-        args.push_back(made.string());
-        ASSERT_TRUE(media_fixtures::RunFfmpeg(args)) << c.name;
+        ASSERT_TRUE(MakeWith(c.make, made)) << c.name;
         const auto source = PathIn(c.name);
         if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
         else if (c.damage == Damage::kMiddleZeroed) WriteZeroed(made, source, 1.0 / 3, 2.0 / 3);
@@ -682,6 +686,9 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
         {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
         {"late3-half.mp4", ClipArgs(20, 20, late3), Damage::kFirstHalf, true},
         {"zeroed.mp4", ClipArgs(20, 20), Damage::kMiddleZeroed, true, false},
+        {"half.avi", ClipArgs(12, 12), Damage::kFirstHalf, true},
+        {"late10-half.avi", ClipArgs(12, 12, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
+        {"mpeg4-mp3-half.avi", ClipArgs(12, 12, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kFirstHalf, true},
         {"late10.mp4", ClipArgs(20, 20, late10), Damage::kNone, false},
         {"late10.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kNone, false},
         {"longer-sound.mp4", ClipArgs(5, 10), Damage::kNone, false},
@@ -731,6 +738,12 @@ TEST_F(MediaConverterTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContain
         {"late-mpeg4-pcm.avi", late({"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false, true, 13},
         {"late-sound-aac.avi", lateSound({"-c:v", "libx264", "-c:a", "aac"}), Damage::kNone, false, true, 6},
         {"late-sound-mp3.avi", lateSound({"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false, true, 6},
+        {"piped.avi", ClipArgs(6, 6, {"-seekable", "0"}), Damage::kNone, false, true, 6},
+        {"piped.mkv", ClipArgs(6, 6, {"-seekable", "0"}), Damage::kNone, false, true, 6},
+        {"shorter-pictures.ts", ClipArgs(3, 6), Damage::kNone, false, true, 6},
+        {"shorter-sound.ts", ClipArgs(6, 3), Damage::kNone, false, true, 6},
+        {"late.ts", late({}), Damage::kNone, false, true, 3},
+        {"late-sound.ts", lateSound({"-c:v", "libx264", "-c:a", "aac"}), Damage::kNone, false, true, 6},
     }, ".mp4");
 }
 
@@ -750,6 +763,8 @@ TEST_F(MediaConverterTest, DamageTheDemuxerReportsFailsEveryContainer) {
         {"zeroed.ts", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
         {"zeroed.flv", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
         {"end-zeroed.flv", ClipArgs(12, 12), Damage::kLastThirdZeroed, true},
+        {"end-zeroed.ts", ClipArgs(12, 12), Damage::kLastThirdZeroed, true},
+        {"end-zeroed-late.ts", ClipArgs(12, 12, {"-output_ts_offset", "10"}), Damage::kLastThirdZeroed, true},
         {"zeroed.avi", ClipArgs(12, 12, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kMiddleZeroed, true, false},
         {"sound-gap.ts", ClipArgs(10, 10, soundGap), Damage::kNone, false},
         {"sound-gap.flv", ClipArgs(10, 10, soundGap), Damage::kNone, false},
@@ -787,10 +802,8 @@ bool WriteSoundZeroedFrom(const std::filesystem::path& from, const std::filesyst
 // Sound that cannot be decoded after 5 s of 10 fails the source, though its pictures are whole
 // and reach the end: each stream answers for its own data. The pictures alone convert.
 TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
-    std::vector<std::string> args = ClipArgs(10, 10);
     const auto made = PathIn("made.mp4");
-    args.push_back(made.string());
-    ASSERT_TRUE(media_fixtures::RunFfmpeg(args));
+    ASSERT_TRUE(MakeWith(ClipArgs(10, 10), made));
     ASSERT_TRUE(WriteSoundZeroedFrom(made, PathIn("sound-lost.mp4"), 5.0));
     for (const char* ext : {"mkv", "ts", "flv"}) {
         const auto remuxed = PathIn(std::string("sound-lost.") + ext);
@@ -806,6 +819,59 @@ TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConv
             << error.function << " " << error.message;
         EXPECT_EQ(Convert(PathIn(name), PathIn(std::string("pictures-") + name + ".mp4"), picturesOnly), 0)
             << error.function << " " << error.message;
+    }
+}
+
+namespace {
+
+// `from` with the first `what` in its bytes replaced by `with` (as long) in `to`; false when
+// `from` holds no `what`.
+bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& what,
+                   const std::string& with) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find(what);
+    if (at == std::string::npos || what.size() != with.size()) return false;
+    bytes.replace(at, what.size(), with);
+    std::ofstream(to, std::ios::binary) << bytes;
+    return true;
+}
+
+}  // namespace
+
+// Sound that ends 6 s before the end its own Matroska DURATION tag states fails the source,
+// though the pictures reach the source's end; the same file with its true tag converts.
+TEST_F(MediaConverterTest, SoundEndingWellBeforeItsOwnStatedEndFailsThoughThePicturesReachTheirs) {
+    const auto made = PathIn("a3.mkv");
+    ASSERT_TRUE(MakeWith(ClipArgs(10, 3), made));
+    ASSERT_TRUE(WriteReplaced(made, PathIn("a3-stated-9.mkv"), "00:00:03.0", "00:00:09.0"));
+    const struct {
+        const char* name;
+        bool damaged;
+    } kCases[] = {{"a3.mkv", false}, {"a3-stated-9.mkv", true}};
+    for (const auto& c : kCases) {
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const int result = Convert(PathIn(c.name), PathIn(std::string(copy ? "copied-" : "decoded-") + c.name + ".mp4"), options);
+            EXPECT_EQ(result, c.damaged ? AVERROR_INVALIDDATA : 0) << error.function << " " << error.message;
+        }
+    }
+}
+
+// Sound FFmpeg has no decoder for (an unknown codec: id 0, which is also "the container's own")
+// is left out under the engine's defaults, which allow stream copy: the pictures convert alone.
+TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) {
+    const auto made = PathIn("made.mkv");
+    ASSERT_TRUE(MakeWith(ClipArgs(2, 2), made));
+    const auto source = PathIn("unknown-sound.mkv");
+    ASSERT_TRUE(WriteReplaced(made, source, "A_AAC", "A_QQQ"));  // the track's codec name
+    for (const char* output : {"out.mkv", "out.mp4"}) {
+        SCOPED_TRACE(output);
+        ASSERT_EQ(Convert(source, PathIn(output)), 0) << error.function << " " << error.message;
+        EXPECT_EQ(media_fixtures::ProbeStreamTypes(PathIn(output)), (std::vector<std::string>{"video"}));
+        EXPECT_NEAR(media_fixtures::ProbeDuration(PathIn(output)), 2.0, 0.2);
     }
 }
 

@@ -197,3 +197,34 @@ TEST_F(MediaProbeTest, ClipsWhoseTimesStartLateKeepTheirOwnLengthAndRates) {
         EXPECT_NEAR(got->firstAudio.bitRate, want->firstAudio.bitRate, 0.2 * want->firstAudio.bitRate + 1);
     }
 }
+
+// A recording that states no length (Matroska or WebM written live, as to a pipe: no duration,
+// no cues; an AVI written as to a pipe) gets one from its data, from its first stamp to its last,
+// also when only its end is read (a Matroska source of more than a few MiB), when its times start
+// late, and when an AVI's times count from where reading began (it is read whole).
+TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
+    const struct {
+        const char* name;
+        double seconds;
+        std::vector<std::string> extra;
+    } kCases[] = {
+        {"live.mkv", 3, {"-c:v", "libx264", "-live", "1"}},
+        {"live.webm", 3, {"-live", "1"}},
+        {"late-live.mkv", 3, {"-c:v", "libx264", "-live", "1", "-output_ts_offset", "10"}},
+        {"large-live.mkv", 8, {"-c:v", "rawvideo", "-live", "1"}},  // about 6 MiB
+        {"large-piped.avi", 8, {"-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-seekable", "0"}},
+    };
+    MediaProbe probe;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec;
+        spec.seconds = c.seconds;
+        spec.width = 160;
+        spec.height = 120;
+        spec.extraArgs = c.extra;
+        const auto file = Clip(c.name, spec);
+        const auto info = probe.Open(file.string().c_str());
+        ASSERT_NE(info, nullptr);
+        EXPECT_NEAR(probe.LengthFromData(), c.seconds, 0.1);
+    }
+}

@@ -127,6 +127,20 @@ TEST_F(CPInfoItemTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
     }
 }
 
+// A recording that states no length (written live or as to a pipe) is listed with the length of
+// its data, and its rates follow from it.
+TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirData) {
+    for (const char* clip : {"live.mkv", "live.webm", "piped.avi"}) {
+        SCOPED_TRACE(clip);
+        CPInfoItem item(Wide(Clip(clip)));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        EXPECT_NEAR(item.duration, 2.0, 0.1);
+        EXPECT_EQ(item.durationText, L"00:00:02");
+        EXPECT_GT(item.videoKbps, 0);
+        EXPECT_EQ(item.ReadinessForWorker(), MissionReadiness::Take);
+    }
+}
+
 TEST_F(CPInfoItemTest, ReleasedRowIsNotProbedAndKeepsLoading) {
     CPInfoItem item(Wide(Clip("h264-30.mp4")));
     item.Release();

@@ -458,11 +458,11 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
     ExpectFailedWithNothingLeft(*row);
 }
 
-// A source cut off halfway whose index still states its full length, or one whose middle the
-// demuxer had to skip, fails with the engine's damaged-source reason instead of passing as a
-// video with a third or a half missing.
+// A source cut off halfway whose index or header still states its full length, or one whose
+// middle or end the demuxer had to skip, fails with the engine's damaged-source reason instead of
+// passing as a video with a third or a half missing.
 TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
-    for (const char* name : {"half.mp4", "zeroed.mkv"}) {
+    for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "end-zeroed.ts"}) {
         SCOPED_TRACE(name);
         const auto row = Row(name, name, 150000);
         Mission mission(row, settings);
@@ -470,6 +470,22 @@ TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNo
         EXPECT_EQ(row->errorCode, AVERROR_INVALIDDATA);
         EXPECT_NE(row->errorText.find(L"检测到无效数据输入(检测输入文件)"), std::wstring::npos) << row->errorText;
         ExpectFailedWithNothingLeft(*row);
+    }
+}
+
+// A recording that states no length (written live or as to a pipe) is listed and converted to
+// its full length.
+TEST_F(CVVideoCompressMissionTest, ARecordingWithoutAStatedLengthConvertsToItsFullLength) {
+    for (const char* name : {"live.mkv", "live.webm", "piped.avi"}) {
+        SCOPED_TRACE(name);
+        const auto row = Row(name, name, 60000);
+        ASSERT_TRUE(row->infoLoaded);
+        Mission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        EXPECT_EQ(row->result, VideoResultSucceeded);
+        const fs::path out(row->outputPath);
+        EXPECT_NE(FileBytes(out), FileBytes(Clip(name)));  // converted, not the source kept
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.2);
     }
 }
 

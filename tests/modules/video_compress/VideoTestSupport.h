@@ -59,10 +59,17 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "long.mp4"     20 s 640x480 30 fps H.264 at a high quality: long enough to cancel
 //   "late.ts"      6 s 30 fps H.264/AAC in MPEG-TS whose times start at 10 h
 //   "late.mp4", "late.mkv"  "h264-30.mp4" made again with times starting at 10 h
+//   "live.mkv", "live.webm"  2 s H.264/AAC at 30 fps (VP9/Opus at 25 fps in WebM) written
+//                  live, as to a pipe: no length stated, no cues
+//   "piped.avi"    2 s 30 fps H.264/AAC AVI written as to a pipe: no index, a placeholder count
 //   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
 //                  front: its index still states 10 s
 //   "zeroed.mkv"   a 12 s 160x120 H.264/AAC Matroska file with the middle third of its bytes
 //                  zeroed: the demuxer skips them and says so
+//   "half.avi"     the first half of the bytes of a 10 s 160x120 H.264/AAC AVI: its header
+//                  still counts 10 s of pictures, its index is gone
+//   "end-zeroed.ts"  a 12 s 160x120 H.264/AAC MPEG-TS with the last third of its bytes zeroed:
+//                  the demuxer finds no sync byte again and says so
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -113,22 +120,40 @@ inline fs::path Clip(const std::string& name) {
     }
     if (name == "late.mp4" || name == "late.mkv")
         ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-qp", "4", "-output_ts_offset", "36000"}));
-    if (name == "half.mp4") {
-        const fs::path full = folder.path() / "full-faststart.mp4";
-        ClipSpec spec = Spec(160, 120, 25, true, "libx264", {"-movflags", "+faststart"});
-        spec.seconds = 10;
-        ok = MakeClip(full, spec);
-        if (ok) testing_support::WriteTruncated(full, file, fs::file_size(full) / 2);
+    if (name == "live.mkv") ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-live", "1"}));
+    if (name == "live.webm") {
+        ClipSpec spec;
+        spec.extraArgs = {"-deadline", "realtime", "-cpu-used", "8", "-live", "1"};
+        ok = MakeClip(file, spec);
     }
-    if (name == "zeroed.mkv") {
-        const fs::path full = folder.path() / "full-12s.mkv";
-        ClipSpec spec = Spec(160, 120, 25, true, "libx264", {});
-        spec.seconds = 12;
-        ok = MakeClip(full, spec);
+    if (name == "piped.avi") ok = MakeClip(file, Spec(320, 240, 30, true, "libx264", {"-seekable", "0"}));
+    // A 160x120 H.264/AAC clip of `seconds` made as `whole`, written under the name asked with
+    // `damage` done to its bytes.
+    const auto damaged = [&](const char* whole, double seconds, std::vector<std::string> extra,
+                             void (*damage)(std::string&)) {
+        const fs::path full = folder.path() / whole;
+        ClipSpec spec = Spec(160, 120, 25, true, "libx264", std::move(extra));
+        spec.seconds = seconds;
+        if (!MakeClip(full, spec)) return false;
         std::string bytes = testing_support::FileBytes(full);
-        const size_t third = bytes.size() / 3;
-        bytes.replace(third, third, third, '\0');
+        damage(bytes);
         WriteBytes(file, bytes);
+        return true;
+    };
+    const auto firstHalf = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
+    if (name == "half.mp4") ok = damaged("full-faststart.mp4", 10, {"-movflags", "+faststart"}, firstHalf);
+    if (name == "half.avi") ok = damaged("full-10s.avi", 10, {}, firstHalf);
+    if (name == "zeroed.mkv") {
+        ok = damaged("full-12s.mkv", 12, {}, [](std::string& bytes) {
+            const size_t third = bytes.size() / 3;
+            bytes.replace(third, third, third, '\0');
+        });
+    }
+    if (name == "end-zeroed.ts") {
+        ok = damaged("full-12s.ts", 12, {}, [](std::string& bytes) {
+            const size_t third = bytes.size() / 3;
+            bytes.replace(bytes.size() - third, third, third, '\0');
+        });
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
     if (name == "empty.mp4") WriteBytes(file, "");
