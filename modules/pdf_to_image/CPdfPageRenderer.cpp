@@ -36,6 +36,9 @@ namespace {
 // poppler allocates a page's pixels with int sizes; beyond that it hands back a 1x1 picture.
 constexpr int64_t kPopplerMaxBytes = INT_MAX;
 
+// A page larger than this is drawn in bands of about this size when it is made of pictures.
+constexpr int64_t kBandBytes = 16 << 20;
+
 // Antialiasing, text antialiasing and text hinting.
 constexpr unsigned int kRenderHints = 7;
 
@@ -408,6 +411,7 @@ bool CPdfPageRenderer::WritePages(Run& run) {
     const Gdiplus::encode::Layout layout =
         format == Gdiplus::encode::Format::kBmp ? Gdiplus::encode::Layout::kBgr : Gdiplus::encode::Layout::kRgb;
     size_t done = 0;
+    const auto banded = [&](size_t n, bool& handled) { return WriteBandedPage(run, n, format, layout, handled); };
     const bool written = EachPage(
         run, run.pages, done,
         [&](const RenderedPage& page, size_t n) {
@@ -431,8 +435,69 @@ bool CPdfPageRenderer::WritePages(Run& run) {
             output->Seal();
             return true;
         },
-        layout);
+        layout, banded);
     return written && !cancel;
+}
+
+// A large page of pictures goes to the encoder band by band as it is drawn: only one band is
+// held, and a stop ends it between two bands, not after the whole page.
+bool CPdfPageRenderer::WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Format format,
+                                       Gdiplus::encode::Layout layout, bool& handled) {
+    handled = false;
+    const int index = run.pages[n] - 1;
+    if (!run.core || index < 0 || index >= run.document->pages()) return true;
+    int64_t width = 0;
+    int64_t height = 0;
+    try {
+        const std::unique_ptr<poppler::page> page(run.document->create_page(index));
+        if (!page || !ExpectedPageSize(*page, run.request.dpi, width, height) || !WithinPopplerLimit(width, height)) {
+            return true;
+        }
+    } catch (...) {
+        return true;
+    }
+    width = AtLeastOne(width);
+    height = AtLeastOne(height);
+    const int64_t rowBytes = (width * 3 + 3) / 4 * 4;
+    if (rowBytes * height <= kBandBytes) return true;
+    const int bandRows = static_cast<int>(std::max<int64_t>(1, kBandBytes / rowBytes));
+    PendingOutput* output = nullptr;
+    Gdiplus::encode::RowWriter writer;
+    PdfCoreDocument::Bands drawn = PdfCoreDocument::Bands::kFailed;
+    {
+        std::lock_guard<std::mutex> lock(RenderMutex());
+        drawn = run.core->DrawInBands(
+            index, run.request.dpi, static_cast<int>(width), static_cast<int>(height), kRenderHints, layout, &cancel,
+            bandRows, [&](const RenderedPage& band, int top) {
+                Gdiplus::encode::Pixels pixels;
+                pixels.width = band.width;
+                pixels.height = band.height;
+                pixels.stride = band.bytesPerRow;
+                pixels.scan0 = band.pixels;
+                pixels.dpiX = pixels.dpiY = static_cast<Gdiplus::REAL>(run.request.dpi);
+                pixels.layout = band.layout;
+                if (top == 0) {
+                    output = BeginOutput(run, std::to_wstring(run.pages[n]));
+                    if (!output) return SaveFailed(run);
+                    Gdiplus::encode::Pixels size = pixels;
+                    size.height = static_cast<int>(height);
+                    if (writer.Begin(format, size, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok) {
+                        return SaveFailed(run);
+                    }
+                }
+                if (WriteInBands(writer, pixels, cancel)) return true;
+                return cancel ? false : SaveFailed(run);
+            });
+    }
+    if (drawn == PdfCoreDocument::Bands::kWhole) return true;
+    handled = true;
+    if (cancel || drawn == PdfCoreDocument::Bands::kStopped) return false;
+    if (drawn == PdfCoreDocument::Bands::kFailed) return run.failed ? false : Failed(run, kFailureCode, kRenderFailed);
+    // A source written while it renders gives pages of neither version: none is kept.
+    if (!SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
+    if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
+    output->Seal();
+    return true;
 }
 
 bool CPdfPageRenderer::WriteLongPictures(Run& run) {
@@ -471,9 +536,15 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
 // false on a cancel or a failure.
 bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t& done,
                                 const std::function<bool(const RenderedPage& page, size_t n)>& use,
-                                Gdiplus::encode::Layout layout) {
+                                Gdiplus::encode::Layout layout, const BandedPage& banded) {
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
+        bool handled = false;
+        if (banded && !banded(n, handled)) return false;
+        if (handled) {
+            Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));
+            continue;
+        }
         RenderedPagePtr page(
             RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout, &cancel));
         if (cancel) return false;  // the page was abandoned where the cancel found it

@@ -86,10 +86,16 @@ private:
     PendingOutput* BeginOutput(Run& run, const std::wstring& name);
     bool WritePages(Run& run);
     bool WriteLongPictures(Run& run);
-    // Pages come in `layout` where poppler's core draws them, else in B, G, R, A.
+    // Page n of the run written band by band (`handled`), or left to be drawn whole; false on a
+    // failure (reported) or a cancel.
+    using BandedPage = std::function<bool(size_t n, bool& handled)>;
+    bool WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Format format, Gdiplus::encode::Layout layout,
+                         bool& handled);
+    // Pages come in `layout` where poppler's core draws them, else in B, G, R, A; `banded` may
+    // write a page itself before it is drawn whole.
     bool EachPage(Run& run, const std::vector<int>& group, size_t& done,
                   const std::function<bool(const RenderedPage& page, size_t n)>& use,
-                  Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra);
+                  Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra, const BandedPage& banded = {});
     bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
                     size_t& done);
     bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
