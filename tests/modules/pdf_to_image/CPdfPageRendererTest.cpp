@@ -523,9 +523,10 @@ TEST_F(CPdfPageRendererTest, ACancelWhileAPageIsDrawnEndsItsDrawing) {
     EXPECT_LT(render.readInAll, kDraws / 4 * kPictureBytes);
 }
 
-// A large photo page is drawn and written band by band: a cancel that comes once its first
-// rows are in the file ends it there, so most of the photo is never read. Drawn whole, the
-// page reads all of its photo before the first row is written.
+// A large photo page is drawn and written band by band, as a picture of its own or in a long
+// picture top to bottom: a cancel that comes once its first rows are in the file ends it there,
+// so most of the photo is never read. Drawn whole, the page reads all of its photo before the
+// first row is written.
 TEST_F(CPdfPageRendererTest, ACancelInsideALargePhotoPageEndsItBetweenBands) {
     const fs::path jpeg = m_dir.path() / "photo.jpg";
     ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "1200x900", "-seed", "3", "plasma:",
@@ -534,18 +535,29 @@ TEST_F(CPdfPageRendererTest, ACancelInsideALargePhotoPageEndsItBetweenBands) {
     std::ifstream in(jpeg, std::ios::binary);
     const std::string photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(pdf_image_test::MakeJpegPagePdf(Pdf("album.pdf"), photo, 1200, 900));
-    // The picture's first rows reach its (hidden) file.
-    const CancelledRender render = RenderCancelledWhen(renderer, Request(Pdf("album.pdf"), L"jpg", 384), [this](pid_t) {
-        for (const auto& e : fs::directory_iterator(out)) {
-            std::error_code error;
-            if (e.is_regular_file(error) && e.file_size(error) > 0) return true;
-        }
-        return false;
-    });
-    EXPECT_TRUE(render.files.empty());
-    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
-    EXPECT_TRUE(NamesIn(out).empty());
-    EXPECT_LT(render.readInAll, photo.size() * 3 / 4);
+    for (bool longPicture : {false, true}) {
+        SCOPED_TRACE(longPicture);
+        errors.clear();
+        CPdfPageRenderer cancelling;
+        cancelling.onError = [this](int code, std::wstring message, std::wstring) {
+            errors.push_back({code, message});
+        };
+        PdfRenderRequest request = Request(Pdf("album.pdf"), L"jpg", 384);
+        request.longPicture = longPicture;
+        request.longPictureName = L"album";
+        // The picture's first rows reach its (hidden) file.
+        const CancelledRender render = RenderCancelledWhen(cancelling, request, [this](pid_t) {
+            for (const auto& e : fs::directory_iterator(out)) {
+                std::error_code error;
+                if (e.is_regular_file(error) && e.file_size(error) > 0) return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(render.files.empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+        EXPECT_TRUE(NamesIn(out).empty());
+        EXPECT_LT(render.readInAll, photo.size() * 3 / 4);
+    }
 }
 
 TEST_F(CPdfPageRendererTest, AnUnwritableFolderFailsTheSave) {
