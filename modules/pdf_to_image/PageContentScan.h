@@ -9,8 +9,11 @@
 
 class PageContentScan : public OutputDev {
 public:
-    // True when the page drew at least one picture and only pictures that BandImage draws.
-    bool OnlyBandPictures() const { return m_pictures > 0 && !m_other; }
+    // True when the page drew at least one picture and only pictures that BandImage draws, and
+    // not so many that keeping each one's decoder open across the bands would cost more than
+    // the page (a decoder holds its stream's buffers).
+    bool OnlyBandPictures() const { return m_pictures > 0 && m_pictures <= kMostPictures && !m_other; }
+    static constexpr int kMostPictures = 64;
 
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }

@@ -17,6 +17,7 @@
 #include "CPdfPageRenderer.h"
 #include "ChildProgram.h"
 #include "PdfFixtures.h"
+#include "PdfImageFixtures.h"
 #include "TempDir.h"
 
 namespace {
@@ -182,19 +183,29 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
          "/DCTDecode /Length " +
              std::to_string(photo.size()) + " >>\nstream\n" + photo + "\nendstream",
          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
-    for (const char* name : {"mixed.pdf", "photo.pdf"}) {
-        SCOPED_TRACE(name);
-        PdfCoreDocument core(Pdf(name).string());
+    // Each picture drawn keeps a decoder open across the bands: a page of very many is drawn whole.
+    ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("many.pdf"), 65, 8));
+    ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("some.pdf"), 64, 8));
+    struct Case {
+        const char* name;
+        int dpi, width, height;
+        PdfCoreDocument::Bands drawn;
+        int bands;
+    };
+    const Case cases[] = {
+        {"mixed.pdf", 288, 180, 120, PdfCoreDocument::Bands::kWhole, 0},
+        {"photo.pdf", 288, 180, 120, PdfCoreDocument::Bands::kDrawn, 2},
+        {"many.pdf", 18, 153, 198, PdfCoreDocument::Bands::kWhole, 0},
+        {"some.pdf", 18, 153, 198, PdfCoreDocument::Bands::kDrawn, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfCoreDocument core(Pdf(c.name).string());
         int bands = 0;
-        const auto drawn = core.DrawInBands(0, 288, 180, 120, kHints, Layout::kRgb, nullptr, 50,
+        const auto drawn = core.DrawInBands(0, c.dpi, c.width, c.height, kHints, Layout::kRgb, nullptr, 100,
                                             [&](const RenderedPage&, int) { return ++bands > 0; });
-        if (std::string(name) == "mixed.pdf") {
-            EXPECT_EQ(drawn, PdfCoreDocument::Bands::kWhole);
-            EXPECT_EQ(bands, 0);
-        } else {
-            EXPECT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
-            EXPECT_EQ(bands, 3);
-        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(bands, c.bands);
     }
 }
 
