@@ -13,10 +13,10 @@ std::wstring ConvertMission::Tr(const std::wstring& text) { return TrText(text);
 bool ConvertMission::Cancel() {
     std::lock_guard<std::mutex> mission(m_missionMutex);
     ConvertItem& item = *m_convertItem;
-    if (item.stage == StageDone) return true;
+    if (item.stage == StageDone || item.stage == StageFailed) return true;
     m_cancelled = true;
-    item.missionState = MissionNone;
-    item.stage = StageIdle;
+    // The row keeps showing its work until the engine has stopped: the worker's end puts it
+    // back to idle (EndCancelled), so nothing on screen says it stopped while it still runs.
     {
         std::lock_guard<std::mutex> lock(item.itemMutex);
         item.errorCode = -1;

@@ -17,8 +17,9 @@
 
 class ConvertMission : public CPIMission {
 public:
-    // Puts the item back to idle with "用户停止" and stops the engine (StopEngine, last); an
-    // item that already shows done is left alone. Always true.
+    // Marks the item stopped ("用户停止") and stops the engine (StopEngine, last); the item
+    // keeps its working state until the worker ends the run, which puts it back to idle. An
+    // item that already shows its outcome is left alone. Always true.
     bool Cancel() final;
 
     // The text as the list shows it (the UI translator, context "text").

@@ -36,6 +36,9 @@ namespace {
 // poppler allocates a page's pixels with int sizes; beyond that it hands back a 1x1 picture.
 constexpr int64_t kPopplerMaxBytes = INT_MAX;
 
+// A page larger than this is drawn in bands of about this size when it is made of pictures.
+constexpr int64_t kBandBytes = 16 << 20;
+
 // Antialiasing, text antialiasing and text hinting.
 constexpr unsigned int kRenderHints = 7;
 
@@ -180,6 +183,18 @@ bool WriteInBands(Gdiplus::encode::RowWriter& writer, const Gdiplus::encode::Pix
         if (writer.Write(band) != Gdiplus::Ok) return false;
     }
     return true;
+}
+
+// A drawn page (or band) as the encoders take it.
+Gdiplus::encode::Pixels PixelsOf(const RenderedPage& page, int dpi) {
+    Gdiplus::encode::Pixels pixels;
+    pixels.width = page.width;
+    pixels.height = page.height;
+    pixels.stride = page.bytesPerRow;
+    pixels.scan0 = page.pixels;
+    pixels.dpiX = pixels.dpiY = static_cast<Gdiplus::REAL>(dpi);
+    pixels.layout = page.layout;
+    return pixels;
 }
 
 std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size_t groups) {
@@ -408,16 +423,11 @@ bool CPdfPageRenderer::WritePages(Run& run) {
     const Gdiplus::encode::Layout layout =
         format == Gdiplus::encode::Format::kBmp ? Gdiplus::encode::Layout::kBgr : Gdiplus::encode::Layout::kRgb;
     size_t done = 0;
+    const auto banded = [&](size_t n, bool& handled) { return WriteBandedPage(run, n, format, layout, handled); };
     const bool written = EachPage(
         run, run.pages, done,
         [&](const RenderedPage& page, size_t n) {
-            Gdiplus::encode::Pixels pixels;
-            pixels.width = page.width;
-            pixels.height = page.height;
-            pixels.stride = page.bytesPerRow;
-            pixels.scan0 = page.pixels;
-            pixels.dpiX = pixels.dpiY = static_cast<Gdiplus::REAL>(request.dpi);
-            pixels.layout = page.layout;
+            const Gdiplus::encode::Pixels pixels = PixelsOf(page, request.dpi);
             PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
             if (!output) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
@@ -431,8 +441,71 @@ bool CPdfPageRenderer::WritePages(Run& run) {
             output->Seal();
             return true;
         },
-        layout);
+        layout, banded);
     return written && !cancel;
+}
+
+// A large page of pictures goes to the encoder band by band as it is drawn: only one band is
+// held, and a stop ends it between two bands, not after the whole page.
+PdfCoreDocument::Bands CPdfPageRenderer::DrawBanded(Run& run, int index, Gdiplus::encode::Layout layout,
+                                                    const std::function<bool(int64_t w, int64_t h)>& fits,
+                                                    const BandUse& use) {
+    if (!run.core || index < 0 || index >= run.document->pages()) return PdfCoreDocument::Bands::kWhole;
+    int64_t width = 0;
+    int64_t height = 0;
+    try {
+        const std::unique_ptr<poppler::page> page(run.document->create_page(index));
+        if (!page || !ExpectedPageSize(*page, run.request.dpi, width, height) || !WithinPopplerLimit(width, height)) {
+            return PdfCoreDocument::Bands::kWhole;
+        }
+    } catch (...) {
+        return PdfCoreDocument::Bands::kWhole;
+    }
+    width = AtLeastOne(width);
+    height = AtLeastOne(height);
+    const int64_t rowBytes = (width * (layout == Gdiplus::encode::Layout::kBgra ? 4 : 3) + 3) / 4 * 4;
+    if (rowBytes * height <= kBandBytes || !fits(width, height)) return PdfCoreDocument::Bands::kWhole;
+    const int bandRows = static_cast<int>(std::max<int64_t>(1, kBandBytes / rowBytes));
+    std::lock_guard<std::mutex> lock(RenderMutex());
+    return run.core->DrawInBands(index, run.request.dpi, static_cast<int>(width), static_cast<int>(height),
+                                 kRenderHints, layout, &cancel, bandRows,
+                                 [&](const RenderedPage& band, int top) { return use(band, top, height); });
+}
+
+bool CPdfPageRenderer::BandsEnded(Run& run, PdfCoreDocument::Bands drawn, bool& handled) {
+    handled = drawn != PdfCoreDocument::Bands::kWhole;
+    if (!handled) return true;
+    if (cancel || drawn == PdfCoreDocument::Bands::kStopped) return false;
+    if (drawn == PdfCoreDocument::Bands::kFailed) return run.failed ? false : Failed(run, kFailureCode, kRenderFailed);
+    // A source written while it renders gives pages of neither version: none is kept.
+    if (!SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
+    return true;
+}
+
+bool CPdfPageRenderer::WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Format format,
+                                       Gdiplus::encode::Layout layout, bool& handled) {
+    PendingOutput* output = nullptr;
+    Gdiplus::encode::RowWriter writer;
+    const auto drawn = DrawBanded(
+        run, run.pages[n] - 1, layout, [](int64_t, int64_t) { return true; },
+        [&](const RenderedPage& band, int top, int64_t height) {
+            const Gdiplus::encode::Pixels pixels = PixelsOf(band, run.request.dpi);
+            if (top == 0) {
+                output = BeginOutput(run, std::to_wstring(run.pages[n]));
+                if (!output) return SaveFailed(run);
+                Gdiplus::encode::Pixels size = pixels;
+                size.height = static_cast<int>(height);
+                if (writer.Begin(format, size, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok) {
+                    return SaveFailed(run);
+                }
+            }
+            if (WriteInBands(writer, pixels, cancel)) return true;
+            return cancel ? false : SaveFailed(run);
+        });
+    if (!BandsEnded(run, drawn, handled) || !handled) return !handled;
+    if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
+    output->Seal();
+    return true;
 }
 
 bool CPdfPageRenderer::WriteLongPictures(Run& run) {
@@ -471,9 +544,15 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
 // false on a cancel or a failure.
 bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t& done,
                                 const std::function<bool(const RenderedPage& page, size_t n)>& use,
-                                Gdiplus::encode::Layout layout) {
+                                Gdiplus::encode::Layout layout, const BandedPage& banded) {
     for (size_t n = 0; n < group.size(); ++n) {
         if (cancel) return false;
+        bool handled = false;
+        if (banded && !banded(n, handled)) return false;
+        if (handled) {
+            Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));
+            continue;
+        }
         RenderedPagePtr page(
             RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout, &cancel));
         if (cancel) return false;  // the page was abandoned where the cancel found it
@@ -502,6 +581,17 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
         Gdiplus::Ok) {
         return SaveFailed(run);
     }
+    // A page the picture takes as it is drawn (no scaling) goes to it band by band.
+    const auto banded = [&](size_t n, bool& handled) {
+        const auto drawn = DrawBanded(
+            run, group[n] - 1, Gdiplus::encode::Layout::kBgra,
+            [&](int64_t width, int64_t height) { return width == plan.width && height == plan.lengths[n]; },
+            [&](const RenderedPage& band, int, int64_t) {
+                if (WriteInBands(writer, PixelsOf(band, request.dpi), cancel)) return true;
+                return cancel ? false : SaveFailed(run);
+            });
+        return BandsEnded(run, drawn, handled);
+    };
     const bool drawn = EachPage(run, group, done, [&](const RenderedPage& page, size_t n) {
         const int length = static_cast<int>(plan.lengths[n]);
         Gdiplus::encode::Pixels rows;
@@ -519,7 +609,7 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
         }
         if (WriteInBands(writer, rows, cancel)) return true;
         return cancel ? false : SaveFailed(run);
-    });
+    }, Gdiplus::encode::Layout::kBgra, banded);
     if (!drawn) return false;
     if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
     return true;

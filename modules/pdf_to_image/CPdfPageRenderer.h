@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GdiPlusEncode.h"
+#include "PdfCoreRender.h"
 
 namespace poppler {
 class document;
@@ -86,10 +87,25 @@ private:
     PendingOutput* BeginOutput(Run& run, const std::wstring& name);
     bool WritePages(Run& run);
     bool WriteLongPictures(Run& run);
-    // Pages come in `layout` where poppler's core draws them, else in B, G, R, A.
+    // Page n of the run written band by band (`handled`), or left to be drawn whole; false on a
+    // failure (reported) or a cancel.
+    using BandedPage = std::function<bool(size_t n, bool& handled)>;
+    // A band of a page whose picture is `height` rows, with its top row; false stops the page.
+    using BandUse = std::function<bool(const RenderedPage& band, int top, int64_t height)>;
+    // Page `index` band by band (PdfCoreDocument::DrawInBands) when it is larger than a band, its
+    // size (width, height) `fits`, and it is made of pictures; else kWhole, nothing drawn.
+    PdfCoreDocument::Bands DrawBanded(Run& run, int index, Gdiplus::encode::Layout layout,
+                                      const std::function<bool(int64_t w, int64_t h)>& fits, const BandUse& use);
+    // After DrawBanded: `handled` unless the page is to be drawn whole; false on a cancel or a
+    // failure (reported), also a source written meanwhile.
+    bool BandsEnded(Run& run, PdfCoreDocument::Bands drawn, bool& handled);
+    bool WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Format format, Gdiplus::encode::Layout layout,
+                         bool& handled);
+    // Pages come in `layout` where poppler's core draws them, else in B, G, R, A; `banded` may
+    // write a page itself before it is drawn whole.
     bool EachPage(Run& run, const std::vector<int>& group, size_t& done,
                   const std::function<bool(const RenderedPage& page, size_t n)>& use,
-                  Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra);
+                  Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra, const BandedPage& banded = {});
     bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
                     size_t& done);
     bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,

@@ -1,14 +1,22 @@
 #include "PdfCoreRender.h"
 
+#include <GfxState.h>
 #include <PDFDoc.h>
+#include <Page.h>
 #include <SplashOutputDev.h>
+#include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 
 #include <poppler/cpp/poppler-page-renderer.h>
 
+#include <algorithm>
+#include <functional>
 #include <new>
+#include <vector>
 
+#include "BandImage.h"
 #include "CPdfPageRenderer.h"
+#include "PageContentScan.h"
 
 // poppler's device, but one that can be told to stop: poppler asks `AbortCheck` between the
 // page's drawing operations, and an image is the longest single operation, so one that comes
@@ -27,6 +35,47 @@ public:
                         bool (*)(Annot*, void*), void*) override {
         return !Stopped();
     }
+
+    // Called before every fill and stroke (tests count the operations drawn).
+    void SetOperationHook(std::function<void()> hook) { m_onOperation = std::move(hook); }
+    void stroke(GfxState* state) override {
+        if (m_onOperation) m_onOperation();
+        SplashOutputDev::stroke(state);
+    }
+    void fill(GfxState* state) override {
+        if (m_onOperation) m_onOperation();
+        SplashOutputDev::fill(state);
+    }
+    void eoFill(GfxState* state) override {
+        if (m_onOperation) m_onOperation();
+        SplashOutputDev::eoFill(state);
+    }
+
+    // Bands: each slice of the page is drawn with the whole page's transform moved up by the
+    // band's top, a whole number of rows (poppler's own transform for a slice is computed
+    // anew and can differ in the last bits, which moves a picture's edge by a row), and its
+    // pictures through BandImage, which enlarges only the band's rows of each.
+    void BeginBands(const double* pageCtm, SplashColorMode mode, XRef* xref) {
+        for (int i = 0; i < 6; ++i) m_pageCtm[i] = pageCtm[i];
+        m_mode = mode;
+        m_xref = xref;
+        m_banded = true;
+        m_top = 0;
+    }
+    void SetBandTop(int top) { m_top = top; }
+    void EndBands() {
+        m_banded = false;
+        m_pictures.clear();
+        m_bandRows.reset();
+    }
+    void startPage(int pageNum, GfxState* state, XRef* xref) override {
+        if (m_banded && state) {
+            state->setCTM(m_pageCtm[0], m_pageCtm[1], m_pageCtm[2], m_pageCtm[3], m_pageCtm[4], m_pageCtm[5] - m_top);
+            m_picture = 0;
+        }
+        SplashOutputDev::startPage(pageNum, state, xref);
+    }
+
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
         if (Stopped()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
@@ -37,6 +86,7 @@ public:
         if (Stopped()) {
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
+        if (m_banded && DrawBandPicture(state, ref, width, height, colorMap, interpolate)) return;
         SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
     }
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
@@ -55,7 +105,45 @@ public:
     }
 
 private:
+    // The band's rows of the page's next picture; false when it is not one BandImage draws.
+    bool DrawBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
+                         bool interpolate) {
+        PageContentScan::Placement at;
+        if (!ref || !colorMap || !PageContentScan::UprightPlacement(state->getCTM(), at)) return false;
+        const size_t index = m_picture++;
+        // Every band meets the page's pictures in the same order.
+        if (index == m_pictures.size()) {
+            m_pictures.push_back(BandImage::Open(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
+                                                 at.scaledWidth, at.scaledHeight));
+        }
+        BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
+        if (!picture || picture->ScaledWidth() != at.scaledWidth || picture->ScaledHeight() != at.scaledHeight) {
+            return false;
+        }
+        SplashBitmap* band = getBitmap();
+        const int first = std::max(0, -at.y0);
+        const int last = std::min(at.scaledHeight, band->getHeight() - at.y0);
+        if (first >= last) return true;
+        if (!m_bandRows || m_bandRows->getWidth() != at.scaledWidth || m_bandRows->getHeight() != last - first) {
+            m_bandRows.reset();
+            m_bandRows = std::make_unique<SplashBitmap>(at.scaledWidth, last - first, 1, m_mode, false, true);
+        }
+        picture->Rows(first, last, *m_bandRows);
+        // Splash's own blit: the page's clip and paint rules as for the whole picture.
+        getSplash()->blitImage(m_bandRows.get(), false, at.x0, at.y0 + first);
+        return true;
+    }
+
     const std::atomic<bool>* m_stop = nullptr;
+    std::function<void()> m_onOperation;
+    bool m_banded = false;
+    double m_pageCtm[6] = {};
+    int m_top = 0;
+    SplashColorMode m_mode = splashModeRGB8;
+    XRef* m_xref = nullptr;
+    size_t m_picture = 0;  // the band's next picture
+    std::vector<std::unique_ptr<BandImage>> m_pictures;
+    std::unique_ptr<SplashBitmap> m_bandRows;  // the band's rows of a picture, reused band to band
 };
 
 PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
@@ -78,9 +166,14 @@ SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
 
 }  // namespace
 
-RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
-                                    Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
-    if (!Valid() || index < 0 || index >= m_doc->getNumPages() || width < 1 || height < 1) return nullptr;
+void PdfCoreDocument::SetOperationHookForTesting(std::function<void()> hook) {
+    m_operationHook = std::move(hook);
+    if (m_device) m_device->SetOperationHook(m_operationHook);
+}
+
+bool PdfCoreDocument::PrepareDevice(int index, int width, int height, unsigned int hints,
+                                    Gdiplus::encode::Layout layout) {
+    if (!Valid() || index < 0 || index >= m_doc->getNumPages() || width < 1 || height < 1) return false;
     if (!m_device || hints != m_hints || layout != m_layout) {
         m_device.reset();
         // White paper, rows padded to 4 bytes, top-down, default thin lines: the
@@ -91,11 +184,31 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
         device->setFontAntialias((hints & poppler::page_renderer::text_antialiasing) != 0);
         device->setVectorAntialias((hints & poppler::page_renderer::antialiasing) != 0);
         device->setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
+        device->SetOperationHook(m_operationHook);
         device->startDoc(m_doc.get());
         m_device = std::move(device);
         m_hints = hints;
         m_layout = layout;
     }
+    return true;
+}
+
+RenderedPage* PdfCoreDocument::PageOfSurface() {
+    SplashBitmap* bitmap = m_device->getBitmap();
+    if (!bitmap || !bitmap->getDataPtr() || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return nullptr;
+    auto* page = new (std::nothrow) RenderedPage;
+    if (!page) return nullptr;
+    page->width = bitmap->getWidth();
+    page->height = bitmap->getHeight();
+    page->bytesPerRow = bitmap->getRowSize();
+    page->pixels = bitmap->getDataPtr();
+    page->layout = m_layout;
+    return page;
+}
+
+RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
+                                    Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
+    if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
     // The whole page as a slice of the given size: poppler would round the sides instead. The
     // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
     // which parses every object of the page again (its fonts too) for each page. Only one
@@ -108,14 +221,45 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
         m_device.reset();
         return nullptr;
     }
-    SplashBitmap* bitmap = m_device->getBitmap();
-    if (!bitmap || !bitmap->getDataPtr() || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0) return nullptr;
-    auto* page = new (std::nothrow) RenderedPage;
-    if (!page) return nullptr;
-    page->width = bitmap->getWidth();
-    page->height = bitmap->getHeight();
-    page->bytesPerRow = bitmap->getRowSize();
-    page->pixels = bitmap->getDataPtr();
-    page->layout = layout;
-    return page;
+    return PageOfSurface();
+}
+
+PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int width, int height, unsigned int hints,
+                                                    Gdiplus::encode::Layout layout, const std::atomic<bool>* stop,
+                                                    int bandRows,
+                                                    const std::function<bool(const RenderedPage&, int)>& use) {
+    if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
+    // Only a page of upright enlarged pictures is drawn in bands: anything else is drawn whole.
+    PageContentScan scan;
+    m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
+                            nullptr, nullptr, false);
+    if (!scan.OnlyBandPictures()) return Bands::kWhole;
+    Page* page = m_doc->getPage(index + 1);
+    if (!page) return Bands::kFailed;
+    // The transform of the whole page, as poppler makes it for a slice the size of the page.
+    PDFRectangle box;
+    bool crop = true;
+    const int rotate = page->getRotate();
+    page->makeBox(dpi, dpi, rotate, false, true, 0, 0, width, height, &box, &crop);
+    const GfxState whole(dpi, dpi, &box, rotate, true);
+    m_device->SetStop(stop);
+    m_device->BeginBands(whole.getCTM(), ModeFor(layout), m_doc->getXRef());
+    Bands outcome = Bands::kDrawn;
+    for (int top = 0; top < height && outcome == Bands::kDrawn; top += bandRows) {
+        const int rows = std::min(bandRows, height - top);
+        m_device->SetBandTop(top);
+        // The stop is looked at before each band and between its drawing operations.
+        m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, top, width, rows,
+                                &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
+        if (m_device->Stopped()) {
+            outcome = Bands::kStopped;
+            break;
+        }
+        std::unique_ptr<RenderedPage> band(PageOfSurface());
+        if (!band || band->width != width || band->height != rows || !use(*band, top)) outcome = Bands::kFailed;
+    }
+    m_device->EndBands();
+    // A stopped page's band goes back at once, not with the document.
+    if (outcome == Bands::kStopped) m_device.reset();
+    return outcome;
 }

@@ -6,6 +6,7 @@
 // fresh surface for every page, then returns a copy of that surface.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,34 @@ public:
                        Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra,
                        const std::atomic<bool>* stop = nullptr);
 
+    enum class Bands {
+        kWhole,    // the page is not one to draw in bands: nothing was drawn
+        kDrawn,    // every band went to `use`
+        kStopped,  // the stop came: the page was left between or within bands
+        kFailed,   // poppler failed, or `use` refused a band
+    };
+    // Page `index` as Draw draws it, but band by band, top to bottom, each of `bandRows` rows
+    // (the last of what is left), when the page is made of upright enlarged pictures only (a
+    // photo album's or a scan's page): each band holds the same pixels as those rows of the
+    // whole page, and `use` gets it with its top row before the next is drawn (the band is
+    // valid until then); only one band's surface is held. Any other page is kWhole: its
+    // vector, text and transparency drawing is only known to match when drawn whole. The stop
+    // is looked at before each band and between its drawing operations.
+    Bands DrawInBands(int index, int dpi, int width, int height, unsigned int hints, Gdiplus::encode::Layout layout,
+                      const std::atomic<bool>* stop, int bandRows,
+                      const std::function<bool(const RenderedPage& band, int top)>& use);
+
+    // Tests: called before every fill and stroke drawn.
+    void SetOperationHookForTesting(std::function<void()> hook);
+
 private:
+    // The device for these settings; false for a page that does not exist or no size.
+    bool PrepareDevice(int index, int width, int height, unsigned int hints, Gdiplus::encode::Layout layout);
+    // The device's surface as a page; null when there is none.
+    RenderedPage* PageOfSurface();
+
     std::unique_ptr<PDFDoc> m_doc;
+    std::function<void()> m_operationHook;
     // Made by the first Draw, again when the hints or the layout change.
     std::unique_ptr<StoppableSplashOutputDev> m_device;
     unsigned int m_hints = 0;

@@ -67,9 +67,10 @@ TEST_F(CPDFMissionManagerTest, CancelAllWhileOneRunsAndTwoAreQueued) {
     EXPECT_FALSE(manager.CancelAll());
     ExpectQueuedReset(*b);  // at once, with no message
     ExpectQueuedReset(*c);
+    // The running row shows its work until Ghostscript has stopped, then it is idle.
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
     EXPECT_EQ(running->stage, StageIdle);
     EXPECT_EQ(running->missionState, MissionNone);
-    ASSERT_TRUE(recorder.PumpUntilRunEnds());
     EXPECT_EQ(Finished(), (Items{running.get()}));
     EXPECT_EQ(running->result, ResultCancelled);
     EXPECT_EQ(running->errorCode, 0);

@@ -1,13 +1,20 @@
 #include "CPDF2ImageController.h"
 
 #include <gtest/gtest.h>
+#include <poppler/cpp/poppler-global.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "BatchProgress.h"
+#include "ConvertRowLook.h"
 #include "ImageMissionSupport.h"
+#include "SApplication.h"
 
 namespace {
 
@@ -109,6 +116,71 @@ TEST_F(CPDF2ImageControllerTest, QueuedOrRunningRowsAreNotQueuedTwiceAndTheRowBu
     EXPECT_EQ(running->result, ResultCancelled);
     EXPECT_TRUE(FilesIn(m_out.path() / "slow").empty());
     EXPECT_FALSE(std::filesystem::exists(m_out.path() / "done"));
+}
+
+// Holds poppler's worker inside the drawing of a page: poppler reports the page's unknown
+// operator and waits in the report until released.
+class DrawingGate {
+public:
+    DrawingGate() { poppler::set_debug_error_function(&DrawingGate::Report, this); }
+    ~DrawingGate() {
+        Release();
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(60), [this] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cond.notify_all();
+    }
+
+private:
+    static void Report(const std::string&, void* closure) {
+        auto* gate = static_cast<DrawingGate*>(closure);
+        std::unique_lock<std::mutex> lock(gate->m_mutex);
+        gate->m_entered = true;
+        gate->m_cond.notify_all();
+        gate->m_cond.wait(lock, [gate] { return gate->m_released; });
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// While a cancelled row's render still runs, the row shows its work and its cancel button, and
+// the page's total counts it, as the batch button (workers running) does; idle comes with the
+// render's end.
+TEST_F(CPDF2ImageControllerTest, ACancelledRowShowsItsWorkUntilItsRenderHasEnded) {
+    const std::string content = "0 0 1 rg 0 0 50 50 re f zz";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        m_in.path() / "held.pdf",
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] /Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"}));
+    const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(m_in.path() / "held.pdf"));
+    DrawingGate gate;
+    controller->StartOrCancelItem(item, item->missionState);
+    ASSERT_TRUE(gate.WaitEntered());
+    controller->StartOrCancelItem(item, item->missionState);
+    const auto look = [&] {
+        std::lock_guard<std::mutex> lock(item->itemMutex);
+        return RowLookFor(item->stage, item->missionState, item->progress, item->errorCode, item->errorText);
+    };
+    EXPECT_NE(look().statusText, SOUI::Tr(L"待处理").str());
+    EXPECT_EQ(look().startSkin, L"list_btn_cancel");
+    EXPECT_EQ(ComputeBatchProgress(std::vector<ItemPtr>{item}).active, 1);
+    EXPECT_NE(controller->manager.runningWorkers, 0);
+    gate.Release();
+    ASSERT_TRUE(recorder.PumpUntilRunEnds());
+    EXPECT_EQ(look().statusText, SOUI::Tr(L"待处理").str());
+    EXPECT_EQ(look().startSkin, L"list_btn_start");
+    EXPECT_EQ(ComputeBatchProgress(std::vector<ItemPtr>{item}).active, 0);
+    EXPECT_EQ(item->result, ResultCancelled);
+    EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
 TEST_F(CPDF2ImageControllerTest, AResetRowForgetsItsLastError) {

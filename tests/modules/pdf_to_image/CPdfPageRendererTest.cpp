@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "FifoWatch.h"
 #include "GsTestSupport.h"
 #include "PdfFixtures.h"
@@ -475,6 +477,34 @@ uint64_t BytesReadBy(pid_t task) {
     return 0;
 }
 
+// Renders `request` on a thread of its own and cancels it once `due(thread id)` holds (or the
+// render ended, or a generous minute passed). Returns what the render wrote and the bytes its
+// thread read in all.
+struct CancelledRender {
+    std::vector<std::wstring> files;
+    uint64_t readInAll = 0;
+};
+CancelledRender RenderCancelledWhen(CPdfPageRenderer& renderer, const PdfRenderRequest& request,
+                                    const std::function<bool(pid_t worker)>& due) {
+    CancelledRender result;
+    std::atomic<pid_t> workerId{0};
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+        workerId = ::gettid();
+        result.files = renderer.Render(request);
+        result.readInAll = BytesReadBy(::gettid());
+        ended = true;
+    });
+    while (workerId == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && !due(workerId) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    renderer.cancel = true;
+    worker.join();
+    return result;
+}
+
 // A cancel that comes while a page is drawn ends the drawing there, not at the page's end. The
 // page draws one picture 100 times at 400 % (seconds of drawing), reading it from the file each
 // time: the cancel comes once the drawing has read it twice, and the render may then read it a
@@ -484,26 +514,50 @@ TEST_F(CPdfPageRendererTest, ACancelWhileAPageIsDrawnEndsItsDrawing) {
     constexpr int kSide = 256;
     constexpr uint64_t kPictureBytes = uint64_t{kSide} * kSide * 3;
     ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("redrawn.pdf"), kDraws, kSide));
-    std::atomic<pid_t> workerId{0};
-    std::atomic<bool> ended{false};
-    std::vector<std::wstring> files;
-    uint64_t readInAll = 0;
-    std::thread worker([&] {
-        workerId = ::gettid();
-        files = renderer.Render(Request(Pdf("redrawn.pdf"), L"bmp", 384));
-        readInAll = BytesReadBy(::gettid());
-        ended = true;
-    });
-    while (workerId == 0) std::this_thread::yield();
-    while (!ended && BytesReadBy(workerId) < 2 * kPictureBytes) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    renderer.cancel = true;
-    worker.join();
-    EXPECT_TRUE(files.empty());
+    const CancelledRender render =
+        RenderCancelledWhen(renderer, Request(Pdf("redrawn.pdf"), L"bmp", 384),
+                            [](pid_t worker) { return BytesReadBy(worker) >= 2 * kPictureBytes; });
+    EXPECT_TRUE(render.files.empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
     EXPECT_TRUE(NamesIn(out).empty());
-    EXPECT_LT(readInAll, kDraws / 4 * kPictureBytes);
+    EXPECT_LT(render.readInAll, kDraws / 4 * kPictureBytes);
+}
+
+// A large photo page is drawn and written band by band, as a picture of its own or in a long
+// picture top to bottom: a cancel that comes once its first rows are in the file ends it there,
+// so most of the photo is never read. Drawn whole, the page reads all of its photo before the
+// first row is written.
+TEST_F(CPdfPageRendererTest, ACancelInsideALargePhotoPageEndsItBetweenBands) {
+    const fs::path jpeg = m_dir.path() / "photo.jpg";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "1200x900", "-seed", "3", "plasma:",
+                                           "-attenuate", "3", "+noise", "Gaussian", "-quality", "95", jpeg.string()}),
+              0);
+    std::ifstream in(jpeg, std::ios::binary);
+    const std::string photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(pdf_image_test::MakeJpegPagePdf(Pdf("album.pdf"), photo, 1200, 900));
+    for (bool longPicture : {false, true}) {
+        SCOPED_TRACE(longPicture);
+        errors.clear();
+        CPdfPageRenderer cancelling;
+        cancelling.onError = [this](int code, std::wstring message, std::wstring) {
+            errors.push_back({code, message});
+        };
+        PdfRenderRequest request = Request(Pdf("album.pdf"), L"jpg", 384);
+        request.longPicture = longPicture;
+        request.longPictureName = L"album";
+        // The picture's first rows reach its (hidden) file.
+        const CancelledRender render = RenderCancelledWhen(cancelling, request, [this](pid_t) {
+            for (const auto& e : fs::directory_iterator(out)) {
+                std::error_code error;
+                if (e.is_regular_file(error) && e.file_size(error) > 0) return true;
+            }
+            return false;
+        });
+        EXPECT_TRUE(render.files.empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+        EXPECT_TRUE(NamesIn(out).empty());
+        EXPECT_LT(render.readInAll, photo.size() * 3 / 4);
+    }
 }
 
 TEST_F(CPdfPageRendererTest, AnUnwritableFolderFailsTheSave) {

@@ -74,6 +74,22 @@ inline bool MakeRedrawnPicturePdf(const fs::path& file, int draws, int side) {
                    std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
 }
 
+// A photo album's page as images-to-PDF makes it: one JPEG of width x height pixels (its bytes
+// `jpeg`) filling a page of its size at 96 dpi.
+inline bool MakeJpegPagePdf(const fs::path& file, const std::string& jpeg, int width, int height) {
+    const std::string w = std::to_string(width * 72.0 / 96);
+    const std::string h = std::to_string(height * 72.0 / 96);
+    const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
+    return pdf_fixtures::WritePdf(
+        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+                   "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+               "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+               "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                   std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                   std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+}
+
 // A copy of `source` with only an owner password: it opens without one.
 inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
     return testing_support::RunProgram(

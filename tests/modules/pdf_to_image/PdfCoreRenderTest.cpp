@@ -1,0 +1,274 @@
+#include "PdfCoreRender.h"
+
+#include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CPdfPageRenderer.h"
+#include "ChildProgram.h"
+#include "PdfFixtures.h"
+#include "PdfImageFixtures.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Gdiplus::encode::Layout;
+using testing_support::TempDir;
+
+constexpr unsigned int kHints = 7;  // antialiasing, text antialiasing, text hinting
+
+// One picture of a page: an image object of width x height samples placed on x, y, w, h points.
+struct Picture {
+    std::string data;
+    int width = 0;
+    int height = 0;
+    std::string colorSpace;  // "/DeviceRGB" or "/DeviceGray"
+    std::string filter;      // "" or "/DCTDecode"
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures) {
+    std::string content;
+    std::string xobjects;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& p = pictures[i];
+        content += "q " + std::to_string(p.w) + " 0 0 " + std::to_string(p.h) + " " + std::to_string(p.x) + " " +
+                   std::to_string(p.y) + " cm /Im" + std::to_string(i) + " Do Q\n";
+        xobjects += "/Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+    }
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
+            "] /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    for (const Picture& p : pictures) {
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(p.width) + " /Height " +
+                          std::to_string(p.height) + " /ColorSpace " + p.colorSpace + " /BitsPerComponent 8" +
+                          (p.filter.empty() ? std::string() : " /Filter " + p.filter) + " /Length " +
+                          std::to_string(p.data.size()) + " >>\nstream\n" + p.data + "\nendstream");
+    }
+    return pdf_fixtures::WritePdf(file, objects);
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Grainy raw samples: neighbouring samples differ, so a row or column out of place shows.
+std::string Grain(int width, int height, int comps) {
+    std::string data(static_cast<size_t>(width) * height * comps, '\0');
+    uint32_t seed = 77;
+    for (size_t i = 0; i < data.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        data[i] = static_cast<char>(seed >> 24);
+    }
+    return data;
+}
+
+class PdfCoreRenderTest : public ::testing::Test {
+protected:
+    // poppler's global settings live while a poppler-cpp document does, as in a run.
+    PdfCoreRenderTest() {
+        EXPECT_TRUE(pdf_fixtures::WritePdf(Pdf("settings.pdf"), {"<< /Type /Catalog /Pages 2 0 R >>",
+                                                                  "<< /Type /Pages /Kids [] /Count 0 >>"}));
+        m_settings.reset(poppler::document::load_from_file(Pdf("settings.pdf").string()));
+    }
+
+    fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
+
+    // A photo as /usr/bin/convert makes one, in JPEG.
+    std::string Photo(int width, int height) {
+        const fs::path jpeg = m_dir.path() / ("photo" + std::to_string(width) + ".jpg");
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        EXPECT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", size, "-seed", "5", "plasma:", "-attenuate",
+                                               "2", "+noise", "Gaussian", "-quality", "90", jpeg.string()}),
+                  0);
+        return ReadAll(jpeg);
+    }
+
+    // The page's rows (without padding) drawn whole.
+    static std::vector<std::string> Whole(PdfCoreDocument& core, int dpi, int width, int height, Layout layout) {
+        std::vector<std::string> rows;
+        RenderedPage* page = core.Draw(0, dpi, width, height, kHints, layout);
+        if (!page) return rows;
+        const size_t bytes = static_cast<size_t>(width) * (layout == Layout::kBgra ? 4 : 3);
+        for (int y = 0; y < page->height; ++y) {
+            rows.emplace_back(reinterpret_cast<const char*>(page->pixels) + static_cast<size_t>(y) * page->bytesPerRow,
+                              bytes);
+        }
+        delete page;
+        return rows;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<poppler::document> m_settings;
+};
+
+// The bands of a page of pictures hold the very bytes of the page drawn whole: pictures enlarged
+// by interpolation (below four times) and by repeated samples, in every layout, one filling the
+// page as an album's does and others at fractional places, cut by bands of several heights.
+TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
+    const std::string photo = Photo(300, 200);
+    const std::vector<Picture> pictures = {
+        {photo, 300, 200, "/DeviceRGB", "/DCTDecode", 0, 0, 225, 150},
+        {Grain(31, 17, 1), 31, 17, "/DeviceGray", "", 10.3, 20.7, 61.9, 40.13},
+        {Grain(23, 41, 3), 23, 41, "/DeviceRGB", "", 150.45, 60.2, 70.1, 80.77},
+    };
+    ASSERT_TRUE(MakePicturesPdf(Pdf("album.pdf"), 225, 150, pictures));
+    struct Case {
+        int dpi;
+        Layout layout;
+        int bandRows;
+    };
+    const Case cases[] = {
+        {96, Layout::kRgb, 37},   {192, Layout::kRgb, 100}, {250, Layout::kBgr, 64},
+        {288, Layout::kBgra, 1},  {384, Layout::kRgb, 37},  {400, Layout::kBgr, 333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
+        PdfCoreDocument core(Pdf("album.pdf").string());
+        ASSERT_TRUE(core.Valid());
+        const int width = static_cast<int>(std::ceil(225.0 * c.dpi / 72));
+        const int height = static_cast<int>(std::ceil(150.0 * c.dpi / 72));
+        const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
+        ASSERT_EQ(whole.size(), static_cast<size_t>(height));
+        std::vector<std::string> banded;
+        int bands = 0;
+        const auto drawn = core.DrawInBands(
+            0, c.dpi, width, height, kHints, c.layout, nullptr, c.bandRows, [&](const RenderedPage& band, int top) {
+                EXPECT_EQ(top, static_cast<int>(banded.size()));
+                for (int y = 0; y < band.height; ++y) {
+                    banded.emplace_back(reinterpret_cast<const char*>(band.pixels) +
+                                            static_cast<size_t>(y) * band.bytesPerRow,
+                                        whole[0].size());
+                }
+                ++bands;
+                return true;
+            });
+        ASSERT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
+        EXPECT_EQ(bands, (height + c.bandRows - 1) / c.bandRows);
+        ASSERT_EQ(banded.size(), whole.size());
+        int differing = 0;
+        for (size_t y = 0; y < whole.size(); ++y) {
+            if (banded[y] != whole[y] && differing++ < 3) ADD_FAILURE() << "row " << y << " differs";
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
+    const std::string photo = Photo(60, 40);
+    ASSERT_TRUE(MakePicturesPdf(Pdf("photo.pdf"), 45, 30, {{photo, 60, 40, "/DeviceRGB", "/DCTDecode", 0, 0, 45, 30}}));
+    // The same photo with a line of text under it.
+    const std::string content = "q 45 0 0 30 0 0 cm /Im0 Do Q BT /F1 8 Tf 2 2 Td (Hi) Tj ET";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        Pdf("mixed.pdf"),
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 45 30] /Resources << /XObject << /Im0 5 0 R >> /Font << /F1 6 "
+         "0 R >> >> /Contents 4 0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 60 /Height 40 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
+         "/DCTDecode /Length " +
+             std::to_string(photo.size()) + " >>\nstream\n" + photo + "\nendstream",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    // Each picture drawn keeps a decoder open across the bands: a page of very many is drawn whole.
+    ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("many.pdf"), 65, 8));
+    ASSERT_TRUE(pdf_image_test::MakeRedrawnPicturePdf(Pdf("some.pdf"), 64, 8));
+    struct Case {
+        const char* name;
+        int dpi, width, height;
+        PdfCoreDocument::Bands drawn;
+        int bands;
+    };
+    const Case cases[] = {
+        {"mixed.pdf", 288, 180, 120, PdfCoreDocument::Bands::kWhole, 0},
+        {"photo.pdf", 288, 180, 120, PdfCoreDocument::Bands::kDrawn, 2},
+        {"many.pdf", 18, 153, 198, PdfCoreDocument::Bands::kWhole, 0},
+        {"some.pdf", 18, 153, 198, PdfCoreDocument::Bands::kDrawn, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfCoreDocument core(Pdf(c.name).string());
+        int bands = 0;
+        const auto drawn = core.DrawInBands(0, c.dpi, c.width, c.height, kHints, Layout::kRgb, nullptr, 100,
+                                            [&](const RenderedPage&, int) { return ++bands > 0; });
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(bands, c.bands);
+    }
+}
+
+// A stop that comes while a large photo page is drawn ends it at the band it came in: no band
+// is drawn after it.
+TEST_F(PdfCoreRenderTest, AStopInsideAPhotoPageEndsItAtTheBandItCameIn) {
+    const std::string photo = Photo(400, 300);
+    ASSERT_TRUE(
+        MakePicturesPdf(Pdf("photo.pdf"), 300, 225, {{photo, 400, 300, "/DeviceRGB", "/DCTDecode", 0, 0, 300, 225}}));
+    PdfCoreDocument core(Pdf("photo.pdf").string());
+    std::atomic<bool> stop{false};
+    std::vector<int> tops;
+    const auto drawn = core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
+                                        [&](const RenderedPage&, int top) {
+                                            tops.push_back(top);
+                                            if (top == 300) stop = true;
+                                            return true;
+                                        });
+    EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
+    EXPECT_EQ(tops, (std::vector<int>{0, 100, 200, 300}));
+    // Drawn again without a stop, the page is whole: the document still draws after one.
+    tops.clear();
+    stop = false;
+    EXPECT_EQ(core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
+                               [&](const RenderedPage&, int top) {
+                                   tops.push_back(top);
+                                   return true;
+                               }),
+              PdfCoreDocument::Bands::kDrawn);
+    EXPECT_EQ(tops.size(), 12u);
+}
+
+// poppler asks whether to stop every few drawing operations: a page of 3,000 filled shapes
+// stopped at its 100th draws only a handful more, not the rest of the page.
+TEST_F(PdfCoreRenderTest, AStopDuringAPageOfShapesEndsItsDrawing) {
+    constexpr int kShapes = 3000;
+    std::string content;
+    for (int i = 0; i < kShapes; ++i) {
+        content += std::to_string(i % 7 / 7.0) + " 0.5 " + std::to_string(i % 11 / 11.0) + " rg " +
+                   std::to_string(i % 60 * 10) + " " + std::to_string(i / 60 * 15) + " 9 14 re f\n";
+    }
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        Pdf("shapes.pdf"), {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                "\nendstream"}));
+    PdfCoreDocument core(Pdf("shapes.pdf").string());
+    std::atomic<bool> stop{false};
+    int drawn = 0;
+    core.SetOperationHookForTesting([&] {
+        if (++drawn == 100) stop = true;
+    });
+    EXPECT_EQ(core.Draw(0, 72, 612, 792, kHints, Layout::kRgb, &stop), nullptr);
+    EXPECT_GE(drawn, 100);
+    EXPECT_LE(drawn - 100, 20) << "shapes drawn after the stop";
+    // Without a stop every shape is drawn.
+    drawn = 0;
+    std::atomic<bool> never{false};
+    core.SetOperationHookForTesting([&] { ++drawn; });
+    RenderedPage* page = core.Draw(0, 72, 612, 792, kHints, Layout::kRgb, &never);
+    EXPECT_NE(page, nullptr);
+    delete page;
+    EXPECT_EQ(drawn, kShapes);
+}
+
+}  // namespace
