@@ -375,6 +375,18 @@ TEST_F(ProgramBurstTest, ALaunchThatWasNotHandedOverIsNotTakenLater) {
     ASSERT_NO_FATAL_FAILURE(StartAtRest());
     const fs::path said = m_runtime.path() / "launcher.txt";
     ASSERT_EQ(::kill(m_pid, SIGSTOP), 0);
+    // A thread inside a system call stops only when it leaves it: wait until every one has.
+    const auto allStopped = [&] {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", error)) {
+            const std::optional<std::string> stat =
+                testing_support::ReadProcessFile(m_pid, "task/" + task.path().filename().string() + "/stat");
+            const size_t close = stat ? stat->rfind(')') : std::string::npos;
+            if (close == std::string::npos || close + 2 >= stat->size() || (*stat)[close + 2] != 'T') return false;
+        }
+        return !error;
+    };
+    ASSERT_TRUE(WaitFor(allStopped, 20)) << "the program did not stop";
     WriteLaunchList(0, "stop.lst");
     pid_t first = Spawn({"compresspdf", "stop.lst"}, {}, said);
     const std::optional<int> firstCode = WaitExit(first, 60);
