@@ -30,6 +30,16 @@ std::unique_ptr<BandImage> BandImage::Open(XRef* xref, const Object& ref, int wi
     image->m_scaledHeight = scaledHeight;
     image->m_interpolate = Interpolates(width, height, scaledWidth, scaledHeight, interpolate);
     const int comps = image->m_comps;
+    // As poppler's device: a three-component ICC picture is enlarged in its own samples and
+    // turned into the page's colours afterwards, by the profile's transform.
+    GfxColorSpace* space = image->m_colorMap->getColorSpace();
+    if (space->getMode() == csICCBased && image->m_colorMap->getNumPixelComps() == 3) {
+        GfxColorSpace* alt = static_cast<GfxICCBasedColorSpace*>(space)->getAlt();
+        if (!alt || alt->getMode() != csDeviceRGB) return nullptr;
+        image->m_icc = true;
+        image->m_converted.resize(static_cast<size_t>(scaledWidth) * 3);
+        image->m_samples.resize(static_cast<size_t>(scaledWidth) * 3);
+    }
     // As poppler's device: a one-component picture goes through a table of its values' colours.
     if (image->m_colorMap->getNumPixelComps() == 1) {
         const int values = image->m_colorMap->getBits() <= 8 ? 1 << image->m_colorMap->getBits() : 256;
@@ -69,6 +79,19 @@ void BandImage::ReadRow(unsigned char* line) {
     unsigned char* p = m_stream->getLine();
     if (!p) {
         std::memset(line, 0, static_cast<size_t>(m_width) * m_comps);
+        return;
+    }
+    if (m_icc) {
+        if (m_comps == 3) {
+            std::memcpy(line, p, static_cast<size_t>(m_width) * 3);
+            return;
+        }
+        for (int x = 0; x < m_width; ++x, p += 3, line += 4) {
+            line[0] = p[0];
+            line[1] = p[1];
+            line[2] = p[2];
+            line[3] = 255;
+        }
         return;
     }
     if (!m_lookup.empty()) {
@@ -208,5 +231,31 @@ void BandImage::Rows(int first, int last, SplashBitmap& out) {
         InterpolatedRows(first, last, out);
     } else {
         NearestRows(first, last, out);
+    }
+    if (m_icc) Convert(last - first, out);
+}
+
+// Poppler's transform of an enlarged ICC picture, row by row, on the bytes as they lie: three-
+// byte pixels go to the profile in their order (in B, G, R too, as poppler does), X, B, G, R
+// ones reversed and back.
+void BandImage::Convert(int rows, SplashBitmap& out) {
+    for (int y = 0; y < rows; ++y) {
+        unsigned char* p = out.getDataPtr() + static_cast<size_t>(y) * out.getRowSize();
+        if (m_comps == 3) {
+            m_colorMap->getRGBLine(p, m_converted.data(), m_scaledWidth);
+            std::memcpy(p, m_converted.data(), m_converted.size());
+            continue;
+        }
+        for (int x = 0; x < m_scaledWidth; ++x) {
+            m_samples[3 * x] = p[4 * x + 2];
+            m_samples[3 * x + 1] = p[4 * x + 1];
+            m_samples[3 * x + 2] = p[4 * x];
+        }
+        m_colorMap->getRGBLine(m_samples.data(), m_converted.data(), m_scaledWidth);
+        for (int x = 0; x < m_scaledWidth; ++x) {
+            p[4 * x + 2] = m_converted[3 * x];
+            p[4 * x + 1] = m_converted[3 * x + 1];
+            p[4 * x] = m_converted[3 * x + 2];
+        }
     }
 }

@@ -45,6 +45,7 @@ private:
     void WidenNearest(const unsigned char* line, unsigned char* row) const;
     void NearestRows(int first, int last, SplashBitmap& out);
     void InterpolatedRows(int first, int last, SplashBitmap& out);
+    void Convert(int rows, SplashBitmap& out);
 
     std::unique_ptr<Object> m_object;  // the picture's stream, read across bands
     std::unique_ptr<ImageStream> m_stream;
@@ -57,6 +58,9 @@ private:
     int m_scaledWidth = 0;
     int m_scaledHeight = 0;
     bool m_interpolate = false;
+    bool m_icc = false;  // samples enlarged as they are, then turned into colours
+    std::vector<unsigned char> m_samples;    // one enlarged row on its way to the profile
+    std::vector<unsigned char> m_converted;  // and back
     std::vector<unsigned char> m_line;  // one sample row, with one pixel of padding
 
     // Repeated samples: the sample row read last covers scaled rows up to m_rowEnd.

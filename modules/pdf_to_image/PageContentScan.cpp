@@ -59,6 +59,18 @@ void PageContentScan::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                    maskHeight, maskColorMap, maskInterpolate);
 }
 
+// Grey and RGB, and ICC profiles over them as cameras and scanners embed (poppler enlarges a
+// three-component one in its samples and turns it into colours after, as BandImage does).
+bool PageContentScan::BandColours(GfxImageColorMap& colorMap) {
+    GfxColorSpace* space = colorMap.getColorSpace();
+    const GfxColorSpaceMode mode = space->getMode();
+    if (mode == csDeviceRGB || mode == csDeviceGray) return true;
+    if (mode != csICCBased) return false;
+    GfxColorSpace* alt = static_cast<GfxICCBasedColorSpace*>(space)->getAlt();
+    const int comps = colorMap.getNumPixelComps();
+    return alt && ((comps == 3 && alt->getMode() == csDeviceRGB) || (comps == 1 && alt->getMode() == csDeviceGray));
+}
+
 bool PageContentScan::UprightPlacement(const double* ctm, Placement& placement) {
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(ctm[i])) return false;
@@ -88,10 +100,9 @@ void PageContentScan::drawImage(GfxState* state, Object* ref, Stream* str, int w
                        colorMap->getBits() == 8 && state->getFillOpacity() == 1.0 &&
                        state->getBlendMode() == gfxBlendNormal && !transfer[0] && !transfer[1] && !transfer[2] &&
                        !transfer[3];
-    const GfxColorSpaceMode space = colorMap && colorMap->isOk() ? colorMap->getColorSpace()->getMode() : csDeviceN;
     const bool enlarged = UprightPlacement(state->getCTM(), placement) && placement.scaledWidth >= width &&
                           placement.scaledHeight >= height;
-    if (plain && enlarged && (space == csDeviceRGB || space == csDeviceGray)) {
+    if (plain && enlarged && BandColours(*colorMap)) {
         ++m_pictures;
     } else {
         m_other = true;

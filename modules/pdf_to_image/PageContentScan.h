@@ -62,6 +62,8 @@ public:
     static bool UprightPlacement(const double* ctm, Placement& placement);
 
 private:
+    static bool BandColours(GfxImageColorMap& colorMap);
+
     int m_pictures = 0;
     bool m_other = false;
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,10 @@ struct Picture {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures) {
+// `profiles` (ICC profiles by colour space, as cameras embed one) puts the pictures of those
+// colour spaces in /ICCBased colours over them.
+bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures,
+                     const std::map<std::string, std::string>& profiles = {}) {
     std::string content;
     std::string xobjects;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -52,12 +56,22 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
             "] /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::vector<std::string> iccObjects;
     for (const Picture& p : pictures) {
+        std::string space = p.colorSpace;
+        const auto profile = profiles.find(p.colorSpace);
+        if (profile != profiles.end()) {
+            space = "[/ICCBased " + std::to_string(5 + pictures.size() + iccObjects.size()) + " 0 R]";
+            iccObjects.push_back("<< /N " + std::string(p.colorSpace == "/DeviceGray" ? "1" : "3") + " /Alternate " +
+                                 p.colorSpace + " /Length " + std::to_string(profile->second.size()) +
+                                 " >>\nstream\n" + profile->second + "\nendstream");
+        }
         objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(p.width) + " /Height " +
-                          std::to_string(p.height) + " /ColorSpace " + p.colorSpace + " /BitsPerComponent 8" +
+                          std::to_string(p.height) + " /ColorSpace " + space + " /BitsPerComponent 8" +
                           (p.filter.empty() ? std::string() : " /Filter " + p.filter) + " /Length " +
                           std::to_string(p.data.size()) + " >>\nstream\n" + p.data + "\nendstream");
     }
+    objects.insert(objects.end(), iccObjects.begin(), iccObjects.end());
     return pdf_fixtures::WritePdf(file, objects);
 }
 
@@ -119,14 +133,30 @@ protected:
 // The bands of a page of pictures hold the very bytes of the page drawn whole: pictures enlarged
 // by interpolation (below four times) and by repeated samples, in every layout, one filling the
 // page as an album's does and others at fractional places, cut by bands of several heights.
+// The same in ICC colours too, as a camera's JPEG carries its profile (one far from the
+// screen's, so the order of enlarging and turning into colours shows).
 TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
     const std::string photo = Photo(300, 200);
+    const std::string rgb = pdf_image_test::IccProfile("a98.icc");
+    const std::string gray = pdf_image_test::IccProfile("default_gray.icc");
+    ASSERT_FALSE(rgb.empty());
+    ASSERT_FALSE(gray.empty());
     const std::vector<Picture> pictures = {
         {photo, 300, 200, "/DeviceRGB", "/DCTDecode", 0, 0, 225, 150},
         {Grain(31, 17, 1), 31, 17, "/DeviceGray", "", 10.3, 20.7, 61.9, 40.13},
         {Grain(23, 41, 3), 23, 41, "/DeviceRGB", "", 150.45, 60.2, 70.1, 80.77},
     };
-    ASSERT_TRUE(MakePicturesPdf(Pdf("album.pdf"), 225, 150, pictures));
+    struct Album {
+        std::string name;
+        std::map<std::string, std::string> profiles;
+    };
+    const Album albums[] = {
+        {"album.pdf", {}},
+        {"icc.pdf", {{"/DeviceRGB", rgb}, {"/DeviceGray", gray}}},
+    };
+    for (const Album& album : albums) {
+        ASSERT_TRUE(MakePicturesPdf(Pdf(album.name), 225, 150, pictures, album.profiles));
+    }
     struct Case {
         int dpi;
         Layout layout;
@@ -136,18 +166,18 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
         {96, Layout::kRgb, 37},   {192, Layout::kRgb, 100}, {250, Layout::kBgr, 64},
         {288, Layout::kBgra, 1},  {384, Layout::kRgb, 37},  {400, Layout::kBgr, 333},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
-        PdfCoreDocument core(Pdf("album.pdf").string());
-        ASSERT_TRUE(core.Valid());
-        const int width = static_cast<int>(std::ceil(225.0 * c.dpi / 72));
-        const int height = static_cast<int>(std::ceil(150.0 * c.dpi / 72));
-        const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
-        ASSERT_EQ(whole.size(), static_cast<size_t>(height));
-        std::vector<std::string> banded;
-        int bands = 0;
-        const auto drawn = core.DrawInBands(
-            0, c.dpi, width, height, kHints, c.layout, nullptr, c.bandRows, [&](const RenderedPage& band, int top) {
+    for (const Album& album : albums) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(album.name + ", " + std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
+            PdfCoreDocument core(Pdf(album.name).string());
+            ASSERT_TRUE(core.Valid());
+            const int width = static_cast<int>(std::ceil(225.0 * c.dpi / 72));
+            const int height = static_cast<int>(std::ceil(150.0 * c.dpi / 72));
+            const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
+            ASSERT_EQ(whole.size(), static_cast<size_t>(height));
+            std::vector<std::string> banded;
+            int bands = 0;
+            const auto keep = [&](const RenderedPage& band, int top) {
                 EXPECT_EQ(top, static_cast<int>(banded.size()));
                 for (int y = 0; y < band.height; ++y) {
                     banded.emplace_back(reinterpret_cast<const char*>(band.pixels) +
@@ -156,15 +186,17 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
                 }
                 ++bands;
                 return true;
-            });
-        ASSERT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
-        EXPECT_EQ(bands, (height + c.bandRows - 1) / c.bandRows);
-        ASSERT_EQ(banded.size(), whole.size());
-        int differing = 0;
-        for (size_t y = 0; y < whole.size(); ++y) {
-            if (banded[y] != whole[y] && differing++ < 3) ADD_FAILURE() << "row " << y << " differs";
+            };
+            const auto drawn = core.DrawInBands(0, c.dpi, width, height, kHints, c.layout, nullptr, c.bandRows, keep);
+            ASSERT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
+            EXPECT_EQ(bands, (height + c.bandRows - 1) / c.bandRows);
+            ASSERT_EQ(banded.size(), whole.size());
+            int differing = 0;
+            for (size_t y = 0; y < whole.size(); ++y) {
+                if (banded[y] != whole[y] && differing++ < 3) ADD_FAILURE() << "row " << y << " differs";
+            }
+            EXPECT_EQ(differing, 0);
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 
