@@ -61,6 +61,19 @@ public:
     };
     static bool UprightPlacement(const double* ctm, Placement& placement);
 
+    // A picture turned by a quarter or a half turn (a page's /Rotate), as Splash's general
+    // transform draws it: the size it enlarges the picture to, the device rows y0..y1 it
+    // covers, each from column x0 to x1 - 1, and the inverse matrix that maps a device pixel's
+    // centre back into the enlarged picture. False for any other placement.
+    struct Turned {
+        double mat[6] = {};
+        int scaledWidth = 0;
+        int scaledHeight = 0;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        double ir00 = 0, ir01 = 0, ir10 = 0, ir11 = 0;
+    };
+    static bool TurnedPlacement(const double* ctm, Turned& turned);
+
 private:
     static bool BandColours(GfxImageColorMap& colorMap);
 

@@ -109,7 +109,10 @@ private:
     bool DrawBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate) {
         PageContentScan::Placement at;
-        if (!ref || !colorMap || !PageContentScan::UprightPlacement(state->getCTM(), at)) return false;
+        if (!ref || !colorMap) return false;
+        if (!PageContentScan::UprightPlacement(state->getCTM(), at)) {
+            return DrawTurnedBandPicture(state, ref, width, height, colorMap, interpolate);
+        }
         const size_t index = m_picture++;
         // Every band meets the page's pictures in the same order.
         if (index == m_pictures.size()) {
@@ -117,7 +120,8 @@ private:
                                                  at.scaledWidth, at.scaledHeight));
         }
         BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
-        if (!picture || picture->ScaledWidth() != at.scaledWidth || picture->ScaledHeight() != at.scaledHeight) {
+        if (!picture || picture->Turned().scaledWidth != 0 || picture->ScaledWidth() != at.scaledWidth ||
+            picture->ScaledHeight() != at.scaledHeight) {
             return false;
         }
         SplashBitmap* band = getBitmap();
@@ -131,6 +135,34 @@ private:
         picture->Rows(first, last, *m_bandRows);
         // Splash's own blit: the page's clip and paint rules as for the whole picture.
         getSplash()->blitImage(m_bandRows.get(), false, at.x0, at.y0 + first);
+        return true;
+    }
+
+    // A picture turned with the page: its place is taken from the first band, drawn with the
+    // whole page's own transform, so every band maps its pixels as the whole page does.
+    bool DrawTurnedBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
+                               bool interpolate) {
+        const size_t index = m_picture++;
+        if (index == m_pictures.size()) {
+            PageContentScan::Turned turned;
+            if (m_top != 0 || !PageContentScan::TurnedPlacement(state->getCTM(), turned)) return false;
+            m_pictures.push_back(
+                BandImage::OpenTurned(m_xref, *ref, width, height, *colorMap, m_mode, interpolate, turned));
+        }
+        BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
+        if (!picture || picture->Turned().scaledWidth == 0) return false;
+        const PageContentScan::Turned& at = picture->Turned();
+        SplashBitmap* band = getBitmap();
+        const int first = std::max(at.y0, m_top);
+        const int last = std::min(at.y1 + 1, m_top + band->getHeight());
+        if (first >= last) return true;
+        const int columns = at.x1 - at.x0;
+        if (!m_bandRows || m_bandRows->getWidth() != columns || m_bandRows->getHeight() != last - first) {
+            m_bandRows.reset();
+            m_bandRows = std::make_unique<SplashBitmap>(columns, last - first, 1, m_mode, false, true);
+        }
+        picture->TurnedRows(first, last, *m_bandRows);
+        getSplash()->blitImage(m_bandRows.get(), false, at.x0, first - m_top);
         return true;
     }
 

@@ -42,7 +42,7 @@ struct Picture {
 // `profiles` (ICC profiles by colour space, as cameras embed one) puts the pictures of those
 // colour spaces in /ICCBased colours over them.
 bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures,
-                     const std::map<std::string, std::string>& profiles = {}) {
+                     const std::map<std::string, std::string>& profiles = {}, int rotate = 0) {
     std::string content;
     std::string xobjects;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -54,7 +54,7 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
-            "] /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
+            "] /Rotate " + std::to_string(rotate) + " /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
     std::vector<std::string> iccObjects;
     for (const Picture& p : pictures) {
@@ -149,13 +149,15 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
     struct Album {
         std::string name;
         std::map<std::string, std::string> profiles;
+        int rotate;  // the page's /Rotate, as img2pdf writes a phone photo's EXIF orientation
     };
+    const std::map<std::string, std::string> icc = {{"/DeviceRGB", rgb}, {"/DeviceGray", gray}};
     const Album albums[] = {
-        {"album.pdf", {}},
-        {"icc.pdf", {{"/DeviceRGB", rgb}, {"/DeviceGray", gray}}},
+        {"album.pdf", {}, 0},    {"icc.pdf", icc, 0},      {"turned90.pdf", {}, 90},
+        {"turned180.pdf", {}, 180}, {"turned270.pdf", {}, 270}, {"icc-turned90.pdf", icc, 90},
     };
     for (const Album& album : albums) {
-        ASSERT_TRUE(MakePicturesPdf(Pdf(album.name), 225, 150, pictures, album.profiles));
+        ASSERT_TRUE(MakePicturesPdf(Pdf(album.name), 225, 150, pictures, album.profiles, album.rotate));
     }
     struct Case {
         int dpi;
@@ -171,8 +173,9 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
             SCOPED_TRACE(album.name + ", " + std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
             PdfCoreDocument core(Pdf(album.name).string());
             ASSERT_TRUE(core.Valid());
-            const int width = static_cast<int>(std::ceil(225.0 * c.dpi / 72));
-            const int height = static_cast<int>(std::ceil(150.0 * c.dpi / 72));
+            const bool across = album.rotate % 180 == 0;
+            const int width = static_cast<int>(std::ceil((across ? 225.0 : 150.0) * c.dpi / 72));
+            const int height = static_cast<int>(std::ceil((across ? 150.0 : 225.0) * c.dpi / 72));
             const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
             ASSERT_EQ(whole.size(), static_cast<size_t>(height));
             std::vector<std::string> banded;
@@ -242,32 +245,52 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
 }
 
 // A stop that comes while a large photo page is drawn ends it at the band it came in: no band
-// is drawn after it.
+// is drawn after it. The same for a photo in ICC colours and for one on a turned page (whose
+// photo is read whole at the first band).
 TEST_F(PdfCoreRenderTest, AStopInsideAPhotoPageEndsItAtTheBandItCameIn) {
     const std::string photo = Photo(400, 300);
-    ASSERT_TRUE(
-        MakePicturesPdf(Pdf("photo.pdf"), 300, 225, {{photo, 400, 300, "/DeviceRGB", "/DCTDecode", 0, 0, 300, 225}}));
-    PdfCoreDocument core(Pdf("photo.pdf").string());
-    std::atomic<bool> stop{false};
-    std::vector<int> tops;
-    const auto drawn = core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
-                                        [&](const RenderedPage&, int top) {
-                                            tops.push_back(top);
-                                            if (top == 300) stop = true;
-                                            return true;
-                                        });
-    EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
-    EXPECT_EQ(tops, (std::vector<int>{0, 100, 200, 300}));
-    // Drawn again without a stop, the page is whole: the document still draws after one.
-    tops.clear();
-    stop = false;
-    EXPECT_EQ(core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
-                               [&](const RenderedPage&, int top) {
-                                   tops.push_back(top);
-                                   return true;
-                               }),
-              PdfCoreDocument::Bands::kDrawn);
-    EXPECT_EQ(tops.size(), 12u);
+    const std::string rgb = pdf_image_test::IccProfile("default_rgb.icc");
+    ASSERT_FALSE(rgb.empty());
+    const std::vector<Picture> pictures = {{photo, 400, 300, "/DeviceRGB", "/DCTDecode", 0, 0, 300, 225}};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> profiles;
+        int rotate;
+    };
+    const Case cases[] = {
+        {"photo.pdf", {}, 0},
+        {"icc.pdf", {{"/DeviceRGB", rgb}}, 0},
+        {"turned90.pdf", {}, 90},
+        {"turned180.pdf", {}, 180},
+        {"turned270.pdf", {}, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 300, 225, pictures, c.profiles, c.rotate));
+        const int width = c.rotate % 180 == 0 ? 1600 : 1200;
+        const int height = c.rotate % 180 == 0 ? 1200 : 1600;
+        PdfCoreDocument core(Pdf(c.name).string());
+        std::atomic<bool> stop{false};
+        std::vector<int> tops;
+        const auto drawn = core.DrawInBands(0, 384, width, height, kHints, Layout::kRgb, &stop, 100,
+                                            [&](const RenderedPage&, int top) {
+                                                tops.push_back(top);
+                                                if (top == 300) stop = true;
+                                                return true;
+                                            });
+        EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
+        EXPECT_EQ(tops, (std::vector<int>{0, 100, 200, 300}));
+        // Drawn again without a stop, the page is whole: the document still draws after one.
+        tops.clear();
+        stop = false;
+        EXPECT_EQ(core.DrawInBands(0, 384, width, height, kHints, Layout::kRgb, &stop, 100,
+                                   [&](const RenderedPage&, int top) {
+                                       tops.push_back(top);
+                                       return true;
+                                   }),
+                  PdfCoreDocument::Bands::kDrawn);
+        EXPECT_EQ(tops.size(), static_cast<size_t>(height / 100));
+    }
 }
 
 // poppler asks whether to stop every few drawing operations: a page of 3,000 filled shapes
