@@ -263,7 +263,8 @@ void BandImage::Convert(int rows, int width, SplashBitmap& out) {
 
 std::unique_ptr<BandImage> BandImage::OpenTurned(XRef* xref, const Object& ref, int width, int height,
                                                  const GfxImageColorMap& colorMap, SplashColorMode mode,
-                                                 bool interpolate, const PageContentScan::Turned& turned) {
+                                                 bool interpolate, const PageContentScan::Turned& turned,
+                                                 const std::atomic<bool>* stop) {
     std::unique_ptr<BandImage> image =
         Open(xref, ref, width, height, colorMap, mode, interpolate, turned.scaledWidth, turned.scaledHeight);
     if (!image) return nullptr;
@@ -272,6 +273,7 @@ std::unique_ptr<BandImage> BandImage::OpenTurned(XRef* xref, const Object& ref, 
     const size_t rowBytes = static_cast<size_t>(width) * comps;
     image->m_source.resize(rowBytes * height);
     for (int y = 0; y < height; ++y) {
+        if (stop && (y & 63) == 0 && stop->load()) return nullptr;
         image->ReadRow(image->m_line.data());
         std::memcpy(image->m_source.data() + rowBytes * y, image->m_line.data(), rowBytes);
     }

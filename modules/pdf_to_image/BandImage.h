@@ -5,6 +5,7 @@
 // bytes), so a page drawn in bands matches the page drawn whole.
 // Owned by the drawing device for one page. Not thread-safe.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -36,10 +37,12 @@ public:
 
     // A picture turned by quarters (a page's /Rotate), placed as `turned` on the whole page:
     // its samples are all read at once and kept (a camera's 4000 x 3000 is 36 MB), as a turned
-    // band needs rows from all of them; never the enlarged picture.
+    // band needs rows from all of them; never the enlarged picture. Null when `stop` (may be
+    // null) is set while they are read.
     static std::unique_ptr<BandImage> OpenTurned(XRef* xref, const Object& ref, int width, int height,
                                                  const GfxImageColorMap& colorMap, SplashColorMode mode,
-                                                 bool interpolate, const PageContentScan::Turned& turned);
+                                                 bool interpolate, const PageContentScan::Turned& turned,
+                                                 const std::atomic<bool>* stop);
     const PageContentScan::Turned& Turned() const { return m_turned; }
     // Page rows [first, last) of a turned picture, columns Turned().x0 to x1 - 1, into `out`,
     // each pixel the one of the enlarged picture that Splash's general transform maps there.
