@@ -1,5 +1,5 @@
 #pragma once
-// One upright, enlarged picture of a page drawn band by band: its rows are decoded once, top to
+// One enlarged picture of a page drawn band by band. Upright: its rows are decoded once, top to
 // bottom, as the bands reach them, and each band gets only its own rows of the enlarged
 // picture, computed as poppler's Splash enlarges a whole picture (the same rows, the same
 // bytes), so a page drawn in bands matches the page drawn whole.

@@ -1,8 +1,8 @@
 #pragma once
 // Looks through a page's drawing without drawing it, to tell whether the page is made of
-// upright, enlarged pictures and nothing else (as photo albums and scans are): such a page can
-// be drawn band by band with the same pixels as whole (BandImage), and any other content is
-// left to a whole-page drawing.
+// enlarged pictures, upright or turned by quarters, and nothing else (as photo albums and
+// scans are): such a page can be drawn band by band with the same pixels as whole
+// (BandImage), and any other content is left to a whole-page drawing.
 // One per look; not thread-safe.
 
 #include <OutputDev.h>

@@ -271,7 +271,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
                                                     int bandRows,
                                                     const std::function<bool(const RenderedPage&, int)>& use) {
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
-    // Only a page of upright enlarged pictures is drawn in bands: anything else is drawn whole.
+    // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
                             nullptr, nullptr, false);

@@ -54,7 +54,8 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
-            "] /Rotate " + std::to_string(rotate) + " /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
+            "] /Rotate " + std::to_string(rotate) + " /Resources << /XObject << " + xobjects +
+            ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
     std::vector<std::string> iccObjects;
     for (const Picture& p : pictures) {
@@ -153,8 +154,8 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
     };
     const std::map<std::string, std::string> icc = {{"/DeviceRGB", rgb}, {"/DeviceGray", gray}};
     const Album albums[] = {
-        {"album.pdf", {}, 0},    {"icc.pdf", icc, 0},      {"turned90.pdf", {}, 90},
-        {"turned180.pdf", {}, 180}, {"turned270.pdf", {}, 270}, {"icc-turned90.pdf", icc, 90},
+        {"album.pdf", {}, 0},        {"icc.pdf", icc, 0},           {"turned90.pdf", {}, 90},
+        {"turned180.pdf", {}, 180},  {"turned270.pdf", {}, 270},    {"icc-turned90.pdf", icc, 90},
     };
     for (const Album& album : albums) {
         ASSERT_TRUE(MakePicturesPdf(Pdf(album.name), 225, 150, pictures, album.profiles, album.rotate));
