@@ -466,16 +466,7 @@ TEST_F(CPdfPageRendererTest, ACancelBeforeTheRunStopsItToo) {
     EXPECT_TRUE(NamesIn(out).empty());
 }
 
-// Bytes thread `task` of this process has read so far, by its own I/O account.
-uint64_t BytesReadBy(pid_t task) {
-    std::ifstream io("/proc/self/task/" + std::to_string(task) + "/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return 0;
-}
+using pdf_image_test::BytesReadBy;
 
 // Renders `request` on a thread of its own and cancels it once `due(thread id)` holds (or the
 // render ended, or a generous minute passed). Returns what the render wrote and the bytes its

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CPdfPageRenderer.h"
@@ -292,6 +297,40 @@ TEST_F(PdfCoreRenderTest, AStopInsideAPhotoPageEndsItAtTheBandItCameIn) {
                   PdfCoreDocument::Bands::kDrawn);
         EXPECT_EQ(tops.size(), static_cast<size_t>(height / 100));
     }
+}
+
+// A stop that comes while a band is drawn ends it within the band: an ICC photo's colours cost
+// about a second for a band of 16 MiB, so its rows are drawn a few dozen at a time with a look
+// at the stop between. The page here is one band; once a little of its photo is read, the stop
+// comes, and most of the photo is never read.
+TEST_F(PdfCoreRenderTest, AStopWithinABandEndsItThere) {
+    const std::string photo = Photo(1200, 900);
+    const std::string rgb = pdf_image_test::IccProfile("a98.icc");
+    ASSERT_FALSE(rgb.empty());
+    const std::vector<Picture> pictures = {{photo, 1200, 900, "/DeviceRGB", "/DCTDecode", 0, 0, 900, 675}};
+    ASSERT_TRUE(MakePicturesPdf(Pdf("icc.pdf"), 900, 675, pictures, {{"/DeviceRGB", rgb}}));
+    PdfCoreDocument core(Pdf("icc.pdf").string());
+    std::atomic<bool> stop{false};
+    std::atomic<pid_t> workerId{0};
+    std::atomic<uint64_t> readInAll{0};
+    PdfCoreDocument::Bands drawn = PdfCoreDocument::Bands::kFailed;
+    std::thread worker([&] {
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        workerId = ::gettid();
+        drawn = core.DrawInBands(0, 192, 2400, 1800, kHints, Layout::kRgb, &stop, 1800,
+                                 [](const RenderedPage&, int) { return true; });
+        readInAll = pdf_image_test::BytesReadBy(::gettid()) - before;
+    });
+    while (workerId == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readInAll == 0 && pdf_image_test::BytesReadBy(workerId) < photo.size() / 8 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
+    EXPECT_LT(readInAll, photo.size() * 3 / 4);
 }
 
 // poppler asks whether to stop every few drawing operations: a page of 3,000 filled shapes

@@ -3,6 +3,8 @@
 // with its own colour (so joined pictures show their order), made on the spot; and the facts of
 // a written picture read back from its bytes (size, resolution, BMP pixels).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,17 @@ inline bool MakeRedrawnPicturePdf(const fs::path& file, int draws, int side) {
 
 // A photo album's page as images-to-PDF makes it: one JPEG of width x height pixels (its bytes
 // `jpeg`) filling a page of its size at 96 dpi.
+// Bytes thread `task` of this process has read so far, by its own I/O account.
+inline uint64_t BytesReadBy(pid_t task) {
+    std::ifstream io("/proc/self/task/" + std::to_string(task) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
 // Ghostscript's ICC profile `name` (default_rgb.icc, default_gray.icc), as cameras embed one;
 // empty when there is none.
 inline std::string IccProfile(const std::string& name) {
