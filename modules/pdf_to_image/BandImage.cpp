@@ -5,6 +5,7 @@
 #include <Stream.h>
 #include <splash/SplashBitmap.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,6 +31,16 @@ std::unique_ptr<BandImage> BandImage::Open(XRef* xref, const Object& ref, int wi
     image->m_scaledHeight = scaledHeight;
     image->m_interpolate = Interpolates(width, height, scaledWidth, scaledHeight, interpolate);
     const int comps = image->m_comps;
+    // As poppler's device: a three-component ICC picture is enlarged in its own samples and
+    // turned into the page's colours afterwards, by the profile's transform.
+    GfxColorSpace* space = image->m_colorMap->getColorSpace();
+    if (space->getMode() == csICCBased && image->m_colorMap->getNumPixelComps() == 3) {
+        GfxColorSpace* alt = static_cast<GfxICCBasedColorSpace*>(space)->getAlt();
+        if (!alt || alt->getMode() != csDeviceRGB) return nullptr;
+        image->m_icc = true;
+        image->m_converted.resize(static_cast<size_t>(scaledWidth) * 3);
+        image->m_samples.resize(static_cast<size_t>(scaledWidth) * 3);
+    }
     // As poppler's device: a one-component picture goes through a table of its values' colours.
     if (image->m_colorMap->getNumPixelComps() == 1) {
         const int values = image->m_colorMap->getBits() <= 8 ? 1 << image->m_colorMap->getBits() : 256;
@@ -69,6 +80,19 @@ void BandImage::ReadRow(unsigned char* line) {
     unsigned char* p = m_stream->getLine();
     if (!p) {
         std::memset(line, 0, static_cast<size_t>(m_width) * m_comps);
+        return;
+    }
+    if (m_icc) {
+        if (m_comps == 3) {
+            std::memcpy(line, p, static_cast<size_t>(m_width) * 3);
+            return;
+        }
+        for (int x = 0; x < m_width; ++x, p += 3, line += 4) {
+            line[0] = p[0];
+            line[1] = p[1];
+            line[2] = p[2];
+            line[3] = 255;
+        }
         return;
     }
     if (!m_lookup.empty()) {
@@ -209,4 +233,142 @@ void BandImage::Rows(int first, int last, SplashBitmap& out) {
     } else {
         NearestRows(first, last, out);
     }
+    if (m_icc) Convert(last - first, m_scaledWidth, out);
+}
+
+// Poppler's transform of an enlarged ICC picture, row by row, on the bytes as they lie: three-
+// byte pixels go to the profile in their order (in B, G, R too, as poppler does), X, B, G, R
+// ones reversed and back.
+void BandImage::Convert(int rows, int width, SplashBitmap& out) {
+    for (int y = 0; y < rows; ++y) {
+        unsigned char* p = out.getDataPtr() + static_cast<size_t>(y) * out.getRowSize();
+        if (m_comps == 3) {
+            m_colorMap->getRGBLine(p, m_converted.data(), width);
+            std::memcpy(p, m_converted.data(), static_cast<size_t>(width) * 3);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            m_samples[3 * x] = p[4 * x + 2];
+            m_samples[3 * x + 1] = p[4 * x + 1];
+            m_samples[3 * x + 2] = p[4 * x];
+        }
+        m_colorMap->getRGBLine(m_samples.data(), m_converted.data(), width);
+        for (int x = 0; x < width; ++x) {
+            p[4 * x + 2] = m_converted[3 * x];
+            p[4 * x + 1] = m_converted[3 * x + 1];
+            p[4 * x] = m_converted[3 * x + 2];
+        }
+    }
+}
+
+std::unique_ptr<BandImage> BandImage::OpenTurned(XRef* xref, const Object& ref, int width, int height,
+                                                 const GfxImageColorMap& colorMap, SplashColorMode mode,
+                                                 bool interpolate, const PageContentScan::Turned& turned,
+                                                 const std::atomic<bool>* stop) {
+    std::unique_ptr<BandImage> image =
+        Open(xref, ref, width, height, colorMap, mode, interpolate, turned.scaledWidth, turned.scaledHeight);
+    if (!image) return nullptr;
+    image->m_turned = turned;
+    const int comps = image->m_comps;
+    const size_t rowBytes = static_cast<size_t>(width) * comps;
+    image->m_source.resize(rowBytes * height);
+    for (int y = 0; y < height; ++y) {
+        if (stop && (y & 63) == 0 && stop->load()) return nullptr;
+        image->ReadRow(image->m_line.data());
+        std::memcpy(image->m_source.data() + rowBytes * y, image->m_line.data(), rowBytes);
+    }
+    const int scaledWidth = turned.scaledWidth;
+    const int scaledHeight = turned.scaledHeight;
+    if (image->m_icc) {
+        const size_t widened = std::max(image->m_converted.size(), static_cast<size_t>(turned.x1 - turned.x0) * 3);
+        image->m_converted.resize(widened);
+        image->m_samples.resize(widened);
+    }
+    image->m_rowOf.resize(scaledHeight);
+    image->m_colOf.resize(scaledWidth);
+    if (image->m_interpolate) {
+        // Splash's steps: each enlarged row and column sits at the running sum of the steps.
+        image->m_rowFrac.resize(scaledHeight);
+        image->m_colFrac.resize(scaledWidth);
+        const double yStep = static_cast<double>(height) / scaledHeight;
+        double ySrc = 0.0;
+        int row = -1;
+        for (int y = 0; y < scaledHeight; ++y) {
+            double yInt = 0.0;
+            image->m_rowFrac[y] = std::modf(ySrc, &yInt);
+            if (static_cast<int>(yInt) > row) ++row;
+            image->m_rowOf[y] = row;
+            ySrc += yStep;
+        }
+        const double xStep = static_cast<double>(width) / scaledWidth;
+        double xSrc = 0.0;
+        for (int x = 0; x < scaledWidth; ++x) {
+            double xInt = 0.0;
+            image->m_colFrac[x] = std::modf(xSrc, &xInt);
+            image->m_colOf[x] = static_cast<int>(xInt);
+            xSrc += xStep;
+        }
+        return image;
+    }
+    // Repeated samples: Splash's Bresenham steps down and across.
+    const auto steps = [](int samples, int scaled, std::vector<int>& of) {
+        const int p = scaled / samples;
+        const int q = scaled % samples;
+        int t = 0;
+        int at = 0;
+        for (int i = 0; i < samples; ++i) {
+            int step = p;
+            if ((t += q) >= samples) {
+                t -= samples;
+                step = p + 1;
+            }
+            for (int j = 0; j < step && at < scaled; ++j) of[at++] = i;
+        }
+    };
+    steps(height, scaledHeight, image->m_rowOf);
+    steps(width, scaledWidth, image->m_colOf);
+    return image;
+}
+
+void BandImage::TurnedPixel(int x, int y, unsigned char* out) const {
+    const int comps = m_comps;
+    const size_t rowBytes = static_cast<size_t>(m_width) * comps;
+    if (!m_interpolate) {
+        Store(out, m_mode, m_source.data() + rowBytes * m_rowOf[y] + static_cast<size_t>(m_colOf[x]) * comps);
+        return;
+    }
+    // As Splash: each sample row widened (the last column repeated), then the two rows blended.
+    const int row1 = m_rowOf[y];
+    const int row2 = std::min(row1 + 1, m_height - 1);
+    const int p = m_colOf[x];
+    const int p1 = std::min(p + 1, m_width - 1);
+    const double xFrac = m_colFrac[x];
+    const double yFrac = m_rowFrac[y];
+    const unsigned char* s1 = m_source.data() + rowBytes * row1;
+    const unsigned char* s2 = m_source.data() + rowBytes * row2;
+    unsigned int pix[4] = {0, 0, 0, 0};
+    for (int c = 0; c < comps; ++c) {
+        const unsigned char w1 = s1[comps * p + c] * (1.0 - xFrac) + s1[comps * p1 + c] * xFrac;
+        const unsigned char w2 = s2[comps * p + c] * (1.0 - xFrac) + s2[comps * p1 + c] * xFrac;
+        pix[c] = static_cast<unsigned char>(w1 * (1.0 - yFrac) + w2 * yFrac);
+    }
+    Store(out, m_mode, pix);
+}
+
+void BandImage::TurnedRows(int first, int last, SplashBitmap& out) {
+    const PageContentScan::Turned& t = m_turned;
+    for (int y = first; y < last; ++y) {
+        unsigned char* dest = out.getDataPtr() + static_cast<size_t>(y - first) * out.getRowSize();
+        for (int x = t.x0; x < t.x1; ++x, dest += m_comps) {
+            // Splash's mapping of the pixel's centre, in its order of operations.
+            int xx = static_cast<int>(std::floor((static_cast<double>(x) + 0.5 - t.mat[4]) * t.ir00 +
+                                                 (static_cast<double>(y) + 0.5 - t.mat[5]) * t.ir10));
+            int yy = static_cast<int>(std::floor((static_cast<double>(x) + 0.5 - t.mat[4]) * t.ir01 +
+                                                 (static_cast<double>(y) + 0.5 - t.mat[5]) * t.ir11));
+            xx = std::clamp(xx, 0, m_scaledWidth - 1);
+            yy = std::clamp(yy, 0, m_scaledHeight - 1);
+            TurnedPixel(xx, yy, dest);
+        }
+    }
+    if (m_icc) Convert(last - first, t.x1 - t.x0, out);
 }

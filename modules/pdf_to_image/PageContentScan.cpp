@@ -2,6 +2,7 @@
 
 #include <GfxState.h>
 
+#include <algorithm>
 #include <cmath>
 
 bool PageContentScan::tilingPatternFill(GfxState*, Gfx*, Catalog*, GfxTilingPattern*, const double*, int, int, int,
@@ -59,6 +60,18 @@ void PageContentScan::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                    maskHeight, maskColorMap, maskInterpolate);
 }
 
+// Grey and RGB, and ICC profiles over them as cameras and scanners embed (poppler enlarges a
+// three-component one in its samples and turns it into colours after, as BandImage does).
+bool PageContentScan::BandColours(GfxImageColorMap& colorMap) {
+    GfxColorSpace* space = colorMap.getColorSpace();
+    const GfxColorSpaceMode mode = space->getMode();
+    if (mode == csDeviceRGB || mode == csDeviceGray) return true;
+    if (mode != csICCBased) return false;
+    GfxColorSpace* alt = static_cast<GfxICCBasedColorSpace*>(space)->getAlt();
+    const int comps = colorMap.getNumPixelComps();
+    return alt && ((comps == 3 && alt->getMode() == csDeviceRGB) || (comps == 1 && alt->getMode() == csDeviceGray));
+}
+
 bool PageContentScan::UprightPlacement(const double* ctm, Placement& placement) {
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(ctm[i])) return false;
@@ -80,6 +93,68 @@ bool PageContentScan::UprightPlacement(const double* ctm, Placement& placement) 
     return true;
 }
 
+bool PageContentScan::TurnedPlacement(const double* ctm, Turned& turned) {
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(ctm[i]) || std::fabs(ctm[i]) > 1e9) return false;
+    }
+    double* mat = turned.mat;
+    mat[0] = ctm[0];
+    mat[1] = ctm[1];
+    mat[2] = -ctm[2];
+    mat[3] = -ctm[3];
+    mat[4] = ctm[2] + ctm[4];
+    mat[5] = ctm[3] + ctm[5];
+    const bool quarter = mat[0] == 0 && mat[3] == 0 && mat[1] != 0 && mat[2] != 0;
+    const bool half = mat[1] == 0 && mat[2] == 0 && mat[0] < 0 && mat[3] < 0;
+    if (!quarter && !half) return false;
+    // The four corners; turned by quarters they make a rectangle with its sides on the axes.
+    const double vx[4] = {mat[4], mat[2] + mat[4], mat[0] + mat[2] + mat[4], mat[0] + mat[4]};
+    const double vy[4] = {mat[5], mat[3] + mat[5], mat[1] + mat[3] + mat[5], mat[1] + mat[5]};
+    int xMin = static_cast<int>(std::floor(vx[0])), xMax = xMin + 1;
+    int yMin = static_cast<int>(std::floor(vy[0])), yMax = yMin + 1;
+    for (int i = 1; i < 4; ++i) {
+        xMin = std::min(xMin, static_cast<int>(std::floor(vx[i])));
+        xMax = std::max(xMax, static_cast<int>(std::floor(vx[i])) + 1);
+        yMin = std::min(yMin, static_cast<int>(std::floor(vy[i])));
+        yMax = std::max(yMax, static_cast<int>(std::floor(vy[i])) + 1);
+    }
+    if (std::fabs(mat[0]) >= std::fabs(mat[1])) {
+        turned.scaledWidth = xMax - xMin;
+        turned.scaledHeight = yMax - yMin;
+    } else {
+        turned.scaledWidth = yMax - yMin;
+        turned.scaledHeight = xMax - xMin;
+    }
+    if (turned.scaledWidth <= 1 || turned.scaledHeight <= 1) return false;
+    const double r00 = mat[0] / turned.scaledWidth;
+    const double r01 = mat[1] / turned.scaledWidth;
+    const double r10 = mat[2] / turned.scaledHeight;
+    const double r11 = mat[3] / turned.scaledHeight;
+    const double det = r00 * r11 - r01 * r10;
+    if (std::fabs(det) < 1e-6) return false;
+    turned.ir00 = r11 / det;
+    turned.ir01 = -r01 / det;
+    turned.ir10 = -r10 / det;
+    turned.ir11 = r00 / det;
+    // The top corner and its neighbour on the same row; the sides down from them are upright,
+    // so every row runs over the same columns.
+    int i = 0;
+    for (int j = 1; j < 4; ++j) {
+        if (vy[j] < vy[i]) i = j;
+    }
+    if (std::fabs(vy[i] - vy[(i - 1) & 3]) <= 0.000001 && vy[(i - 1) & 3] < vy[(i + 1) & 3]) i = (i - 1) & 3;
+    if (!(std::fabs(vy[i] - vy[(i + 1) & 3]) <= 0.000001)) return false;
+    const int a = vx[i] < vx[(i + 1) & 3] ? i : (i + 1) & 3;
+    const int b = vx[i] < vx[(i + 1) & 3] ? (i + 1) & 3 : i;
+    turned.y0 = static_cast<int>(std::floor(vy[i]));
+    turned.y1 = static_cast<int>(std::floor(vy[(i + 2) & 3]));
+    if (turned.y0 == turned.y1) return false;
+    turned.x0 = std::max(0, static_cast<int>(std::floor(vx[a])));
+    turned.x1 = static_cast<int>(std::floor(vx[b])) + 1;
+    if (turned.x0 == turned.x1) return false;
+    return true;
+}
+
 void PageContentScan::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg) {
     Placement placement;
@@ -88,10 +163,12 @@ void PageContentScan::drawImage(GfxState* state, Object* ref, Stream* str, int w
                        colorMap->getBits() == 8 && state->getFillOpacity() == 1.0 &&
                        state->getBlendMode() == gfxBlendNormal && !transfer[0] && !transfer[1] && !transfer[2] &&
                        !transfer[3];
-    const GfxColorSpaceMode space = colorMap && colorMap->isOk() ? colorMap->getColorSpace()->getMode() : csDeviceN;
-    const bool enlarged = UprightPlacement(state->getCTM(), placement) && placement.scaledWidth >= width &&
-                          placement.scaledHeight >= height;
-    if (plain && enlarged && (space == csDeviceRGB || space == csDeviceGray)) {
+    Turned turned;
+    const bool enlarged = (UprightPlacement(state->getCTM(), placement) && placement.scaledWidth >= width &&
+                           placement.scaledHeight >= height) ||
+                          (TurnedPlacement(state->getCTM(), turned) && turned.scaledWidth >= width &&
+                           turned.scaledHeight >= height);
+    if (plain && enlarged && BandColours(*colorMap)) {
         ++m_pictures;
     } else {
         m_other = true;

@@ -1,8 +1,8 @@
 #pragma once
 // Looks through a page's drawing without drawing it, to tell whether the page is made of
-// upright, enlarged pictures and nothing else (as photo albums and scans are): such a page can
-// be drawn band by band with the same pixels as whole (BandImage), and any other content is
-// left to a whole-page drawing.
+// enlarged pictures, upright or turned by quarters, and nothing else (as photo albums and
+// scans are): such a page can be drawn band by band with the same pixels as whole
+// (BandImage), and any other content is left to a whole-page drawing.
 // One per look; not thread-safe.
 
 #include <OutputDev.h>
@@ -61,7 +61,22 @@ public:
     };
     static bool UprightPlacement(const double* ctm, Placement& placement);
 
+    // A picture turned by a quarter or a half turn (a page's /Rotate), as Splash's general
+    // transform draws it: the size it enlarges the picture to, the device rows y0..y1 it
+    // covers, each from column x0 to x1 - 1, and the inverse matrix that maps a device pixel's
+    // centre back into the enlarged picture. False for any other placement.
+    struct Turned {
+        double mat[6] = {};
+        int scaledWidth = 0;
+        int scaledHeight = 0;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        double ir00 = 0, ir01 = 0, ir10 = 0, ir11 = 0;
+    };
+    static bool TurnedPlacement(const double* ctm, Turned& turned);
+
 private:
+    static bool BandColours(GfxImageColorMap& colorMap);
+
     int m_pictures = 0;
     bool m_other = false;
 };

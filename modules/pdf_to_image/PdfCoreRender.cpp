@@ -109,7 +109,10 @@ private:
     bool DrawBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate) {
         PageContentScan::Placement at;
-        if (!ref || !colorMap || !PageContentScan::UprightPlacement(state->getCTM(), at)) return false;
+        if (!ref || !colorMap) return false;
+        if (!PageContentScan::UprightPlacement(state->getCTM(), at)) {
+            return DrawTurnedBandPicture(state, ref, width, height, colorMap, interpolate);
+        }
         const size_t index = m_picture++;
         // Every band meets the page's pictures in the same order.
         if (index == m_pictures.size()) {
@@ -117,20 +120,59 @@ private:
                                                  at.scaledWidth, at.scaledHeight));
         }
         BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
-        if (!picture || picture->ScaledWidth() != at.scaledWidth || picture->ScaledHeight() != at.scaledHeight) {
+        if (!picture || picture->Turned().scaledWidth != 0 || picture->ScaledWidth() != at.scaledWidth ||
+            picture->ScaledHeight() != at.scaledHeight) {
             return false;
         }
         SplashBitmap* band = getBitmap();
         const int first = std::max(0, -at.y0);
         const int last = std::min(at.scaledHeight, band->getHeight() - at.y0);
         if (first >= last) return true;
-        if (!m_bandRows || m_bandRows->getWidth() != at.scaledWidth || m_bandRows->getHeight() != last - first) {
-            m_bandRows.reset();
-            m_bandRows = std::make_unique<SplashBitmap>(at.scaledWidth, last - first, 1, m_mode, false, true);
-        }
-        picture->Rows(first, last, *m_bandRows);
         // Splash's own blit: the page's clip and paint rules as for the whole picture.
-        getSplash()->blitImage(m_bandRows.get(), false, at.x0, at.y0 + first);
+        BlitInSteps(first, last, at.scaledWidth, at.x0, at.y0,
+                    [picture](int from, int to, SplashBitmap& rows) { picture->Rows(from, to, rows); });
+        return true;
+    }
+
+    // Rows [first, last) of a picture made by `make` and blitted at (x, y + row), a few dozen at
+    // a time: an ICC picture's colours cost a second for a band, and a stop is looked at between
+    // the steps (the page is left then, as at a drawing operation).
+    void BlitInSteps(int first, int last, int width, int x, int y,
+                     const std::function<void(int, int, SplashBitmap&)>& make) {
+        constexpr int kStepRows = 64;
+        for (int from = first; from < last && !Stopped(); from += kStepRows) {
+            const int to = std::min(last, from + kStepRows);
+            if (!m_bandRows || m_bandRows->getWidth() != width || m_bandRows->getHeight() != to - from) {
+                m_bandRows.reset();
+                m_bandRows = std::make_unique<SplashBitmap>(width, to - from, 1, m_mode, false, true);
+            }
+            make(from, to, *m_bandRows);
+            getSplash()->blitImage(m_bandRows.get(), false, x, y + from);
+        }
+    }
+
+    // A picture turned with the page: its place is taken from the first band, drawn with the
+    // whole page's own transform, so every band maps its pixels as the whole page does.
+    bool DrawTurnedBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
+                               bool interpolate) {
+        const size_t index = m_picture++;
+        if (index == m_pictures.size()) {
+            PageContentScan::Turned turned;
+            if (m_top != 0 || !PageContentScan::TurnedPlacement(state->getCTM(), turned)) return false;
+            m_pictures.push_back(BandImage::OpenTurned(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
+                                                       turned, m_stop));
+            // Stopped while its samples were read: the page is left.
+            if (Stopped()) return true;
+        }
+        BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
+        if (!picture || picture->Turned().scaledWidth == 0) return false;
+        const PageContentScan::Turned& at = picture->Turned();
+        SplashBitmap* band = getBitmap();
+        const int first = std::max(at.y0, m_top);
+        const int last = std::min(at.y1 + 1, m_top + band->getHeight());
+        if (first >= last) return true;
+        BlitInSteps(first, last, at.x1 - at.x0, at.x0, -m_top,
+                    [picture](int from, int to, SplashBitmap& rows) { picture->TurnedRows(from, to, rows); });
         return true;
     }
 
@@ -229,7 +271,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
                                                     int bandRows,
                                                     const std::function<bool(const RenderedPage&, int)>& use) {
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
-    // Only a page of upright enlarged pictures is drawn in bands: anything else is drawn whole.
+    // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
                             nullptr, nullptr, false);

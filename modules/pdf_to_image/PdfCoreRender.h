@@ -47,12 +47,13 @@ public:
         kFailed,   // poppler failed, or `use` refused a band
     };
     // Page `index` as Draw draws it, but band by band, top to bottom, each of `bandRows` rows
-    // (the last of what is left), when the page is made of upright enlarged pictures only (a
-    // photo album's or a scan's page): each band holds the same pixels as those rows of the
-    // whole page, and `use` gets it with its top row before the next is drawn (the band is
-    // valid until then); only one band's surface is held. Any other page is kWhole: its
-    // vector, text and transparency drawing is only known to match when drawn whole. The stop
-    // is looked at before each band and between its drawing operations.
+    // (the last of what is left), when the page is made of enlarged pictures only, upright or
+    // turned by quarters (a photo album's or a scan's page): each band holds the same pixels
+    // as those rows of the whole page, and `use` gets it with its top row before the next is
+    // drawn (the band is valid until then); only one band's surface is held. Any other page is
+    // kWhole: its vector, text and transparency drawing is only known to match when drawn
+    // whole. The stop is looked at before each band, between its drawing operations and every
+    // 64 rows of a picture.
     Bands DrawInBands(int index, int dpi, int width, int height, unsigned int hints, Gdiplus::encode::Layout layout,
                       const std::atomic<bool>* stop, int bandRows,
                       const std::function<bool(const RenderedPage& band, int top)>& use);

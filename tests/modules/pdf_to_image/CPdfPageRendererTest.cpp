@@ -466,16 +466,7 @@ TEST_F(CPdfPageRendererTest, ACancelBeforeTheRunStopsItToo) {
     EXPECT_TRUE(NamesIn(out).empty());
 }
 
-// Bytes thread `task` of this process has read so far, by its own I/O account.
-uint64_t BytesReadBy(pid_t task) {
-    std::ifstream io("/proc/self/task/" + std::to_string(task) + "/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return 0;
-}
+using pdf_image_test::BytesReadBy;
 
 // Renders `request` on a thread of its own and cancels it once `due(thread id)` holds (or the
 // render ended, or a generous minute passed). Returns what the render wrote and the bytes its
@@ -523,8 +514,8 @@ TEST_F(CPdfPageRendererTest, ACancelWhileAPageIsDrawnEndsItsDrawing) {
     EXPECT_LT(render.readInAll, kDraws / 4 * kPictureBytes);
 }
 
-// A large photo page is drawn and written band by band, as a picture of its own or in a long
-// picture top to bottom: a cancel that comes once its first rows are in the file ends it there,
+// A large photo page (in device or ICC colours) is drawn and written band by band, as a picture
+// of its own or in a long picture top to bottom: a cancel that comes once its first rows are in the file ends it there,
 // so most of the photo is never read. Drawn whole, the page reads all of its photo before the
 // first row is written.
 TEST_F(CPdfPageRendererTest, ACancelInsideALargePhotoPageEndsItBetweenBands) {
@@ -534,16 +525,25 @@ TEST_F(CPdfPageRendererTest, ACancelInsideALargePhotoPageEndsItBetweenBands) {
               0);
     std::ifstream in(jpeg, std::ios::binary);
     const std::string photo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string profile = pdf_image_test::IccProfile("default_rgb.icc");
+    ASSERT_FALSE(profile.empty());
     ASSERT_TRUE(pdf_image_test::MakeJpegPagePdf(Pdf("album.pdf"), photo, 1200, 900));
-    for (bool longPicture : {false, true}) {
-        SCOPED_TRACE(longPicture);
+    // A camera's photo carries its ICC profile.
+    ASSERT_TRUE(pdf_image_test::MakeJpegPagePdf(Pdf("icc.pdf"), photo, 1200, 900, profile));
+    struct Case {
+        const char* name;
+        bool longPicture;
+    };
+    for (const Case& c : {Case{"album.pdf", false}, Case{"album.pdf", true}, Case{"icc.pdf", false},
+                          Case{"icc.pdf", true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.longPicture ? ", long picture" : ""));
         errors.clear();
         CPdfPageRenderer cancelling;
         cancelling.onError = [this](int code, std::wstring message, std::wstring) {
             errors.push_back({code, message});
         };
-        PdfRenderRequest request = Request(Pdf("album.pdf"), L"jpg", 384);
-        request.longPicture = longPicture;
+        PdfRenderRequest request = Request(Pdf(c.name), L"jpg", 384);
+        request.longPicture = c.longPicture;
         request.longPictureName = L"album";
         // The picture's first rows reach its (hidden) file.
         const CancelledRender render = RenderCancelledWhen(cancelling, request, [this](pid_t) {

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CPdfPageRenderer.h"
@@ -38,7 +44,10 @@ struct Picture {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures) {
+// `profiles` (ICC profiles by colour space, as cameras embed one) puts the pictures of those
+// colour spaces in /ICCBased colours over them.
+bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures,
+                     const std::map<std::string, std::string>& profiles = {}, int rotate = 0) {
     std::string content;
     std::string xobjects;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -50,14 +59,25 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
-            "] /Resources << /XObject << " + xobjects + ">> >> /Contents 4 0 R >>",
+            "] /Rotate " + std::to_string(rotate) + " /Resources << /XObject << " + xobjects +
+            ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::vector<std::string> iccObjects;
     for (const Picture& p : pictures) {
+        std::string space = p.colorSpace;
+        const auto profile = profiles.find(p.colorSpace);
+        if (profile != profiles.end()) {
+            space = "[/ICCBased " + std::to_string(5 + pictures.size() + iccObjects.size()) + " 0 R]";
+            iccObjects.push_back("<< /N " + std::string(p.colorSpace == "/DeviceGray" ? "1" : "3") + " /Alternate " +
+                                 p.colorSpace + " /Length " + std::to_string(profile->second.size()) +
+                                 " >>\nstream\n" + profile->second + "\nendstream");
+        }
         objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(p.width) + " /Height " +
-                          std::to_string(p.height) + " /ColorSpace " + p.colorSpace + " /BitsPerComponent 8" +
+                          std::to_string(p.height) + " /ColorSpace " + space + " /BitsPerComponent 8" +
                           (p.filter.empty() ? std::string() : " /Filter " + p.filter) + " /Length " +
                           std::to_string(p.data.size()) + " >>\nstream\n" + p.data + "\nendstream");
     }
+    objects.insert(objects.end(), iccObjects.begin(), iccObjects.end());
     return pdf_fixtures::WritePdf(file, objects);
 }
 
@@ -119,14 +139,32 @@ protected:
 // The bands of a page of pictures hold the very bytes of the page drawn whole: pictures enlarged
 // by interpolation (below four times) and by repeated samples, in every layout, one filling the
 // page as an album's does and others at fractional places, cut by bands of several heights.
+// The same in ICC colours too, as a camera's JPEG carries its profile (one far from the
+// screen's, so the order of enlarging and turning into colours shows).
 TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
     const std::string photo = Photo(300, 200);
+    const std::string rgb = pdf_image_test::IccProfile("a98.icc");
+    const std::string gray = pdf_image_test::IccProfile("default_gray.icc");
+    ASSERT_FALSE(rgb.empty());
+    ASSERT_FALSE(gray.empty());
     const std::vector<Picture> pictures = {
         {photo, 300, 200, "/DeviceRGB", "/DCTDecode", 0, 0, 225, 150},
         {Grain(31, 17, 1), 31, 17, "/DeviceGray", "", 10.3, 20.7, 61.9, 40.13},
         {Grain(23, 41, 3), 23, 41, "/DeviceRGB", "", 150.45, 60.2, 70.1, 80.77},
     };
-    ASSERT_TRUE(MakePicturesPdf(Pdf("album.pdf"), 225, 150, pictures));
+    struct Album {
+        std::string name;
+        std::map<std::string, std::string> profiles;
+        int rotate;  // the page's /Rotate, as img2pdf writes a phone photo's EXIF orientation
+    };
+    const std::map<std::string, std::string> icc = {{"/DeviceRGB", rgb}, {"/DeviceGray", gray}};
+    const Album albums[] = {
+        {"album.pdf", {}, 0},        {"icc.pdf", icc, 0},           {"turned90.pdf", {}, 90},
+        {"turned180.pdf", {}, 180},  {"turned270.pdf", {}, 270},    {"icc-turned90.pdf", icc, 90},
+    };
+    for (const Album& album : albums) {
+        ASSERT_TRUE(MakePicturesPdf(Pdf(album.name), 225, 150, pictures, album.profiles, album.rotate));
+    }
     struct Case {
         int dpi;
         Layout layout;
@@ -136,18 +174,19 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
         {96, Layout::kRgb, 37},   {192, Layout::kRgb, 100}, {250, Layout::kBgr, 64},
         {288, Layout::kBgra, 1},  {384, Layout::kRgb, 37},  {400, Layout::kBgr, 333},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
-        PdfCoreDocument core(Pdf("album.pdf").string());
-        ASSERT_TRUE(core.Valid());
-        const int width = static_cast<int>(std::ceil(225.0 * c.dpi / 72));
-        const int height = static_cast<int>(std::ceil(150.0 * c.dpi / 72));
-        const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
-        ASSERT_EQ(whole.size(), static_cast<size_t>(height));
-        std::vector<std::string> banded;
-        int bands = 0;
-        const auto drawn = core.DrawInBands(
-            0, c.dpi, width, height, kHints, c.layout, nullptr, c.bandRows, [&](const RenderedPage& band, int top) {
+    for (const Album& album : albums) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(album.name + ", " + std::to_string(c.dpi) + " dpi, bands of " + std::to_string(c.bandRows));
+            PdfCoreDocument core(Pdf(album.name).string());
+            ASSERT_TRUE(core.Valid());
+            const bool across = album.rotate % 180 == 0;
+            const int width = static_cast<int>(std::ceil((across ? 225.0 : 150.0) * c.dpi / 72));
+            const int height = static_cast<int>(std::ceil((across ? 150.0 : 225.0) * c.dpi / 72));
+            const std::vector<std::string> whole = Whole(core, c.dpi, width, height, c.layout);
+            ASSERT_EQ(whole.size(), static_cast<size_t>(height));
+            std::vector<std::string> banded;
+            int bands = 0;
+            const auto keep = [&](const RenderedPage& band, int top) {
                 EXPECT_EQ(top, static_cast<int>(banded.size()));
                 for (int y = 0; y < band.height; ++y) {
                     banded.emplace_back(reinterpret_cast<const char*>(band.pixels) +
@@ -156,15 +195,17 @@ TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
                 }
                 ++bands;
                 return true;
-            });
-        ASSERT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
-        EXPECT_EQ(bands, (height + c.bandRows - 1) / c.bandRows);
-        ASSERT_EQ(banded.size(), whole.size());
-        int differing = 0;
-        for (size_t y = 0; y < whole.size(); ++y) {
-            if (banded[y] != whole[y] && differing++ < 3) ADD_FAILURE() << "row " << y << " differs";
+            };
+            const auto drawn = core.DrawInBands(0, c.dpi, width, height, kHints, c.layout, nullptr, c.bandRows, keep);
+            ASSERT_EQ(drawn, PdfCoreDocument::Bands::kDrawn);
+            EXPECT_EQ(bands, (height + c.bandRows - 1) / c.bandRows);
+            ASSERT_EQ(banded.size(), whole.size());
+            int differing = 0;
+            for (size_t y = 0; y < whole.size(); ++y) {
+                if (banded[y] != whole[y] && differing++ < 3) ADD_FAILURE() << "row " << y << " differs";
+            }
+            EXPECT_EQ(differing, 0);
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 
@@ -210,32 +251,86 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
 }
 
 // A stop that comes while a large photo page is drawn ends it at the band it came in: no band
-// is drawn after it.
+// is drawn after it. The same for a photo in ICC colours and for one on a turned page (whose
+// photo is read whole at the first band).
 TEST_F(PdfCoreRenderTest, AStopInsideAPhotoPageEndsItAtTheBandItCameIn) {
     const std::string photo = Photo(400, 300);
-    ASSERT_TRUE(
-        MakePicturesPdf(Pdf("photo.pdf"), 300, 225, {{photo, 400, 300, "/DeviceRGB", "/DCTDecode", 0, 0, 300, 225}}));
-    PdfCoreDocument core(Pdf("photo.pdf").string());
+    const std::string rgb = pdf_image_test::IccProfile("default_rgb.icc");
+    ASSERT_FALSE(rgb.empty());
+    const std::vector<Picture> pictures = {{photo, 400, 300, "/DeviceRGB", "/DCTDecode", 0, 0, 300, 225}};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> profiles;
+        int rotate;
+    };
+    const Case cases[] = {
+        {"photo.pdf", {}, 0},
+        {"icc.pdf", {{"/DeviceRGB", rgb}}, 0},
+        {"turned90.pdf", {}, 90},
+        {"turned180.pdf", {}, 180},
+        {"turned270.pdf", {}, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 300, 225, pictures, c.profiles, c.rotate));
+        const int width = c.rotate % 180 == 0 ? 1600 : 1200;
+        const int height = c.rotate % 180 == 0 ? 1200 : 1600;
+        PdfCoreDocument core(Pdf(c.name).string());
+        std::atomic<bool> stop{false};
+        std::vector<int> tops;
+        const auto drawn = core.DrawInBands(0, 384, width, height, kHints, Layout::kRgb, &stop, 100,
+                                            [&](const RenderedPage&, int top) {
+                                                tops.push_back(top);
+                                                if (top == 300) stop = true;
+                                                return true;
+                                            });
+        EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
+        EXPECT_EQ(tops, (std::vector<int>{0, 100, 200, 300}));
+        // Drawn again without a stop, the page is whole: the document still draws after one.
+        tops.clear();
+        stop = false;
+        EXPECT_EQ(core.DrawInBands(0, 384, width, height, kHints, Layout::kRgb, &stop, 100,
+                                   [&](const RenderedPage&, int top) {
+                                       tops.push_back(top);
+                                       return true;
+                                   }),
+                  PdfCoreDocument::Bands::kDrawn);
+        EXPECT_EQ(tops.size(), static_cast<size_t>(height / 100));
+    }
+}
+
+// A stop that comes while a band is drawn ends it within the band: an ICC photo's colours cost
+// about a second for a band of 16 MiB, so its rows are drawn a few dozen at a time with a look
+// at the stop between. The page here is one band; once a little of its photo is read, the stop
+// comes, and most of the photo is never read.
+TEST_F(PdfCoreRenderTest, AStopWithinABandEndsItThere) {
+    const std::string photo = Photo(1200, 900);
+    const std::string rgb = pdf_image_test::IccProfile("a98.icc");
+    ASSERT_FALSE(rgb.empty());
+    const std::vector<Picture> pictures = {{photo, 1200, 900, "/DeviceRGB", "/DCTDecode", 0, 0, 900, 675}};
+    ASSERT_TRUE(MakePicturesPdf(Pdf("icc.pdf"), 900, 675, pictures, {{"/DeviceRGB", rgb}}));
+    PdfCoreDocument core(Pdf("icc.pdf").string());
     std::atomic<bool> stop{false};
-    std::vector<int> tops;
-    const auto drawn = core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
-                                        [&](const RenderedPage&, int top) {
-                                            tops.push_back(top);
-                                            if (top == 300) stop = true;
-                                            return true;
-                                        });
+    std::atomic<pid_t> workerId{0};
+    std::atomic<uint64_t> readInAll{0};
+    PdfCoreDocument::Bands drawn = PdfCoreDocument::Bands::kFailed;
+    std::thread worker([&] {
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        workerId = ::gettid();
+        drawn = core.DrawInBands(0, 192, 2400, 1800, kHints, Layout::kRgb, &stop, 1800,
+                                 [](const RenderedPage&, int) { return true; });
+        readInAll = pdf_image_test::BytesReadBy(::gettid()) - before;
+    });
+    while (workerId == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readInAll == 0 && pdf_image_test::BytesReadBy(workerId) < photo.size() / 8 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    worker.join();
     EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
-    EXPECT_EQ(tops, (std::vector<int>{0, 100, 200, 300}));
-    // Drawn again without a stop, the page is whole: the document still draws after one.
-    tops.clear();
-    stop = false;
-    EXPECT_EQ(core.DrawInBands(0, 384, 1600, 1200, kHints, Layout::kRgb, &stop, 100,
-                               [&](const RenderedPage&, int top) {
-                                   tops.push_back(top);
-                                   return true;
-                               }),
-              PdfCoreDocument::Bands::kDrawn);
-    EXPECT_EQ(tops.size(), 12u);
+    EXPECT_LT(readInAll, photo.size() * 3 / 4);
 }
 
 // poppler asks whether to stop every few drawing operations: a page of 3,000 filled shapes

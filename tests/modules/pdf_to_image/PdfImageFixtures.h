@@ -3,11 +3,14 @@
 // with its own colour (so joined pictures show their order), made on the spot; and the facts of
 // a written picture read back from its bytes (size, resolution, BMP pixels).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -76,18 +79,49 @@ inline bool MakeRedrawnPicturePdf(const fs::path& file, int draws, int side) {
 
 // A photo album's page as images-to-PDF makes it: one JPEG of width x height pixels (its bytes
 // `jpeg`) filling a page of its size at 96 dpi.
-inline bool MakeJpegPagePdf(const fs::path& file, const std::string& jpeg, int width, int height) {
+// Bytes thread `task` of this process has read so far, by its own I/O account.
+inline uint64_t BytesReadBy(pid_t task) {
+    std::ifstream io("/proc/self/task/" + std::to_string(task) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// Ghostscript's ICC profile `name` (default_rgb.icc, default_gray.icc), as cameras embed one;
+// empty when there is none.
+inline std::string IccProfile(const std::string& name) {
+    std::error_code error;
+    for (const auto& dir : fs::directory_iterator("/usr/share/ghostscript", error)) {
+        std::ifstream in(dir.path() / "iccprofiles" / name, std::ios::binary);
+        if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return {};
+}
+
+// A page holding only a width x height JPEG at 96 dpi; with `profile`, in ICC colours over RGB,
+// as a camera's JPEG carries its profile.
+inline bool MakeJpegPagePdf(const fs::path& file, const std::string& jpeg, int width, int height,
+                            const std::string& profile = {}) {
     const std::string w = std::to_string(width * 72.0 / 96);
     const std::string h = std::to_string(height * 72.0 / 96);
     const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
-    return pdf_fixtures::WritePdf(
-        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
-                   "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
-               "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-               "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                   std::to_string(height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                   std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+            "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+            " /ColorSpace " + (profile.empty() ? "/DeviceRGB" : "[/ICCBased 6 0 R]") +
+            " /BitsPerComponent 8 /Filter /DCTDecode /Length " + std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg +
+            "\nendstream"};
+    if (!profile.empty()) {
+        objects.push_back("<< /N 3 /Alternate /DeviceRGB /Length " + std::to_string(profile.size()) +
+                          " >>\nstream\n" + profile + "\nendstream");
+    }
+    return pdf_fixtures::WritePdf(file, objects);
 }
 
 // A copy of `source` with only an owner password: it opens without one.
