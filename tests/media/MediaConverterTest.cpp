@@ -824,15 +824,15 @@ TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConv
 
 namespace {
 
-// `from` with the first `what` in its bytes replaced by `with` (as long) in `to`; false when
+// `from` with every `what` in its bytes replaced by `with` (as long) in `to`; false when
 // `from` holds no `what`.
 bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& what,
                    const std::string& with) {
     std::ifstream in(from, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find(what);
+    size_t at = bytes.find(what);
     if (at == std::string::npos || what.size() != with.size()) return false;
-    bytes.replace(at, what.size(), with);
+    for (; at != std::string::npos; at = bytes.find(what, at + with.size())) bytes.replace(at, what.size(), with);
     std::ofstream(to, std::ios::binary) << bytes;
     return true;
 }
@@ -872,6 +872,42 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
         ASSERT_EQ(Convert(source, PathIn(output)), 0) << error.function << " " << error.message;
         EXPECT_EQ(media_fixtures::ProbeStreamTypes(PathIn(output)), (std::vector<std::string>{"video"}));
         EXPECT_NEAR(media_fixtures::ProbeDuration(PathIn(output)), 2.0, 0.2);
+    }
+}
+
+// Pictures FFmpeg has no decoder for (an unknown codec name in Matroska, an unknown sample entry
+// in MP4 and MOV, an unknown FourCC in AVI) fail the source with the no-decoder reason before
+// any output is made: the sound alone is no conversion of a video. Decoded and copied alike.
+TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
+    const struct {
+        const char* name;
+        const char* what;
+        const char* with;
+    } kCases[] = {
+        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC"},  // the track's codec name
+        {"unknown-pictures.mp4", "avc1", "qqq1"},  // the sample entry, and a brand naming it
+        {"unknown-pictures.mov", "avc1", "qqq1"},
+        {"unknown-pictures.avi", "H264", "QQQQ"},  // the stream header's and its format's FourCC
+        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ"},
+    };
+    for (const auto& c : kCases) {
+        const std::string name = c.name;
+        const auto made = PathIn("made-" + name);
+        const bool mpeg4 = name.find("mpeg4") != std::string::npos;
+        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, mpeg4 ? std::vector<std::string>{"-c:v", "mpeg4"} : std::vector<std::string>{}),
+                             made))
+            << name;
+        ASSERT_TRUE(WriteReplaced(made, PathIn(name), c.what, c.with)) << name;
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + name + ".mp4");
+            EXPECT_EQ(Convert(PathIn(name), out, options), AVERROR_DECODER_NOT_FOUND)
+                << error.function << " " << error.message;
+            EXPECT_EQ(error.message, "未找到解码器");
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

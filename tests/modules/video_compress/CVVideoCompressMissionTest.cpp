@@ -473,6 +473,18 @@ TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNo
     }
 }
 
+// A source whose pictures no decoder opens, though its sound converts, fails with the
+// no-decoder reason instead of passing as a video of sound alone.
+TEST_F(CVVideoCompressMissionTest, ASourceWhosePicturesCannotBeDecodedFailsAndLeavesNothing) {
+    const auto row = Row("unknown-pictures.mkv", "unknown-pictures.mkv", 150000);
+    ASSERT_TRUE(row->infoLoaded);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), AVERROR_DECODER_NOT_FOUND);
+    EXPECT_EQ(row->errorCode, AVERROR_DECODER_NOT_FOUND);
+    EXPECT_NE(row->errorText.find(L"未找到解码器"), std::wstring::npos) << row->errorText;
+    ExpectFailedWithNothingLeft(*row);
+}
+
 // A recording that states no length (written live or as to a pipe) is listed and converted to
 // its full length.
 TEST_F(CVVideoCompressMissionTest, ARecordingWithoutAStatedLengthConvertsToItsFullLength) {

@@ -70,6 +70,8 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //                  still counts 10 s of pictures, its index is gone
 //   "end-zeroed.ts"  a 12 s 160x120 H.264/AAC MPEG-TS with the last third of its bytes zeroed:
 //                  the demuxer finds no sync byte again and says so
+//   "unknown-pictures.mkv"  "h264-30.mp4" as Matroska with its picture track's codec name
+//                  made unknown (V_QQQQQ/ISO/AVC): no decoder opens for its pictures
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -154,6 +156,14 @@ inline fs::path Clip(const std::string& name) {
             const size_t third = bytes.size() / 3;
             bytes.replace(bytes.size() - third, third, third, '\0');
         });
+    }
+    if (name == "unknown-pictures.mkv") {
+        const fs::path full = folder.path() / "known-pictures.mkv";
+        ok = media_fixtures::RunFfmpeg({"-i", Clip("h264-30.mp4").string(), "-c", "copy", full.string()});
+        std::string bytes = testing_support::FileBytes(full);
+        const size_t at = bytes.find("V_MPEG4/ISO/AVC");
+        ok = ok && at != std::string::npos;
+        if (ok) WriteBytes(file, bytes.replace(at, 15, "V_QQQQQ/ISO/AVC"));
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
     if (name == "empty.mp4") WriteBytes(file, "");
