@@ -462,7 +462,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
 // middle or end the demuxer had to skip, fails with the engine's damaged-source reason instead of
 // passing as a video with a third or a half missing.
 TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
-    for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "end-zeroed.ts"}) {
+    for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "half.wmv", "end-zeroed.ts"}) {
         SCOPED_TRACE(name);
         const auto row = Row(name, name, 150000);
         Mission mission(row, settings);

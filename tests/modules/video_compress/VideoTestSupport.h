@@ -64,6 +64,7 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "piped.avi"    2 s 30 fps H.264/AAC AVI written as to a pipe: no index, a placeholder count
 //   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
 //                  front: its index still states 10 s
+//   "half.wmv"     the same for a 10 s WMV2/WMA2 file: its header still states 10 s of play
 //   "zeroed.mkv"   a 12 s 160x120 H.264/AAC Matroska file with the middle third of its bytes
 //                  zeroed: the demuxer skips them and says so
 //   "half.avi"     the first half of the bytes of a 10 s 160x120 H.264/AAC AVI: its header
@@ -145,6 +146,8 @@ inline fs::path Clip(const std::string& name) {
     const auto firstHalf = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
     if (name == "half.mp4") ok = damaged("full-faststart.mp4", 10, {"-movflags", "+faststart"}, firstHalf);
     if (name == "half.avi") ok = damaged("full-10s.avi", 10, {}, firstHalf);
+    if (name == "half.wmv")
+        ok = damaged("full-10s.wmv", 10, {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"}, firstHalf);
     if (name == "zeroed.mkv") {
         ok = damaged("full-12s.mkv", 12, {}, [](std::string& bytes) {
             const size_t third = bytes.size() / 3;
