@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -153,6 +155,70 @@ void TakeAviHeaderLength(AVFormatContext* context) {
     }
 }
 
+constexpr const char* kAsfFormats[] = {"asf", "asf_o"};
+// The ASF header object and its file properties object, GUIDs as stored.
+constexpr uint8_t kAsfHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                        0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr uint8_t kAsfFilePropertiesGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                                0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr uint32_t kAsfBroadcastFlag = 1;
+
+uint64_t ReadLe(const uint8_t* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+bool ReadAt(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
+    return offset <= uint64_t(INT64_MAX) && ::pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
+}
+
+// The play length (ms, from the first stamp) the file properties of the ASF header in `fd`
+// state; -1 when there is none (a broadcast, or no such header).
+int64_t AsfStatedLengthMs(int fd) {
+    uint8_t head[30];
+    if (!ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0) return -1;
+    const uint64_t headerEnd = ReadLe(head + 16, 8);
+    uint64_t at = sizeof head;
+    uint8_t object[104];
+    while (at + 24 <= headerEnd && ReadAt(fd, object, 24, at)) {
+        const uint64_t size = ReadLe(object + 16, 8);
+        if (std::memcmp(object, kAsfFilePropertiesGuid, 16) != 0) {
+            if (size < 24) return -1;
+            at += size;
+            continue;
+        }
+        if (size < sizeof object || !ReadAt(fd, object, sizeof object, at)) return -1;
+        const uint64_t playTime = ReadLe(object + 64, 8);  // 100 ns units, preroll included
+        const uint64_t preroll = ReadLe(object + 80, 8);   // ms
+        if ((ReadLe(object + 88, 4) & kAsfBroadcastFlag) || playTime / 10000 <= preroll) return -1;
+        return int64_t(playTime / 10000 - preroll);
+    }
+    return -1;
+}
+
+// ASF states its play length in its header, but FFmpeg drops it whenever the file's size is
+// not the one the header gives: exactly when a copy was cut short. The header's length is taken
+// again, as FFmpeg takes it from a whole file.
+void TakeAsfHeaderLength(AVFormatContext* context, int fd) {
+    if (!DemuxedBy(context, kAsfFormats)) return;
+    const int64_t lengthMs = AsfStatedLengthMs(fd);
+    if (lengthMs <= 0) return;
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    int64_t end = INT64_MIN;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        if (stream->duration == AV_NOPTS_VALUE)
+            stream->duration = av_rescale_q(lengthMs, AVRational{1, 1000}, stream->time_base);
+        const int64_t first = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        end = std::max(end, av_rescale_q(first + stream->duration, stream->time_base, AV_TIME_BASE_Q));
+    }
+    if (end == INT64_MIN || end <= start) return;
+    context->duration = end - start;
+    context->duration_estimation_method = AVFMT_DURATION_FROM_STREAM;
+}
+
 void RunFormatFixer(AVFormatContext* context) {
     if (!context->iformat || !context->iformat->name) return;
     for (const FixerEntry& entry : kFixers) {
@@ -286,6 +352,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     bestSubtitle = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, bestSubtitle,
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
     TakeAviHeaderLength(context);
+    TakeAsfHeaderLength(context, m_heldSource);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;

@@ -21,6 +21,8 @@ bool MCswfFmtBugfixer::Fix(AVFormatContext* context) {
     // Unknown (no library, no answer) keeps FFmpeg's own duration instead of zeroing it.
     if (duration <= 0) return false;
     context->duration = duration;
+    // The header's frame count states the length: the source is held to it as to any other.
+    context->duration_estimation_method = AVFMT_DURATION_FROM_STREAM;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         stream->duration = av_rescale_q(duration, AV_TIME_BASE_Q, stream->time_base);

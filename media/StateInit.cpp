@@ -189,6 +189,10 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
             MCDeCoderBase trial;
             const int opened = trial.InitDeCoder(inPar, in->time_base, &trialOptions);
             av_dict_free(&trialOptions);
+            // Sound or subtitles no decoder opens are left out; a video without its pictures
+            // would be no conversion of its source. A cover picture is only decoration.
+            if (opened != 0 && slot == AVMEDIA_TYPE_VIDEO && !(in->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                return opened;
             if (opened != 0) continue;
         }
         if (slot == AVMEDIA_TYPE_VIDEO) {

@@ -633,6 +633,8 @@ struct HeldCase {
     // A copy passes zeroed packets on as they are: only decoding finds them lost.
     bool copiedToo = true;
     double length = 0;  // > 0: the result's length in seconds (within 0.3 s)
+    // Damaged, and the demuxer failed reading the cut end: its failure is the reason given.
+    bool readFails = false;
 };
 
 }  // namespace
@@ -657,6 +659,11 @@ void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cas
             if (!c.damaged) {
                 EXPECT_EQ(result, 0) << error.function << " " << error.message;
                 if (result == 0 && c.length > 0) EXPECT_NEAR(media_fixtures::ProbeDuration(out), c.length, 0.3);
+                continue;
+            }
+            if (c.readFails) {
+                EXPECT_NE(result, 0);
+                EXPECT_EQ(error.function, "MCDeMuxerBase::GetStreamPacket") << error.message;
                 continue;
             }
             EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
@@ -710,6 +717,48 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
         {"short.mp4", ClipArgs(0.3, 0.3), Damage::kNone, false},
         {"short.mkv", ClipArgs(0.3, 0.3), Damage::kNone, false},
     });
+}
+
+// A copy cut off halfway fails as damaged in every container the video page accepts whose header
+// states a length, decoded and copied: ASF (WMV, ASF) with its play length, Matroska and WebM,
+// AVI, FLV, RealMedia, MXF, SWF with its frame count, and the MP4 family (MP4, MOV, M4V, 3GP,
+// F4V) with its index in front; where the index or tables come last (the MP4 family as written
+// by default, WTV) the cut copy cannot be opened at all. MPEG-PS, VOB, MPEG-TS, M2TS, DV, Ogg and
+// bare MPEG-2 video state no length: a cut copy of them is only shorter.
+TEST_F(MediaConverterTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
+    const auto with = [](std::vector<std::string> codecs) { return ClipArgs(10, 10, std::move(codecs)); };
+    const std::vector<std::string> faststart = {"-movflags", "+faststart"};
+    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
+    const std::vector<std::string> real = {"-c:v", "rv20", "-b:v", "500k", "-c:a", "ac3"};
+    const std::vector<std::string> mpeg2 = {"-c:v", "mpeg2video", "-b:v", "2M"};
+    ExpectEachHeldToItsEnd({
+        {"half.wmv", with(wmv), Damage::kFirstHalf, true},
+        {"half-wmv1.wmv", with({"-c:v", "wmv1", "-b:v", "1M", "-c:a", "wmav1"}), Damage::kFirstHalf, true},
+        {"half.asf", with({"-c:v", "msmpeg4", "-b:v", "1M", "-c:a", "wmav2"}), Damage::kFirstHalf, true},
+        {"half-mp3.asf", with({"-c:v", "msmpeg4v2", "-b:v", "1M", "-c:a", "libmp3lame"}), Damage::kFirstHalf, true},
+        {"half.mkv", with({}), Damage::kFirstHalf, true},
+        {"half.webm", with({"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"}), Damage::kFirstHalf, true},
+        {"half.avi", with({"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kFirstHalf, true},
+        {"half.flv", with({}), Damage::kFirstHalf, true},
+        {"half-flv1.flv", with({"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame"}), Damage::kFirstHalf, true},
+        {"half.rm", with(real), Damage::kFirstHalf, true, true, 0, true},
+        {"half.rmvb", with({"-c:v", "rv10", "-s", "176x144", "-b:v", "500k", "-c:a", "ac3", "-f", "rm"}), Damage::kFirstHalf, true, true, 0,
+         true},
+        {"half.mxf", with({"-c:v", "mpeg2video", "-b:v", "2M", "-c:a", "pcm_s16le", "-ar", "48000"}),
+         Damage::kFirstHalf, true},
+        {"half.swf", with({"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame", "-ar", "44100"}), Damage::kFirstHalf,
+         true},
+        {"half-front-index.mp4", with(faststart), Damage::kFirstHalf, true},
+        {"half-front-index.mov", with(faststart), Damage::kFirstHalf, true},
+        {"half-front-index.m4v", with(faststart), Damage::kFirstHalf, true},
+        {"half-front-index.3gp", with({"-movflags", "+faststart", "-c:v", "h263", "-s", "176x144", "-ac", "1"}),
+         Damage::kFirstHalf, true},
+        {"half-front-index.f4v", with({"-movflags", "+faststart", "-f", "f4v"}), Damage::kFirstHalf, true},
+        {"half.mp4", with({}), Damage::kFirstHalf, true},
+        {"half.mov", with({}), Damage::kFirstHalf, true},
+        {"half.3gpp", with({"-c:v", "h263", "-s", "176x144", "-ac", "1", "-f", "3gp"}), Damage::kFirstHalf, true},
+        {"half.wtv", with(mpeg2), Damage::kFirstHalf, true},
+    }, ".mp4");
 }
 
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
@@ -824,15 +873,15 @@ TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConv
 
 namespace {
 
-// `from` with the first `what` in its bytes replaced by `with` (as long) in `to`; false when
+// `from` with every `what` in its bytes replaced by `with` (as long) in `to`; false when
 // `from` holds no `what`.
 bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& what,
                    const std::string& with) {
     std::ifstream in(from, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find(what);
+    size_t at = bytes.find(what);
     if (at == std::string::npos || what.size() != with.size()) return false;
-    bytes.replace(at, what.size(), with);
+    for (; at != std::string::npos; at = bytes.find(what, at + with.size())) bytes.replace(at, what.size(), with);
     std::ofstream(to, std::ios::binary) << bytes;
     return true;
 }
@@ -872,6 +921,42 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
         ASSERT_EQ(Convert(source, PathIn(output)), 0) << error.function << " " << error.message;
         EXPECT_EQ(media_fixtures::ProbeStreamTypes(PathIn(output)), (std::vector<std::string>{"video"}));
         EXPECT_NEAR(media_fixtures::ProbeDuration(PathIn(output)), 2.0, 0.2);
+    }
+}
+
+// Pictures FFmpeg has no decoder for (an unknown codec name in Matroska, an unknown sample entry
+// in MP4 and MOV, an unknown FourCC in AVI) fail the source with the no-decoder reason before
+// any output is made: the sound alone is no conversion of a video. Decoded and copied alike.
+TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
+    const struct {
+        const char* name;
+        const char* what;
+        const char* with;
+    } kCases[] = {
+        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC"},  // the track's codec name
+        {"unknown-pictures.mp4", "avc1", "qqq1"},  // the sample entry, and a brand naming it
+        {"unknown-pictures.mov", "avc1", "qqq1"},
+        {"unknown-pictures.avi", "H264", "QQQQ"},  // the stream header's and its format's FourCC
+        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ"},
+    };
+    for (const auto& c : kCases) {
+        const std::string name = c.name;
+        const auto made = PathIn("made-" + name);
+        const bool mpeg4 = name.find("mpeg4") != std::string::npos;
+        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, mpeg4 ? std::vector<std::string>{"-c:v", "mpeg4"} : std::vector<std::string>{}),
+                             made))
+            << name;
+        ASSERT_TRUE(WriteReplaced(made, PathIn(name), c.what, c.with)) << name;
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + name + ".mp4");
+            EXPECT_EQ(Convert(PathIn(name), out, options), AVERROR_DECODER_NOT_FOUND)
+                << error.function << " " << error.message;
+            EXPECT_EQ(error.message, "未找到解码器");
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 

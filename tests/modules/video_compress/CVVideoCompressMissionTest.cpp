@@ -462,7 +462,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
 // middle or end the demuxer had to skip, fails with the engine's damaged-source reason instead of
 // passing as a video with a third or a half missing.
 TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
-    for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "end-zeroed.ts"}) {
+    for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "half.wmv", "end-zeroed.ts"}) {
         SCOPED_TRACE(name);
         const auto row = Row(name, name, 150000);
         Mission mission(row, settings);
@@ -471,6 +471,18 @@ TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNo
         EXPECT_NE(row->errorText.find(L"检测到无效数据输入(检测输入文件)"), std::wstring::npos) << row->errorText;
         ExpectFailedWithNothingLeft(*row);
     }
+}
+
+// A source whose pictures no decoder opens, though its sound converts, fails with the
+// no-decoder reason instead of passing as a video of sound alone.
+TEST_F(CVVideoCompressMissionTest, ASourceWhosePicturesCannotBeDecodedFailsAndLeavesNothing) {
+    const auto row = Row("unknown-pictures.mkv", "unknown-pictures.mkv", 150000);
+    ASSERT_TRUE(row->infoLoaded);
+    Mission mission(row, settings);
+    EXPECT_EQ(mission.Run(), AVERROR_DECODER_NOT_FOUND);
+    EXPECT_EQ(row->errorCode, AVERROR_DECODER_NOT_FOUND);
+    EXPECT_NE(row->errorText.find(L"未找到解码器"), std::wstring::npos) << row->errorText;
+    ExpectFailedWithNothingLeft(*row);
 }
 
 // A recording that states no length (written live or as to a pipe) is listed and converted to

@@ -64,12 +64,15 @@ inline ClipSpec Spec(int width, int height, int fps, bool audio, const std::stri
 //   "piped.avi"    2 s 30 fps H.264/AAC AVI written as to a pipe: no index, a placeholder count
 //   "half.mp4"     the first half of the bytes of a 10 s 160x120 H.264/AAC MP4 whose index is in
 //                  front: its index still states 10 s
+//   "half.wmv"     the same for a 10 s WMV2/WMA2 file: its header still states 10 s of play
 //   "zeroed.mkv"   a 12 s 160x120 H.264/AAC Matroska file with the middle third of its bytes
 //                  zeroed: the demuxer skips them and says so
 //   "half.avi"     the first half of the bytes of a 10 s 160x120 H.264/AAC AVI: its header
 //                  still counts 10 s of pictures, its index is gone
 //   "end-zeroed.ts"  a 12 s 160x120 H.264/AAC MPEG-TS with the last third of its bytes zeroed:
 //                  the demuxer finds no sync byte again and says so
+//   "unknown-pictures.mkv"  "h264-30.mp4" as Matroska with its picture track's codec name
+//                  made unknown (V_QQQQQ/ISO/AVC): no decoder opens for its pictures
 //   "bad.mp4"      a line of text; "empty.mp4" no bytes; "truncated.mp4" the first 3 KiB of
 //                  "h264-30.mp4"
 inline fs::path Clip(const std::string& name) {
@@ -143,6 +146,8 @@ inline fs::path Clip(const std::string& name) {
     const auto firstHalf = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
     if (name == "half.mp4") ok = damaged("full-faststart.mp4", 10, {"-movflags", "+faststart"}, firstHalf);
     if (name == "half.avi") ok = damaged("full-10s.avi", 10, {}, firstHalf);
+    if (name == "half.wmv")
+        ok = damaged("full-10s.wmv", 10, {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"}, firstHalf);
     if (name == "zeroed.mkv") {
         ok = damaged("full-12s.mkv", 12, {}, [](std::string& bytes) {
             const size_t third = bytes.size() / 3;
@@ -154,6 +159,14 @@ inline fs::path Clip(const std::string& name) {
             const size_t third = bytes.size() / 3;
             bytes.replace(bytes.size() - third, third, third, '\0');
         });
+    }
+    if (name == "unknown-pictures.mkv") {
+        const fs::path full = folder.path() / "known-pictures.mkv";
+        ok = media_fixtures::RunFfmpeg({"-i", Clip("h264-30.mp4").string(), "-c", "copy", full.string()});
+        std::string bytes = testing_support::FileBytes(full);
+        const size_t at = bytes.find("V_MPEG4/ISO/AVC");
+        ok = ok && at != std::string::npos;
+        if (ok) WriteBytes(file, bytes.replace(at, 15, "V_QQQQQ/ISO/AVC"));
     }
     if (name == "bad.mp4") WriteBytes(file, "This is not a video.\n");
     if (name == "empty.mp4") WriteBytes(file, "");
