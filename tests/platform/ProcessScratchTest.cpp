@@ -49,12 +49,23 @@ void AppendToRecord(const std::string& bytes) {
     ::close(fd);
 }
 
-// Makes each file in a child that lists it as a hidden output (by the older record's bare path
-// when its flag is set) and is then killed, as a run killed in its middle.
-void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
+// Runs `work` in a child that is then killed, as a run killed in its middle.
+void RunInAKilledProcess(const std::function<void()>& work) {
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
+        work();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// Makes each file in a killed child that lists it as a hidden output (by the older record's bare
+// path when its flag is set).
+void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
+    RunInAKilledProcess([&files] {
         for (const auto& [p, oldLine] : files) {
             fs::create_directories(p.parent_path());
             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -66,11 +77,17 @@ void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
             }
             ::close(fd);
         }
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+}
+
+// Makes each folder in a killed child that lists it as made for its outputs.
+void MakeFoldersInAKilledProcess(const std::vector<fs::path>& folders) {
+    RunInAKilledProcess([&folders] {
+        for (const fs::path& folder : folders) {
+            if (!fs::create_directory(folder)) _exit(1);
+            win32::RecordMadeFolder(folder.string() + "/");
+        }
+    });
 }
 
 class ProcessScratchTest : public ::testing::Test {
@@ -340,22 +357,6 @@ TEST_F(ProcessScratchTest, ARecordThatIsALinkToARealRecordIsNotFollowed) {
         EXPECT_EQ(fs::exists(draft), c.link);
         EXPECT_TRUE(fs::exists(record));
     }
-}
-
-// Makes each folder in a child that lists it as made for its outputs and is then killed.
-void MakeFoldersInAKilledProcess(const std::vector<fs::path>& folders) {
-    const pid_t killed = ::fork();
-    ASSERT_GE(killed, 0);
-    if (killed == 0) {
-        for (const fs::path& folder : folders) {
-            if (!fs::create_directory(folder)) _exit(1);
-            win32::RecordMadeFolder(folder.string() + "/");
-        }
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFSIGNALED(status));
 }
 
 // A folder a killed process made goes at the next start only while it still is that folder,
