@@ -14,6 +14,7 @@
 #include "OutputNaming.h"
 #include "PathParts.h"
 #include "PathSep.h"
+#include "ProcessScratch.h"
 #include "Utf.h"
 
 namespace {
@@ -72,9 +73,12 @@ bool CreateOutputFolder(const std::wstring& folder) {
 }
 
 void NoteMadeOutputFolder(const std::wstring& folder) {
+    const std::wstring bare = StripTrailingSeparators(folder);
+    // A kill skips the run's end: the next start takes the folder away instead, while empty.
+    win32::RecordMadeFolder(win32::PathToNative(bare));
     MadeFolders& made = Made();
     std::lock_guard<std::mutex> lock(made.mutex);
-    made.folders.insert(StripTrailingSeparators(folder));
+    made.folders.insert(bare);
 }
 
 void RemoveEmptyMadeOutputFolders() {

@@ -23,8 +23,9 @@ bool CreateOutputFolder(const std::wstring& folder);
 // True when `folder` (without a trailing separator) is a real folder of this user that no other
 // user may write to: a sub-folder the program found rather than made is used only then.
 bool IsOwnFolder(const std::wstring& folder);
-// Notes `folder`, a product sub-folder that did not exist before the run, as made by it. Any
-// thread.
+// Notes `folder`, a product sub-folder that did not exist before the run, as made by it, also in
+// the process's scratch record (RecordMadeFolder), so that a start after a kill removes it while
+// it is empty. Any thread.
 void NoteMadeOutputFolder(const std::wstring& folder);
 // The run has ended, its workers with it: each noted folder that is empty goes (one that holds
 // anything stays), and the notes are cleared. UI thread.

@@ -9,6 +9,7 @@
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
+#include "ProcessScratch.h"
 #include "Utf.h"
 
 namespace {
@@ -80,7 +81,11 @@ std::wstring CPDF2ImageMission::PrepareFolder() {
     folder += PictureBaseName(*m_item) + kPathSep;
     const bool existed = PathIsDirectoryW(folder.c_str());
     if (!CreateDirTreeStd(folder)) return std::wstring();
-    if (!existed) m_madeFolder = folder;
+    if (!existed) {
+        m_madeFolder = folder;
+        // Listed for the start after a kill, which skips DropMadeFolderIfEmpty.
+        win32::RecordMadeFolder(win32::PathToNative(folder));
+    }
     // One found there must be the user's alone, as the product sub-folder must.
     if (existed && !IsOwnFolder(StripTrailingSeparators(folder))) return std::wstring();
     return folder;

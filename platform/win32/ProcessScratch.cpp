@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -126,11 +129,31 @@ void LogPassedOver(const std::string& record, const wchar_t* why) {
     OutputDebugStringW((L"Warning:scratch clean-up passes over " + DecodeUtf8(record) + L": " + why + L"\n").c_str());
 }
 
-// Removes a listed file only while the path still names the very file its process made: reached
-// from the root without a link, a regular file of this user, with the listed device and inode.
-void RemoveListedFile(const std::string& path, unsigned long long device, unsigned long long inode) {
+// What a record line lists: the device and inode the entry had when listed, and its path.
+struct Listed {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string path;
+};
+
+// A line is "<device> <inode> <escaped path>". A line of an older record names a path alone:
+// without the entry's identity, it lists nothing.
+std::optional<Listed> ParseListedLine(std::string_view line) {
+    Listed listed;
+    const char* const end = line.data() + line.size();
+    auto read = std::from_chars(line.data(), end, listed.device);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return std::nullopt;
+    read = std::from_chars(read.ptr + 1, end, listed.inode);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return std::nullopt;
+    listed.path = UnescapeLine(std::string_view(read.ptr + 1, end - read.ptr - 1));
+    return listed;
+}
+
+// The folder holding the last part of an absolute path, reached from the root without a link;
+// invalid when it cannot be.
+ScopedFd OpenParentWithoutLinks(const std::string& path) {
     const size_t slash = path.rfind('/');
-    if (path.empty() || path[0] != '/' || !IsHiddenOutputName(path.substr(slash + 1))) return;
+    if (path.empty() || path[0] != '/') return ScopedFd();
     ScopedFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (size_t start = 1; folder.valid() && start < slash;) {
         const size_t end = path.find('/', start);
@@ -139,35 +162,44 @@ void RemoveListedFile(const std::string& path, unsigned long long device, unsign
         if (part.empty() || part == ".") continue;
         folder = ScopedFd(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (!folder.valid()) return;
-    const std::string name = path.substr(slash + 1);
+    return folder;
+}
+
+// True while `name` in `folder` is the listed entry itself, of the given type and this user's,
+// not a link.
+bool StillListed(int folder, const std::string& name, const Listed& listed, mode_t type) {
     struct stat st {};
-    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || st.st_dev != device || st.st_ino != inode) {
-        return;
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IFMT) == type &&
+           st.st_uid == ::geteuid() && st.st_dev == listed.device && st.st_ino == listed.inode;
+}
+
+// Removes a listed file only while the path still names the very file its process made: reached
+// from the root without a link, a regular file of this user, with the listed device and inode.
+void RemoveListedFile(const Listed& listed) {
+    const std::string name = listed.path.substr(listed.path.rfind('/') + 1);
+    if (!IsHiddenOutputName(name)) return;
+    const ScopedFd folder = OpenParentWithoutLinks(listed.path);
+    if (folder.valid() && StillListed(folder.get(), name, listed, S_IFREG)) ::unlinkat(folder.get(), name.c_str(), 0);
+}
+
+// Removes a listed folder on the same terms, and only while it is empty: whatever was put into
+// it keeps it.
+void RemoveListedFolderIfEmpty(const Listed& listed) {
+    const std::string name = listed.path.substr(listed.path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const ScopedFd folder = OpenParentWithoutLinks(listed.path);
+    if (folder.valid() && StillListed(folder.get(), name, listed, S_IFDIR)) {
+        ::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR);
     }
-    ::unlinkat(folder.get(), name.c_str(), 0);
 }
 
-// A line is "<device> <inode> <escaped path>". A line of an older record names a path alone:
-// without the file's identity, nothing is removed.
-void RemoveListedLine(std::string_view line) {
-    unsigned long long device = 0, inode = 0;
-    const char* const end = line.data() + line.size();
-    auto read = std::from_chars(line.data(), end, device);
-    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return;
-    read = std::from_chars(read.ptr + 1, end, inode);
-    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return;
-    RemoveListedFile(UnescapeLine(std::string_view(read.ptr + 1, end - read.ptr - 1)), device, inode);
-}
-
-// Removes the listed hidden outputs of an ended process. The record is read only as a regular
-// file of a bounded size, opened without following a link or blocking, in pieces; anything else
-// in its place is passed over with a line in the log.
-void RemoveListedOutputs(const std::string& folder) {
-    const std::string record = folder + "/" + kHiddenOutputList;
+// Hands each complete line of an ended process's record to `take`. The record is read only as
+// a regular file of a bounded size, opened without following a link or blocking, in pieces;
+// anything else in its place is passed over with a line in the log.
+void ReadRecord(const std::string& folder, const char* recordName, const std::function<void(std::string_view)>& take) {
+    const std::string record = folder + "/" + recordName;
     const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const ScopedFd fd(dir.valid() ? ::openat(dir.get(), kHiddenOutputList,
+    const ScopedFd fd(dir.valid() ? ::openat(dir.get(), recordName,
                                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                                   : -1);
     if (!fd.valid()) {
@@ -199,11 +231,20 @@ void RemoveListedOutputs(const std::string& folder) {
             }
             begin += length + 1;
             if (!newline) break;
-            if (!overlong) RemoveListedLine(line);
+            if (!overlong) take(line);
             line.clear();
             overlong = false;
         }
     }
+}
+
+// One write of the whole line, straight to the kernel: a kill right after it loses nothing.
+void AppendToRecord(const std::string& dir, const char* recordName, const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    ScopedFd fd(::open((dir + "/" + recordName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) return;
+    (void)!::write(fd.get(), line.data(), line.size());
 }
 
 // The path the kernel knows for an open file, free of links, so that the clean-up can reach it
@@ -281,14 +322,25 @@ int RemoveStaleScratch() {
     if (!dir) return 0;
     const std::string own = std::to_string(::getpid());
     int removed = 0;
+    std::vector<Listed> madeFolders;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == own) continue;
         const std::string folder = root + "/" + name;
         if (!IsAbandoned(folder)) continue;
-        RemoveListedOutputs(folder);
+        ReadRecord(folder, kHiddenOutputList, [](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
+        });
+        ReadRecord(folder, kMadeFolderList, [&madeFolders](std::string_view line) {
+            if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
+        });
         if (RemoveTree(folder)) ++removed;
     }
+    // After every ended process's hidden outputs, and a folder made inside another before that
+    // one, so that each can be empty by its turn.
+    std::stable_sort(madeFolders.begin(), madeFolders.end(),
+                     [](const Listed& a, const Listed& b) { return a.path.size() > b.path.size(); });
+    for (const Listed& listed : madeFolders) RemoveListedFolderIfEmpty(listed);
     return removed;
 }
 
@@ -299,14 +351,22 @@ void RecordHiddenOutput(const std::string& path, int file) {
     const std::string known = PathOfOpenFile(path, file);
     // What lies in the scratch folder goes with it.
     if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
-    static std::mutex mutex;
-    const std::string line = std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known);
-    std::lock_guard<std::mutex> guard(mutex);
-    // One write of the whole line, straight to the kernel: a kill right after it loses nothing.
-    ScopedFd fd(::open((dir + "/" + kHiddenOutputList).c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid()) return;
-    (void)!::write(fd.get(), line.data(), line.size());
+    AppendToRecord(dir, kHiddenOutputList,
+                   std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
+}
+
+void RecordMadeFolder(const std::string& path) {
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    const std::string& dir = ProcessScratchDir();
+    if (dir.empty() || bare.empty()) return;
+    const ScopedFd folder(::open(bare.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return;
+    const std::string known = PathOfOpenFile(bare, folder.get());
+    if (known.rfind(dir + "/", 0) == 0 || known == dir) return;
+    AppendToRecord(dir, kMadeFolderList,
+                   std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
 }
 
 void RemoveProcessScratch() {

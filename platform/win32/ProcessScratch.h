@@ -29,6 +29,16 @@ void RecordHiddenOutput(const std::string& path, int file);
 // "<device> <inode> <path>", the path with backslashes and line breaks escaped.
 inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 
+// Notes a folder this process has just made for its outputs (outside its scratch folder), with
+// one appended line in the scratch folder as for a hidden output, so that a start after a kill
+// or crash can remove it while it still is that folder and empty. Nothing is noted when there is
+// no scratch folder or `path` is no folder reached without a link. Any thread.
+void RecordMadeFolder(const std::string& path);
+
+// The file in a scratch folder that lists the folders its process made, in kHiddenOutputList's
+// form.
+inline constexpr char kMadeFolderList[] = "made-folders";
+
 // True for the names our engines give hidden temporary outputs: ".<title>.<8 or 12 letters and
 // digits>", optionally followed by ".<extension>", and ".img2pdf-<16 hex digits>.tmp".
 bool IsHiddenOutputName(const std::string& name);
@@ -36,8 +46,10 @@ bool IsHiddenOutputName(const std::string& name);
 // Removes the folders under the root whose lock nobody holds: those of processes that ended
 // without cleaning up, and the hidden outputs they listed that still are the files they made
 // (same device and inode, a regular file of this user, reached without a link, one of our
-// hidden names). A record that is no regular file of bounded size is passed over with a line in
-// the log. Returns how many folders were removed.
+// hidden names). Then the folders they listed as made go, innermost first, each only while it
+// still is the folder made (same device and inode, this user's, reached without a link) and is
+// empty. A record that is no regular file of bounded size is passed over with a line in the
+// log. Returns how many scratch folders were removed.
 int RemoveStaleScratch();
 
 // Removes this process's folder and everything in it; the next use makes it anew.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +49,23 @@ void AppendToRecord(const std::string& bytes) {
     ::close(fd);
 }
 
-// Makes each file in a child that lists it as a hidden output (by the older record's bare path
-// when its flag is set) and is then killed, as a run killed in its middle.
-void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
+// Runs `work` in a child that is then killed, as a run killed in its middle.
+void RunInAKilledProcess(const std::function<void()>& work) {
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
+        work();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// Makes each file in a killed child that lists it as a hidden output (by the older record's bare
+// path when its flag is set).
+void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
+    RunInAKilledProcess([&files] {
         for (const auto& [p, oldLine] : files) {
             fs::create_directories(p.parent_path());
             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -65,11 +77,17 @@ void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
             }
             ::close(fd);
         }
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+}
+
+// Makes each folder in a killed child that lists it as made for its outputs.
+void MakeFoldersInAKilledProcess(const std::vector<fs::path>& folders) {
+    RunInAKilledProcess([&folders] {
+        for (const fs::path& folder : folders) {
+            if (!fs::create_directory(folder)) _exit(1);
+            win32::RecordMadeFolder(folder.string() + "/");
+        }
+    });
 }
 
 class ProcessScratchTest : public ::testing::Test {
@@ -338,6 +356,82 @@ TEST_F(ProcessScratchTest, ARecordThatIsALinkToARealRecordIsNotFollowed) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
         EXPECT_EQ(fs::exists(draft), c.link);
         EXPECT_TRUE(fs::exists(record));
+    }
+}
+
+// A folder a killed process made goes at the next start only while it still is that folder,
+// reached without a link, and empty; whatever stands under its name otherwise stays.
+TEST_F(ProcessScratchTest, FoldersAKilledProcessMadeGoOnlyWhileTheyAreItsOwnAndEmpty) {
+    TempDir out;
+    const struct {
+        const char* name;
+        const char* folder;
+        std::function<void(const fs::path&)> afterKill;
+        std::vector<const char*> left;  // under `out`, once the start is done
+    } kCases[] = {
+        {"left empty", "empty", nullptr, {}},
+        {"one made inside another", "outer/inner", nullptr, {}},
+        {"holding a file", "full", [](const fs::path& p) { std::ofstream(p / "mine.txt") << "mine"; },
+         {"full", "full/mine.txt"}},
+        {"replaced by a new folder", "swapped",
+         [&](const fs::path& p) {
+             fs::rename(p, out.path() / "moved");
+             fs::create_directory(p);
+         },
+         {"moved", "swapped"}},
+        {"replaced by a link to an empty folder", "linked",
+         [&](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(out.path() / "target");
+             fs::create_directory_symlink(out.path() / "target", p);
+         },
+         {"linked", "target"}},
+        {"behind a linked folder", "parent/child",
+         [&](const fs::path&) {
+             fs::rename(out.path() / "parent", out.path() / "real");
+             fs::create_directory_symlink(out.path() / "real", out.path() / "parent");
+         },
+         {"parent", "real", "real/child"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
+        std::vector<fs::path> made;
+        // Each level of a nested path is made and listed, the outer one first.
+        for (fs::path p = out.path(), rest = c.folder; const fs::path& part : rest) made.push_back(p /= part);
+        ASSERT_NO_FATAL_FAILURE(MakeFoldersInAKilledProcess(made));
+        if (c.afterKill) c.afterKill(out.path() / c.folder);
+
+        EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+            left.push_back(entry.path().lexically_relative(out.path()).string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
+    }
+}
+
+// One ended process made a folder and another a folder inside it: both go, whichever record is
+// read first (both ways round, as the folder names decide the order).
+TEST_F(ProcessScratchTest, AFolderMadeInsideAnotherProcesssFolderGoesWithIt) {
+    TempDir out;
+    const fs::path outer = out.path() / "outer";
+    const fs::path inner = outer / "inner";
+    // Two names beyond any pid, the same both times: only the records change places.
+    const std::string first = "4000000201", second = "4000000202";
+    for (const bool outerNamedFirst : {true, false}) {
+        SCOPED_TRACE(outerNamedFirst);
+        fs::create_directories(inner);
+        const fs::path root = win32::ScratchRoot();
+        fs::create_directories(root / first);
+        fs::create_directories(root / second);
+        std::ofstream(root / (outerNamedFirst ? first : second) / win32::kMadeFolderList)
+            << IdentityLine(outer, outer.string()) << "\n";
+        std::ofstream(root / (outerNamedFirst ? second : first) / win32::kMadeFolderList)
+            << IdentityLine(inner, inner.string()) << "\n";
+        EXPECT_EQ(win32::RemoveStaleScratch(), 2);
+        EXPECT_TRUE(fs::is_empty(out.path()));
     }
 }
 

@@ -525,4 +525,35 @@ TEST_F(HandOffServerThreadTest, ConnectionsWaitingForADescriptorNeitherSpinTheTh
     ::close(threadStat);
 }
 
+// Out of descriptors, a launch that waits alone is taken in the spare descriptor's place and
+// answered while the shortage lasts; the spare is made again for the next one.
+TEST_F(HandOffServerThreadTest, LaunchesWaitingAloneForADescriptorAreAnsweredWhileTheShortageLasts) {
+    auto server = StartFreshServer();
+    ASSERT_TRUE(server->IsRunning());
+    sockaddr_un addr{};
+    ASSERT_TRUE(FillHandOffAddress(SocketPath(), addr));
+    const int launches[] = {::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0),
+                            ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    const wchar_t* const lists[] = {L"first.lst", L"second.lst"};
+    {
+        const DescriptorsUsedUp used;
+        ASSERT_TRUE(used.Full());
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_GE(launches[i], 0);
+            const std::string frame = EncodeHandOffFrame({L"compresspdf", lists[i]});
+            ASSERT_EQ(::connect(launches[i], reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            ASSERT_EQ(::send(launches[i], frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+            // The bound only turns a launch left waiting into a failure instead of a hung test.
+            pollfd answer{launches[i], POLLIN, 0};
+            ASSERT_EQ(::poll(&answer, 1, 20 * 1000), 1) << "no answer while descriptors were used up";
+            char byte = 0;
+            EXPECT_EQ(::recv(launches[i], &byte, 1, 0), 1);
+            EXPECT_EQ(byte, kHandOffTaken);
+        }
+    }
+    EXPECT_EQ(WaitFrames(2), (Frames{{L"compresspdf", L"first.lst"}, {L"compresspdf", L"second.lst"}}));
+    for (const int fd : launches) ::close(fd);
+}
+
 }  // namespace

@@ -203,4 +203,17 @@ TEST_F(ListFileReadTest, ListsTakenByAProcessThatIsGoneAreTakenAgain) {
     EXPECT_EQ(left, expected);
 }
 
+// A list named with this process's id was left by an earlier process that had the id (a pid
+// reused, or another pid namespace): this process has taken nothing yet, so it is taken again.
+TEST_F(ListFileReadTest, ListsLeftUnderThisProcesssIdByAnEarlierProcessAreTakenAgain) {
+    const std::string own = std::to_string(::getpid());
+    m_temp.WriteFile(".launch-" + own + "-3-compresspdf.lst", "left before");
+
+    const std::vector<std::vector<std::wstring>> launches = TakeAbandonedLaunches(Folder());
+    ASSERT_EQ(launches.size(), 1u) << "a list under this process's id was left where it lay";
+    EXPECT_EQ(launches[0][0], L"compresspdf");
+    std::ifstream in(m_temp.path() / win32::PathToNative(launches[0][1]));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "left before");
+}
+
 }  // namespace

@@ -1,11 +1,16 @@
 #include "MissionOutputFolder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "GlobalSetting.h"
+#include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -83,30 +88,70 @@ TEST_F(MissionOutputFolderTest, ProductSubFolderBlockedByAFile) {
     EXPECT_EQ(PrepareMissionOutputFolder(Dir("out"), 1, Dir("a.pdf")), L"");
 }
 
-// The run's end takes away the product sub-folders the run made and left empty; one that holds
-// a file, or that was there before, stays, and so does the folder above.
-TEST_F(MissionOutputFolderTest, TheRunsEndRemovesOnlyTheEmptySubFoldersItMade) {
-    GlobalSetting::Instance().doneCreatDir = true;
-    fs::create_directories(m_dir.path() / "before" / "PelloraRODiver");
-    const struct {
-        const char* what;
-        const char* source;
-        bool written;
-        bool stays;
-    } kCases[] = {
-        {"made and left empty", "empty/a.pdf", false, false},
-        {"made and written into", "written/a.pdf", true, true},
-        {"there before", "before/a.pdf", false, true},
-    };
-    for (const auto& c : kCases) {
-        ASSERT_FALSE(PrepareMissionOutputFolder(L"", 0, Dir(c.source)).empty()) << c.what;
-        if (c.written) m_dir.WriteFile((fs::path(c.source).parent_path() / "PelloraRODiver" / "a.png").string(), "png");
+namespace {
+
+// Product sub-folders a run makes beside its sources (or finds there), and whether each stays
+// once the run is over: one that holds a file, or that was there before, stays.
+const struct {
+    const char* what;
+    const char* source;
+    bool written;
+    bool stays;
+} kSubFolderCases[] = {
+    {"made and left empty", "empty/a.pdf", false, false},
+    {"made and written into", "written/a.pdf", true, true},
+    {"there before", "before/a.pdf", false, true},
+};
+
+class MadeSubFolderTest : public MissionOutputFolderTest {
+protected:
+    MadeSubFolderTest() {
+        GlobalSetting::Instance().doneCreatDir = true;
+        fs::create_directories(m_dir.path() / "before" / "PelloraRODiver");
     }
+    // Prepares each case's folder as a mission does, and writes into those that get a file.
+    bool RunIntoEach() const {
+        for (const auto& c : kSubFolderCases) {
+            if (PrepareMissionOutputFolder(L"", 0, Dir(c.source)).empty()) return false;
+            if (c.written) m_dir.WriteFile((fs::path(c.source).parent_path() / "PelloraRODiver" / "a.png").string(), "png");
+        }
+        return true;
+    }
+    void ExpectWhatStays() const {
+        for (const auto& c : kSubFolderCases) {
+            SCOPED_TRACE(c.what);
+            const fs::path folder = m_dir.path() / fs::path(c.source).parent_path();
+            EXPECT_EQ(fs::exists(folder / "PelloraRODiver"), c.stays);
+            EXPECT_TRUE(fs::is_directory(folder));
+        }
+    }
+};
+
+}  // namespace
+
+// The run's end takes away the product sub-folders the run made and left empty; the folder
+// above stays.
+TEST_F(MadeSubFolderTest, TheRunsEndRemovesOnlyTheEmptySubFoldersItMade) {
+    ASSERT_TRUE(RunIntoEach());
     RemoveEmptyMadeOutputFolders();
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
-        const fs::path folder = m_dir.path() / fs::path(c.source).parent_path();
-        EXPECT_EQ(fs::exists(folder / "PelloraRODiver"), c.stays);
-        EXPECT_TRUE(fs::is_directory(folder));
+    ExpectWhatStays();
+}
+
+// A kill skips the run's end: the next start takes away the product sub-folders the killed run
+// made and left empty, on the same terms.
+TEST_F(MadeSubFolderTest, AKilledRunsEmptySubFoldersGoAtTheNextStart) {
+    const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (m_dir.path() / "cache").string());
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        if (!RunIntoEach()) _exit(1);
+        ::kill(::getpid(), SIGKILL);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::is_directory(m_dir.path() / "empty" / "PelloraRODiver"));
+
+    win32::RemoveStaleScratch();
+    ExpectWhatStays();
 }

@@ -246,6 +246,12 @@ TEST_F(ProgramSignalGuiTest, HiddenPageFilesOfAKilledRunGoAtTheNextStart) {
 
     ASSERT_NO_FATAL_FAILURE(StartProgram(false, main));
     EXPECT_TRUE(HiddenFiles().empty()) << HiddenFiles().front();
+    // The folders the run made for the pictures, left empty, went with them.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(m_data.path() / "in")) {
+        left.push_back(entry.path().lexically_relative(m_data.path() / "in").string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"many.pdf"});
     EXPECT_FALSE(fs::exists(m_runtime.path() / "cache" / "PelloraRODiver" / "scratch" / std::to_string(killed)));
     EndWithSignal(SIGINT);
 }
