@@ -353,7 +353,8 @@ TEST_F(PdfCompressProgramGuiTest, ABoxLeftOpenAfterARunLetsTheProgramSleep) {
         SCOPED_TRACE(c.box);
         fs::remove_all(m_root / "in");
         fs::create_directories(m_root / "in");
-        ASSERT_TRUE(c.pdf ? pdf_fixtures::MakeTextPdf(In("a.pdf"), 1) : pdf_fixtures::WriteBytes(In("a.pdf"), "no PDF\n"));
+        ASSERT_TRUE(c.pdf ? pdf_fixtures::MakeTextPdf(In("a.pdf"), 1)
+                          : pdf_fixtures::WriteBytes(In("a.pdf"), "no PDF\n"));
         std::optional<Window> main;
         ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
         const std::set<Window> before = Windows();
