@@ -33,5 +33,9 @@ void ShowStartupMessage(const std::wstring& text, const std::wstring& caption) {
 
 void ExitWithStartupMessage(const std::wstring& text, const std::wstring& caption, int exitCode) {
     ShowStartupMessage(text, caption);
-    std::exit(exitCode);
+    // Callers may be inside a window's creation (the main window loads the advertising library
+    // while it is made): the destructors of static objects would tear down windows half built.
+    // quick_exit runs only the clean-ups registered for it; it does not flush stdio itself.
+    std::fflush(nullptr);
+    std::quick_exit(exitCode);
 }

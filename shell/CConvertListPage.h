@@ -145,9 +145,11 @@ public:
         IModulePart::OnTimer(timerId);  // every part hears every timer
         if (timerId != kProgressTimer) return;
         ShowRowsAndTotal();
-        // Nothing runs or loads: rows and total stay as drawn now, so the timer rests until work
-        // starts again instead of waking the program every second.
-        if (!m_batch.Running() && m_controller.manager.runningWorkers.load() == 0 && loading == 0) {
+        // Nothing runs or loads (a run whose report is open has ended): rows and total stay as
+        // drawn now, so the timer rests until work starts again instead of redrawing the page
+        // every second, under the report too.
+        const bool runGoesOn = m_batch.Running() && !m_batch.Reporting();
+        if (!runGoesOn && m_controller.manager.runningWorkers.load() == 0 && loading == 0) {
             KillTimer(MainHwnd(), kProgressTimer);
             m_bProgressResting = true;
         }

@@ -86,6 +86,7 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
                                           : ExportSummaryHeadline(kind, succeeded, failed, cancelled))
                            .c_str());
     bool open = false;
+    m_reporting = true;
     if (kind == ExportSummaryKind::Succeeded) {
         // The layout's own button caption ("前往导出文件夹") stays.
         SDlgTipH box(SDlgTipH::kTypeExportDone, SStringW(note.c_str()), L"", Tr(L"导出成功"), L"确认", L"取消");
@@ -97,6 +98,7 @@ ExportSummaryKind CPageBatchRun::ShowExportSummary(HWND mainWindow, const std::f
         const int end = dialog.DoModal(mainWindow);
         open = kind == ExportSummaryKind::Partly && end == 1;
     }
+    m_reporting = false;
     if (open) OpenOutput(mainWindow, firstOutput ? firstOutput() : std::wstring());
     tally.Reset();
     batchRunning = false;

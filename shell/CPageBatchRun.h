@@ -60,8 +60,10 @@ public:
     // until the question is declined (it returns what will show then).
     ExportSummaryKind ShowExportSummary(HWND mainWindow, const std::function<std::wstring()>& firstOutput,
                                         const std::wstring& note = L"");
-    // A run of the whole list or of single rows goes on.
+    // A run of the whole list or of single rows goes on (until its report closes).
     bool Running() const { return batchRunning || rowRunning; }
+    // The run has ended and its report is open: nothing of the run changes until it closes.
+    bool Reporting() const { return m_reporting; }
     // A run ended: the heap's free memory goes back to the system, once per run (all of it: the
     // program runs with one arena, see UseProgramAllocator). Counted in heapTrims; the debug log
     // gets the arena count.
@@ -117,6 +119,7 @@ private:
     static bool OutputExists(const std::wstring& path);
 
     UsageNames m_usage;
+    bool m_reporting = false;
     std::unique_ptr<std::thread> m_exitWait;
     std::unique_ptr<std::thread> m_cancelWait;
     std::shared_ptr<std::atomic<bool>> m_cancelWaitDone;

@@ -59,7 +59,10 @@ SplashPipe& SplashPipe::Instance() {
         win32::HandleTable::Instance();
         const std::wstring program = slot.testProgram.empty() ? kSplashProgram : slot.testProgram;
         slot.pipe = std::make_unique<SplashPipe>(Token{}, program);
-        if (!slot.exitHookSet) slot.exitHookSet = std::atexit(DestroyAtExit) == 0;
+        // Also at a quick exit (a start-up failure), which skips the atexit list.
+        if (!slot.exitHookSet) {
+            slot.exitHookSet = std::atexit(DestroyAtExit) == 0 && std::at_quick_exit(DestroyAtExit) == 0;
+        }
     }
     return *slot.pipe;
 }

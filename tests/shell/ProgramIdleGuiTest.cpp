@@ -22,15 +22,7 @@ using ProgramIdleGuiTest = ProgramFixture;
 // Waits for a quiet window of three seconds, for up to 30 s (start-up work settles first); the
 // fewest switches seen in one.
 uint64_t QuietestWindow(pid_t pid) {
-    uint64_t fewest = UINT64_MAX;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (fewest >= kMostSwitches && Clock::now() < deadline) {
-        const testing_support::ProcessActivity before = testing_support::ReadProcessActivity(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
-        const testing_support::ProcessActivity after = testing_support::ReadProcessActivity(pid);
-        fewest = std::min(fewest, testing_support::SwitchesBetween(before, after));
-    }
-    return fewest;
+    return testing_support::FewestSwitchesInAWindow(pid, kWindowSeconds, kMostSwitches, 30);
 }
 
 TEST_F(ProgramIdleGuiTest, AnIdleWindowSleeps) {

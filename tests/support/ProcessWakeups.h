@@ -5,12 +5,15 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace testing_support {
 
@@ -61,6 +64,21 @@ inline uint64_t SwitchesBetween(const ProcessActivity& before, const ProcessActi
         if (count > base) switches += count - base;
     }
     return switches;
+}
+
+// The fewest switches of `pid` seen in one window of `windowSeconds`, windows taken one after
+// another until one has fewer than `below` or `seconds` have passed (work that is ending settles
+// first).
+inline uint64_t FewestSwitchesInAWindow(pid_t pid, int windowSeconds, uint64_t below, int seconds) {
+    uint64_t fewest = UINT64_MAX;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (fewest >= below && std::chrono::steady_clock::now() < deadline) {
+        const ProcessActivity before = ReadProcessActivity(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(windowSeconds));
+        const ProcessActivity after = ReadProcessActivity(pid);
+        fewest = std::min(fewest, SwitchesBetween(before, after));
+    }
+    return fewest;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "../../shell/ListFileLine.h"
 #include "PdfFixtures.h"
 #include "PageProgramFixture.h"
+#include "ProcessWakeups.h"
 #include "Utf.h"
 
 namespace {
@@ -331,6 +332,51 @@ TEST_F(PdfCompressProgramGuiTest, TheTotalMovesUnderTheCloseQuestion) {
     ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
     CheckTheTotalMovesUnderTheCloseQuestion(*main, {In("long.pdf")},
                                             {4, kDropX, kDropY, kStartX, kStartY, kFirstRowY, kStatusLeft, kStatusRight});
+}
+
+// A box left open at the end of a run lets the program sleep as on an idle page: nothing on it or
+// under it draws again while nothing changes, whether the run succeeded (the success box) or failed
+// (the failed-files report). Counted, not timed: the switches of all the program's threads in a
+// window of three seconds; a redraw each second, with its X round trips, takes tens.
+TEST_F(PdfCompressProgramGuiTest, ABoxLeftOpenAfterARunLetsTheProgramSleep) {
+    constexpr int kWindowSeconds = 3;
+    constexpr uint64_t kMostSwitches = 4 * kWindowSeconds;  // the box's own twice-a-second tick, and spare
+    const struct {
+        const char* box;
+        bool pdf;
+        const char* ended;
+    } kCases[] = {
+        {"success box", true, "run ended: 1 succeeded, 0 failed, 0 cancelled; report 1"},
+        {"failed-files report", false, "run ended: 0 succeeded, 1 failed, 0 cancelled; report 2"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.box);
+        fs::remove_all(m_root / "in");
+        fs::create_directories(m_root / "in");
+        ASSERT_TRUE(c.pdf ? pdf_fixtures::MakeTextPdf(In("a.pdf"), 1)
+                          : pdf_fixtures::WriteBytes(In("a.pdf"), "no PDF\n"));
+        std::optional<Window> main;
+        ASSERT_NO_FATAL_FAILURE(OpenPdfPage(main));
+        const std::set<Window> before = Windows();
+        ASSERT_NO_FATAL_FAILURE(DropAndWaitListed(*main, {In("a.pdf")}, 4, kDropX, kDropY, before));
+        ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
+        ClickAt(m_display, *main, kStartX, kStartY);
+        // Off the button, so that no tip of it is taken for the box.
+        MovePointer(*main, kStartX, 40);
+        ASSERT_TRUE(WaitLog("run ended:", 60)) << "the batch did not end: " << Log();
+        EXPECT_NE(Log().find(c.ended), std::string::npos) << Log();
+        const std::optional<Window> box = WaitBox(*main, 0, 0, 15);
+        ASSERT_TRUE(box.has_value()) << "no box: " << Log();
+        ASSERT_TRUE(WaitPainted(*box)) << "the box did not settle";
+
+        EXPECT_LT(testing_support::FewestSwitchesInAWindow(m_pid, kWindowSeconds, kMostSwitches, 15), kMostSwitches)
+            << "the program stays busy under the open box";
+        SendDelete(m_display, *box);
+        ASSERT_TRUE(WaitWindowsBack(before, 10)) << "the box stayed";
+        const std::optional<int> code = CloseAndConfirm(*main);
+        ASSERT_TRUE(code.has_value()) << "the program did not end";
+        EXPECT_EQ(*code, 0);
+    }
 }
 
 // A list far longer than the descriptors the program may open converts whole, and a later launch
