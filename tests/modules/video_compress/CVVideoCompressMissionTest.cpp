@@ -588,6 +588,30 @@ TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZe
     }
 }
 
+// A recording that states no length, whose sound states a rate and pictures none: FFmpeg's guess
+// from that rate alone (two to nine times the length) is not the total the progress climbs to.
+TEST_F(CVVideoCompressMissionTest, ProgressOfARecordingWithoutAStatedLengthClimbsToTheTotal) {
+    const struct {
+        const char* videoCodec;
+        bool live;
+    } kCases[] = {{"mjpeg", false}, {"rawvideo", true}};
+    for (const auto& c : kCases) {
+        const std::string name = std::string(c.videoCodec) + (c.live ? "-live.mkv" : "-piped.mkv");
+        SCOPED_TRACE(name);
+        const fs::path source = m_in.path() / name;
+        ASSERT_TRUE(video_test::MakeLengthlessRecording(source, c.videoCodec, "pcm_s16le", c.live));
+        const auto row = LoadedRow(source, 200000);
+        ProgressRecordingMission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        ASSERT_GE(mission.percents.size(), 2u);
+        EXPECT_EQ(mission.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(mission.percents.begin(), mission.percents.end()));
+        // The last report on the way is near the end: no jump from a small share to the whole.
+        EXPECT_GE(mission.percents[mission.percents.size() - 2], 70);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(win32::PathToNative(row->outputPath)), 3.0, 0.2);
+    }
+}
+
 TEST_F(CVVideoCompressMissionTest, TheRowsSettingsAreTakenWhenTheMissionIsMade) {
     const auto row = Row("h264-15.mp4", "taken.mp4", 200000);
     Mission mission(row, settings);
