@@ -365,6 +365,56 @@ TEST_F(CVVideoCompressMissionTest, NoDescriptorLeftFailsTheRowAsSuchNotAsItsOutp
     EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
+// A result larger than the source, after which the descriptors are used up until the test lets
+// go: none is left, or (`evenAfterCloses`) none can be had even from ones closed later.
+class DescriptorsUsedUpMission : public GrowingMission {
+public:
+    DescriptorsUsedUpMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings, bool evenAfterCloses)
+        : GrowingMission(std::move(item), settings), m_evenAfterCloses(evenAfterCloses) {}
+    std::unique_ptr<testing_support::ScopedDescriptorLimit> limit;
+
+protected:
+    int RunConverter(const std::string& source, const std::string& output, const EngineOptions& options) override {
+        const int code = GrowingMission::RunConverter(source, output, options);
+        using Limit = testing_support::ScopedDescriptorLimit;
+        limit = m_evenAfterCloses ? std::make_unique<Limit>(Limit::NoneEvenAfterCloses{}) : std::make_unique<Limit>(0);
+        return code;
+    }
+
+private:
+    const bool m_evenAfterCloses;
+};
+
+// A result larger than the source gives way to a copy of the source: when no descriptor is left
+// to begin that copy, the row says so, whichever step could not have one.
+TEST_F(CVVideoCompressMissionTest, AKeptCopyWithoutADescriptorLeftFailsTheRowAsSuch) {
+    settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+    const struct {
+        const char* name;
+        bool evenAfterCloses;
+        int code;  // Run's and the row's
+    } kCases[] = {
+        // The copy goes under the source's extension, in a file of its own that cannot be made.
+        {"a.mkv", true, Mission::kNoOutputFolder},
+        // That file is made with the descriptors the result gave back; the source cannot be opened.
+        {"b.mkv", false, Mission::kCopyFailedCode},
+        // The copy goes over the result; the source cannot be opened.
+        {"c.mp4", false, Mission::kCopyFailedCode},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto row = Row("h264-15.mp4", c.name, 200000);
+        DescriptorsUsedUpMission mission(row, settings, c.evenAfterCloses);
+        const int code = mission.Run();
+        ASSERT_TRUE(mission.limit && mission.limit->lowered());
+        mission.limit.reset();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(row->errorCode, c.code == Mission::kNoOutputFolder ? Mission::kOutputPathCode : c.code);
+        EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"文件资源耗尽"));
+        ExpectFailedWithNothingLeft(*row);
+    }
+}
+
 TEST_F(CVVideoCompressMissionTest, ACancelWhileTheEngineRunsLeavesNoFile) {
     const auto row = Row("long.mp4", "long.mp4", 1000000, 2);
     Mission mission(row, settings);
