@@ -124,6 +124,20 @@ bool MeasureFromFirstStamp(AVFormatContext* context) {
     return true;
 }
 
+// The source states no length: neither its length nor an overall rate spread over one is known.
+void ForgetLength(AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) context->streams[i]->duration = AV_NOPTS_VALUE;
+    context->duration = AV_NOPTS_VALUE;
+    context->bit_rate = 0;
+}
+
+// Where a container states no length (a Matroska recording written to a pipe), FFmpeg guesses
+// one from the rates of the streams that state a rate, leaving out the pictures when they state
+// none: PCM sound beside MJPEG pictures gave 511 s for 60 s. The guess is no length.
+void ForgetLengthGuessedFromRate(AVFormatContext* context) {
+    if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) ForgetLength(context);
+}
+
 constexpr const char* kAviFormats[] = {"avi"};
 // What FFmpeg's AVI muxer leaves as a stream's count when it cannot go back to fill it in.
 constexpr int64_t kAviCountPlaceholder = int64_t(1) << 30;
@@ -136,9 +150,7 @@ void TakeAviHeaderLength(AVFormatContext* context) {
     if (!DemuxedBy(context, kAviFormats)) return;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         if (context->streams[i]->nb_frames < kAviCountPlaceholder) continue;
-        for (unsigned j = 0; j < context->nb_streams; ++j) context->streams[j]->duration = AV_NOPTS_VALUE;
-        context->duration = AV_NOPTS_VALUE;
-        context->bit_rate = 0;
+        ForgetLength(context);
         return;
     }
     const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
@@ -351,6 +363,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);
     bestSubtitle = av_find_best_stream(context, AVMEDIA_TYPE_SUBTITLE, bestSubtitle,
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
+    ForgetLengthGuessedFromRate(context);
     TakeAviHeaderLength(context);
     TakeAsfHeaderLength(context, m_heldSource);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);

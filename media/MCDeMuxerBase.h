@@ -47,6 +47,8 @@ public:
     uint64_t DamageReports() const { return m_damageReports.load(std::memory_order_relaxed); }
 
     EngineError error;
+    // After a successful open. A length FFmpeg only guessed from the bit rate, or an AVI's
+    // placeholder, is left unknown (duration AV_NOPTS_VALUE, bit_rate 0).
     AVFormatContext* formatContext = nullptr;
     int bestVideo = -1;
     int bestAudio = -1;

@@ -32,6 +32,12 @@ constexpr double kKeptFrameRate = 15.0;
 
 uint64_t FileSize(const std::wstring& path) { return GetFileSizeByPath(SStringW(path)); }
 
+// A copy that could not have a descriptor says so: the source itself is fine.
+const wchar_t* CopyFailureText(int err) {
+    const wchar_t* shortage = DescriptorShortageText(err);
+    return shortage != nullptr ? shortage : L"复制源文件失败";
+}
+
 }  // namespace
 
 CVVideoCompressMission::CVVideoCompressMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings)
@@ -178,7 +184,12 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
             keptErrno = errno;
         }
     }
-    const bool copyFailed = copy && !keptUnplaced && !CopySourceOver(m_sourcePath, result->WritePath());
+    bool copyFailed = false;
+    int copyErrno = 0;
+    if (copy && !keptUnplaced) {
+        copyFailed = !CopySourceOver(m_sourcePath, result->WritePath());
+        copyErrno = errno;
+    }
 
     std::lock_guard<std::mutex> mission(m_missionMutex);
     if (m_cancelled) {
@@ -210,7 +221,7 @@ int CVVideoCompressMission::Conclude(int code, PendingOutput& output, const std:
         result->Discard();
         std::lock_guard<std::mutex> lock(m_item->mutex);
         m_item->errorCode = kCopyFailedCode;
-        m_item->errorText = TrText(L"复制源文件失败");
+        m_item->errorText = TrText(CopyFailureText(copyErrno));
         m_item->outputPath.clear();
         m_item->result = VideoResultFailed;
         m_item->state = VideoRowFinished;

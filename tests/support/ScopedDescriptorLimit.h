@@ -1,7 +1,8 @@
 #pragma once
 // Lowers this process's soft limit of open files for a scope, as in a program whose descriptors
 // are nearly used up: at most `spare` more can be opened (none with 0, every open then failing
-// with EMFILE). The descriptors already open stay usable; the old limit comes back at the end.
+// with EMFILE; numbers closed later can be opened again). The descriptors already open stay
+// usable; the old limit comes back at the end.
 // The limit is the whole process's: keep the scope to the calls under test.
 
 #include <fcntl.h>
@@ -21,6 +22,14 @@ public:
         ::close(lowest);
         rlimit limit = m_old;
         limit.rlim_cur = static_cast<rlim_t>(lowest) + spare;
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }
+    // No open succeeds at all, not even into a number a close frees meanwhile: the limit is 0.
+    struct NoneEvenAfterCloses {};
+    explicit ScopedDescriptorLimit(NoneEvenAfterCloses) {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = 0;
         m_lowered = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }
     ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }

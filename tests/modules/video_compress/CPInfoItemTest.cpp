@@ -141,6 +141,31 @@ TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirDat
     }
 }
 
+// The same whatever the codecs: where some streams state a rate and the pictures state none
+// (PCM sound beside MJPEG, raw or FFV1 pictures), FFmpeg guesses a length from those rates alone,
+// two to nine times too long. The row lists the length of the data, and its rates, and so the
+// size it estimates, follow from that length.
+TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthAreListedAtTheirOwnLengthWhateverTheirCodecs) {
+    for (const char* videoCodec : {"mjpeg", "rawvideo", "ffv1", "libx264"}) {
+        for (const char* audioCodec : {"pcm_s16le", "flac", "aac", "libopus"}) {
+            for (const bool live : {false, true}) {
+                const std::string name =
+                    std::string(videoCodec) + "-" + audioCodec + (live ? "-live" : "-piped") + ".mkv";
+                SCOPED_TRACE(name);
+                const fs::path file = m_dir.path() / name;
+                ASSERT_TRUE(video_test::MakeLengthlessRecording(file, videoCodec, audioCodec, live));
+                CPInfoItem item(Wide(file));
+                ASSERT_EQ(item.LoadMediaInfo(), 0);
+                EXPECT_NEAR(item.duration, 3.0, 0.1);
+                EXPECT_EQ(item.durationText, L"00:00:03");
+                // The rates spread over the listed length make up the file.
+                const double listedBytes = (double(item.videoKbps) + item.audioKbps) * 1000 / 8 * item.duration;
+                EXPECT_NEAR(listedBytes / double(fs::file_size(file)), 1.0, 0.1);
+            }
+        }
+    }
+}
+
 TEST_F(CPInfoItemTest, ReleasedRowIsNotProbedAndKeepsLoading) {
     CPInfoItem item(Wide(Clip("h264-30.mp4")));
     item.Release();

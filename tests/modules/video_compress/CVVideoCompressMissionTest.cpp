@@ -365,6 +365,56 @@ TEST_F(CVVideoCompressMissionTest, NoDescriptorLeftFailsTheRowAsSuchNotAsItsOutp
     EXPECT_TRUE(FilesIn(m_out.path()).empty());
 }
 
+// A result larger than the source, after which the descriptors are used up until the test lets
+// go: none is left, or (`evenAfterCloses`) none can be had even from ones closed later.
+class DescriptorsUsedUpMission : public GrowingMission {
+public:
+    DescriptorsUsedUpMission(std::shared_ptr<CPInfoItem> item, const CVVideoOutParam& settings, bool evenAfterCloses)
+        : GrowingMission(std::move(item), settings), m_evenAfterCloses(evenAfterCloses) {}
+    std::unique_ptr<testing_support::ScopedDescriptorLimit> limit;
+
+protected:
+    int RunConverter(const std::string& source, const std::string& output, const EngineOptions& options) override {
+        const int code = GrowingMission::RunConverter(source, output, options);
+        using Limit = testing_support::ScopedDescriptorLimit;
+        limit = m_evenAfterCloses ? std::make_unique<Limit>(Limit::NoneEvenAfterCloses{}) : std::make_unique<Limit>(0);
+        return code;
+    }
+
+private:
+    const bool m_evenAfterCloses;
+};
+
+// A result larger than the source gives way to a copy of the source: when no descriptor is left
+// to begin that copy, the row says so, whichever step could not have one.
+TEST_F(CVVideoCompressMissionTest, AKeptCopyWithoutADescriptorLeftFailsTheRowAsSuch) {
+    settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+    const struct {
+        const char* name;
+        bool evenAfterCloses;
+        int code;  // Run's and the row's
+    } kCases[] = {
+        // The copy goes under the source's extension, in a file of its own that cannot be made.
+        {"a.mkv", true, Mission::kNoOutputFolder},
+        // That file is made with the descriptors the result gave back; the source cannot be opened.
+        {"b.mkv", false, Mission::kCopyFailedCode},
+        // The copy goes over the result; the source cannot be opened.
+        {"c.mp4", false, Mission::kCopyFailedCode},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto row = Row("h264-15.mp4", c.name, 200000);
+        DescriptorsUsedUpMission mission(row, settings, c.evenAfterCloses);
+        const int code = mission.Run();
+        ASSERT_TRUE(mission.limit && mission.limit->lowered());
+        mission.limit.reset();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(row->errorCode, c.code == Mission::kNoOutputFolder ? Mission::kOutputPathCode : c.code);
+        EXPECT_EQ(row->errorText, VideoEnvironment::Tr(L"文件资源耗尽"));
+        ExpectFailedWithNothingLeft(*row);
+    }
+}
+
 TEST_F(CVVideoCompressMissionTest, ACancelWhileTheEngineRunsLeavesNoFile) {
     const auto row = Row("long.mp4", "long.mp4", 1000000, 2);
     Mission mission(row, settings);
@@ -597,6 +647,30 @@ TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZe
                                 [](int64_t p) { return p >= 20 && p <= 80; }),
                   3);
         EXPECT_NEAR(media_fixtures::ProbeDuration(win32::PathToNative(row->outputPath)), c.seconds, 0.3);
+    }
+}
+
+// A recording that states no length, whose sound states a rate and pictures none: FFmpeg's guess
+// from that rate alone (two to nine times the length) is not the total the progress climbs to.
+TEST_F(CVVideoCompressMissionTest, ProgressOfARecordingWithoutAStatedLengthClimbsToTheTotal) {
+    const struct {
+        const char* videoCodec;
+        bool live;
+    } kCases[] = {{"mjpeg", false}, {"rawvideo", true}};
+    for (const auto& c : kCases) {
+        const std::string name = std::string(c.videoCodec) + (c.live ? "-live.mkv" : "-piped.mkv");
+        SCOPED_TRACE(name);
+        const fs::path source = m_in.path() / name;
+        ASSERT_TRUE(video_test::MakeLengthlessRecording(source, c.videoCodec, "pcm_s16le", c.live));
+        const auto row = LoadedRow(source, 200000);
+        ProgressRecordingMission mission(row, settings);
+        ASSERT_EQ(mission.Run(), 0) << row->errorText;
+        ASSERT_GE(mission.percents.size(), 2u);
+        EXPECT_EQ(mission.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(mission.percents.begin(), mission.percents.end()));
+        // The last report on the way is near the end: no jump from a small share to the whole.
+        EXPECT_GE(mission.percents[mission.percents.size() - 2], 70);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(win32::PathToNative(row->outputPath)), 3.0, 0.2);
     }
 }
 

@@ -176,6 +176,25 @@ inline fs::path Clip(const std::string& name) {
     return file;
 }
 
+// A 3 s 160x120 25 fps Matroska recording that states no length, made at `file`: written live
+// (-live 1) or as to a pipe (an output that cannot seek back), its pictures in `videoCodec` (MJPEG
+// at quality 3), a mono 44100 Hz tone in `audioCodec`. True when ffmpeg made it.
+inline bool MakeLengthlessRecording(const fs::path& file, const std::string& videoCodec, const std::string& audioCodec,
+                                    bool live) {
+    ClipSpec spec;
+    spec.seconds = 3;
+    spec.width = 160;
+    spec.height = 120;
+    spec.channels = 1;
+    spec.videoCodec = videoCodec;
+    spec.audioCodec = audioCodec;
+    spec.format = "matroska";
+    spec.extraArgs = {live ? "-live" : "-seekable", live ? "1" : "0"};
+    if (videoCodec == "rawvideo") spec.extraArgs.insert(spec.extraArgs.end(), {"-pix_fmt", "yuv420p"});
+    if (videoCodec == "mjpeg") spec.extraArgs.insert(spec.extraArgs.end(), {"-q:v", "3"});
+    return media_fixtures::MakeClip(file, spec);
+}
+
 // A copy of a clip under another name (its folder made).
 inline fs::path CopyClip(const std::string& clip, const fs::path& to) {
     fs::create_directories(to.parent_path());
