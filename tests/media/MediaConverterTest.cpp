@@ -58,6 +58,10 @@ protected:
     EngineError error;
 };
 
+// The cases that hold a source to its end: each makes many clips, so they run as a suite of
+// their own beside the others.
+class MediaConverterEndTest : public MediaConverterTest {};
+
 }  // namespace
 
 TEST_F(MediaConverterTest, ClipConvertsToEachContainer) {
@@ -398,7 +402,7 @@ private:
 
 }  // namespace
 
-TEST_F(MediaConverterTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesAndLength) {
+TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesAndLength) {
     // Captures whose times start late. Below one picture a second the rate counts as unknown,
     // so the times stay unrepaired; reversed output never repairs them.
     const struct {
@@ -546,7 +550,7 @@ void WriteFirstHalf(const std::filesystem::path& from, const std::filesystem::pa
 // A source cut off halfway whose container still states its full length (MP4 with its index in
 // front, Matroska) fails as damaged instead of giving half a video; sources whose streams end a
 // little before the stated length, or whose index trims the first pictures, still convert.
-TEST_F(MediaConverterTest, SourceEndingWellBeforeItsStatedLengthFailsAsDamaged) {
+TEST_F(MediaConverterEndTest, SourceEndingWellBeforeItsStatedLengthFailsAsDamaged) {
     ClipSpec spec;
     spec.seconds = 10;
     spec.width = 160;
@@ -676,7 +680,7 @@ void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cas
 // times start late, or whose sound cannot be decoded for a third of its length, fails as
 // damaged; sources whose streams end apart by design, start late, leave gaps or are very short
 // still convert, decoded and copied alike.
-TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
+TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
     const std::vector<std::string> late10 = {"-output_ts_offset", "10", "-movflags", "+faststart"};
     const std::vector<std::string> late3 = {"-output_ts_offset", "3", "-movflags", "+faststart"};
     const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
@@ -725,7 +729,7 @@ TEST_F(MediaConverterTest, EveryStreamIsHeldToItsStatedEnd) {
 // F4V) with its index in front; where the index or tables come last (the MP4 family as written
 // by default, WTV) the cut copy cannot be opened at all. MPEG-PS, VOB, MPEG-TS, M2TS, DV, Ogg and
 // bare MPEG-2 video state no length: a cut copy of them is only shorter.
-TEST_F(MediaConverterTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
+TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
     const auto with = [](std::vector<std::string> codecs) { return ClipArgs(10, 10, std::move(codecs)); };
     const std::vector<std::string> faststart = {"-movflags", "+faststart"};
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
@@ -764,7 +768,7 @@ TEST_F(MediaConverterTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatState
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
 // length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
 // header keeps it. Each converts to its full length.
-TEST_F(MediaConverterTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
+TEST_F(MediaConverterEndTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
     const std::vector<std::string> ogg = {"-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"};
     const auto late = [](std::vector<std::string> codecs) {
@@ -798,7 +802,7 @@ TEST_F(MediaConverterTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContain
 
 // What the demuxer reports damaged (a zeroed stretch it skips) fails the source in every
 // container, copied or decoded, whatever its times say; a hole nobody reports converts.
-TEST_F(MediaConverterTest, DamageTheDemuxerReportsFailsEveryContainer) {
+TEST_F(MediaConverterEndTest, DamageTheDemuxerReportsFailsEveryContainer) {
     const std::vector<std::string> webm = {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"};
     const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
     // Here the demuxer hands out packets from before the zeroed bytes after its last report.
@@ -850,7 +854,7 @@ bool WriteSoundZeroedFrom(const std::filesystem::path& from, const std::filesyst
 
 // Sound that cannot be decoded after 5 s of 10 fails the source, though its pictures are whole
 // and reach the end: each stream answers for its own data. The pictures alone convert.
-TEST_F(MediaConverterTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
+TEST_F(MediaConverterEndTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
     const auto made = PathIn("made.mp4");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 10), made));
     ASSERT_TRUE(WriteSoundZeroedFrom(made, PathIn("sound-lost.mp4"), 5.0));
@@ -890,7 +894,7 @@ bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::pat
 
 // Sound that ends 6 s before the end its own Matroska DURATION tag states fails the source,
 // though the pictures reach the source's end; the same file with its true tag converts.
-TEST_F(MediaConverterTest, SoundEndingWellBeforeItsOwnStatedEndFailsThoughThePicturesReachTheirs) {
+TEST_F(MediaConverterEndTest, SoundEndingWellBeforeItsOwnStatedEndFailsThoughThePicturesReachTheirs) {
     const auto made = PathIn("a3.mkv");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 3), made));
     ASSERT_TRUE(WriteReplaced(made, PathIn("a3-stated-9.mkv"), "00:00:03.0", "00:00:09.0"));
