@@ -66,6 +66,7 @@ public:
     void EndBands() {
         m_banded = false;
         m_pictures.clear();
+        m_places.clear();
         m_bandRows.reset();
     }
     void startPage(int pageNum, GfxState* state, XRef* xref) override {
@@ -114,16 +115,18 @@ private:
             return DrawTurnedBandPicture(state, ref, width, height, colorMap, interpolate);
         }
         const size_t index = m_picture++;
-        // Every band meets the page's pictures in the same order.
+        // Every band meets the page's pictures in the same order. Each keeps the place the first
+        // band gave it, on the whole page's own transform: a band's moved transform can round
+        // an edge that falls on a row's boundary to the row before.
         if (index == m_pictures.size()) {
             m_pictures.push_back(BandImage::Open(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
                                                  at.scaledWidth, at.scaledHeight));
+            m_places.push_back({at.x0, at.y0 + m_top, at.scaledWidth, at.scaledHeight});
         }
         BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
-        if (!picture || picture->Turned().scaledWidth != 0 || picture->ScaledWidth() != at.scaledWidth ||
-            picture->ScaledHeight() != at.scaledHeight) {
-            return false;
-        }
+        if (!picture || picture->Turned().scaledWidth != 0 || index >= m_places.size()) return false;
+        at = m_places[index];
+        at.y0 -= m_top;
         SplashBitmap* band = getBitmap();
         const int first = std::max(0, -at.y0);
         const int last = std::min(at.scaledHeight, band->getHeight() - at.y0);
@@ -161,6 +164,7 @@ private:
             if (m_top != 0 || !PageContentScan::TurnedPlacement(state->getCTM(), turned)) return false;
             m_pictures.push_back(BandImage::OpenTurned(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
                                                        turned, m_stop));
+            m_places.emplace_back();  // kept in its BandImage
             // Stopped while its samples were read: the page is left.
             if (Stopped()) return true;
         }
@@ -185,6 +189,7 @@ private:
     XRef* m_xref = nullptr;
     size_t m_picture = 0;  // the band's next picture
     std::vector<std::unique_ptr<BandImage>> m_pictures;
+    std::vector<PageContentScan::Placement> m_places;  // each upright picture's place on the whole page
     std::unique_ptr<SplashBitmap> m_bandRows;  // the band's rows of a picture, reused band to band
 };
 
