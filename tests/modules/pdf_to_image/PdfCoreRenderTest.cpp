@@ -340,6 +340,73 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
     }
 }
 
+// A page's picture is decoded once, as a whole page draws it, whatever its filter, though the
+// page is looked through first and then drawn band by band: poppler's JPEG 2000 stream decodes
+// the whole picture whenever its parameters are asked, which every pass over the page does.
+// Counted by the bytes this thread reads: a decode reads the picture's bytes from the file.
+// A page drawn whole after the look (a shape after its picture) reads it once too; so does one
+// of bilevel CCITT, as img2pdf wraps a fax TIFF (pages of 1-bit pictures are drawn whole).
+TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
+    using Bands = PdfCoreDocument::Bands;
+    const std::string grain = Grain(600, 400, 3);
+    const std::string jpx = Photo(600, 400, "jp2");
+    const std::string shape = "0 0 1 rg 0 0 20 20 re f\n";
+    const struct {
+        const char* name;
+        std::string data;
+        const char* filter;
+        std::string after;  // drawing after the picture
+        Bands drawn;
+    } cases[] = {
+        {"jpx.pdf", jpx, "/JPXDecode", "", Bands::kDrawn},
+        {"jpx-shape.pdf", jpx, "/JPXDecode", shape, Bands::kWhole},
+        {"dct.pdf", Photo(600, 400), "/DCTDecode", "", Bands::kDrawn},
+        {"flate.pdf", Deflated(grain), "/FlateDecode", "", Bands::kDrawn},
+        {"lzw.pdf", Lzw(grain), "/LZWDecode", "", Bands::kDrawn},
+        {"lzw-shape.pdf", Lzw(grain), "/LZWDecode", shape, Bands::kWhole},
+        {"runlength.pdf", RunLength(grain), "/RunLengthDecode", "", Bands::kDrawn},
+        {"raw.pdf", grain, "", "", Bands::kDrawn},
+    };
+    struct Page {
+        std::string name;
+        int dpi, width, height;
+        Bands drawn;
+    };
+    std::vector<Page> pages;
+    for (const auto& c : cases) {
+        const Picture picture{c.data, 600, 400, "/DeviceRGB", c.filter, 0, 0, 450, 300};
+        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 450, 300, {picture}, {}, 0, c.after));
+        pages.push_back({c.name, 192, 1200, 800, c.drawn});
+    }
+    const fs::path tiff = m_dir.path() / "fax.tif";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "1200x900", "-seed", "5", "plasma:",
+                                           "-monochrome", "-density", "72", "-compress", "Group4", tiff.string()}),
+              0);
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"/usr/bin/python3", "-m", "img2pdf", tiff.string(), "-o", Pdf("fax.pdf").string()}),
+              0);
+    pages.push_back({"fax.pdf", 72, 1200, 900, Bands::kWhole});
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.name);
+        const uintmax_t size = fs::file_size(Pdf(p.name));
+        PdfCoreDocument core(Pdf(p.name).string());
+        ASSERT_TRUE(core.Valid());
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        int bands = 0;
+        const Bands drawn = core.DrawInBands(0, p.dpi, p.width, p.height, kHints, Layout::kRgb, nullptr, 200,
+                                             [&](const RenderedPage&, int) { return ++bands > 0; });
+        EXPECT_EQ(drawn, p.drawn);
+        if (drawn == Bands::kWhole) {
+            const std::unique_ptr<RenderedPage> page(core.Draw(0, p.dpi, p.width, p.height, kHints, Layout::kRgb));
+            EXPECT_NE(page, nullptr);
+        }
+        EXPECT_EQ(bands, drawn == Bands::kWhole ? 0 : 4);
+        const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_GT(read, size / 2);
+        EXPECT_LT(read, size * 3 / 2) << "the file's " << size << " bytes read " << read / double(size) << " times";
+    }
+}
+
 // A stop that comes while a large photo page is drawn ends it at the band it came in: no band
 // is drawn after it. The same for a photo in ICC colours and for one on a turned page (whose
 // photo is read whole at the first band).
