@@ -9,6 +9,21 @@ namespace {
 // Forms within forms deeper than this are left: their pictures are fetched anew, as before.
 constexpr int kDeepestForm = 8;
 
+// What openjpeg holds for a decoded picture: four bytes a sample. Asking its colours decodes a
+// picture not decoded yet.
+size_t DecodedBytes(Stream* stream) {
+    Dict* dict = stream->getDict();
+    if (!dict) return 0;
+    const Object width = dict->lookup("Width");
+    const Object height = dict->lookup("Height");
+    if (!width.isInt() || !height.isInt() || width.getInt() <= 0 || height.getInt() <= 0) return 0;
+    int bits = 0;
+    StreamColorSpaceMode mode = streamCSNone;
+    stream->getImageParams(&bits, &mode);
+    const size_t comps = mode == streamCSDeviceGray ? 1 : mode == streamCSDeviceCMYK ? 4 : 3;
+    return static_cast<size_t>(width.getInt()) * static_cast<size_t>(height.getInt()) * comps * 4;
+}
+
 }  // namespace
 
 void PagePictureHold::Hold(XRef* xref, Dict* resources) {
@@ -66,4 +81,16 @@ void PagePictureHold::Release(Ref ref) {
 
 void PagePictureHold::ReleaseAll() {
     while (!m_held.empty()) Release(m_held.begin()->first);
+}
+
+void PagePictureHold::KeepWithin(size_t bytes) {
+    size_t kept = 0;
+    for (const Ref ref : Held()) {
+        const size_t size = DecodedBytes(m_held.at(ref).getStream());
+        if (kept + size > bytes) {
+            Release(ref);
+            continue;
+        }
+        kept += size;
+    }
 }

@@ -7,6 +7,7 @@
 // decode only as they are read, which one pass does.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // reading position, so a picture is released before a second reader could share it.
     void Release(Ref ref);
     void ReleaseAll();
+    // Releases held pictures until the decoded ones left take at most `bytes` (a page drawn whole
+    // would decode them one at a time).
+    void KeepWithin(size_t bytes);
 
 private:
     void HoldIn(Dict* resources, int depth);

@@ -233,6 +233,9 @@ bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 namespace {
 
+// Decoded JPEG 2000 pictures held for a page drawn whole (a 4000 x 3000 photo is 144 MB).
+constexpr size_t kHeldForAWholePage = size_t{256} << 20;
+
 // Releases the held pictures when a drawing ends, however it ends; none when `hold` is null.
 struct ReleaseAtEnd {
     PagePictureHold* hold;
@@ -331,6 +334,8 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         if (scan.TimesDrawn(ref) != 1) m_hold->Release(ref);
     }
     if (!scan.OnlyBandPictures()) {
+        // Drawn whole, the page decodes its pictures one at a time: only so much stays held.
+        m_hold->KeepWithin(kHeldForAWholePage);
         release.hold = nullptr;
         return Bands::kWhole;
     }

@@ -150,11 +150,7 @@ std::string RunLength(const std::string& data) {
 class PdfCoreRenderTest : public ::testing::Test {
 protected:
     // poppler's global settings live while a poppler-cpp document does, as in a run.
-    PdfCoreRenderTest() {
-        EXPECT_TRUE(pdf_fixtures::WritePdf(Pdf("settings.pdf"), {"<< /Type /Catalog /Pages 2 0 R >>",
-                                                                  "<< /Type /Pages /Kids [] /Count 0 >>"}));
-        m_settings.reset(poppler::document::load_from_file(Pdf("settings.pdf").string()));
-    }
+    PdfCoreRenderTest() : m_settings(pdf_image_test::PopplerSettings(m_dir.path())) { EXPECT_TRUE(m_settings); }
 
     fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
 
