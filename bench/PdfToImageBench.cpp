@@ -15,9 +15,12 @@
 //    two fonts), "drawn" (30 pages of strokes, fills and a small enlarged picture), "photo" (12
 //    pages, one 600 x 600 picture each), "manual" (100 pages of book text) and "album" (6 pages
 //    made by img2pdf from 4000 x 3000 photo-like JPEGs at 72 dpi: 10,667 x 8,000 pixels a page
-//    at 192 dpi); then the PDFs named on the command line (a user's own documents).
-//    pdftoppm writes PNG with zlib's best compression: minutes for one album page, so the
-//    album's PNG row runs only with --album-png.
+//    at 192 dpi), and two JPEG 2000 pages as img2pdf wraps them: "scan-jp2" (a scanned A4 page,
+//    one 2480 x 3508 picture at 300 dpi) at 288 and 384 dpi, "photo-jp2" (a 4000 x 3000 photo
+//    on a 3000 x 2250 pt page) at 96 and 384 dpi; then the PDFs named on the command line (a
+//    user's own documents).
+//    pdftoppm writes PNG with zlib's best compression: minutes for one album page, so the PNG
+//    rows of the album and the JPEG 2000 pages run only with --album-png.
 // The load average is printed before and after: other work on the machine slows both sides.
 //
 // Run after a build (a release build gives the fairer numbers):
@@ -167,6 +170,17 @@ bool MakeAlbumPdf(const fs::path& file, int photos) {
     return testing_support::RunProgram(img2pdf) == 0;
 }
 
+// One photo-like picture (a plasma fractal with grain, as a scanner's or a camera's) of
+// width x height in JPEG 2000, as img2pdf wraps it (/JPXDecode) on a page at `dpi`.
+bool MakeJpxPdf(const fs::path& file, int width, int height, int dpi) {
+    const fs::path picture = file.parent_path() / (file.stem().string() + ".jp2");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return testing_support::RunProgram({"/usr/bin/convert", "-size", size, "-seed", "3", "plasma:", "-attenuate",
+                                        "0.4", "+noise", "Gaussian", "-quality", "30", picture.string()}) == 0 &&
+           testing_support::RunProgram({"/usr/bin/python3", "-m", "img2pdf", "-s", std::to_string(dpi) + "dpi",
+                                        picture.string(), "-o", file.string()}) == 0;
+}
+
 // The largest page bitmap of the document at `dpi`, three bytes a pixel, in MiB.
 double LargestPageMiB(const fs::path& pdf, int dpi) {
     const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf.string()));
@@ -201,7 +215,7 @@ struct Row {
 };
 
 // `repeats` pairs, ours then pdftoppm's, each a process of its own writing into an emptied folder.
-Row Compare(int repeats, const fs::path& pdf, const std::string& format, const fs::path& dir) {
+Row Compare(int repeats, const fs::path& pdf, const std::string& format, int dpi, const fs::path& dir) {
     Row row;
     const fs::path ours = dir / "ours";
     const fs::path theirs = dir / "theirs";
@@ -209,13 +223,13 @@ Row Compare(int repeats, const fs::path& pdf, const std::string& format, const f
         Clear(ours);
         const fs::path figures = dir / "figures.txt";
         const bench::ChildRun a = bench::RunChild(
-            {PELLORA_PDF2IMAGE_DRIVER, format, std::to_string(kDpi), pdf.string(), ours.string(), figures.string()},
+            {PELLORA_PDF2IMAGE_DRIVER, format, std::to_string(dpi), pdf.string(), ours.string(), figures.string()},
             true);
         double inWall = 0;
         double inCpu = 0;
         std::ifstream(figures) >> inWall >> inCpu;
         Clear(theirs);
-        const bench::ChildRun b = bench::RunChild(PdftoppmArgs(pdf, theirs, format, kDpi), true);
+        const bench::ChildRun b = bench::RunChild(PdftoppmArgs(pdf, theirs, format, dpi), true);
         row.failed = !a.Succeeded() || !b.Succeeded();
         row.ourWall = std::min(row.ourWall, a.seconds);
         row.theirWall = std::min(row.theirWall, b.seconds);
@@ -257,16 +271,25 @@ void PrintRow(const std::string& what, const std::string& format, const Row& r, 
 struct Document {
     std::string kind;
     fs::path pdf;
+    std::vector<int> dpis = {kDpi};
+    bool large = false;  // pages whose PNG row runs only with --album-png
 };
 
 // The generated documents, made in `dir`; empty when one could not be made.
 std::vector<Document> MakeDocuments(const fs::path& dir) {
     const std::vector<Document> documents = {
-        {"text", dir / "text-30p.pdf"},   {"book", dir / "book-30p.pdf"},     {"drawn", dir / "drawn-30p.pdf"},
-        {"photo", dir / "photo-12p.pdf"}, {"manual", dir / "manual-100p.pdf"}, {"album", dir / "album-6p.pdf"}};
+        {"text", dir / "text-30p.pdf"},
+        {"book", dir / "book-30p.pdf"},
+        {"drawn", dir / "drawn-30p.pdf"},
+        {"photo", dir / "photo-12p.pdf"},
+        {"manual", dir / "manual-100p.pdf"},
+        {"album", dir / "album-6p.pdf", {kDpi}, true},
+        {"scan-jp2", dir / "scan-jp2.pdf", {288, 384}, true},
+        {"photo-jp2", dir / "photo-jp2.pdf", {96, 384}, true}};
     if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
         !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
-        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6)) {
+        !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6) ||
+        !MakeJpxPdf(documents[6].pdf, 2480, 3508, 300) || !MakeJpxPdf(documents[7].pdf, 4000, 3000, 96)) {
         std::fprintf(stderr, "could not make the PDFs\n");
         return {};
     }
@@ -325,22 +348,26 @@ int main(int argc, char** argv) {
         bench::RunChild({"/usr/bin/pdftoppm", (dir / "none.pdf").string(), (dir / "none" / "p").string()}, true);
     std::printf("a process that renders nothing: ours %.1f MiB, %.3f s cpu; pdftoppm %.1f MiB, %.3f s cpu\n",
                 ourStart.peakKiB / 1024.0, ourStart.cpuSeconds, theirStart.peakKiB / 1024.0, theirStart.cpuSeconds);
-    std::printf("load average before: %s; %d pairs, ours and pdftoppm in turn, at %d dpi; BMP beside PPM\n",
+    std::printf("load average before: %s; %d pairs, ours and pdftoppm in turn, at %d dpi unless the row says; "
+                "BMP beside PPM\n",
                 LoadAverage().c_str(), repeats, kDpi);
 
     PrintHeader();
     double jpegOurs = 0, jpegTheirs = 0, jpegOurCpu = 0, jpegTheirCpu = 0;
     for (const Document& d : documents) {
-        const double pageMiB = LargestPageMiB(d.pdf, kDpi);
-        for (const std::string format : {"jpg", "png", "bmp"}) {
-            if (format == "png" && d.kind == "album" && !albumPng) continue;
-            const Row row = Compare(repeats, d.pdf, format, dir);
-            PrintRow(d.kind, format, row, pageMiB);
-            if (format == "jpg" && !row.failed) {
-                jpegOurs += row.ourWall;
-                jpegTheirs += row.theirWall;
-                jpegOurCpu += row.ourCpu;
-                jpegTheirCpu += row.theirCpu;
+        for (const int dpi : d.dpis) {
+            const double pageMiB = LargestPageMiB(d.pdf, dpi);
+            const std::string what = dpi == kDpi ? d.kind : d.kind + "@" + std::to_string(dpi);
+            for (const std::string format : {"jpg", "png", "bmp"}) {
+                if (format == "png" && d.large && !albumPng) continue;
+                const Row row = Compare(repeats, d.pdf, format, dpi, dir);
+                PrintRow(what, format, row, pageMiB);
+                if (format == "jpg" && !row.failed) {
+                    jpegOurs += row.ourWall;
+                    jpegTheirs += row.theirWall;
+                    jpegOurCpu += row.ourCpu;
+                    jpegTheirCpu += row.theirCpu;
+                }
             }
         }
     }

@@ -11,7 +11,7 @@ packages=(
   python3 openssl
   python3-img2pdf python3-pil
   libgs-dev ghostscript libpoppler-cpp-dev libpoppler-private-dev poppler-utils qpdf
-  libjpeg-dev libpixman-1-dev libpng-dev poppler-data
+  libjpeg-dev libpixman-1-dev libpng-dev zlib1g-dev poppler-data
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
   libwebkit2gtk-4.1-dev

@@ -1,6 +1,7 @@
 #include "PageContentScan.h"
 
 #include <GfxState.h>
+#include <Stream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,24 @@ bool PageContentScan::patchMeshShadedFill(GfxState*, GfxPatchMeshShading*) {
     return true;
 }
 
+void PageContentScan::Count(const Object* ref, Stream* str) {
+    if (ref && ref->isRef()) ++m_drawn[ref->getRef()];
+    if (!str || !str->getDict()) return;
+    for (const char* key : {"SMask", "Mask"}) {
+        const Object& mask = str->getDict()->lookupNF(key);
+        if (mask.isRef()) ++m_drawn[mask.getRef()];
+    }
+}
+
+int PageContentScan::TimesDrawn(Ref ref) const {
+    const auto drawn = m_drawn.find(ref);
+    return drawn == m_drawn.end() ? 0 : drawn->second;
+}
+
 // The base calls read an inline picture's data past, so the content after it is read right.
 void PageContentScan::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool interpolate, bool inlineImg) {
+    Count(ref);
     m_other = true;
     OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
 }
@@ -46,6 +62,7 @@ void PageContentScan::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 void PageContentScan::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                                       int maskHeight, bool maskInvert, bool maskInterpolate) {
+    Count(ref, str);
     m_other = true;
     OutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth, maskHeight,
                                maskInvert, maskInterpolate);
@@ -55,6 +72,7 @@ void PageContentScan::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* 
                                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
                                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
                                           bool maskInterpolate) {
+    Count(ref, str);
     m_other = true;
     OutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                    maskHeight, maskColorMap, maskInterpolate);
@@ -157,6 +175,7 @@ bool PageContentScan::TurnedPlacement(const double* ctm, Turned& turned) {
 
 void PageContentScan::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg) {
+    Count(ref);
     Placement placement;
     Function** transfer = state->getTransfer();
     const bool plain = !inlineImg && ref && ref->isRef() && !maskColors && colorMap && colorMap->isOk() &&

@@ -7,6 +7,8 @@
 
 #include <OutputDev.h>
 
+#include <map>
+
 class PageContentScan : public OutputDev {
 public:
     // True when the page drew at least one picture and only pictures that BandImage draws, and
@@ -74,9 +76,15 @@ public:
     };
     static bool TurnedPlacement(const double* ctm, Turned& turned);
 
+    // How many times the page drew the picture object `ref`, as a picture or as another's mask.
+    int TimesDrawn(Ref ref) const;
+
 private:
     static bool BandColours(GfxImageColorMap& colorMap);
+    // Counts the picture `ref` (may be null) and, with `str`, the mask its dictionary names.
+    void Count(const Object* ref, Stream* str = nullptr);
 
     int m_pictures = 0;
     bool m_other = false;
+    std::map<Ref, int> m_drawn;
 };

@@ -17,6 +17,7 @@
 #include "BandImage.h"
 #include "CPdfPageRenderer.h"
 #include "PageContentScan.h"
+#include "PagePictureHold.h"
 
 // poppler's device, but one that can be told to stop: poppler asks `AbortCheck` between the
 // page's drawing operations, and an image is the longest single operation, so one that comes
@@ -66,6 +67,7 @@ public:
     void EndBands() {
         m_banded = false;
         m_pictures.clear();
+        m_places.clear();
         m_bandRows.reset();
     }
     void startPage(int pageNum, GfxState* state, XRef* xref) override {
@@ -76,9 +78,13 @@ public:
         SplashOutputDev::startPage(pageNum, state, xref);
     }
 
+    // The page's held pictures (may be null): what Splash reads itself is released first.
+    void SetHold(PagePictureHold* hold) { m_hold = hold; }
+
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
         if (Stopped()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+        ReleaseHeld(ref);
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
@@ -87,12 +93,21 @@ public:
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
         if (m_banded && DrawBandPicture(state, ref, width, height, colorMap, interpolate)) return;
+        // In bands, a held picture's stream may have been read or closed by its BandImage: one
+        // fetched anew is drawn.
+        Object fresh;
+        if (ReleaseHeld(ref) && m_banded) {
+            fresh = ref->fetch(m_xref);
+            if (!fresh.isStream()) return;
+            str = fresh.getStream();
+        }
         SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
     }
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
         if (Stopped()) return;
+        ReleaseHeld(ref);
         SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                          maskHeight, maskInvert, maskInterpolate);
     }
@@ -100,11 +115,19 @@ public:
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override {
         if (Stopped()) return;
+        ReleaseHeld(ref);
         SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
                                              maskWidth, maskHeight, maskColorMap, maskInterpolate);
     }
 
 private:
+    // True when `ref` was held: it is not any more.
+    bool ReleaseHeld(const Object* ref) {
+        if (!m_hold || !m_hold->Holds(ref)) return false;
+        m_hold->Release(ref->getRef());
+        return true;
+    }
+
     // The band's rows of the page's next picture; false when it is not one BandImage draws.
     bool DrawBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate) {
@@ -114,16 +137,18 @@ private:
             return DrawTurnedBandPicture(state, ref, width, height, colorMap, interpolate);
         }
         const size_t index = m_picture++;
-        // Every band meets the page's pictures in the same order.
+        // Every band meets the page's pictures in the same order. Each keeps the place the first
+        // band gave it, on the whole page's own transform: a band's moved transform can round
+        // an edge that falls on a row's boundary to the row before.
         if (index == m_pictures.size()) {
             m_pictures.push_back(BandImage::Open(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
                                                  at.scaledWidth, at.scaledHeight));
+            m_places.push_back({at.x0, at.y0 + m_top, at.scaledWidth, at.scaledHeight});
         }
         BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
-        if (!picture || picture->Turned().scaledWidth != 0 || picture->ScaledWidth() != at.scaledWidth ||
-            picture->ScaledHeight() != at.scaledHeight) {
-            return false;
-        }
+        if (!picture || picture->Turned().scaledWidth != 0 || index >= m_places.size()) return false;
+        at = m_places[index];
+        at.y0 -= m_top;
         SplashBitmap* band = getBitmap();
         const int first = std::max(0, -at.y0);
         const int last = std::min(at.scaledHeight, band->getHeight() - at.y0);
@@ -161,6 +186,7 @@ private:
             if (m_top != 0 || !PageContentScan::TurnedPlacement(state->getCTM(), turned)) return false;
             m_pictures.push_back(BandImage::OpenTurned(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
                                                        turned, m_stop));
+            m_places.emplace_back();  // kept in its BandImage
             // Stopped while its samples were read: the page is left.
             if (Stopped()) return true;
         }
@@ -177,6 +203,7 @@ private:
     }
 
     const std::atomic<bool>* m_stop = nullptr;
+    PagePictureHold* m_hold = nullptr;
     std::function<void()> m_onOperation;
     bool m_banded = false;
     double m_pageCtm[6] = {};
@@ -185,20 +212,37 @@ private:
     XRef* m_xref = nullptr;
     size_t m_picture = 0;  // the band's next picture
     std::vector<std::unique_ptr<BandImage>> m_pictures;
+    std::vector<PageContentScan::Placement> m_places;  // each upright picture's place on the whole page
     std::unique_ptr<SplashBitmap> m_bandRows;  // the band's rows of a picture, reused band to band
 };
 
 PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
     // Opened as poppler::document::load_from_file opens it: read from the file as pages need it.
     m_doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(fileName), GooString(""), GooString(""));
+    m_hold = std::make_unique<PagePictureHold>();
 }
 
-// The device goes before the document its fonts were loaded from.
-PdfCoreDocument::~PdfCoreDocument() { m_device.reset(); }
+// The device goes before the document its fonts were loaded from, and the held pictures before
+// the table they stand in.
+PdfCoreDocument::~PdfCoreDocument() {
+    m_device.reset();
+    m_hold->ReleaseAll();
+}
 
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 namespace {
+
+// Decoded JPEG 2000 pictures held for a page drawn whole (a 4000 x 3000 photo is 144 MB).
+constexpr size_t kHeldForAWholePage = size_t{256} << 20;
+
+// Releases the held pictures when a drawing ends, however it ends; none when `hold` is null.
+struct ReleaseAtEnd {
+    PagePictureHold* hold;
+    ~ReleaseAtEnd() {
+        if (hold) hold->ReleaseAll();
+    }
+};
 
 SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
     if (layout == Gdiplus::encode::Layout::kRgb) return splashModeRGB8;
@@ -227,6 +271,7 @@ bool PdfCoreDocument::PrepareDevice(int index, int width, int height, unsigned i
         device->setVectorAntialias((hints & poppler::page_renderer::antialiasing) != 0);
         device->setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
         device->SetOperationHook(m_operationHook);
+        device->SetHold(m_hold.get());
         device->startDoc(m_doc.get());
         m_device = std::move(device);
         m_hints = hints;
@@ -250,6 +295,9 @@ RenderedPage* PdfCoreDocument::PageOfSurface() {
 
 RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
                                     Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
+    // What DrawInBands held for this page serves its drawing; nothing is held after it.
+    if (index != m_heldPage) m_hold->ReleaseAll();
+    const ReleaseAtEnd release{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
     // The whole page as a slice of the given size: poppler would round the sides instead. The
     // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
@@ -271,13 +319,26 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
                                                     int bandRows,
                                                     const std::function<bool(const RenderedPage&, int)>& use) {
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
+    Page* page = m_doc->getPage(index + 1);
+    if (!page) return Bands::kFailed;
+    // The page is gone through more than once: its JPEG 2000 pictures stay decoded from the look
+    // to the last band, or to the page drawn whole, each one that is drawn once on the page.
+    m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
+    m_heldPage = index;
+    ReleaseAtEnd release{m_hold.get()};
     // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
                             nullptr, nullptr, false);
-    if (!scan.OnlyBandPictures()) return Bands::kWhole;
-    Page* page = m_doc->getPage(index + 1);
-    if (!page) return Bands::kFailed;
+    for (const Ref ref : m_hold->Held()) {
+        if (scan.TimesDrawn(ref) != 1) m_hold->Release(ref);
+    }
+    if (!scan.OnlyBandPictures()) {
+        // Drawn whole, the page decodes its pictures one at a time: only so much stays held.
+        m_hold->KeepWithin(kHeldForAWholePage);
+        release.hold = nullptr;
+        return Bands::kWhole;
+    }
     // The transform of the whole page, as poppler makes it for a slice the size of the page.
     PDFRectangle box;
     bool crop = true;

@@ -13,6 +13,7 @@
 #include "GdiPlusEncode.h"
 
 class PDFDoc;
+class PagePictureHold;
 class StoppableSplashOutputDev;
 struct RenderedPage;
 
@@ -68,6 +69,10 @@ private:
     RenderedPage* PageOfSurface();
 
     std::unique_ptr<PDFDoc> m_doc;
+    // The JPEG 2000 pictures of page m_heldPage, from DrawInBands's look through it to its last
+    // band or its whole drawing.
+    std::unique_ptr<PagePictureHold> m_hold;
+    int m_heldPage = -1;
     std::function<void()> m_operationHook;
     // Made by the first Draw, again when the hints or the layout change.
     std::unique_ptr<StoppableSplashOutputDev> m_device;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
+#include <zlib.h>
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,22 +42,26 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::string colorSpace;  // "/DeviceRGB" or "/DeviceGray"
-    std::string filter;      // "" or "/DCTDecode"
+    std::string filter;      // "" or a filter's name, "/DCTDecode", "/JPXDecode"...
     double x = 0, y = 0, w = 0, h = 0;
+    int sameAs = -1;  // draws picture `sameAs`'s object instead of its own
 };
 
 // `profiles` (ICC profiles by colour space, as cameras embed one) puts the pictures of those
 // colour spaces in /ICCBased colours over them.
+// `after` is drawing that follows the pictures.
 bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, const std::vector<Picture>& pictures,
-                     const std::map<std::string, std::string>& profiles = {}, int rotate = 0) {
+                     const std::map<std::string, std::string>& profiles = {}, int rotate = 0,
+                     const std::string& after = {}) {
     std::string content;
     std::string xobjects;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const Picture& p = pictures[i];
         content += "q " + std::to_string(p.w) + " 0 0 " + std::to_string(p.h) + " " + std::to_string(p.x) + " " +
-                   std::to_string(p.y) + " cm /Im" + std::to_string(i) + " Do Q\n";
+                   std::to_string(p.y) + " cm /Im" + std::to_string(p.sameAs >= 0 ? p.sameAs : i) + " Do Q\n";
         xobjects += "/Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
     }
+    content += after;
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " + std::to_string(pageHeight) +
@@ -97,25 +103,65 @@ std::string Grain(int width, int height, int comps) {
     return data;
 }
 
+// `data` as /FlateDecode holds it.
+std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  data.size(), 6) != Z_OK) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+// `data` as /LZWDecode holds it: every byte a nine-bit code, the table cleared before it would
+// need ten bits.
+std::string Lzw(const std::string& data) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t code) {
+        bits = (bits << 9) | code;
+        for (count += 9; count >= 8; count -= 8) out.push_back(static_cast<char>(bits >> (count - 8)));
+    };
+    put(256);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i > 0 && i % 250 == 0) put(256);
+        put(static_cast<unsigned char>(data[i]));
+    }
+    put(257);
+    if (count > 0) out.push_back(static_cast<char>(bits << (8 - count)));
+    return out;
+}
+
+// `data` as /RunLengthDecode holds it: runs of up to 128 literal bytes.
+std::string RunLength(const std::string& data) {
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 128) {
+        const size_t n = std::min<size_t>(128, data.size() - at);
+        out.push_back(static_cast<char>(n - 1));
+        out.append(data, at, n);
+    }
+    out.push_back(static_cast<char>(128));
+    return out;
+}
+
 class PdfCoreRenderTest : public ::testing::Test {
 protected:
     // poppler's global settings live while a poppler-cpp document does, as in a run.
-    PdfCoreRenderTest() {
-        EXPECT_TRUE(pdf_fixtures::WritePdf(Pdf("settings.pdf"), {"<< /Type /Catalog /Pages 2 0 R >>",
-                                                                  "<< /Type /Pages /Kids [] /Count 0 >>"}));
-        m_settings.reset(poppler::document::load_from_file(Pdf("settings.pdf").string()));
-    }
+    PdfCoreRenderTest() : m_settings(pdf_image_test::PopplerSettings(m_dir.path())) { EXPECT_TRUE(m_settings); }
 
     fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
 
-    // A photo as /usr/bin/convert makes one, in JPEG.
-    std::string Photo(int width, int height) {
-        const fs::path jpeg = m_dir.path() / ("photo" + std::to_string(width) + ".jpg");
+    // A photo as /usr/bin/convert makes one, in JPEG ("jpg") or JPEG 2000 ("jp2").
+    std::string Photo(int width, int height, const std::string& format = "jpg") {
+        const fs::path file = m_dir.path() / ("photo" + std::to_string(width) + "." + format);
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         EXPECT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", size, "-seed", "5", "plasma:", "-attenuate",
-                                               "2", "+noise", "Gaussian", "-quality", "90", jpeg.string()}),
+                                               "2", "+noise", "Gaussian", "-quality", "90", file.string()}),
                   0);
-        return ReadAll(jpeg);
+        return ReadAll(file);
     }
 
     // The page's rows (without padding) drawn whole.
@@ -132,6 +178,38 @@ protected:
         return rows;
     }
 
+    // The page drawn in bands on a thread of its own, stopped once that thread has read `readBeforeStop`
+    // bytes: what came of it, the bytes it read in all and the bands it drew.
+    struct StoppedDrawing {
+        PdfCoreDocument::Bands drawn = PdfCoreDocument::Bands::kFailed;
+        uint64_t read = 0;
+        int bands = 0;
+    };
+    static StoppedDrawing DrawStoppedAfterReading(PdfCoreDocument& core, int dpi, int width, int height, int bandRows,
+                                                  uint64_t readBeforeStop) {
+        StoppedDrawing result;
+        std::atomic<bool> stop{false};
+        std::atomic<pid_t> workerId{0};
+        std::atomic<uint64_t> readInAll{0};
+        std::thread worker([&] {
+            const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+            workerId = ::gettid();
+            result.drawn = core.DrawInBands(0, dpi, width, height, kHints, Layout::kRgb, &stop, bandRows,
+                                            [&](const RenderedPage&, int) { return ++result.bands > 0; });
+            readInAll = pdf_image_test::BytesReadBy(::gettid()) - before;
+        });
+        while (workerId == 0) std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readInAll == 0 && pdf_image_test::BytesReadBy(workerId) < readBeforeStop &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop = true;
+        worker.join();
+        result.read = readInAll;
+        return result;
+    }
+
     TempDir m_dir;
     std::unique_ptr<poppler::document> m_settings;
 };
@@ -140,17 +218,25 @@ protected:
 // by interpolation (below four times) and by repeated samples, in every layout, one filling the
 // page as an album's does and others at fractional places, cut by bands of several heights.
 // The same in ICC colours too, as a camera's JPEG carries its profile (one far from the
-// screen's, so the order of enlarging and turning into colours shows).
+// screen's, so the order of enlarging and turning into colours shows). Pictures in every
+// filter that bands: JPEG, JPEG 2000 (one of them drawn twice), Flate, LZW, RunLength and none.
 TEST_F(PdfCoreRenderTest, BandsOfAPageOfPicturesMatchTheWholePage) {
     const std::string photo = Photo(300, 200);
     const std::string rgb = pdf_image_test::IccProfile("a98.icc");
     const std::string gray = pdf_image_test::IccProfile("default_gray.icc");
     ASSERT_FALSE(rgb.empty());
     ASSERT_FALSE(gray.empty());
+    const std::string jpx = Photo(40, 30, "jp2");
+    const std::string grain = Grain(19, 13, 3);
     const std::vector<Picture> pictures = {
         {photo, 300, 200, "/DeviceRGB", "/DCTDecode", 0, 0, 225, 150},
         {Grain(31, 17, 1), 31, 17, "/DeviceGray", "", 10.3, 20.7, 61.9, 40.13},
         {Grain(23, 41, 3), 23, 41, "/DeviceRGB", "", 150.45, 60.2, 70.1, 80.77},
+        {jpx, 40, 30, "/DeviceRGB", "/JPXDecode", 80.2, 95.6, 50.3, 40.9},
+        {Deflated(grain), 19, 13, "/DeviceRGB", "/FlateDecode", 5.5, 70.25, 30.1, 25.3},
+        {Lzw(grain), 19, 13, "/DeviceRGB", "/LZWDecode", 40.7, 5.1, 28.4, 33.3},
+        {RunLength(grain), 19, 13, "/DeviceRGB", "/RunLengthDecode", 190.1, 110.3, 30.6, 20.2},
+        {jpx, 40, 30, "/DeviceRGB", "/JPXDecode", 120.3, 8.4, 45.5, 34.2, 3},
     };
     struct Album {
         std::string name;
@@ -250,6 +336,73 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
     }
 }
 
+// A page's picture is decoded once, as a whole page draws it, whatever its filter, though the
+// page is looked through first and then drawn band by band: poppler's JPEG 2000 stream decodes
+// the whole picture whenever its parameters are asked, which every pass over the page does.
+// Counted by the bytes this thread reads: a decode reads the picture's bytes from the file.
+// A page drawn whole after the look (a shape after its picture) reads it once too; so does one
+// of bilevel CCITT, as img2pdf wraps a fax TIFF (pages of 1-bit pictures are drawn whole).
+TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
+    using Bands = PdfCoreDocument::Bands;
+    const std::string grain = Grain(600, 400, 3);
+    const std::string jpx = Photo(600, 400, "jp2");
+    const std::string shape = "0 0 1 rg 0 0 20 20 re f\n";
+    const struct {
+        const char* name;
+        std::string data;
+        const char* filter;
+        std::string after;  // drawing after the picture
+        Bands drawn;
+    } cases[] = {
+        {"jpx.pdf", jpx, "/JPXDecode", "", Bands::kDrawn},
+        {"jpx-shape.pdf", jpx, "/JPXDecode", shape, Bands::kWhole},
+        {"dct.pdf", Photo(600, 400), "/DCTDecode", "", Bands::kDrawn},
+        {"flate.pdf", Deflated(grain), "/FlateDecode", "", Bands::kDrawn},
+        {"lzw.pdf", Lzw(grain), "/LZWDecode", "", Bands::kDrawn},
+        {"lzw-shape.pdf", Lzw(grain), "/LZWDecode", shape, Bands::kWhole},
+        {"runlength.pdf", RunLength(grain), "/RunLengthDecode", "", Bands::kDrawn},
+        {"raw.pdf", grain, "", "", Bands::kDrawn},
+    };
+    struct Page {
+        std::string name;
+        int dpi, width, height;
+        Bands drawn;
+    };
+    std::vector<Page> pages;
+    for (const auto& c : cases) {
+        const Picture picture{c.data, 600, 400, "/DeviceRGB", c.filter, 0, 0, 450, 300};
+        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 450, 300, {picture}, {}, 0, c.after));
+        pages.push_back({c.name, 192, 1200, 800, c.drawn});
+    }
+    const fs::path tiff = m_dir.path() / "fax.tif";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "1200x900", "-seed", "5", "plasma:",
+                                           "-monochrome", "-density", "72", "-compress", "Group4", tiff.string()}),
+              0);
+    ASSERT_EQ(testing_support::RunProgram(
+                  {"/usr/bin/python3", "-m", "img2pdf", tiff.string(), "-o", Pdf("fax.pdf").string()}),
+              0);
+    pages.push_back({"fax.pdf", 72, 1200, 900, Bands::kWhole});
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.name);
+        const uintmax_t size = fs::file_size(Pdf(p.name));
+        PdfCoreDocument core(Pdf(p.name).string());
+        ASSERT_TRUE(core.Valid());
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        int bands = 0;
+        const Bands drawn = core.DrawInBands(0, p.dpi, p.width, p.height, kHints, Layout::kRgb, nullptr, 200,
+                                             [&](const RenderedPage&, int) { return ++bands > 0; });
+        EXPECT_EQ(drawn, p.drawn);
+        if (drawn == Bands::kWhole) {
+            const std::unique_ptr<RenderedPage> page(core.Draw(0, p.dpi, p.width, p.height, kHints, Layout::kRgb));
+            EXPECT_NE(page, nullptr);
+        }
+        EXPECT_EQ(bands, drawn == Bands::kWhole ? 0 : 4);
+        const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_GT(read, size / 2);
+        EXPECT_LT(read, size * 3 / 2) << "the file's " << size << " bytes read " << read / double(size) << " times";
+    }
+}
+
 // A stop that comes while a large photo page is drawn ends it at the band it came in: no band
 // is drawn after it. The same for a photo in ICC colours and for one on a turned page (whose
 // photo is read whole at the first band).
@@ -310,27 +463,23 @@ TEST_F(PdfCoreRenderTest, AStopWithinABandEndsItThere) {
     const std::vector<Picture> pictures = {{photo, 1200, 900, "/DeviceRGB", "/DCTDecode", 0, 0, 900, 675}};
     ASSERT_TRUE(MakePicturesPdf(Pdf("icc.pdf"), 900, 675, pictures, {{"/DeviceRGB", rgb}}));
     PdfCoreDocument core(Pdf("icc.pdf").string());
-    std::atomic<bool> stop{false};
-    std::atomic<pid_t> workerId{0};
-    std::atomic<uint64_t> readInAll{0};
-    PdfCoreDocument::Bands drawn = PdfCoreDocument::Bands::kFailed;
-    std::thread worker([&] {
-        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
-        workerId = ::gettid();
-        drawn = core.DrawInBands(0, 192, 2400, 1800, kHints, Layout::kRgb, &stop, 1800,
-                                 [](const RenderedPage&, int) { return true; });
-        readInAll = pdf_image_test::BytesReadBy(::gettid()) - before;
-    });
-    while (workerId == 0) std::this_thread::yield();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readInAll == 0 && pdf_image_test::BytesReadBy(workerId) < photo.size() / 8 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    stop = true;
-    worker.join();
-    EXPECT_EQ(drawn, PdfCoreDocument::Bands::kStopped);
-    EXPECT_LT(readInAll, photo.size() * 3 / 4);
+    const StoppedDrawing stopped = DrawStoppedAfterReading(core, 192, 2400, 1800, 1800, photo.size() / 8);
+    EXPECT_EQ(stopped.drawn, PdfCoreDocument::Bands::kStopped);
+    EXPECT_LT(stopped.read, photo.size() * 3 / 4);
+}
+
+// A stop that comes while the photo of a turned page (/Rotate 90, as img2pdf writes a phone
+// photo's EXIF orientation) is read at the first band ends the page there: a turned picture's
+// samples are all read at once, and most of the photo is never read.
+TEST_F(PdfCoreRenderTest, AStopWhileATurnedPhotoIsReadEndsThePageThere) {
+    const std::string photo = Photo(2000, 1500);
+    const std::vector<Picture> pictures = {{photo, 2000, 1500, "/DeviceRGB", "/DCTDecode", 0, 0, 1500, 1125}};
+    ASSERT_TRUE(MakePicturesPdf(Pdf("turned90.pdf"), 1500, 1125, pictures, {}, 90));
+    PdfCoreDocument core(Pdf("turned90.pdf").string());
+    const StoppedDrawing stopped = DrawStoppedAfterReading(core, 96, 1500, 2000, 500, photo.size() / 8);
+    EXPECT_EQ(stopped.drawn, PdfCoreDocument::Bands::kStopped);
+    EXPECT_EQ(stopped.bands, 0);
+    EXPECT_LT(stopped.read, photo.size() / 2) << "of the photo's " << photo.size() << " bytes";
 }
 
 // poppler asks whether to stop every few drawing operations: a page of 3,000 filled shapes

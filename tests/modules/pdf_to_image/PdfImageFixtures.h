@@ -5,10 +5,13 @@
 
 #include <sys/types.h>
 
+#include <poppler/cpp/poppler-document.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -75,6 +78,16 @@ inline bool MakeRedrawnPicturePdf(const fs::path& file, int draws, int side) {
                "<< /Type /XObject /Subtype /Image /Width " + std::to_string(side) + " /Height " +
                    std::to_string(side) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
                    std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
+}
+
+// A poppler-cpp document of no pages, made in `dir`: poppler's global settings live while one
+// does, as in a run, for tests of poppler's core.
+inline std::unique_ptr<poppler::document> PopplerSettings(const fs::path& dir) {
+    const fs::path pdf = dir / "settings.pdf";
+    if (!pdf_fixtures::WritePdf(pdf, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})) {
+        return nullptr;
+    }
+    return std::unique_ptr<poppler::document>(poppler::document::load_from_file(pdf.string()));
 }
 
 // A photo album's page as images-to-PDF makes it: one JPEG of width x height pixels (its bytes
