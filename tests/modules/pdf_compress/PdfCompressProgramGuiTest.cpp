@@ -243,9 +243,12 @@ TEST_F(PdfCompressProgramGuiTest, AHiddenOutputLeftByAKillGoesAtTheNextStart) {
 
     std::optional<Window> again;
     ASSERT_NO_FATAL_FAILURE(OpenPdfPage(again));
+    // The sub-folder the killed run made goes with its hidden output: it is left empty.
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
-    EXPECT_TRUE(left.empty()) << left.front();
+    for (const auto& entry : fs::recursive_directory_iterator(m_root / "in")) {
+        left.push_back(fs::relative(entry.path(), m_root / "in"));
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"long.pdf"});
 }
 
 // The batch ends while the close question is open: the question goes and is asked again without
