@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/intreadwrite.h>
 }
 
 #include "DemuxerLogWatch.h"
@@ -175,12 +176,6 @@ constexpr uint8_t kAsfFilePropertiesGuid[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0x
                                                 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 constexpr uint32_t kAsfBroadcastFlag = 1;
 
-uint64_t ReadLe(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
-
 bool ReadAt(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
     return offset <= uint64_t(INT64_MAX) && ::pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
 }
@@ -190,20 +185,20 @@ bool ReadAt(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
 int64_t AsfStatedLengthMs(int fd) {
     uint8_t head[30];
     if (!ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0) return -1;
-    const uint64_t headerEnd = ReadLe(head + 16, 8);
+    const uint64_t headerEnd = AV_RL64(head + 16);
     uint64_t at = sizeof head;
     uint8_t object[104];
     while (at + 24 <= headerEnd && ReadAt(fd, object, 24, at)) {
-        const uint64_t size = ReadLe(object + 16, 8);
+        const uint64_t size = AV_RL64(object + 16);
         if (std::memcmp(object, kAsfFilePropertiesGuid, 16) != 0) {
             if (size < 24) return -1;
             at += size;
             continue;
         }
         if (size < sizeof object || !ReadAt(fd, object, sizeof object, at)) return -1;
-        const uint64_t playTime = ReadLe(object + 64, 8);  // 100 ns units, preroll included
-        const uint64_t preroll = ReadLe(object + 80, 8);   // ms
-        if ((ReadLe(object + 88, 4) & kAsfBroadcastFlag) || playTime / 10000 <= preroll) return -1;
+        const uint64_t playTime = AV_RL64(object + 64);  // 100 ns units, preroll included
+        const uint64_t preroll = AV_RL64(object + 80);   // ms
+        if ((AV_RL32(object + 88) & kAsfBroadcastFlag) || playTime / 10000 <= preroll) return -1;
         return int64_t(playTime / 10000 - preroll);
     }
     return -1;
