@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SGdkBackend.h"
 #include "Utf.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 bool HasDisplay() {
     if (std::getenv("PELLORA_HEADLESS") != nullptr) return false;
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
+    SOUI::ChooseGdkBackend();
     return gtk_init_check(nullptr, nullptr) != FALSE;
 }
 

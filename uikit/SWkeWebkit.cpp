@@ -319,6 +319,8 @@ void SWkeWebkit::PlaceView() {
     m_rcPlaced = m_rcWindow;
     m_wke->wkeSetHandleOffset(m_view, m_rcWindow.left, m_rcWindow.top);
     m_wke->wkeResize(m_view, m_rcWindow.Width(), m_rcWindow.Height());
+    // The native view would take the band's presses before they reach OnMouse.
+    m_wke->wkeSetCaptionHeight(m_view, m_captionHeight.toPixelSize(GetScale()));
 }
 
 // --- messages ---

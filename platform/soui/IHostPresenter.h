@@ -27,8 +27,9 @@ public:
     virtual void OnHostAlpha(BYTE alpha) = 0;
     // The cursor shown while the pointer is over the host (a handle from LoadCursorW).
     virtual void OnHostCursor(HCURSOR cursor) = 0;
-    // The pressed pointer drags the window (SC_MOVE|HTCAPTION).
-    virtual void OnHostMoveDrag() = 0;
+    // The pressed pointer drags the window (SC_MOVE|HTCAPTION), through the window manager's
+    // own move where there is one. `ptPress`: the press's screen point ((0, 0): the pointer's).
+    virtual void OnHostMoveDrag(const CPoint& ptPress) = 0;
     // The rectangle the window system reported after the last call; false when none came.
     virtual bool TakeNativeRect(CRect* rc) = 0;
     // The focused widget takes text from the input method (TRUE), its caret at `rcCaret`

@@ -1,5 +1,7 @@
 #include "SCaption.h"
 
+#include <cstdlib>
+
 namespace SOUI {
 
 HWND SCaption::HostHwnd() const {
@@ -15,16 +17,22 @@ void SCaption::OnLButtonDown(UINT nFlags, const CPoint& pt) {
 }
 
 void SCaption::OnMouseMove(UINT nFlags, const CPoint& pt) {
-    if (!m_bDragging) {
+    if (!m_bDragging || (nFlags & MK_LBUTTON) == 0) {
+        m_bDragging = false;
         SWindow::OnMouseMove(nFlags, pt);
         return;
     }
-    // The window moves with the pointer, so the pointer keeps its client position.
+    if (std::abs(pt.x - m_ptDragStart.x) < kDragThreshold && std::abs(pt.y - m_ptDragStart.y) < kDragThreshold) {
+        return;
+    }
+    m_bDragging = false;
+    // The window system takes the pointer until the release, which never comes here.
+    ReleaseCapture();
+    ModifyState(0, WndState_PushDown);
     const HWND host = HostHwnd();
-    RECT rc{};
-    if (!::GetWindowRect(host, &rc)) return;
-    ::SetWindowPos(host, nullptr, rc.left + pt.x - m_ptDragStart.x, rc.top + pt.y - m_ptDragStart.y, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT press{m_ptDragStart.x, m_ptDragStart.y};
+    if (!::ClientToScreen(host, &press)) return;
+    ::SendMessageW(host, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(press.x, press.y));
 }
 
 void SCaption::OnLButtonUp(UINT nFlags, const CPoint& pt) {

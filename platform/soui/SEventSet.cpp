@@ -35,6 +35,11 @@ void SEventSet::RemoveAllEvents() { m_events.clear(); }
 
 bool SEventSet::isEventPresent(int id) const { return Find(id) != nullptr; }
 
+bool SEventSet::hasSubscribers(int id) const {
+    const Event* e = Find(id);
+    return e != nullptr && !e->slots.empty();
+}
+
 int SEventSet::GetEventID(LPCWSTR name) const {
     if (name == nullptr) return 0;
     for (const Event& e : m_events) {

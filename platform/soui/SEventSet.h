@@ -20,6 +20,8 @@ public:
     bool RemoveEvent(int id);
     void RemoveAllEvents();
     bool isEventPresent(int id) const;
+    // True when the event is in the set with at least one subscriber.
+    bool hasSubscribers(int id) const;
     // The id of a named event (names compare exactly), or 0.
     int GetEventID(LPCWSTR name) const;
 

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "Cursor.h"
+#include "SGdkBackend.h"
 #include "SGtkDropBridge.h"
 #include "SHostMsgIds.h"
 #include "SHostWnd.h"
 #include "SNativeChildLayer.h"
 #include "SOffscreenPresenter.h"
 #include "SResProviderPE.h"
+#include "SX11PlaceWatch.h"
 #include "Utf.h"
 
 namespace SOUI {
@@ -74,6 +76,7 @@ bool SGtkPresenter::CanPresent() {
     static const bool can = [] {
         const char* headless = std::getenv("PELLORA_HEADLESS");
         if (headless != nullptr) return false;
+        ChooseGdkBackend();
         if (gtk_init_check(nullptr, nullptr) == FALSE) return false;
         return true;
     }();
@@ -151,6 +154,7 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     g_signal_connect(m_im, "preedit-changed", G_CALLBACK(OnPreeditChanged), this);
     gtk_widget_realize(m_window);
     gtk_im_context_set_client_window(m_im, gtk_widget_get_window(m_window));
+    m_placeWatch = std::make_unique<SX11PlaceWatch>(m_window, [this] { OnPlaceMayHaveChanged(); });
 }
 
 void SGtkPresenter::OnHostShown(BOOL bShow) {
@@ -329,13 +333,17 @@ void SGtkPresenter::OnHostCursor(HCURSOR cursor) {
     gdk_window_set_cursor(area, shape.get());
 }
 
-void SGtkPresenter::OnHostMoveDrag() {
+void SGtkPresenter::OnHostMoveDrag(const CPoint& ptPress) {
     if (m_window == nullptr || !m_bMapped) return;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(m_window)));
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    // The window manager (or GDK, without one) moves the window until the button is released.
+    int x = ptPress.x;
+    int y = ptPress.y;
+    if (x == 0 && y == 0) {
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(m_window)));
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+    }
+    // The window manager (or GDK, without one) moves the window until the button is released,
+    // from the press on: the window keeps its place under the pointer. A compositor moves
+    // windows only this way.
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), 1, x, y, GDK_CURRENT_TIME);
 }
 
@@ -451,6 +459,7 @@ void SGtkPresenter::OnHostDestroyed() {
         m_im = nullptr;
     }
     m_drop.reset();
+    m_placeWatch.reset();
     if (m_window != nullptr) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -705,12 +714,40 @@ gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
 gboolean SGtkPresenter::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     if (p->m_hwnd == nullptr) return FALSE;
-    const CRect rc(e->x, e->y, e->x + e->width, e->y + e->height);
-    if (p->IsAnswerOnTheWay(rc)) return FALSE;
-    // Kept here and posted once: the host takes the newest rectangle of a burst.
-    p->m_rcKnown = rc;
-    if (!p->m_bRectPosted) p->m_bRectPosted = PostMessageW(p->m_hwnd, UM_HOST_NATIVERECT, 0, 0) != FALSE;
+    // The place a report gives may be the window's inside a frame, or out of date: the server
+    // says where it stands now.
+    CPoint origin(e->x, e->y);
+    SX11PlaceWatch::RootOrigin(p->m_window, &origin);
+    p->NoteNativeRect(CRect(origin, CSize(e->width, e->height)));
     return FALSE;
+}
+
+void SGtkPresenter::OnPlaceMayHaveChanged() {
+    if (m_hwnd == nullptr) return;
+    CPoint origin;
+    const bool got = SX11PlaceWatch::RootOrigin(m_window, &origin);
+    if (!got || origin == m_rcKnown.TopLeft()) return;
+    // The place itself, not a report: where a push went, it is the push's answer (an older
+    // push's only shows a step of a burst); anywhere else the window system decided, even where
+    // the window stood before a push.
+    const auto answer = std::find_if(m_pushed.begin(), m_pushed.end(),
+                                     [&](const Push& p) { return p.to.TopLeft() == origin; });
+    if (answer != m_pushed.end()) {
+        const bool newest = answer + 1 == m_pushed.end();
+        m_pushed.erase(m_pushed.begin(), answer + 1);
+        if (!newest) return;
+    } else {
+        m_pushed.clear();
+    }
+    m_rcKnown = CRect(origin, m_rcKnown.Size());
+    if (!m_bRectPosted) m_bRectPosted = PostMessageW(m_hwnd, UM_HOST_NATIVERECT, 0, 0) != FALSE;
+}
+
+void SGtkPresenter::NoteNativeRect(const CRect& rc) {
+    if (IsAnswerOnTheWay(rc)) return;
+    // Kept here and posted once: the host takes the newest rectangle of a burst.
+    m_rcKnown = rc;
+    if (!m_bRectPosted) m_bRectPosted = PostMessageW(m_hwnd, UM_HOST_NATIVERECT, 0, 0) != FALSE;
 }
 
 gboolean SGtkPresenter::OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer self) {

@@ -56,6 +56,7 @@
 namespace SOUI {
 
 class SGtkDropBridge;
+class SX11PlaceWatch;
 
 class SGtkPresenter : public IHostPresenter {
 public:
@@ -80,7 +81,7 @@ public:
     void OnHostCapture(BOOL bCapture) override;
     void OnHostAlpha(BYTE alpha) override;
     void OnHostCursor(HCURSOR cursor) override;
-    void OnHostMoveDrag() override;
+    void OnHostMoveDrag(const CPoint& ptPress) override;
     bool TakeNativeRect(CRect* rc) override;
     void OnHostIme(BOOL bOn, const CRect& rcCaret) override;
     bool TakePreedit(SStringW* text, int* cursor) override;
@@ -152,6 +153,10 @@ private:
     void PostKey(const GdkEventKey* e, UINT vk);
     static gboolean OnFocus(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+    // A frame of the window manager's moved or came: the place is asked of the server.
+    void OnPlaceMayHaveChanged();
+    // What the window system reports, unless it only shows a push on its way.
+    void NoteNativeRect(const CRect& rc);
     static gboolean OnMapChanged(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
@@ -202,6 +207,7 @@ private:
     std::deque<Preedit> m_preedits;
     // Drags over the area go to the window's registered drop target.
     std::unique_ptr<SGtkDropBridge> m_drop;
+    std::unique_ptr<SX11PlaceWatch> m_placeWatch;
 };
 
 }  // namespace SOUI

@@ -294,8 +294,8 @@ void SHostWnd::OnNativeAlpha(BYTE alpha) {
     if (m_presenter != nullptr) m_presenter->OnHostAlpha(alpha);
 }
 
-void SHostWnd::OnNativeMoveDrag() {
-    if (m_presenter != nullptr) m_presenter->OnHostMoveDrag();
+void SHostWnd::OnNativeMoveDrag(const POINT& ptPress) {
+    if (m_presenter != nullptr) m_presenter->OnHostMoveDrag(CPoint(ptPress));
 }
 
 void SHostWnd::OnNativeTitle(LPCWSTR title) {
@@ -387,6 +387,14 @@ void SHostWnd::UpdateLayout() {
 
 SWND SHostWnd::MouseTarget(const CPoint& pt) const { return m_root->SwndFromPoint(pt); }
 
+SWND SHostWnd::PressTarget(SWND hit) {
+    for (SWindow* w = SWindow::GetWindowFromSwnd(hit); w != nullptr; w = w->GetParent()) {
+        if (w->IsClass(L"caption")) return w->GetSwnd();
+        if (w->TakesClick()) break;
+    }
+    return hit;
+}
+
 void SHostWnd::SetHover(SWND swnd, const CPoint& pt) {
     if (swnd == m_hover) return;
     const SWND old = m_hover;
@@ -434,7 +442,8 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetHover(hover, pt);
         UpdateCursor();
     }
-    const SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
+    SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
+    if (m_capture == 0 && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) target = PressTarget(target);
     SWindow* w = SWindow::GetWindowFromSwnd(target);
     if (w == nullptr || w->IsDisabled(TRUE)) return;
     if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK) SetFocusCues(false);

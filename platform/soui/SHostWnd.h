@@ -171,6 +171,9 @@ private:
     // or the widget it belongs to (a row's widget inside a hovered list) changed since.
     void UpdateHoverTip(bool bNewTool);
     SWND MouseTarget(const CPoint& pt) const;
+    // Where a left press on `hit` goes: the caption around it when nothing between takes clicks
+    // (an empty area of a caption or a part moves the window), else `hit`.
+    static SWND PressTarget(SWND hit);
     void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
     WORD ModifierState() const;
     // The cursor of the capture widget, else of the hovered one, else the arrow.
@@ -188,7 +191,7 @@ private:
     void OnNativeState(UINT sizeType) override;
     void OnNativeCapture(bool captured) override;
     void OnNativeAlpha(BYTE alpha) override;
-    void OnNativeMoveDrag() override;
+    void OnNativeMoveDrag(const POINT& ptPress) override;
     void OnNativeTitle(LPCWSTR title) override;
     // Presents the window; a disabled one then presents the shown windows it owns (tool windows
     // by layout or style aside), oldest first, and in turn those of each that is disabled too: a modal dialog's

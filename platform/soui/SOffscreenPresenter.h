@@ -19,7 +19,10 @@ public:
     void OnHostCapture(BOOL bCapture) override { m_bCaptured = bCapture != FALSE; }
     void OnHostAlpha(BYTE alpha) override { m_alpha = alpha; }
     void OnHostCursor(HCURSOR cursor) override { m_cursor = cursor; }
-    void OnHostMoveDrag() override { ++m_moveDrags; }
+    void OnHostMoveDrag(const CPoint& ptPress) override {
+        ++m_moveDrags;
+        m_ptMoveDrag = ptPress;
+    }
     bool TakeNativeRect(CRect*) override { return false; }
     void OnHostIme(BOOL bOn, const CRect& rcCaret) override {
         m_bImeOn = bOn != FALSE;
@@ -41,6 +44,8 @@ public:
     BYTE GetAlpha() const { return m_alpha; }
     HCURSOR GetCursor() const { return m_cursor; }
     int GetMoveDragCount() const { return m_moveDrags; }
+    // The press point of the last move drag.
+    CPoint GetMoveDragPoint() const { return m_ptMoveDrag; }
     bool IsImeOn() const { return m_bImeOn; }
     CRect GetImeCaret() const { return m_rcImeCaret; }
     SStringW GetTitle() const { return m_title; }
@@ -58,6 +63,7 @@ private:
     BYTE m_alpha = 0xFF;
     HCURSOR m_cursor = nullptr;
     int m_moveDrags = 0;
+    CPoint m_ptMoveDrag;
     bool m_bImeOn = false;
     CRect m_rcImeCaret;
     SStringW m_title;

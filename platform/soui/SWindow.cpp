@@ -681,6 +681,16 @@ void SWindow::OnMouseMove(UINT /*nFlags*/, const CPoint& pt) {
     if ((m_dwState & WndState_PushDown) != 0 && !m_rcWindow.PtInRect(pt)) ModifyState(0, WndState_PushDown);
 }
 
+bool SWindow::TakesClick() const {
+    // Kinds with no press handling of their own; any other kind takes its presses.
+    static constexpr LPCWSTR kPassive[] = {L"window", L"text", L"icon", L"img", L"stretch"};
+    const bool passive = std::any_of(std::begin(kPassive), std::end(kPassive),
+                                     [this](LPCWSTR name) { return SameClassName(GetObjectClass(), name); });
+    if (!passive || WantsCommandOnClick() || IsFocusable()) return true;
+    return m_evtSet.hasSubscribers(EventLButtonDown::EventID) || m_evtSet.hasSubscribers(EventLButtonUp::EventID) ||
+           m_evtSet.hasSubscribers(EventCmd::EventID);
+}
+
 void SWindow::OnLButtonDown(UINT /*nFlags*/, const CPoint& pt) {
     SetCapture();
     ModifyState(WndState_PushDown, 0);

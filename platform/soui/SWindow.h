@@ -158,6 +158,10 @@ public:
     virtual void SetCheck(BOOL bCheck);
     BOOL IsMsgTransparent() const { return m_bMsgTransparent ? TRUE : FALSE; }
     BOOL IsFocusable() const { return m_bFocusable ? TRUE : FALSE; }
+    // False for a press that means nothing to this widget: a plain container, text or picture
+    // that fires no command, takes no focus and has no press, release or command subscriber.
+    // Such a press inside a caption is the caption's (the host routes it there).
+    virtual bool TakesClick() const;
     // The "cursor" attribute (a name CursorIdFromName knows); empty: the host's arrow.
     SStringW GetCursorName() const { return m_strCursor; }
     void SetFocusable(BOOL b) { m_bFocusable = b != FALSE; }

@@ -21,7 +21,9 @@ public:
     // A layered window's constant alpha (255: opaque).
     virtual void OnNativeAlpha(BYTE alpha) = 0;
     // SC_MOVE|HTCAPTION: the pressed pointer drags the window until the button is released.
-    virtual void OnNativeMoveDrag() = 0;
+    // `ptPress` is where the press that began it was, on the screen ((0, 0): where the pointer
+    // is), so the window keeps its place under the pointer as on Windows.
+    virtual void OnNativeMoveDrag(const POINT& ptPress) = 0;
     // SetWindowTextW changed the title. Sinks that show no title need not listen.
     virtual void OnNativeTitle(LPCWSTR /*title*/) {}
     // SetForegroundWindow on the owner thread: the window asks to be brought to the user.

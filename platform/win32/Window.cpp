@@ -401,7 +401,7 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CLOSE:
         DestroyWindow(hwnd);
@@ -425,7 +425,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
             // The drag takes the mouse, as Windows' move loop does: the capture ends first.
             if ((wParam & 0x000F) != HTCAPTION) break;
             if (GetCapture() != nullptr) ReleaseCapture();
-            NotifySink(hwnd, [](INativeSink& s) { s.OnNativeMoveDrag(); });
+            // By the mouse, lParam is the pointer's screen point.
+            NotifySink(hwnd, [lParam](INativeSink& s) {
+                s.OnNativeMoveDrag(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            });
             break;
         default:
             break;

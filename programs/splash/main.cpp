@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string>
 
+#include "SGdkBackend.h"
+
 namespace {
 
 constexpr char kTitle[] = "PelloraRODiver";
@@ -260,6 +262,7 @@ int main(int argc, char** argv) {
     // (it may have died before the line above took effect).
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!ProcessAlive(options.parentPid)) return 3;
+    SOUI::ChooseGdkBackend();
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "%s: no display\n", argv[0]);
         return 1;

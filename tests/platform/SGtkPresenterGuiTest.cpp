@@ -808,3 +808,47 @@ TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPicture
     EXPECT_TRUE(gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr));
     g_object_unref(shot);
 }
+
+namespace {
+
+// The host's record of where its window stands on the screen.
+CPoint RecordedPlace(const SHostWnd& host) {
+    CRect rc;
+    ::GetWindowRect(host.GetHwnd(), &rc);
+    return rc.TopLeft();
+}
+
+}  // namespace
+
+TEST_F(GtkHostTest, TheHostKnowsWhereItStandsWhenAFrameAroundItMovesWithoutAWord) {
+    // A reparenting window manager, played by this test: it puts the window into a frame at 0,0
+    // and configures it there (the window's own report then says 0,0), and moves the frame later
+    // without telling the window, as openbox may at map time.
+    SHostWnd host(L"LAYOUT:main");
+    SGtkPresenter* presenter = Show(host, 40, 30);
+    ASSERT_NE(presenter, nullptr);
+    const Window client = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(presenter->GetGtkWindow())));
+    const Window root = DefaultRootWindow(display);
+    const Window frame = XCreateSimpleWindow(display, root, 0, 0, 200, 120, 0, 0, 0);
+    XMapWindow(display, frame);
+    XReparentWindow(display, client, frame, 0, 0);
+    XMoveResizeWindow(display, client, 0, 0, 200, 120);
+    XSync(display, False);
+    PumpUntil([&] { return RecordedPlace(host) == CPoint(0, 0); }, 1);
+
+    const struct {
+        int x, y;
+    } kMoves[] = {{310, 170}, {25, 400}, {0, 0}, {600, 8}};
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+        XMoveWindow(display, frame, m.x, m.y);
+        XSync(display, False);
+        EXPECT_TRUE(PumpUntil([&] { return RecordedPlace(host) == CPoint(m.x, m.y); }))
+            << "the host believes it stands at " << RecordedPlace(host).x << "," << RecordedPlace(host).y;
+    }
+
+    // Out of the frame again before it goes (its children would go with it).
+    XReparentWindow(display, client, root, 0, 0);
+    XDestroyWindow(display, frame);
+    XSync(display, False);
+}

@@ -565,17 +565,95 @@ TEST_F(HostTest, ACaptionDoubleClickMaximisesAndRestoresOnlyAResizableHost) {
         host.GetWindowRect(&rc);
         EXPECT_EQ(rc, c.maximises ? CRect(0, 0, 800, 600) : CRect(50, 60, 250, 160));
 
-        // A drag on the caption moves a normal window, never a maximised one.
+        // A drag on the caption hands a normal window to the window system's move, from the
+        // press's screen point, never a maximised one.
+        SOffscreenPresenter* presenter = Recorder(host);
         KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
         KitTestApp::PostMouse(host, WM_MOUSEMOVE, 120, 15, MK_LBUTTON);
         KitTestApp::PostMouse(host, WM_LBUTTONUP, 120, 15);
-        host.GetWindowRect(&rc);
-        EXPECT_EQ(rc, c.maximises ? CRect(0, 0, 800, 600) : CRect(70, 65, 270, 165));
+        EXPECT_EQ(presenter->GetMoveDragCount(), c.maximises ? 0 : 1);
+        if (!c.maximises) {
+            EXPECT_EQ(presenter->GetMoveDragPoint(), CPoint(150, 70));
+        }
 
         doubleClick();
         EXPECT_FALSE(::IsZoomed(host));
         host.GetWindowRect(&rc);
-        EXPECT_EQ(rc, c.maximises ? CRect(50, 60, 250, 160) : CRect(70, 65, 270, 165));
+        EXPECT_EQ(rc, CRect(50, 60, 250, 160));
+        EXPECT_EQ(presenter->GetMoveDragCount(), c.maximises ? 0 : 1) << "a double click moved the window";
+    }
+}
+
+TEST_F(HostTest, ACaptionMovesTheWindowOnlyOnceThePointerLeavesTheClick) {
+    kit.WriteRes("layout", "cap.xml",
+                 "<SOUI width='200' height='100'><root><caption name='cap' pos='0,0,-0,30'/></root></SOUI>");
+    SHostWnd host(L"LAYOUT:cap");
+    ASSERT_NE(host.Create(), nullptr);
+    host.SetWindowPos(nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    host.ShowWindow(SW_SHOW);
+    SOffscreenPresenter* presenter = Recorder(host);
+    const struct {
+        int dx, dy;
+        WPARAM keys;  // held during the move
+        bool moves;
+    } kCases[] = {
+        {3, 3, MK_LBUTTON, false}, {-3, 0, MK_LBUTTON, false},  // still a click
+        {4, 0, MK_LBUTTON, true},  {0, -4, MK_LBUTTON, true},  {30, 2, MK_LBUTTON, true},
+        {30, 2, 0, false},  // the button went up on the way (its release was lost)
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        const int before = presenter->GetMoveDragCount();
+        KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 100 + c.dx, 10 + c.dy, c.keys);
+        // The rest of the drag is the window system's: no second move starts.
+        if (c.moves) KitTestApp::PostMouse(host, WM_MOUSEMOVE, 100 + 2 * c.dx, 10 + 2 * c.dy, c.keys);
+        KitTestApp::PostMouse(host, WM_LBUTTONUP, 100 + 2 * c.dx, 10 + 2 * c.dy);
+        EXPECT_EQ(presenter->GetMoveDragCount() - before, c.moves ? 1 : 0);
+        if (c.moves) {
+            EXPECT_EQ(presenter->GetMoveDragPoint(), CPoint(150, 70));
+        }
+    }
+}
+
+TEST_F(HostTest, APressOnAnEmptyAreaOfACaptionMovesTheWindowAndAPressOnAControlDoesNot) {
+    kit.WriteRes("layout", "parts.xml",
+                 "<SOUI width='400' height='200'><root>"
+                 "<caption name='cap' pos='0,0,-0,100'>"
+                 "<window name='fill' pos='0,0,-0,-0'>"
+                 "<text name='title' pos='0,0' size='60,20'>title</text>"
+                 "<icon name='logo' pos='70,0' size='20,20'/>"
+                 "<img name='pic' pos='100,0' size='20,20'/>"
+                 "<button name='btn' pos='130,0' size='40,20'>ok</button>"
+                 "<window name='cmd' id='7' pos='180,0' size='20,20'/>"
+                 "<window name='heard' pos='210,0' size='20,20'/>"
+                 "<window name='box' pos='240,0' size='60,60'><text name='inbox' pos='0,0' size='20,20'/></window>"
+                 "<link name='lnk' pos='310,0' size='40,20'><text name='inlink' pos='0,0' size='20,20'/></link>"
+                 "</window></caption>"
+                 "<window name='page' pos='0,100,-0,-0'><text name='loose' pos='0,0' size='60,20'/></window>"
+                 "</root></SOUI>");
+    SHostWnd host(L"LAYOUT:parts");
+    ASSERT_NE(host.Create(), nullptr);
+    host.ShowWindow(SW_SHOW);
+    bool (*heard)(EventArgs*) = [](EventArgs*) { return true; };
+    host.FindChildByName(L"heard")->SubscribeEvent(EventLButtonDown::EventID, Subscriber(heard));
+    SOffscreenPresenter* presenter = Recorder(host);
+    const struct {
+        const wchar_t* name;
+        bool moves;
+    } kCases[] = {
+        {L"fill", true},   {L"title", true},    {L"logo", true},     {L"pic", true},  {L"inbox", true},
+        {L"btn", false},   {L"cmd", false},     {L"heard", false},   {L"inlink", false},
+        {L"loose", false},  // no caption around it
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CRect rc = host.FindChildByName(c.name)->GetWindowRect();
+        const int before = presenter->GetMoveDragCount();
+        KitTestApp::PostMouse(host, WM_LBUTTONDOWN, rc.left + 2, rc.top + 2, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, rc.left + 22, rc.top + 12, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_LBUTTONUP, rc.left + 22, rc.top + 12);
+        EXPECT_EQ(presenter->GetMoveDragCount() - before, c.moves ? 1 : 0);
     }
 }
 

@@ -50,7 +50,9 @@ public:
     void OnNativeState(UINT type) override { lines.push_back(L"sink state " + std::to_wstring(type)); }
     void OnNativeCapture(bool captured) override { lines.push_back(L"sink capture " + std::to_wstring(captured)); }
     void OnNativeAlpha(BYTE alpha) override { lines.push_back(L"sink alpha " + std::to_wstring(alpha)); }
-    void OnNativeMoveDrag() override { lines.push_back(L"sink drag"); }
+    void OnNativeMoveDrag(const POINT& pt) override {
+        lines.push_back(L"sink drag " + std::to_wstring(pt.x) + L"," + std::to_wstring(pt.y));
+    }
 
     // The procedure's side: WM_MOVE, WM_SIZE and WM_CAPTURECHANGED as lines.
     TestWindow::Procedure Procedure() {
@@ -448,26 +450,27 @@ TEST_F(WindowTest, SystemCommandsShowMoveAndClose) {
     win32::SetNativeSink(hwnd, &log);
     const struct {
         WPARAM command;
+        LPARAM lParam;
         bool captured;  // the window holds the capture before
         bool iconic;
         bool zoomed;
         std::vector<std::wstring> heard;
     } kCommands[] = {
-        {SC_MAXIMIZE, false, false, true, {L"sink state 2", L"sink rect 0,0,640,480", L"size 2 640x480"}},
-        {SC_MINIMIZE, false, true, false, {L"sink state 1", L"size 1 0x0"}},
-        {SC_RESTORE, false, false, true, {L"sink state 2", L"size 2 640x480"}},
-        {SC_RESTORE, false, false, false, {L"sink state 0", L"sink rect 0,0,100,100", L"size 0 100x100"}},
-        // The pointer's move drags the window, taking the mouse from whoever had it; a keyboard
-        // move has nothing to do here.
-        {SC_MOVE | HTCAPTION, false, false, false, {L"sink drag"}},
-        {SC_MOVE | HTCAPTION, true, false, false, {L"sink capture 0", L"capturechanged 0", L"sink drag"}},
-        {SC_MOVE, true, false, false, {}},
+        {SC_MAXIMIZE, 0, false, false, true, {L"sink state 2", L"sink rect 0,0,640,480", L"size 2 640x480"}},
+        {SC_MINIMIZE, 0, false, true, false, {L"sink state 1", L"size 1 0x0"}},
+        {SC_RESTORE, 0, false, false, true, {L"sink state 2", L"size 2 640x480"}},
+        {SC_RESTORE, 0, false, false, false, {L"sink state 0", L"sink rect 0,0,100,100", L"size 0 100x100"}},
+        // The pointer's move drags the window from the press's screen point, taking the mouse
+        // from whoever had it; a keyboard move has nothing to do here.
+        {SC_MOVE | HTCAPTION, MAKELPARAM(300, 20), false, false, false, {L"sink drag 300,20"}},
+        {SC_MOVE | HTCAPTION, 0, true, false, false, {L"sink capture 0", L"capturechanged 0", L"sink drag 0,0"}},
+        {SC_MOVE, 0, true, false, false, {}},
     };
     for (const auto& c : kCommands) {
         SCOPED_TRACE(c.command);
         if (c.captured) SetCapture(hwnd);
         log.Take();
-        SendMessageW(hwnd, WM_SYSCOMMAND, c.command, 0);
+        SendMessageW(hwnd, WM_SYSCOMMAND, c.command, c.lParam);
         EXPECT_EQ(IsIconic(hwnd) != FALSE, c.iconic);
         EXPECT_EQ(IsZoomed(hwnd) != FALSE, c.zoomed);
         EXPECT_EQ(log.Take(), c.heard);

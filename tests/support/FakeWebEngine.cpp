@@ -154,6 +154,9 @@ void FakeWebEngine::FillTable() {
     t.wkeSetHandleOffset = [](wkeWebView view, int x, int y) {
         if (View* v = Current().Live(view)) v->x = x, v->y = y;
     };
+    t.wkeSetCaptionHeight = [](wkeWebView view, int height) {
+        if (View* v = Current().Live(view)) v->captionHeight = height;
+    };
     t.wkeSetTransparent = [](wkeWebView view, bool transparent) {
         if (View* v = Current().Live(view)) v->transparent = transparent;
     };

@@ -33,6 +33,7 @@ public:
         bool destroyed = false;
         HWND hwnd = nullptr;
         int x = 0, y = 0, width = 0, height = 0;
+        int captionHeight = 0;  // the band whose presses go to the host
         bool transparent = false;
         bool newWindowEnabled = true;
         bool hasSettings = false;

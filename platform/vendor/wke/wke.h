@@ -110,6 +110,7 @@ using wkeHostContainerResolver = void* (*)(HWND hwnd);
     X(void, wkeDestroyWebView, (wkeWebView view))                                                   \
     X(void, wkeSetHandle, (wkeWebView view, HWND hwnd))                                             \
     X(void, wkeSetHandleOffset, (wkeWebView view, int x, int y))                                    \
+    X(void, wkeSetCaptionHeight, (wkeWebView view, int height))                                     \
     X(void, wkeSetTransparent, (wkeWebView view, bool transparent))                                 \
     X(void, wkeSetNavigationToNewWindowEnable, (wkeWebView view, bool enable))                      \
     X(void, wkeOnLoadUrlFail, (wkeWebView view, wkeLoadUrlFailCallback callback, void* param))      \

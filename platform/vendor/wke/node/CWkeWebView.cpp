@@ -1,5 +1,7 @@
 #include "CWkeWebView.h"
 
+#include <algorithm>
+
 #include "CJsExecState.h"
 #include "CWkeEngine.h"
 #include "CWkeText.h"
@@ -145,10 +147,25 @@ void CWkeWebView::Resize(int width, int height) {
     Place();
 }
 
+void CWkeWebView::SetCaptionHeight(int height) {
+    m_captionHeight = std::max(0, height);
+    Place();
+}
+
 void CWkeWebView::Place() {
     if (m_view == nullptr) return;
     GtkWidget* widget = GTK_WIDGET(m_view);
     gtk_widget_set_size_request(widget, m_width, m_height);
+    // The caption band is cut out of the view's input: presses there fall through the native
+    // layer to the host's drawing area. GTK keeps the shape across realizes.
+    if (m_captionHeight > 0 && m_width > 0 && m_height > 0) {
+        const cairo_rectangle_int_t below{0, m_captionHeight, m_width, std::max(0, m_height - m_captionHeight)};
+        cairo_region_t* input = cairo_region_create_rectangle(&below);
+        gtk_widget_input_shape_combine_region(widget, input);
+        cairo_region_destroy(input);
+    } else {
+        gtk_widget_input_shape_combine_region(widget, nullptr);
+    }
     if (m_parent == nullptr) return;
     if (gtk_widget_get_parent(widget) == nullptr) {
         if (GTK_IS_FIXED(m_parent)) {

@@ -44,6 +44,8 @@ public:
     // Puts the view among the native children of `hwnd` (null: takes it out).
     void SetHandle(HWND hwnd);
     void SetOffset(int x, int y);
+    // The view takes no input in its top `height` pixels: the window under it gets them.
+    void SetCaptionHeight(int height);
     void Resize(int width, int height);
     void SetFocus();
 
@@ -101,6 +103,7 @@ private:
     int m_y = 0;
     int m_width = -1;
     int m_height = -1;
+    int m_captionHeight = 0;
     bool m_transparent = false;
     unsigned int m_background = 0xFFFFFFFF;
     bool m_succeeded = false;

@@ -47,6 +47,12 @@ PELLORA_EXPORT void wkeSetHandleOffset(wkeWebView view, int x, int y) {
     if (CWkeWebView* v = ViewOf(view)) v->SetOffset(x, y);
 }
 
+// The view's top band of `height` pixels is its host's caption: presses there reach the host's
+// window (and so the widget that moves it), not the page.
+PELLORA_EXPORT void wkeSetCaptionHeight(wkeWebView view, int height) {
+    if (CWkeWebView* v = ViewOf(view)) v->SetCaptionHeight(height);
+}
+
 PELLORA_EXPORT void wkeSetTransparent(wkeWebView view, bool transparent) {
     if (CWkeWebView* v = ViewOf(view)) v->SetTransparent(transparent);
 }

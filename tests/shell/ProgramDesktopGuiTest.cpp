@@ -1,0 +1,254 @@
+// The real program on the desktops users run: no window manager, openbox, mutter on X11 and
+// GNOME's Wayland session (mutter nested, with XWayland), each on an X server of its own, with
+// real pointer input. In five fresh starts the menu opens under its button and a dialog's mask
+// lies over the main window with the dialog centred on it; the main window moves by a drag on
+// its caption (its empty middle, its title, left of its logo) and on the bottom part's empty
+// middle, the settings dialog by its caption and the about page by the web view's caption band;
+// the menu still opens under its button after the window manager moved the window.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+
+#include "DesktopSession.h"
+#include "LoopbackHttpServer.h"
+#include "ProgramUnderTest.h"
+#include "TestOutput.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace program_testing;
+using testing_support::Desktop;
+using testing_support::DesktopSession;
+using testing_support::HttpReply;
+
+constexpr int kShadow = 7;
+// Client points of the main window at 96 DPI: the menu button's middle, and where its menu opens
+// (the button's left, 10 pixels below it).
+constexpr int kMenuButtonX = 1072, kMenuButtonY = 27;
+constexpr int kMenuX = 1057, kMenuY = 52;
+constexpr int kMenuWidth = 120, kMenuHeight = 168;
+// The middle of the menu's item `k`: 0 the settings, 4 the about page.
+constexpr int MenuItemY(int k) { return 19 + 32 * k; }
+constexpr int kStarts = 5;
+
+// The about page: a card of 420 x 300.
+const char kAboutPage[] =
+    "<!doctype html><html><head><meta charset='utf-8'><style>html,body{margin:0;width:420px;height:300px;"
+    "overflow:hidden;background:#eaf3ff;font:16px sans-serif}</style></head><body><h1>about</h1></body></html>";
+
+struct Place {
+    int x = 0, y = 0;
+    bool operator==(const Place& o) const { return x == o.x && y == o.y; }
+};
+
+std::string Text(const Place& p) { return "+" + std::to_string(p.x) + "+" + std::to_string(p.y); }
+
+class ProgramDesktopGuiTest : public ProgramFixture, public ::testing::WithParamInterface<Desktop> {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        if (IsSkipped()) return;
+        const std::string why = m_session.Start();
+        ASSERT_TRUE(why.empty()) << why;
+        m_server.SetDefaultReply(HttpReply::Answer(200, kAboutPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+        const std::string base = m_server.BaseUrl() + "/";
+        m_data.WriteFile("ZoVIRAzovezidEr/services.ini",
+                         testing_support::Utf16LeFile(L"[BUILD]\r\nAppServiceBase=" +
+                                                      std::wstring(base.begin(), base.end()) + L"\r\n"));
+    }
+    void TearDown() override {
+        StopProgram();
+        ProgramFixture::TearDown();
+    }
+
+    Display* View() const { return m_session.View(); }
+
+    void StartProgram() {
+        m_stderr = m_runtime.path() / ("stderr-" + std::to_string(++m_starts) + ".txt");
+        Start(m_session.ProgramEnv(), m_stderr);
+    }
+    void StopProgram() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        if (!WaitExit(10)) {
+            kill(m_pid, SIGKILL);
+            WaitExit(10);
+        }
+        // Its windows go with it; the next start must not find them.
+        WaitFor([&] { return ProgramWindows().empty(); }, 10);
+    }
+
+    std::vector<Window> ProgramWindows(int maxWidth = 100000) const {
+        return m_session.WindowsOf(m_started, [&](Window, const XWindowAttributes& a) {
+            return a.c_class == InputOutput && a.width > 20 && a.height > 20 && a.width < maxWidth;
+        });
+    }
+    std::optional<Window> WaitMain() {
+        std::optional<Window> main;
+        WaitFor(
+            [&] {
+                for (Window w : ProgramWindows()) {
+                    XWindowAttributes a{};
+                    XGetWindowAttributes(View(), w, &a);
+                    if (a.width == kMainWidth && a.height == kMainHeight && WindowTitle(View(), w) == "PelloraRODiver") {
+                        main = w;
+                    }
+                }
+                return main.has_value();
+            },
+            30);
+        if (!main) return main;
+        // The splash gone and the home page painted and still.
+        WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10);
+        EXPECT_TRUE(WaitPictureSettles(View(), *main)) << "the main window was not painted";
+        return main;
+    }
+    Place PlaceOf(Window w) const {
+        const auto p = m_session.RootPlace(w);
+        return p ? Place{p->first, p->second} : Place{-99999, -99999};
+    }
+    std::optional<Window> WaitNewWindow(const std::set<Window>& before, int width, int height, int seconds = 10) {
+        std::optional<Window> found;
+        WaitFor(
+            [&] {
+                for (Window w : ProgramWindows()) {
+                    XWindowAttributes a{};
+                    XGetWindowAttributes(View(), w, &a);
+                    if (before.count(w) == 0 && (width == 0 || (a.width == width && a.height == height))) found = w;
+                }
+                return found.has_value();
+            },
+            seconds);
+        return found;
+    }
+    std::set<Window> Shown() const {
+        const std::vector<Window> list = ProgramWindows();
+        return {list.begin(), list.end()};
+    }
+    // Waits until `w` stands at `want`; where it stands then.
+    Place WaitPlace(Window w, const Place& want, int seconds = 5) {
+        WaitFor([&] { return PlaceOf(w) == want; }, seconds);
+        return PlaceOf(w);
+    }
+    void Screenshot(const std::string& name) const {
+        Shot shot(m_session.Input(), DefaultRootWindow(m_session.Input()), 0, 0, DesktopSession::kWidth,
+                  DesktopSession::kHeight);
+        shot.SavePng(testing_support::TestOutputPath(name));
+    }
+    std::string Name(const std::string& what) const {
+        return std::string("desktop_") + testing_support::DesktopName(GetParam()) + "_" + what + ".png";
+    }
+
+    // The menu opens under its button; its item `item` is clicked.
+    void OpenMenuAndPick(Window main, int item) {
+        const Place at = PlaceOf(main);
+        const std::set<Window> before = Shown();
+        m_session.Click(at.x + kMenuButtonX, at.y + kMenuButtonY);
+        const std::optional<Window> menu = WaitNewWindow(before, kMenuWidth, kMenuHeight);
+        ASSERT_TRUE(menu.has_value()) << "no menu";
+        ASSERT_TRUE(WaitPictureSettles(View(), *menu)) << "the menu was not painted";
+        const Place menuAt = PlaceOf(*menu);
+        if (!(menuAt == Place{at.x + kMenuX, at.y + kMenuY})) Screenshot(Name("menu_astray"));
+        EXPECT_EQ(Text(menuAt), Text(Place{at.x + kMenuX, at.y + kMenuY}))
+            << "the menu is not under its button of the window at " << Text(at);
+        m_session.Click(menuAt.x + kMenuWidth / 2, menuAt.y + MenuItemY(item));
+    }
+
+    // The settings dialog from the menu: its mask lies exactly over the main window and the
+    // dialog is centred on it. The dialog's window, left open.
+    std::optional<Window> OpenSettingsAndCheckMask(Window main) {
+        const Place at = PlaceOf(main);
+        const std::set<Window> before = Shown();
+        OpenMenuAndPick(main, 0);
+        const std::optional<Window> dialog = WaitNewWindow(before, 346, 182);
+        EXPECT_TRUE(dialog.has_value()) << "no settings dialog";
+        if (!dialog) return dialog;
+        const std::optional<Window> mask = WaitNewWindow(before, kMainWidth, kMainHeight);
+        EXPECT_TRUE(mask.has_value()) << "no mask over the main window";
+        EXPECT_TRUE(WaitPictureSettles(View(), *dialog)) << "the dialog was not painted";
+        if (mask) {
+            const Place maskAt = PlaceOf(*mask);
+            if (!(maskAt == at)) Screenshot(Name("mask_astray"));
+            EXPECT_EQ(Text(maskAt), Text(at)) << "the mask does not lie over the main window";
+        }
+        const Place dialogAt = PlaceOf(*dialog);
+        EXPECT_LE(std::abs(dialogAt.x + 346 / 2 - (at.x + kMainWidth / 2)), 1) << Text(dialogAt) << " over " << Text(at);
+        EXPECT_LE(std::abs(dialogAt.y + 182 / 2 - (at.y + kMainHeight / 2)), 1) << Text(dialogAt) << " over " << Text(at);
+        return dialog;
+    }
+    void CloseDialog(Window dialog, const std::set<Window>& after) {
+        SendDelete(View(), dialog);
+        EXPECT_TRUE(WaitFor([&] { return Shown() == after; }, 10)) << "the dialog stayed";
+    }
+
+    // A drag from `w`'s client point (x, y) by (dx, dy) moves it by as much.
+    void ExpectDragMoves(Window w, int x, int y, int dx, int dy, const std::string& what) {
+        const Place before = PlaceOf(w);
+        m_session.Drag(before.x + x, before.y + y, dx, dy);
+        const Place want{before.x + dx, before.y + dy};
+        const Place after = WaitPlace(w, want);
+        if (!(after == want)) Screenshot(Name("drag_" + what));
+        EXPECT_EQ(Text(after), Text(want)) << what << ": dragged from " << Text(before);
+    }
+
+    DesktopSession m_session{GetParam()};
+    testing_support::LoopbackHttpServer m_server;
+    fs::path m_stderr;
+    int m_starts = 0;
+};
+
+TEST_P(ProgramDesktopGuiTest, WindowsMoveByTheirCaptionsAndMenusAndMasksStandOnTheirWindows) {
+    for (int start = 1; start <= kStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        StartProgram();
+        const std::optional<Window> main = WaitMain();
+        ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+        const std::set<Window> idle = Shown();
+
+        if (start == 2) {
+            // The window manager moves the window (a move request it carries out on its frame).
+            XMoveWindow(View(), *main, 150, 90);
+            XFlush(View());
+            EXPECT_EQ(Text(WaitPlace(*main, Place{150, 90})), Text(Place{150, 90})) << "the window manager did not move it";
+            DesktopSession::Pause(300);
+        }
+        const std::optional<Window> dialog = OpenSettingsAndCheckMask(*main);
+        if (start == 1) Screenshot(Name("settings"));
+        if (dialog && start == 1) ExpectDragMoves(*dialog, 120, kShadow + 20, 70, -50, "settings caption");
+        if (dialog) CloseDialog(*dialog, idle);
+
+        if (start == 1) {
+            ExpectDragMoves(*main, 600, kShadow + 20, 60, 40, "caption middle");
+            ExpectDragMoves(*main, 80, kShadow + 20, -40, 30, "caption title");
+            ExpectDragMoves(*main, kShadow + 4, kShadow + 20, 30, -20, "left of the logo");
+            ExpectDragMoves(*main, 600, kMainHeight - kShadow - 20, -50, -30, "bottom part");
+            // After the drags, the menu and the mask follow the window.
+            const std::optional<Window> again = OpenSettingsAndCheckMask(*main);
+            if (again) CloseDialog(*again, idle);
+
+            // The about page: the web view's caption band moves its dialog.
+            const std::set<Window> before = Shown();
+            OpenMenuAndPick(*main, 4);
+            const std::optional<Window> about = WaitNewWindow(before, 420 + 2 * kShadow, 300 + 2 * kShadow, 30);
+            ASSERT_TRUE(about.has_value()) << "no about page: " << ReadAll(m_stderr);
+            ASSERT_TRUE(WaitPictureSettles(View(), *about)) << "the about page was not painted";
+            Screenshot(Name("about"));
+            ExpectDragMoves(*about, 200, kShadow + 15, -60, 45, "web caption band");
+            CloseDialog(*about, idle);
+        }
+        StopProgram();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProgramDesktopGuiTest,
+                         ::testing::Values(Desktop::Bare, Desktop::Openbox, Desktop::MutterX11, Desktop::GnomeWayland),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(testing_support::DesktopName(info.param));
+                         });
+
+}  // namespace
