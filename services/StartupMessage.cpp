@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "EndSignals.h"
 #include "SGdkBackend.h"
 #include "Utf.h"
 
@@ -29,7 +30,9 @@ void ShowStartupMessage(const std::wstring& text, const std::wstring& caption) {
                                             textUtf8.c_str());
     gtk_window_set_title(GTK_WINDOW(box), captionUtf8.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
-    gtk_dialog_run(GTK_DIALOG(box));
+    // An end signal answers the box as its OK does: the caller goes on to its end, with its code.
+    const ScopedEndSignalAction endsBox([box] { gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK); });
+    if (!EndSignalReceived()) gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
 }
 
