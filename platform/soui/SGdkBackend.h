@@ -10,15 +10,9 @@
 
 namespace SOUI {
 
-// The backends to allow given the GDK_BACKEND variable (null when unset); null: GDK's own
-// choice.
-inline const char* AllowedGdkBackends(const char* gdkBackendVariable) {
-    return gdkBackendVariable != nullptr ? nullptr : "x11,wayland";
-}
-
 // Before GTK opens its display (gtk_init*); later calls change nothing.
 inline void ChooseGdkBackend() {
-    if (const char* allowed = AllowedGdkBackends(std::getenv("GDK_BACKEND"))) gdk_set_allowed_backends(allowed);
+    if (std::getenv("GDK_BACKEND") == nullptr) gdk_set_allowed_backends("x11,wayland");
 }
 
 }  // namespace SOUI
