@@ -340,6 +340,8 @@ TEST_F(SWkeWebkitTest, NativeChildFollowsTheWidgetsPlaceAndVisibility) {
     EXPECT_EQ(ViewOf(web).hwnd, host->GetHostHwnd());
     EXPECT_EQ(ViewOf(web).x, 30);
     EXPECT_EQ(ViewOf(web).y, 40);
+    // The native child leaves the caption band's presses to the widget.
+    EXPECT_EQ(ViewOf(web).captionHeight, 30);
     // A hidden parent hides it too.
     web->GetParent()->SetVisible(FALSE);
     web->OnNextFrame();
