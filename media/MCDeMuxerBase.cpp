@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -184,14 +185,18 @@ bool ReadAt(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
 // state; -1 when there is none (a broadcast, or no such header).
 int64_t AsfStatedLengthMs(int fd) {
     uint8_t head[30];
-    if (!ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0) return -1;
-    const uint64_t headerEnd = AV_RL64(head + 16);
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0)
+        return -1;
+    // Each object lies inside the header and the header inside the file, so every step moves
+    // forward within the file, whatever sizes a damaged or crafted header states.
+    const uint64_t headerEnd = std::min<uint64_t>(AV_RL64(head + 16), uint64_t(file.st_size));
     uint64_t at = sizeof head;
     uint8_t object[104];
     while (at + 24 <= headerEnd && ReadAt(fd, object, 24, at)) {
         const uint64_t size = AV_RL64(object + 16);
+        if (size < 24 || size > headerEnd - at) return -1;
         if (std::memcmp(object, kAsfFilePropertiesGuid, 16) != 0) {
-            if (size < 24) return -1;
             at += size;
             continue;
         }

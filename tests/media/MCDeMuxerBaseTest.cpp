@@ -1,9 +1,12 @@
 #include "MCDeMuxerBase.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 extern "C" {
@@ -293,6 +296,111 @@ TEST_F(MCDeMuxerBaseTest, AFifoIsRefusedWithoutWaitingForAWriter) {
         }));
         EXPECT_EQ(ret, AVERROR(ENXIO));
         EXPECT_EQ(demuxer.formatContext, nullptr);
+    }
+}
+
+// Little-endian 64-bit `value` at `at` in `bytes`.
+void PutLe64(std::string& bytes, size_t at, uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = char(value >> (8 * i));
+}
+
+uint64_t GetLe64(const std::string& bytes, size_t at) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// An ASF header's first object at offset 30, where the header's own 30 bytes end.
+constexpr size_t kAsfFirstObject = 30;
+
+// `asf` with a header extension object of 46 bytes inserted as the header's first object,
+// `size` long as it states. FFmpeg reads the objects that follow as inside it.
+std::string WithAsfExtension(std::string asf, uint64_t size) {
+    std::string extension(46, '\0');
+    const uint8_t guid[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
+                              0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    const uint8_t reserved[16] = {0x11, 0xD2, 0xD3, 0xAB, 0xBA, 0xA9, 0xCF, 0x11,
+                                  0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    std::memcpy(extension.data(), guid, 16);
+    PutLe64(extension, 16, size);
+    std::memcpy(extension.data() + 24, reserved, 16);
+    extension[40] = 6;
+    asf.insert(kAsfFirstObject, extension);
+    return asf;
+}
+
+// The ASF header's own walk over its objects ends whatever sizes they state: none (0), past the
+// header and the file, wrapping round to an earlier object or to the file's start. FFmpeg opens
+// each of these files or refuses it; either way the open answers.
+TEST_F(MCDeMuxerBaseTest, AsfHeaderObjectsOfAnySizeLetTheOpenAnswer) {
+    ClipSpec spec = ShortClip();
+    spec.seconds = 4;
+    spec.videoCodec = "wmv2";
+    spec.audioCodec = "wmav2";
+    const std::string asf = testing_support::TempDir::ReadFile(Clip("made.wmv", spec));
+    ASSERT_GT(asf.size(), 100u);
+    const uint64_t headerEnd = GetLe64(asf, 16);  // where the data object starts
+    ASSERT_LT(headerEnd, asf.size());
+    const uint64_t kLast = ~uint64_t(0);
+    // The inserted extension object reaches the data object, whose size leads back to it.
+    const uint64_t reach = 46 + headerEnd - kAsfFirstObject;
+    const struct {
+        const char* name;
+        std::function<std::string()> make;
+    } kCases[] = {
+        {"data object wraps back to the first object", [&] {
+             std::string bytes = WithAsfExtension(asf, reach);
+             PutLe64(bytes, 16, kLast);
+             PutLe64(bytes, headerEnd + 46 + 16, uint64_t(0) - reach);
+             return bytes;
+         }},
+        {"data object wraps back to the file's start", [&] {
+             std::string bytes = asf;
+             PutLe64(bytes, 16, kLast);
+             PutLe64(bytes, headerEnd + 16, uint64_t(0) - headerEnd);
+             return bytes;
+         }},
+        {"first object of size 0", [&] {
+             std::string bytes = asf;
+             PutLe64(bytes, kAsfFirstObject + 16, 0);
+             return bytes;
+         }},
+        {"extension of size 0 in an endless header", [&] {
+             std::string bytes = WithAsfExtension(asf, 0);
+             PutLe64(bytes, 16, kLast);
+             return bytes;
+         }},
+        {"first object past the end", [&] {
+             std::string bytes = asf;
+             PutLe64(bytes, kAsfFirstObject + 16, uint64_t(1) << 62);
+             return bytes;
+         }},
+        {"extension one byte short of wrapping", [&] {
+             std::string bytes = WithAsfExtension(asf, kLast - kAsfFirstObject);
+             PutLe64(bytes, 16, kLast);
+             return bytes;
+         }},
+        {"header of size 0", [&] {
+             std::string bytes = asf;
+             PutLe64(bytes, 16, 0);
+             return bytes;
+         }},
+        {"header past the end", [&] {
+             std::string bytes = asf;
+             PutLe64(bytes, 16, uint64_t(1) << 62);
+             return bytes;
+         }},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = PathIn("crafted-" + std::to_string(n++) + ".wmv");
+        std::ofstream(file, std::ios::binary) << c.make();
+        const int answer = media_fixtures::AnswerInChild([&] {
+            MCDeMuxerBase demuxer;
+            return demuxer.InitDeMuxer(file.string(), nullptr) == 0 ? 0 : 1;
+        });
+        EXPECT_NE(answer, -1) << "the open never answered";
     }
 }
 
