@@ -890,6 +890,32 @@ bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::pat
     return true;
 }
 
+// Each Ogg page's checksum in `file` made again for the bytes it now holds; false when `file`
+// is no sequence of whole Ogg pages.
+bool WriteOggChecksums(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0 || at + 27 > bytes.size()) return false;
+        const size_t segments = uint8_t(bytes[at + 26]);
+        if (at + 27 + segments > bytes.size()) return false;
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += uint8_t(bytes[at + 27 + i]);
+        if (at + length > bytes.size()) return false;
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at + 22), 4, '\0');
+        uint32_t crc = 0;  // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, starting at 0
+        for (size_t i = 0; i < length; ++i) {
+            crc ^= uint32_t(uint8_t(bytes[at + i])) << 24;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = char(crc >> (8 * i));
+        at += length;
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    return true;
+}
+
 }  // namespace
 
 // Sound that ends 6 s before the end its own Matroska DURATION tag states fails the source,
@@ -930,27 +956,29 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
 
 // Pictures FFmpeg has no decoder for (an unknown codec name in Matroska, an unknown sample entry
 // in MP4 and MOV, an unknown FourCC in AVI) fail the source with the no-decoder reason before
-// any output is made: the sound alone is no conversion of a video. Decoded and copied alike.
+// any output is made: the sound alone is no conversion of a video. So do pictures FFmpeg cannot
+// even tell for pictures (Ogg Theora headers it does not know: a stream of unknown kind beside
+// the sound). Decoded and copied alike.
 TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
     const struct {
         const char* name;
         const char* what;
         const char* with;
+        std::vector<std::string> codecs;
     } kCases[] = {
-        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC"},  // the track's codec name
-        {"unknown-pictures.mp4", "avc1", "qqq1"},  // the sample entry, and a brand naming it
-        {"unknown-pictures.mov", "avc1", "qqq1"},
-        {"unknown-pictures.avi", "H264", "QQQQ"},  // the stream header's and its format's FourCC
-        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ"},
+        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC", {}},  // the track's codec name
+        {"unknown-pictures.mp4", "avc1", "qqq1", {}},  // the sample entry, and a brand naming it
+        {"unknown-pictures.mov", "avc1", "qqq1", {}},
+        {"unknown-pictures.avi", "H264", "QQQQ", {}},  // the stream header's and its format's FourCC
+        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ", {"-c:v", "mpeg4"}},
+        {"unknown-pictures.ogg", "theora", "qheora", {"-c:v", "libtheora", "-c:a", "libvorbis"}},  // the headers' name
     };
     for (const auto& c : kCases) {
         const std::string name = c.name;
         const auto made = PathIn("made-" + name);
-        const bool mpeg4 = name.find("mpeg4") != std::string::npos;
-        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, mpeg4 ? std::vector<std::string>{"-c:v", "mpeg4"} : std::vector<std::string>{}),
-                             made))
-            << name;
+        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, c.codecs), made)) << name;
         ASSERT_TRUE(WriteReplaced(made, PathIn(name), c.what, c.with)) << name;
+        if (PathIn(name).extension() == ".ogg") ASSERT_TRUE(WriteOggChecksums(PathIn(name))) << name;
         for (bool copy : {false, true}) {
             SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
             EngineOptions options = MissionOptions(0, false);
