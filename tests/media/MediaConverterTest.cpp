@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "MediaFixtures.h"
 
 namespace {
@@ -763,6 +765,51 @@ TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
         {"half.3gpp", with({"-c:v", "h263", "-s", "176x144", "-ac", "1", "-f", "3gp"}), Damage::kFirstHalf, true},
         {"half.wtv", with(mpeg2), Damage::kFirstHalf, true},
     }, ".mp4");
+}
+
+namespace {
+
+// `from`, an uncompressed SWF (FWS), compressed as most SWF files are (CWS: everything after its
+// first 8 bytes in one zlib stream), with the first `kept` share of its bytes in `to`.
+bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem::path& to, double kept) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.compare(0, 3, "FWS") != 0 || bytes.size() < 8) return false;
+    uLongf size = compressBound(uLong(bytes.size() - 8));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data() + 8),
+                  uLong(bytes.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    const std::string swf = "CWS" + bytes.substr(3, 5) + packed.substr(0, size);
+    std::ofstream(to, std::ios::binary) << swf.substr(0, size_t(double(swf.size()) * kept));
+    return true;
+}
+
+}  // namespace
+
+// A compressed SWF states its frame count in its compressed header, as an uncompressed one does
+// in the open: a copy cut at 30, 50 or 70 % fails as damaged, decoded and copied; whole, it
+// converts to its full length.
+TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(10, 10, {"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    for (const double kept : {0.3, 0.5, 0.7, 1.0}) {
+        const std::string name = "compressed-" + std::to_string(int(kept * 100)) + ".swf";
+        ASSERT_TRUE(WriteCompressedSwf(made, PathIn(name), kept));
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + name + ".mp4");
+            const int result = Convert(PathIn(name), out, options);
+            if (kept < 1.0) {
+                EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+                continue;
+            }
+            EXPECT_EQ(result, 0) << error.function << " " << error.message;
+            EXPECT_NEAR(media_fixtures::ProbeDuration(out), 10.0, 0.3);
+        }
+    }
 }
 
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
