@@ -769,18 +769,23 @@ TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
 
 namespace {
 
-// `from`, an uncompressed SWF (FWS), compressed as most SWF files are (CWS: everything after its
-// first 8 bytes in one zlib stream), with the first `kept` share of its bytes in `to`.
+// `fws`, an uncompressed SWF, compressed as most SWF files are (CWS: everything after its first
+// 8 bytes in one zlib stream); empty when `fws` is no SWF.
+std::string CompressedSwf(const std::string& fws) {
+    if (fws.compare(0, 3, "FWS") != 0 || fws.size() < 8) return {};
+    uLongf size = compressBound(uLong(fws.size() - 8));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(fws.data() + 8),
+                  uLong(fws.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    return "CWS" + fws.substr(3, 5) + packed.substr(0, size);
+}
+
+// `from`, an uncompressed SWF, compressed, with the first `kept` share of its bytes in `to`.
 bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem::path& to, double kept) {
     std::ifstream in(from, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.compare(0, 3, "FWS") != 0 || bytes.size() < 8) return false;
-    uLongf size = compressBound(uLong(bytes.size() - 8));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data() + 8),
-                  uLong(bytes.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
-        return false;
-    const std::string swf = "CWS" + bytes.substr(3, 5) + packed.substr(0, size);
+    const std::string swf = CompressedSwf(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    if (swf.empty()) return false;
     std::ofstream(to, std::ios::binary) << swf.substr(0, size_t(double(swf.size()) * kept));
     return true;
 }
@@ -809,6 +814,74 @@ TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompress
             EXPECT_EQ(result, 0) << error.function << " " << error.message;
             EXPECT_NEAR(media_fixtures::ProbeDuration(out), 10.0, 0.3);
         }
+    }
+}
+
+// A SWF header read for its frame count answers whatever it states, compressed or not: a
+// frame rectangle wider than the header, a file size of 0 or past the end, a frame rate of 0,
+// a compressed header cut short or broken. Each open answers.
+TEST_F(MediaConverterTest, SwfHeadersOfAnySizeLetTheOpenAnswer) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(2, 2, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    std::ifstream in(made, std::ios::binary);
+    const std::string fws((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(fws.compare(0, 3, "FWS"), 0);
+    const size_t rate = 8 + (5 + 4 * (uint8_t(fws[8]) >> 3) + 7) / 8;
+    const auto with = [&](size_t at, std::string bytes) { return std::string(fws).replace(at, bytes.size(), bytes); };
+    const std::string widest = with(8, "\xF8");  // 31 bits per coordinate: 17 bytes
+    const std::string broken = with(8, std::string(32, '\xFF'));
+    media_fixtures::ExpectEachOpenAnswers(Dir(), {
+        {"widest rectangle", widest},
+        {"widest rectangle, compressed", CompressedSwf(widest)},
+        {"file size 0, compressed", CompressedSwf(with(4, std::string(4, '\0')))},
+        {"file size past the end, compressed", CompressedSwf(with(4, std::string(4, '\xFF')))},
+        {"frame rate 0, compressed", CompressedSwf(with(rate, std::string(2, '\0')))},
+        {"compressed header cut short", CompressedSwf(fws).substr(0, 12)},
+        {"compressed header broken", CompressedSwf(fws).replace(8, 8, std::string(8, '\xFF'))},
+        {"header's bytes broken", broken},
+        {"header's bytes broken, compressed", CompressedSwf(broken)},
+    }, ".swf");
+}
+
+// Where a transport stream ended in damage, what it would have held is counted from the bytes
+// left at the rate of those before, whatever its packets state: adaptation fields of size 0 or
+// past their packet, times that wrap round or jump back. Each conversion answers.
+TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
+    const auto made = PathIn("made.ts");
+    ASSERT_TRUE(MakeWith(ClipArgs(6, 6), made));
+    const auto wrapped = PathIn("made-wrapped.ts");  // times pass 2^33 ticks within 2 s
+    ASSERT_TRUE(MakeWith(ClipArgs(6, 6, {"-output_ts_offset", "95440.7"}), wrapped));
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string ts = bytesOf(made);
+    ASSERT_EQ(ts.size() % 188, 0u);
+    // Every adaptation field's length set to `length`.
+    const auto adaptations = [&](uint8_t length) {
+        std::string bytes = ts;
+        for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+            if (bytes[at] == 0x47 && (uint8_t(bytes[at + 3]) & 0x20)) bytes[at + 4] = char(length);
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"adaptation fields of size 0", adaptations(0)},
+        {"adaptation fields past their packet", adaptations(0xFF)},
+        {"times that wrap round", bytesOf(wrapped)},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = PathIn("whole-" + std::to_string(n) + ".ts");
+        const auto source = PathIn("crafted-" + std::to_string(n++) + ".ts");
+        std::ofstream(whole, std::ios::binary) << c.bytes;
+        WriteZeroed(whole, source, 2.0 / 3, 1.0);
+        EXPECT_NE(media_fixtures::AnswerInChild([&] { return Convert(source, PathIn(source.stem().string() + ".mp4")) & 0xFF; }), -1)
+            << "the conversion never answered";
     }
 }
 

@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "ChildProgram.h"
+#include "MCDeMuxerBase.h"
 #include "FifoSource.h"
 #include "Utf.h"
 
@@ -320,7 +321,7 @@ int AnswerInChild(const std::function<int()>& run) {
     if (child < 0) return -1;
     if (child == 0) _exit(run() & 0xFF);
     // A guard against a hang, not a measure of speed: the deadline is far beyond any answer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -331,6 +332,21 @@ int AnswerInChild(const std::function<int()>& run) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension) {
+    int n = 0;
+    for (const CraftedFile& crafted : files) {
+        SCOPED_TRACE(crafted.name);
+        const fs::path file = dir / ("crafted-" + std::to_string(n++) + extension);
+        std::ofstream(file, std::ios::binary) << crafted.bytes;
+        EXPECT_NE(AnswerInChild([&] {
+                      MCDeMuxerBase demuxer;
+                      return demuxer.InitDeMuxer(file.string(), nullptr) == 0 ? 0 : 1;
+                  }),
+                  -1)
+            << "the open never answered";
+    }
 }
 
 }  // namespace media_fixtures

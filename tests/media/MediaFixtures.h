@@ -34,6 +34,9 @@
 //                            generous deadline (it blocked on it).
 //   AnswerInChild(run)       runs `run` in a child process and gives its answer (0-255); -1 when
 //                            the child was killed after a generous deadline (it never answered).
+//   ExpectEachOpenAnswers(dir, files, ext)  writes each crafted file into `dir` (named by its
+//                            place, with `ext`) and opens it with the engine's demuxer in a child
+//                            (AnswerInChild); a test failure names each open that never answered.
 //   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
 //                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
 
@@ -93,6 +96,11 @@ std::wstring Wide(const fs::path& path);
 bool MakeSegmentList(const fs::path& file, const std::string& kind);
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run);
 int AnswerInChild(const std::function<int()>& run);
+struct CraftedFile {
+    const char* name;
+    std::string bytes;
+};
+void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension);
 
 class MediaFixture : public ::testing::Test {
 protected:
