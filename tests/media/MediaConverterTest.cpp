@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <zlib.h>
 
+#include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
 
 namespace {
@@ -801,6 +806,9 @@ TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompress
     for (const double kept : {0.3, 0.5, 0.7, 1.0}) {
         const std::string name = "compressed-" + std::to_string(int(kept * 100)) + ".swf";
         ASSERT_TRUE(WriteCompressedSwf(made, PathIn(name), kept));
+        MCDeMuxerBase demuxer;
+        ASSERT_EQ(demuxer.InitDeMuxer(PathIn(name).string(), nullptr), 0) << name;
+        EXPECT_EQ(demuxer.formatContext->duration, 10 * AV_TIME_BASE) << name;  // 250 frames at 25 a second
         for (bool copy : {false, true}) {
             SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
             EngineOptions options = MissionOptions(0, false);
