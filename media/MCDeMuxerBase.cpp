@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -181,24 +182,30 @@ bool ReadAt(int fd, uint8_t* buffer, size_t size, uint64_t offset) {
 }
 
 // The play length (ms, from the first stamp) the file properties of the ASF header in `fd`
-// state; -1 when there is none (a broadcast, or no such header).
-int64_t AsfStatedLengthMs(int fd) {
+// state; -1 when there is none (a broadcast, or no such header). `broadcast` tells which.
+int64_t AsfStatedLengthMs(int fd, bool& broadcast) {
+    broadcast = false;
     uint8_t head[30];
-    if (!ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0) return -1;
-    const uint64_t headerEnd = AV_RL64(head + 16);
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !ReadAt(fd, head, sizeof head, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0)
+        return -1;
+    // Each object lies inside the header and the header inside the file, so every step moves
+    // forward within the file, whatever sizes a damaged or crafted header states.
+    const uint64_t headerEnd = std::min<uint64_t>(AV_RL64(head + 16), uint64_t(file.st_size));
     uint64_t at = sizeof head;
     uint8_t object[104];
     while (at + 24 <= headerEnd && ReadAt(fd, object, 24, at)) {
         const uint64_t size = AV_RL64(object + 16);
+        if (size < 24 || size > headerEnd - at) return -1;
         if (std::memcmp(object, kAsfFilePropertiesGuid, 16) != 0) {
-            if (size < 24) return -1;
             at += size;
             continue;
         }
         if (size < sizeof object || !ReadAt(fd, object, sizeof object, at)) return -1;
         const uint64_t playTime = AV_RL64(object + 64);  // 100 ns units, preroll included
         const uint64_t preroll = AV_RL64(object + 80);   // ms
-        if ((AV_RL32(object + 88) & kAsfBroadcastFlag) || playTime / 10000 <= preroll) return -1;
+        broadcast = AV_RL32(object + 88) & kAsfBroadcastFlag;
+        if (broadcast || playTime / 10000 <= preroll) return -1;
         return int64_t(playTime / 10000 - preroll);
     }
     return -1;
@@ -206,11 +213,14 @@ int64_t AsfStatedLengthMs(int fd) {
 
 // ASF states its play length in its header, but FFmpeg drops it whenever the file's size is
 // not the one the header gives: exactly when a copy was cut short. The header's length is taken
-// again, as FFmpeg takes it from a whole file.
-void TakeAsfHeaderLength(AVFormatContext* context, int fd) {
-    if (!DemuxedBy(context, kAsfFormats)) return;
-    const int64_t lengthMs = AsfStatedLengthMs(fd);
-    if (lengthMs <= 0) return;
+// again, as FFmpeg takes it from a whole file. A broadcast's header length is written before the
+// recording ends and means nothing: false for one, which then states no length at all.
+bool TakeAsfHeaderLength(AVFormatContext* context, int fd) {
+    if (!DemuxedBy(context, kAsfFormats)) return true;
+    bool broadcast = false;
+    const int64_t lengthMs = AsfStatedLengthMs(fd, broadcast);
+    if (broadcast) return false;
+    if (lengthMs <= 0) return true;
     const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
     int64_t end = INT64_MIN;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -221,9 +231,10 @@ void TakeAsfHeaderLength(AVFormatContext* context, int fd) {
         const int64_t first = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
         end = std::max(end, av_rescale_q(first + stream->duration, stream->time_base, AV_TIME_BASE_Q));
     }
-    if (end == INT64_MIN || end <= start) return;
+    if (end == INT64_MIN || end <= start) return true;
     context->duration = end - start;
     context->duration_estimation_method = AVFMT_DURATION_FROM_STREAM;
+    return true;
 }
 
 void RunFormatFixer(AVFormatContext* context) {
@@ -275,6 +286,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     CloseInput();
     bestVideo = bestAudio = bestSubtitle = -1;
     measuredFromFirstStamp = false;
+    headerLengthUntrusted = false;
     path = sourcePath;
 
     AVFormatContext* context = AllocContext();
@@ -360,7 +372,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
     ForgetLengthGuessedFromRate(context);
     TakeAviHeaderLength(context);
-    TakeAsfHeaderLength(context, m_heldSource);
+    headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;

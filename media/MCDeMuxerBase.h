@@ -56,6 +56,9 @@ public:
     // The container stated its length from time 0 while its stamps start later: the length
     // was measured again from the first stamp.
     bool measuredFromFirstStamp = false;
+    // The header states a length the file does not keep (a broadcast ASF): none is taken from
+    // it, here or by anyone reading the header again; the length is the data's.
+    bool headerLengthUntrusted = false;
     // Per stream: the length the container states for that stream's own data (µs), from the
     // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those
     // from the source's length).

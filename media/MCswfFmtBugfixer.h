@@ -1,5 +1,6 @@
 #pragma once
-// Duration of SWF files from the media-information library, in whole seconds.
+// Duration of SWF files in whole seconds: from the media-information library, or from the
+// file's own header where the library has none (a compressed copy cut short).
 
 #include <memory>
 #include <string>

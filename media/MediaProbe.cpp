@@ -201,7 +201,8 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
         video.bitRate = askMediaInfo ? QueryMediaInfoVideoBitRate(m_path) : 0;
         if (video.bitRate < 1) video.bitRate = containerBitRate / 1000;
     }
-    if (info->duration <= 0) {
+    // MediaInfo reads a broadcast's header length as if it held.
+    if (info->duration <= 0 && !m_demuxer->headerLengthUntrusted) {
         const double d = QueryMediaInfoDuration(m_path);
         info->duration = audio.duration = video.duration = d;
     }

@@ -40,6 +40,14 @@ bool IsTextSubtitle(AVCodecID id) {
     return d && (d->props & AV_CODEC_PROP_TEXT_SUB);
 }
 
+// A stream whose kind FFmpeg cannot tell (Ogg pictures under a header name it does not know).
+bool HasStreamOfUnknownKind(const AVFormatContext* input) {
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_UNKNOWN) return true;
+    }
+    return false;
+}
+
 bool IsH264OrHevc(int id) { return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC; }
 
 bool NeedsGlobalHeader(const MCMuxerBase& muxer) {
@@ -158,6 +166,11 @@ int StateInit::InitStreams(MediaStateMachine* m, ConverterParams* params) {
         const int index = o.streamIndexes[slot];
         m->inputStreams[slot] = index >= 0 && unsigned(index) < input->nb_streams ? input->streams[index] : nullptr;
     }
+    // Without pictures, a stream nobody can identify may be the pictures no decoder knows: the
+    // sound alone would be no conversion of the source.
+    if (o.enableVideo && video != AV_CODEC_ID_NONE && !m->inputStreams[AVMEDIA_TYPE_VIDEO] &&
+        HasStreamOfUnknownKind(input))
+        return AVERROR_DECODER_NOT_FOUND;
     if (o.ignoreContainerSubtitleCodecs) text = bitmap = AV_CODEC_ID_NONE;
     AVCodecID subtitleCodec = text;
     AVStream* subtitleInput = m->inputStreams[AVMEDIA_TYPE_SUBTITLE];

@@ -1,9 +1,11 @@
 #include "MCDeMuxerBase.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 extern "C" {
@@ -294,6 +296,100 @@ TEST_F(MCDeMuxerBaseTest, AFifoIsRefusedWithoutWaitingForAWriter) {
         EXPECT_EQ(ret, AVERROR(ENXIO));
         EXPECT_EQ(demuxer.formatContext, nullptr);
     }
+}
+
+// ShortClip() of `seconds` with the codecs named.
+ClipSpec CodecClip(double seconds, const char* video, const char* audio) {
+    ClipSpec spec = ShortClip();
+    spec.seconds = seconds;
+    spec.videoCodec = video;
+    spec.audioCodec = audio;
+    return spec;
+}
+
+// `bytes` with the little-endian 64-bit `value` at `at`.
+std::string WithLe64(std::string bytes, size_t at, uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = char(value >> (8 * i));
+    return bytes;
+}
+
+uint64_t GetLe64(const std::string& bytes, size_t at) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// An ASF header's first object at offset 30, where the header's own 30 bytes end.
+constexpr size_t kAsfFirstObject = 30;
+
+// `asf` with a header extension object of 46 bytes inserted as the header's first object,
+// `size` long as it states. FFmpeg reads the objects that follow as inside it.
+std::string WithAsfExtension(std::string asf, uint64_t size) {
+    std::string extension(46, '\0');
+    const uint8_t guid[16] = {0xB5, 0x03, 0xBF, 0x5F, 0x2E, 0xA9, 0xCF, 0x11,
+                              0x8E, 0xE3, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    const uint8_t reserved[16] = {0x11, 0xD2, 0xD3, 0xAB, 0xBA, 0xA9, 0xCF, 0x11,
+                                  0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    std::memcpy(extension.data(), guid, 16);
+    extension = WithLe64(extension, 16, size);
+    std::memcpy(extension.data() + 24, reserved, 16);
+    extension[40] = 6;
+    asf.insert(kAsfFirstObject, extension);
+    return asf;
+}
+
+// The ASF header's own walk over its objects ends whatever sizes they state: none (0), past the
+// header and the file, wrapping round to an earlier object or to the file's start. FFmpeg opens
+// each of these files or refuses it; either way the open answers.
+TEST_F(MCDeMuxerBaseTest, AsfHeaderObjectsOfAnySizeLetTheOpenAnswer) {
+    const std::string asf = testing_support::TempDir::ReadFile(Clip("made.wmv", CodecClip(4, "wmv2", "wmav2")));
+    ASSERT_GT(asf.size(), 100u);
+    const uint64_t headerEnd = GetLe64(asf, 16);  // where the data object starts
+    ASSERT_LT(headerEnd, asf.size());
+    const uint64_t kLast = ~uint64_t(0);
+    // The inserted extension object reaches the data object, whose size leads back to it.
+    const uint64_t reach = 46 + headerEnd - kAsfFirstObject;
+    media_fixtures::ExpectEachOpenAnswers(Dir(), {
+        {"data object wraps back to the first object",
+         WithLe64(WithLe64(WithAsfExtension(asf, reach), 16, kLast), headerEnd + 46 + 16, uint64_t(0) - reach)},
+        {"data object wraps back to the file's start",
+         WithLe64(WithLe64(asf, 16, kLast), headerEnd + 16, uint64_t(0) - headerEnd)},
+        {"first object of size 0", WithLe64(asf, kAsfFirstObject + 16, 0)},
+        {"extension of size 0 in an endless header", WithLe64(WithAsfExtension(asf, 0), 16, kLast)},
+        {"first object past the end", WithLe64(asf, kAsfFirstObject + 16, uint64_t(1) << 62)},
+        {"extension one byte short of wrapping", WithLe64(WithAsfExtension(asf, kLast - kAsfFirstObject), 16, kLast)},
+        {"header of size 0", WithLe64(asf, 16, 0)},
+        {"header past the end", WithLe64(asf, 16, uint64_t(1) << 62)},
+    }, ".wmv");
+}
+
+// An AVI's header count is taken as its length whatever the counts and sizes its header states:
+// none (0), more pictures than the data holds, counts that wrap as signed numbers, lists of size
+// 0 or past the end. Each open answers.
+TEST_F(MCDeMuxerBaseTest, AviHeaderCountsOfAnySizeLetTheOpenAnswer) {
+    const std::string avi = testing_support::TempDir::ReadFile(Clip("made.avi", CodecClip(2, "mpeg4", "libmp3lame")));
+    const size_t header = avi.find("avih");
+    const size_t stream = avi.find("strh");
+    const size_t movie = avi.find("movi");
+    ASSERT_TRUE(avi.compare(12, 4, "LIST") == 0 && header != std::string::npos && stream != std::string::npos &&
+                movie != std::string::npos);
+    const auto put32 = [&](size_t at, uint32_t value) {
+        std::string bytes = avi;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+        return bytes;
+    };
+    const size_t pictureCount = stream + 8 + 32;  // the first stream's length, in pictures
+    media_fixtures::ExpectEachOpenAnswers(Dir(), {
+        {"no pictures", put32(pictureCount, 0)},
+        {"more pictures than the data", put32(pictureCount, 1u << 29)},
+        {"a count that wraps", put32(pictureCount, 0xFFFFFFFFu)},
+        {"a count just under the sign", put32(pictureCount, 0x7FFFFFFFu)},
+        {"header's total wraps", put32(header + 8 + 16, 0xFFFFFFFFu)},
+        {"header list of size 0", put32(16, 0)},
+        {"header list past the end", put32(16, 0xFFFFFFFFu)},
+        {"data list of size 0", put32(movie - 4, 0)},
+        {"data list past the end", put32(movie - 4, 0xFFFFFFF0u)},
+    }, ".avi");
 }
 
 }  // namespace

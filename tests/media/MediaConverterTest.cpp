@@ -14,6 +14,13 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <zlib.h>
+
+#include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
 
 namespace {
@@ -765,6 +772,127 @@ TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
     }, ".mp4");
 }
 
+namespace {
+
+// `fws`, an uncompressed SWF, compressed as most SWF files are (CWS: everything after its first
+// 8 bytes in one zlib stream); empty when `fws` is no SWF.
+std::string CompressedSwf(const std::string& fws) {
+    if (fws.compare(0, 3, "FWS") != 0 || fws.size() < 8) return {};
+    uLongf size = compressBound(uLong(fws.size() - 8));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(fws.data() + 8),
+                  uLong(fws.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    return "CWS" + fws.substr(3, 5) + packed.substr(0, size);
+}
+
+// `from`, an uncompressed SWF, compressed, with the first `kept` share of its bytes in `to`.
+bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem::path& to, double kept) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string swf = CompressedSwf(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    if (swf.empty()) return false;
+    std::ofstream(to, std::ios::binary) << swf.substr(0, size_t(double(swf.size()) * kept));
+    return true;
+}
+
+}  // namespace
+
+// A compressed SWF states its frame count in its compressed header, as an uncompressed one does
+// in the open: a copy cut at 30, 50 or 70 % fails as damaged, decoded and copied; whole, it
+// converts to its full length.
+TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(10, 10, {"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    for (const double kept : {0.3, 0.5, 0.7, 1.0}) {
+        const std::string name = "compressed-" + std::to_string(int(kept * 100)) + ".swf";
+        ASSERT_TRUE(WriteCompressedSwf(made, PathIn(name), kept));
+        MCDeMuxerBase demuxer;
+        ASSERT_EQ(demuxer.InitDeMuxer(PathIn(name).string(), nullptr), 0) << name;
+        EXPECT_EQ(demuxer.formatContext->duration, 10 * AV_TIME_BASE) << name;  // 250 frames at 25 a second
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
+            EngineOptions options = MissionOptions(0, false);
+            options.allowStreamCopy = copy;
+            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + name + ".mp4");
+            const int result = Convert(PathIn(name), out, options);
+            if (kept < 1.0) {
+                EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+                continue;
+            }
+            EXPECT_EQ(result, 0) << error.function << " " << error.message;
+            EXPECT_NEAR(media_fixtures::ProbeDuration(out), 10.0, 0.3);
+        }
+    }
+}
+
+// A SWF header read for its frame count answers whatever it states, compressed or not: a
+// frame rectangle wider than the header, a file size of 0 or past the end, a frame rate of 0,
+// a compressed header cut short or broken. Each open answers.
+TEST_F(MediaConverterTest, SwfHeadersOfAnySizeLetTheOpenAnswer) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(2, 2, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    std::ifstream in(made, std::ios::binary);
+    const std::string fws((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(fws.compare(0, 3, "FWS"), 0);
+    const size_t rate = 8 + (5 + 4 * (uint8_t(fws[8]) >> 3) + 7) / 8;
+    const auto with = [&](size_t at, std::string bytes) { return std::string(fws).replace(at, bytes.size(), bytes); };
+    const std::string widest = with(8, "\xF8");  // 31 bits per coordinate: 17 bytes
+    const std::string broken = with(8, std::string(32, '\xFF'));
+    media_fixtures::ExpectEachOpenAnswers(Dir(), {
+        {"widest rectangle", widest},
+        {"widest rectangle, compressed", CompressedSwf(widest)},
+        {"file size 0, compressed", CompressedSwf(with(4, std::string(4, '\0')))},
+        {"file size past the end, compressed", CompressedSwf(with(4, std::string(4, '\xFF')))},
+        {"frame rate 0, compressed", CompressedSwf(with(rate, std::string(2, '\0')))},
+        {"compressed header cut short", CompressedSwf(fws).substr(0, 12)},
+        {"compressed header broken", CompressedSwf(fws).replace(8, 8, std::string(8, '\xFF'))},
+        {"header's bytes broken", broken},
+        {"header's bytes broken, compressed", CompressedSwf(broken)},
+    }, ".swf");
+}
+
+// Where a transport stream ended in damage, what it would have held is counted from the bytes
+// left at the rate of those before, whatever its packets state: adaptation fields of size 0 or
+// past their packet, times that wrap round or jump back. Each conversion answers.
+TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
+    const auto made = PathIn("made.ts");
+    ASSERT_TRUE(MakeWith(ClipArgs(6, 6), made));
+    const auto wrapped = PathIn("made-wrapped.ts");  // times pass 2^33 ticks within 2 s
+    ASSERT_TRUE(MakeWith(ClipArgs(6, 6, {"-output_ts_offset", "95440.7"}), wrapped));
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string ts = bytesOf(made);
+    ASSERT_EQ(ts.size() % 188, 0u);
+    // Every adaptation field's length set to `length`.
+    const auto adaptations = [&](uint8_t length) {
+        std::string bytes = ts;
+        for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+            if (bytes[at] == 0x47 && (uint8_t(bytes[at + 3]) & 0x20)) bytes[at + 4] = char(length);
+        }
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"adaptation fields of size 0", adaptations(0)},
+        {"adaptation fields past their packet", adaptations(0xFF)},
+        {"times that wrap round", bytesOf(wrapped)},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = PathIn("whole-" + std::to_string(n) + ".ts");
+        const auto source = PathIn("crafted-" + std::to_string(n++) + ".ts");
+        std::ofstream(whole, std::ios::binary) << c.bytes;
+        WriteZeroed(whole, source, 2.0 / 3, 1.0);
+        EXPECT_NE(media_fixtures::AnswerInChild([&] { return Convert(source, PathIn(source.stem().string() + ".mp4")) & 0xFF; }), -1)
+            << "the conversion never answered";
+    }
+}
+
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
 // length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
 // header keeps it. Each converts to its full length.
@@ -890,6 +1018,32 @@ bool WriteReplaced(const std::filesystem::path& from, const std::filesystem::pat
     return true;
 }
 
+// Each Ogg page's checksum in `file` made again for the bytes it now holds; false when `file`
+// is no sequence of whole Ogg pages.
+bool WriteOggChecksums(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0 || at + 27 > bytes.size()) return false;
+        const size_t segments = uint8_t(bytes[at + 26]);
+        if (at + 27 + segments > bytes.size()) return false;
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) length += uint8_t(bytes[at + 27 + i]);
+        if (at + length > bytes.size()) return false;
+        std::fill_n(bytes.begin() + std::ptrdiff_t(at + 22), 4, '\0');
+        uint32_t crc = 0;  // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, starting at 0
+        for (size_t i = 0; i < length; ++i) {
+            crc ^= uint32_t(uint8_t(bytes[at + i])) << 24;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = char(crc >> (8 * i));
+        at += length;
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    return true;
+}
+
 }  // namespace
 
 // Sound that ends 6 s before the end its own Matroska DURATION tag states fails the source,
@@ -930,27 +1084,29 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
 
 // Pictures FFmpeg has no decoder for (an unknown codec name in Matroska, an unknown sample entry
 // in MP4 and MOV, an unknown FourCC in AVI) fail the source with the no-decoder reason before
-// any output is made: the sound alone is no conversion of a video. Decoded and copied alike.
+// any output is made: the sound alone is no conversion of a video. So do pictures FFmpeg cannot
+// even tell for pictures (Ogg Theora headers it does not know: a stream of unknown kind beside
+// the sound). Decoded and copied alike.
 TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
     const struct {
         const char* name;
         const char* what;
         const char* with;
+        std::vector<std::string> codecs;
     } kCases[] = {
-        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC"},  // the track's codec name
-        {"unknown-pictures.mp4", "avc1", "qqq1"},  // the sample entry, and a brand naming it
-        {"unknown-pictures.mov", "avc1", "qqq1"},
-        {"unknown-pictures.avi", "H264", "QQQQ"},  // the stream header's and its format's FourCC
-        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ"},
+        {"unknown-pictures.mkv", "V_MPEG4/ISO/AVC", "V_QQQQQ/ISO/AVC", {}},  // the track's codec name
+        {"unknown-pictures.mp4", "avc1", "qqq1", {}},  // the sample entry, and a brand naming it
+        {"unknown-pictures.mov", "avc1", "qqq1", {}},
+        {"unknown-pictures.avi", "H264", "QQQQ", {}},  // the stream header's and its format's FourCC
+        {"unknown-mpeg4-pictures.avi", "FMP4", "QQQQ", {"-c:v", "mpeg4"}},
+        {"unknown-pictures.ogg", "theora", "qheora", {"-c:v", "libtheora", "-c:a", "libvorbis"}},  // the headers' name
     };
     for (const auto& c : kCases) {
         const std::string name = c.name;
         const auto made = PathIn("made-" + name);
-        const bool mpeg4 = name.find("mpeg4") != std::string::npos;
-        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, mpeg4 ? std::vector<std::string>{"-c:v", "mpeg4"} : std::vector<std::string>{}),
-                             made))
-            << name;
+        ASSERT_TRUE(MakeWith(ClipArgs(2, 2, c.codecs), made)) << name;
         ASSERT_TRUE(WriteReplaced(made, PathIn(name), c.what, c.with)) << name;
+        if (PathIn(name).extension() == ".ogg") ASSERT_TRUE(WriteOggChecksums(PathIn(name))) << name;
         for (bool copy : {false, true}) {
             SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
             EngineOptions options = MissionOptions(0, false);

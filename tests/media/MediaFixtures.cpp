@@ -1,7 +1,9 @@
 #include "MediaFixtures.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ extern "C" {
 }
 
 #include "ChildProgram.h"
+#include "MCDeMuxerBase.h"
 #include "FifoSource.h"
 #include "Utf.h"
 
@@ -311,6 +314,39 @@ bool MakeSegmentList(const fs::path& file, const std::string& kind) {
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run) {
     const testing_support::FifoSource source(fifo);
     return source.made() && source.FinishesWithoutBlocking(run);
+}
+
+int AnswerInChild(const std::function<int()>& run) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(run() & 0xFF);
+    // A guard against a hang, not a measure of speed: the deadline is far beyond any answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension) {
+    int n = 0;
+    for (const CraftedFile& crafted : files) {
+        SCOPED_TRACE(crafted.name);
+        const fs::path file = dir / ("crafted-" + std::to_string(n++) + extension);
+        std::ofstream(file, std::ios::binary) << crafted.bytes;
+        EXPECT_NE(AnswerInChild([&] {
+                      MCDeMuxerBase demuxer;
+                      return demuxer.InitDeMuxer(file.string(), nullptr) == 0 ? 0 : 1;
+                  }),
+                  -1)
+            << "the open never answered";
+    }
 }
 
 }  // namespace media_fixtures

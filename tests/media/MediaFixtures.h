@@ -32,6 +32,11 @@
 //   ReturnsWithoutAWriter(fifo, run)  makes a FIFO at `fifo` and runs `run` on a thread; false
 //                            when `run` had to be let go by opening the FIFO for writing after a
 //                            generous deadline (it blocked on it).
+//   AnswerInChild(run)       runs `run` in a child process and gives its answer (0-255); -1 when
+//                            the child was killed after a generous deadline (it never answered).
+//   ExpectEachOpenAnswers(dir, files, ext)  writes each crafted file into `dir` (named by its
+//                            place, with `ext`) and opens it with the engine's demuxer in a child
+//                            (AnswerInChild); a test failure names each open that never answered.
 //   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
 //                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
 
@@ -90,6 +95,12 @@ int64_t CountFrames(const fs::path& file, const char* stream = "v:0");
 std::wstring Wide(const fs::path& path);
 bool MakeSegmentList(const fs::path& file, const std::string& kind);
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run);
+int AnswerInChild(const std::function<int()>& run);
+struct CraftedFile {
+    const char* name;
+    std::string bytes;
+};
+void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension);
 
 class MediaFixture : public ::testing::Test {
 protected:

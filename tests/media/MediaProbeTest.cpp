@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
 #include "MediaInfoTestSupport.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -228,3 +230,44 @@ TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingW
         EXPECT_NEAR(probe.LengthFromData(), c.seconds, 0.1);
     }
 }
+
+// Reading a Matroska recording's end for its length answers whatever its clusters' sizes say:
+// none (0), one that ends inside the cluster's own first element, the largest this size field
+// holds (past the end of the file for the last clusters), or "unknown".
+TEST_F(MediaProbeTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
+    ClipSpec spec;
+    spec.seconds = 8;
+    spec.width = 160;
+    spec.height = 120;
+    spec.extraArgs = {"-c:v", "rawvideo", "-live", "1"};  // about 6 MiB: only its end is read
+    const std::string bytes = testing_support::TempDir::ReadFile(Clip("large-live.mkv", spec));
+    const std::string cluster = "\x1F\x43\xB6\x75";
+    ASSERT_NE(bytes.find(cluster), std::string::npos);
+    ASSERT_EQ(uint8_t(bytes[bytes.find(cluster) + 4]) & 0xE0, 0x20) << "a size of 3 bytes";
+    const struct {
+        const char* name;
+        const char* size;  // as the cluster's 3-byte size field
+    } kCases[] = {
+        {"zero", "\x20\x00\x00"},
+        {"inside its first element", "\x20\x00\x01"},
+        {"largest", "\x3F\xFF\xFE"},
+        {"unknown", "\x3F\xFF\xFF"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = bytes;
+        for (size_t at = crafted.find(cluster); at != std::string::npos; at = crafted.find(cluster, at + 4))
+            crafted.replace(at + 4, 3, c.size, 3);
+        const auto file = Dir() / (std::string("crafted-") + c.name + ".mkv");
+        std::ofstream(file, std::ios::binary) << crafted;
+        EXPECT_NE(media_fixtures::AnswerInChild([&] {
+                      MediaProbe probe;
+                      if (!probe.Open(file.string().c_str())) return 1;
+                      probe.LengthFromData();
+                      return 0;
+                  }),
+                  -1)
+            << "the length was never read";
+    }
+}
+

@@ -7,11 +7,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
+#include "MediaConverter.h"
 #include "MediaFileInfo.h"
 #include "ProcessStartup.h"
 #include "ScopedDescriptorLimit.h"
@@ -163,6 +170,68 @@ TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthAreListedAtTheirOwnLengthWh
                 EXPECT_NEAR(listedBytes / double(fs::file_size(file)), 1.0, 0.1);
             }
         }
+    }
+}
+
+// An ASF header's file properties object: where it starts in `asf`, npos when it has none.
+size_t AsfFileProperties(const std::string& asf) {
+    const char guid[16] = {'\xA1', '\xDC', '\xAB', '\x8C', '\x47', '\xA9', '\xCF', '\x11',
+                           '\x8E', '\xE4', '\x00', '\xC0', '\x0C', '\x20', '\x53', '\x65'};
+    return asf.find(std::string(guid, sizeof guid));
+}
+
+uint64_t Le64(const std::string& bytes, size_t at) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// An ASF copy is listed at the length it converts to, or it fails as damaged. A copy cut short
+// is listed at its header's play length less the preroll, and a copy short of only its last
+// second converts at about that length; a broadcast's header length cannot be trusted, so a
+// broadcast is listed at the length of its data.
+TEST_F(CPInfoItemTest, AsfCopiesAreListedAtTheLengthTheyConvertTo) {
+    video_test::ClipSpec spec = video_test::Spec(160, 120, 25, true, "wmv2", {"-b:v", "1M"});
+    spec.seconds = 12;
+    spec.audioCodec = "wmav2";
+    const fs::path made = m_dir.path() / "made.wmv";
+    ASSERT_TRUE(media_fixtures::MakeClip(made, spec));
+    const std::string whole = testing_support::TempDir::ReadFile(made);
+    const size_t properties = AsfFileProperties(whole);
+    ASSERT_NE(properties, std::string::npos);
+    // Play length in 100 ns units with the preroll in it, preroll in ms.
+    const double stated = double(Le64(whole, properties + 64)) / 1e7 - double(Le64(whole, properties + 80)) / 1e3;
+    ASSERT_GT(Le64(whole, properties + 80), 0u) << "FFmpeg writes a preroll";
+    std::string broadcast = whole;
+    broadcast[properties + 88] = char(broadcast[properties + 88] | 1);
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        double kept;    // share of the bytes the copy keeps
+        bool damaged;   // the conversion fails as damaged
+        double listed;  // > 0: the listed length (within 0.1 s); 0: the converted result's
+    } kCases[] = {
+        {"half.wmv", whole, 0.5, true, stated},
+        {"last-second-short.wmv", whole, 11.0 / 12, false, stated},
+        {"broadcast-half.wmv", broadcast, 0.5, false, 0},
+        {"broadcast.wmv", broadcast, 1.0, false, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir.path() / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes.substr(0, size_t(double(c.bytes.size()) * c.kept));
+        CPInfoItem item(Wide(file));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        if (c.listed > 0) EXPECT_NEAR(item.duration, c.listed, 0.1);
+        const fs::path out = m_dir.path() / (std::string(c.name) + ".mp4");
+        MediaConverter converter;
+        const int result = converter.Run(file.string(), out.string(), EngineOptions{});
+        if (c.damaged) {
+            EXPECT_EQ(result, AVERROR_INVALIDDATA);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_NEAR(item.duration, media_fixtures::ProbeDuration(out), c.listed > 0 ? 2.0 : 0.3);
     }
 }
 
