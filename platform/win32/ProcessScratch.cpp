@@ -360,15 +360,27 @@ int RemoveStaleScratch() {
     return removed;
 }
 
-void RecordHiddenOutput(const std::string& path, int file) {
+namespace {
+
+void ListHiddenOutput(const std::string& path, const std::string& known, int file) {
     const std::string& dir = ProcessScratchDir();
     struct stat st {};
     if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return;
-    const std::string known = PathOfOpenFile(path, file);
     // What lies in the scratch folder goes with it.
     if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
     AppendToRecord(dir, kHiddenOutputList,
                    std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
+}
+
+}  // namespace
+
+void RecordHiddenOutput(const std::string& path, int file) { ListHiddenOutput(path, PathOfOpenFile(path, file), file); }
+
+void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
+    const std::string known = PathOfOpenFile(std::string(), folder);
+    if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return;
+    const std::string path = (known == "/" ? std::string() : known) + "/" + leaf;
+    ListHiddenOutput(path, path, file);
 }
 
 void RecordMadeFolder(const std::string& path) {
