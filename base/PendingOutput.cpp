@@ -92,6 +92,23 @@ bool LinkUnsupported(int err) {
     return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == ENOENT || err == EMLINK || err == EXDEV;
 }
 
+// The kernel keeps calling a file opened without a name "#<inode> (deleted)", also once it has
+// one, and engines and their children see that name through WritePath: the file is opened again
+// by its name while that still is the same file, under the same descriptor number (so a run
+// short of descriptors gets back the numbers it gives); else the nameless descriptor is kept.
+win32::ScopedFd ReopenedByName(int folder, const std::string& leaf, win32::ScopedFd nameless) {
+    const win32::ScopedFd named(
+        ::openat(folder, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat made {}, found {};
+    if (!named.valid() || ::fstat(nameless.get(), &made) != 0 || ::fstat(named.get(), &found) != 0 ||
+        made.st_dev != found.st_dev || made.st_ino != found.st_ino) {
+        return nameless;
+    }
+    (void)::fcntl(named.get(), F_SETFL, ::fcntl(named.get(), F_GETFL) & ~O_NONBLOCK);
+    (void)::dup3(named.get(), nameless.get(), O_CLOEXEC);
+    return nameless;
+}
+
 // Makes the hidden file `leaf` in `folder`: without a name first, listed in the scratch record,
 // and only then named, so that a kill at any moment leaves either nothing or a listed file that
 // the next start removes. Where the file system cannot, it is made under its name and listed.
@@ -105,7 +122,7 @@ win32::ScopedFd MakeListedFile(int folder, const std::wstring& temp) {
         StepDone("listed");
         if (::linkat(AT_FDCWD, win32::DescriptorPath(fd.get()).c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             StepDone("named");
-            return fd;
+            return ReopenedByName(folder, leaf, std::move(fd));
         }
         if (errno == EEXIST || !LinkUnsupported(errno)) return win32::ScopedFd();
     }

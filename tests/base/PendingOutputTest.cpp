@@ -52,6 +52,8 @@ TEST(PendingOutputTest, WritesHiddenThenCommitsUnderFinalName) {
     EXPECT_EQ(temp.filename().string()[0], '.');
     EXPECT_EQ(temp.extension(), ".pdf");
     EXPECT_FALSE(fs::exists(ToUtf8(out.FinalPath())));
+    // Engines and their children that ask the kernel where they write are told the hidden name.
+    EXPECT_EQ(fs::read_symlink(ToUtf8(out.WritePath())), temp);
     Write(out.TempPath(), "%PDF-1.7 result");
 
     ASSERT_TRUE(out.Commit());
