@@ -29,7 +29,7 @@ void RecordHiddenOutput(const std::string& path, int file);
 // The same for a file made without a name (O_TMPFILE), open as `file`, that is about to be named
 // `leaf` in `folder`: listed before it has the name, so that a kill at any moment leaves it
 // either unnamed (gone with the process) or listed. A listing for a file that never got its name
-// matches nothing the clean-up would remove. Any thread.
+// names a random hidden name that nobody was shown. Any thread.
 void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file);
 
 // The file in a scratch folder that lists its process's hidden outputs, a line each:
