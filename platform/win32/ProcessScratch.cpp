@@ -22,6 +22,7 @@
 
 #include "DebugOutput.h"
 #include "DescriptorPath.h"
+#include "RuntimeDir.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
 #include "Utf.h"
@@ -208,6 +209,7 @@ void ReadRecord(const std::string& folder, const char* recordName, const std::fu
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return LogPassedOver(record, L"not a regular file");
+    if (!IsPrivateEntry(st)) return LogPassedOver(record, L"not a private file of this user");
     if (st.st_size > kRecordLimit) return LogPassedOver(record, L"larger than any record we write");
     std::vector<char> piece(kRecordPiece);
     std::string line;
@@ -282,15 +284,25 @@ bool IsHiddenOutputName(const std::string& name) {
 
 std::string ScratchRoot() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
     std::string base;
     if (cache && cache[0] == '/') {
         base = cache;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return {};
+    } else if (home && home[0] == '/') {
         base = std::string(home) + "/.cache";
     }
-    return base + "/PelloraRODiver/scratch";
+    // The cache folder may be shared with other users, who could plant folders and records there
+    // naming this user's files: both levels of ours are used only while they are private.
+    if (!base.empty()) {
+        const std::string ours = base + "/PelloraRODiver";
+        const std::string root = ours + "/scratch";
+        if (MakeDirs(root) && IsPrivateFolder(ours) && IsPrivateFolder(root)) return root;
+    }
+    const std::string runtime = RuntimeDir();
+    if (runtime.empty()) return {};
+    const std::string root = runtime + "/scratch";
+    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return IsPrivateFolder(root) ? root : std::string();
 }
 
 const std::string& ProcessScratchDir() {
@@ -327,6 +339,10 @@ int RemoveStaleScratch() {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == own) continue;
         const std::string folder = root + "/" + name;
+        if (!IsPrivateFolder(folder)) {
+            LogPassedOver(folder, L"not a private folder of this user");
+            continue;
+        }
         if (!IsAbandoned(folder)) continue;
         ReadRecord(folder, kHiddenOutputList, [](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
@@ -344,15 +360,27 @@ int RemoveStaleScratch() {
     return removed;
 }
 
-void RecordHiddenOutput(const std::string& path, int file) {
+namespace {
+
+void ListHiddenOutput(const std::string& path, const std::string& known, int file) {
     const std::string& dir = ProcessScratchDir();
     struct stat st {};
     if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return;
-    const std::string known = PathOfOpenFile(path, file);
     // What lies in the scratch folder goes with it.
     if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
     AppendToRecord(dir, kHiddenOutputList,
                    std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
+}
+
+}  // namespace
+
+void RecordHiddenOutput(const std::string& path, int file) { ListHiddenOutput(path, PathOfOpenFile(path, file), file); }
+
+void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
+    const std::string known = PathOfOpenFile(std::string(), folder);
+    if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return;
+    const std::string path = (known == "/" ? std::string() : known) + "/" + leaf;
+    ListHiddenOutput(path, path, file);
 }
 
 void RecordMadeFolder(const std::string& path) {

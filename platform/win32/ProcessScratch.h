@@ -11,7 +11,8 @@
 namespace win32 {
 
 // The folder holding every process's scratch folder: $XDG_CACHE_HOME (when absolute), else
-// ~/.cache, then PelloraRODiver/scratch. Empty when neither can be found.
+// ~/.cache, then PelloraRODiver/scratch, both made 0700 when missing and used only while they are
+// private folders (RuntimeDir's test); else RuntimeDir()/scratch. Empty when none passes.
 std::string ScratchRoot();
 
 // This process's folder, made 0700 (with its parents) and locked on first use; removed at the
@@ -24,6 +25,12 @@ const std::string& ProcessScratchDir();
 // inode and path, so that a start after a kill or crash can remove that very file. Nothing is
 // noted when there is no scratch folder. Any thread.
 void RecordHiddenOutput(const std::string& path, int file);
+
+// The same for a file made without a name (O_TMPFILE), open as `file`, that is about to be named
+// `leaf` in `folder`: listed before it has the name, so that a kill at any moment leaves it
+// either unnamed (gone with the process) or listed. A listing for a file that never got its name
+// names a random hidden name that nobody was shown. Any thread.
+void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file);
 
 // The file in a scratch folder that lists its process's hidden outputs, a line each:
 // "<device> <inode> <path>", the path with backslashes and line breaks escaped.
@@ -43,13 +50,14 @@ inline constexpr char kMadeFolderList[] = "made-folders";
 // digits>", optionally followed by ".<extension>", and ".img2pdf-<16 hex digits>.tmp".
 bool IsHiddenOutputName(const std::string& name);
 
-// Removes the folders under the root whose lock nobody holds: those of processes that ended
+// Removes the private folders under the root whose lock nobody holds: those of processes that ended
 // without cleaning up, and the hidden outputs they listed that still are the files they made
 // (same device and inode, a regular file of this user, reached without a link, one of our
 // hidden names). Then the folders they listed as made go, innermost first, each only while it
 // still is the folder made (same device and inode, this user's, reached without a link) and is
 // empty. A record that is no regular file of bounded size is passed over with a line in the
-// log. Returns how many scratch folders were removed.
+// log, as is a folder or record that is not private to this user. Returns how many scratch
+// folders were removed.
 int RemoveStaleScratch();
 
 // Removes this process's folder and everything in it; the next use makes it anew.

@@ -8,18 +8,14 @@
 
 #include "WinTypes.h"
 
-namespace {
+namespace win32 {
 
-// A folder (not a link to one) of this user that group and others cannot enter.
+bool IsPrivateEntry(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0; }
+
 bool IsPrivateFolder(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsPrivateEntry(st);
 }
-
-}  // namespace
-
-namespace win32 {
 
 std::string RuntimeDir() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {

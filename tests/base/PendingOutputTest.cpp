@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,8 @@ TEST(PendingOutputTest, WritesHiddenThenCommitsUnderFinalName) {
     EXPECT_EQ(temp.filename().string()[0], '.');
     EXPECT_EQ(temp.extension(), ".pdf");
     EXPECT_FALSE(fs::exists(ToUtf8(out.FinalPath())));
+    // Engines and their children that ask the kernel where they write are told the hidden name.
+    EXPECT_EQ(fs::read_symlink(ToUtf8(out.WritePath())), temp);
     Write(out.TempPath(), "%PDF-1.7 result");
 
     ASSERT_TRUE(out.Commit());
@@ -272,6 +276,35 @@ TEST(PendingOutputTest, HiddenFileOfAKilledRunGoesAtTheNextStart) {
 
     win32::RemoveStaleScratch();
     EXPECT_EQ(Names(dir.path()), (std::set<std::string>{".notes.txt", "done.pdf"}));
+}
+
+// A run killed at each step of making its hidden file, the first of its process (which also
+// makes the scratch folder), leaves nothing once the next start has cleaned up.
+TEST(PendingOutputTest, AKillAtAnyStepOfMakingTheHiddenFileLeavesNothingAfterTheNextStart) {
+    for (const char* step : {"listed", "named"}) {
+        SCOPED_TRACE(step);
+        TempDir cache;
+        const testing_support::ScopedEnv env("XDG_CACHE_HOME", cache.path().string());
+        const testing_support::ScopedEnv killAt("PELLORA_TEST_KILL_AT", step);
+        TempDir dir;
+        const pid_t killed = ::fork();
+        ASSERT_GE(killed, 0);
+        if (killed == 0) {
+            PendingOutput::SetStepHook([](const char* done) {
+                if (std::string(done) == std::getenv("PELLORA_TEST_KILL_AT")) ::raise(SIGKILL);
+            });
+            PendingOutput running;
+            (void)running.Begin(dir.Wide(), L"running", L"pdf");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the step was never reached";
+
+        win32::RemoveStaleScratch();
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{});
+        EXPECT_EQ(Names(win32::ScratchRoot()), std::set<std::string>{});
+    }
 }
 
 }  // namespace

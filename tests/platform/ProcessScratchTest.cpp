@@ -1,6 +1,7 @@
 #include "ProcessScratch.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -90,6 +91,20 @@ void MakeFoldersInAKilledProcess(const std::vector<fs::path>& folders) {
     });
 }
 
+// A process's folder under the root as the process leaves it: private, as it makes its own.
+fs::path StaleFolder(const std::string& name) {
+    const fs::path folder = fs::path(win32::ScratchRoot()) / name;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    return folder;
+}
+
+// A record as a process writes it: private.
+void WriteRecord(const fs::path& record, const std::string& text) {
+    std::ofstream(record) << text;
+    fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 class ProcessScratchTest : public ::testing::Test {
 protected:
     void TearDown() override { win32::RemoveProcessScratch(); }
@@ -154,7 +169,7 @@ TEST_F(ProcessScratchTest, StaleFoldersGoLiveOnesStay) {
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(fs::is_directory(root / std::to_string(killed)));
-    fs::create_directories(root / "12345678" / "no-lock-inside");
+    fs::create_directory(StaleFolder("12345678") / "no-lock-inside");
 
     EXPECT_EQ(win32::RemoveStaleScratch(), 2);
     EXPECT_FALSE(fs::exists(root / std::to_string(killed)));
@@ -268,8 +283,7 @@ TEST_F(ProcessScratchTest, ARecordThatIsNoPlainFileNeitherHoldsNorGrowsTheStart)
     int pid = 4000000000;  // beyond any pid
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = fs::path(win32::ScratchRoot()) / std::to_string(++pid);
-        fs::create_directories(folder);
+        const fs::path folder = StaleFolder(std::to_string(++pid));
         c.make((folder / win32::kHiddenOutputList).string());
         EXPECT_EQ(StartInChild(), 1);
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
@@ -318,18 +332,142 @@ TEST_F(ProcessScratchTest, ListedFilesThatAreNotTheProgramsStay) {
     EXPECT_TRUE(fs::exists(out.path() / "real/.shot.a1B2c3D4.png"));
 }
 
-// A listed file that now belongs to another user stays; as root (where CI runs), which may give
-// a file away and would otherwise remove anyone's.
+// A listed file, or a listed folder, that now belongs to another user stays; as root (where CI
+// runs), which may give a file away and would otherwise remove anyone's.
 TEST_F(ProcessScratchTest, AListedFileOfAnotherUserStays) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
-    TempDir out;
-    const fs::path own = out.path() / ".own.a1B2c3D4.pdf";
-    const fs::path theirs = out.path() / ".theirs.a1B2c3D4.pdf";
-    ASSERT_NO_FATAL_FAILURE(ListInAKilledProcess({{own, false}, {theirs, false}}));
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(win32::RemoveStaleScratch(), 1);
-    EXPECT_FALSE(fs::exists(own)) << "the program's own file stays";
-    EXPECT_TRUE(fs::exists(theirs));
+    const struct {
+        const char* name;
+        std::function<void(const std::vector<fs::path>&)> listInAKilledProcess;
+    } kCases[] = {
+        {"hidden outputs",
+         [](const std::vector<fs::path>& paths) {
+             ListInAKilledProcess({{paths[0], false}, {paths[1], false}});
+         }},
+        {"made folders", [](const std::vector<fs::path>& paths) { MakeFoldersInAKilledProcess(paths); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        const fs::path own = out.path() / ".own.a1B2c3D4.pdf";
+        const fs::path theirs = out.path() / ".theirs.a1B2c3D4.pdf";
+        ASSERT_NO_FATAL_FAILURE(c.listInAKilledProcess({own, theirs}));
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+        EXPECT_FALSE(fs::exists(own)) << "the program's own stays";
+        EXPECT_TRUE(fs::exists(theirs));
+    }
+}
+
+// Runs `work` in a child as the user "nobody", as another user on the same machine.
+void RunAsAnotherUser(const std::function<void()>& work) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) _exit(2);
+        ::umask(0);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A stale folder with records that name this user's hidden output and empty folder is obeyed only
+// while the root, the folder and the record are this user's and closed to everyone else; else the
+// start leaves both, and the process keeps its own records in a private place.
+TEST_F(ProcessScratchTest, ScratchFoldersAndRecordsThatAreNotPrivateAreNotObeyed) {
+    TempDir home;
+    const fs::path victim = home.path() / "victim/.report.AbCdEf12.pdf";
+    const fs::path documents = home.path() / "Documents";
+    std::string files, folders;  // the records' lines, naming the two as they are in each case
+    const auto plant = [&](const fs::path& folder, mode_t folderMode, mode_t recordMode) {
+        if (::mkdir(folder.c_str(), folderMode) != 0) _exit(3);
+        ::chmod(folder.c_str(), folderMode);
+        for (const auto& [name, text] : {std::pair{win32::kHiddenOutputList, files}, {win32::kMadeFolderList, folders}}) {
+            const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, recordMode);
+            if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(4);
+            ::fchmod(fd, recordMode);
+            ::close(fd);
+        }
+    };
+    const auto chownTo = [](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), 65534, 65534), 0); };
+    const struct {
+        const char* name;
+        bool needsRoot;
+        bool obeyed;
+        bool rootRefused;  // the process's own folder goes to the private fallback
+        std::function<void(const fs::path& root)> make;  // a stale folder "4242" under the root
+    } kCases[] = {
+        {"private, as the program leaves it", false, true, false,
+         [&](const fs::path& root) { plant(root / "4242", 0700, 0600); }},
+        {"another user's folders in a shared cache folder", true, false, true,
+         [&](const fs::path& root) {
+             fs::remove_all(root.parent_path());
+             fs::permissions(root.parent_path().parent_path(), fs::perms::all | fs::perms::sticky_bit);
+             RunAsAnotherUser([&] {
+                 for (const fs::path& p : {root.parent_path(), root}) ::mkdir(p.c_str(), 0777);
+                 plant(root / "4242", 0777, 0666);
+             });
+         }},
+        {"the cache folder of ours open to others", false, false, true,
+         [&](const fs::path& root) {
+             plant(root / "4242", 0700, 0600);
+             fs::permissions(root.parent_path(), fs::perms::all);
+         }},
+        {"the scratch root open to others", false, false, true,
+         [&](const fs::path& root) {
+             plant(root / "4242", 0700, 0600);
+             fs::permissions(root, fs::perms::all);
+         }},
+        {"a folder of another user", true, false, false,
+         [&](const fs::path& root) {
+             plant(root / "4242", 0700, 0600);
+             chownTo(root / "4242");
+         }},
+        {"a folder open to others", false, false, false, [&](const fs::path& root) { plant(root / "4242", 0777, 0600); }},
+        {"records of another user", true, false, false,
+         [&](const fs::path& root) {
+             plant(root / "4242", 0700, 0600);
+             chownTo(root / "4242" / win32::kHiddenOutputList);
+             chownTo(root / "4242" / win32::kMadeFolderList);
+         }},
+        {"records open to others", false, false, false, [&](const fs::path& root) { plant(root / "4242", 0700, 0666); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        TempDir cache, runtime;
+        fs::permissions(runtime.path(), fs::perms::owner_all);
+        const ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().string());
+        const fs::path root = cache.path() / "PelloraRODiver" / "scratch";
+        fs::create_directories(root);
+        fs::permissions(root.parent_path(), fs::perms::owner_all);
+        fs::permissions(root, fs::perms::owner_all);
+        home.WriteFile("victim/.report.AbCdEf12.pdf", "mine");
+        fs::create_directory(documents);
+        files = IdentityLine(victim, victim.string()) + "\n";
+        folders = IdentityLine(documents, documents.string()) + "\n";
+        ASSERT_NO_FATAL_FAILURE(c.make(root));
+
+        win32::RemoveStaleScratch();
+        EXPECT_EQ(fs::exists(victim), !c.obeyed);
+        EXPECT_EQ(fs::exists(documents), !c.obeyed);
+        const std::string own = win32::ProcessScratchDir();
+        const fs::path expectedRoot = c.rootRefused ? runtime.path() / "scratch" : root;
+        EXPECT_EQ(own, (expectedRoot / std::to_string(::getpid())).string());
+        struct stat st {};
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0);
+        win32::RemoveProcessScratch();
+        fs::remove(victim);
+        fs::remove(documents);
+    }
 }
 
 // A record that is a link is never followed, also when it points at a real record naming a
@@ -345,8 +483,8 @@ TEST_F(ProcessScratchTest, ARecordThatIsALinkToARealRecordIsNotFollowed) {
         TempDir out;
         const fs::path draft = out.WriteFile(".draft.a1B2c3D4.txt", "my draft");
         const fs::path record = out.WriteFile("record", IdentityLine(draft, draft.string()) + "\n");
-        const fs::path folder = fs::path(win32::ScratchRoot()) / std::to_string(++pid);
-        fs::create_directories(folder);
+        const fs::path folder = StaleFolder(std::to_string(++pid));
+        fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
         if (c.link) {
             fs::create_symlink(record, folder / win32::kHiddenOutputList);
         } else {
@@ -423,13 +561,10 @@ TEST_F(ProcessScratchTest, AFolderMadeInsideAnotherProcesssFolderGoesWithIt) {
     for (const bool outerNamedFirst : {true, false}) {
         SCOPED_TRACE(outerNamedFirst);
         fs::create_directories(inner);
-        const fs::path root = win32::ScratchRoot();
-        fs::create_directories(root / first);
-        fs::create_directories(root / second);
-        std::ofstream(root / (outerNamedFirst ? first : second) / win32::kMadeFolderList)
-            << IdentityLine(outer, outer.string()) << "\n";
-        std::ofstream(root / (outerNamedFirst ? second : first) / win32::kMadeFolderList)
-            << IdentityLine(inner, inner.string()) << "\n";
+        const fs::path outerFolder = StaleFolder(outerNamedFirst ? first : second);
+        const fs::path innerFolder = StaleFolder(outerNamedFirst ? second : first);
+        WriteRecord(outerFolder / win32::kMadeFolderList, IdentityLine(outer, outer.string()) + "\n");
+        WriteRecord(innerFolder / win32::kMadeFolderList, IdentityLine(inner, inner.string()) + "\n");
         EXPECT_EQ(win32::RemoveStaleScratch(), 2);
         EXPECT_TRUE(fs::is_empty(out.path()));
     }

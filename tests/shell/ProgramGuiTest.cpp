@@ -190,6 +190,8 @@ TEST_F(ProgramGuiTest, AFifoInAStaleScratchFolderDoesNotHoldTheStart) {
     const fs::path cache = m_data.path() / "cache";
     const fs::path stale = cache / "PelloraRODiver" / "scratch" / "4000000001";
     fs::create_directories(stale);
+    // Private, as the program makes them: anything else is passed over unread.
+    for (fs::path p = stale; p != cache; p = p.parent_path()) fs::permissions(p, fs::perms::owner_all);
     ASSERT_EQ(::mkfifo((stale / "hidden-outputs").c_str(), 0600), 0);
     const fs::path log = m_runtime.path() / "stderr.txt";
     Start({"PELLORA_DEBUG=1", "XDG_CACHE_HOME=" + cache.string()}, log);

@@ -188,6 +188,7 @@ TEST_F(WinMainTest, StartRemovesScratchLeftByEndedRunsAndTheEndRemovesItsOwn) {
     // A killed run's folder: its lock file is there, but nobody holds the lock.
     const fs::path stale = root / "2147483646";
     fs::create_directories(stale / "gs");
+    fs::permissions(stale, fs::perms::owner_all);  // private, as the run made it
     WriteFile(stale / ".lock", "");
     WriteFile(stale / "gs" / "page.tmp", "x");
     bool staleGoneBeforeLoop = false;

@@ -1,6 +1,6 @@
 // A PDF-to-images run whose program is killed with SIGKILL while it writes pictures: this test
-// program runs itself as the child that converts, kills it once a hidden picture is being
-// written, and then does what the next start does.
+// program runs itself as the child that converts, which kills itself at a given step of making
+// its first hidden picture, and then does what the next start does.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include "ChildProgram.h"
 #include "GlobalSetting.h"
 #include "ImageMissionSupport.h"
+#include "PendingOutput.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -33,6 +34,8 @@ using Names = std::vector<std::string>;
 constexpr char kChildSource[] = "PELLORA_P2I_KILL_SOURCE";
 constexpr char kChildOutput[] = "PELLORA_P2I_KILL_OUTPUT";
 constexpr char kChildSubFolder[] = "PELLORA_P2I_KILL_SUBFOLDER";
+// The step of making a hidden file (PendingOutput::SetStepHook) at which the child kills itself.
+constexpr char kChildKillAt[] = "PELLORA_P2I_KILL_AT";
 
 bool HasHiddenFile(const fs::path& folder) {
     for (const std::string& name : image_mission_test::FilesIn(folder)) {
@@ -49,6 +52,10 @@ TEST(CPDF2ImageKilledChild, ConvertsWhenAsked) {
     const char* source = std::getenv(kChildSource);
     const char* output = std::getenv(kChildOutput);
     if (source == nullptr || output == nullptr) return;
+    PendingOutput::SetStepHook([](const char* step) {
+        const char* killAt = std::getenv(kChildKillAt);
+        if (killAt != nullptr && std::string(step) == killAt) ::raise(SIGKILL);
+    });
     mission_test::MissionEnvironment environment;
     GlobalSetting::Instance().doneCreatDir = std::getenv(kChildSubFolder) != nullptr;
     CPDF2ImageOutParam settings;
@@ -63,7 +70,7 @@ TEST(CPDF2ImageKilledChild, ConvertsWhenAsked) {
 
 // The folders a killed run made for its pictures go at the next start, once its hidden pictures
 // have gone and while they are empty; a folder that was there before the run, or that holds
-// anything by then, stays.
+// anything by then, stays. The run is killed at each step of making its first hidden picture.
 TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
     const struct {
         const char* name;
@@ -80,32 +87,33 @@ TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
     };
     const fs::path source = image_mission_test::Fixture("slow.pdf");
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TempDir out;
-        TempDir cache;
-        if (c.subFolderThere) fs::create_directory(out.path() / "PelloraRODiver");
-        std::vector<std::string> environment = {std::string(kChildSource) + "=" + source.string(),
-                                                std::string(kChildOutput) + "=" + out.path().string(),
-                                                "XDG_CACHE_HOME=" + cache.path().string()};
-        if (c.subFolder) environment.push_back(std::string(kChildSubFolder) + "=1");
-        const pid_t child = testing_support::StartSelfAsChild("CPDF2ImageKilledChild.*", environment);
-        ASSERT_GT(child, 0);
-        const fs::path pictures = c.subFolder ? out.path() / "PelloraRODiver" / "slow" : out.path() / "slow";
-        const bool writing = mission_test::WaitFor([&] { return HasHiddenFile(pictures); });
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(writing) << "no picture was being written";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
-        if (c.fileInPictureFolder) out.WriteFile("PelloraRODiver/slow/mine.txt", "mine");
+        for (const std::string step : {"listed", "named"}) {
+            SCOPED_TRACE(std::string(c.name) + ", killed once " + step);
+            TempDir out;
+            TempDir cache;
+            if (c.subFolderThere) fs::create_directory(out.path() / "PelloraRODiver");
+            std::vector<std::string> environment = {std::string(kChildSource) + "=" + source.string(),
+                                                    std::string(kChildOutput) + "=" + out.path().string(),
+                                                    "XDG_CACHE_HOME=" + cache.path().string(),
+                                                    std::string(kChildKillAt) + "=" + step};
+            if (c.subFolder) environment.push_back(std::string(kChildSubFolder) + "=1");
+            const pid_t child = testing_support::StartSelfAsChild("CPDF2ImageKilledChild.*", environment);
+            ASSERT_GT(child, 0);
+            const fs::path pictures = c.subFolder ? out.path() / "PelloraRODiver" / "slow" : out.path() / "slow";
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
+            ASSERT_EQ(HasHiddenFile(pictures), step == "named");
+            if (c.fileInPictureFolder) out.WriteFile("PelloraRODiver/slow/mine.txt", "mine");
 
-        const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
-        win32::RemoveStaleScratch();
-        Names left;
-        for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
-            left.push_back(entry.path().lexically_relative(out.path()).string());
+            const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+            win32::RemoveStaleScratch();
+            Names left;
+            for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+                left.push_back(entry.path().lexically_relative(out.path()).string());
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, c.left);
         }
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, c.left);
     }
 }

@@ -10,19 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProgram.h"
 #include "CPdfPageRenderer.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
+#include "PendingOutput.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -79,6 +78,13 @@ TEST(PdfImageOutputChild, Run) {
         const rlimit limit{20000, 20000};
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         ::signal(SIGXFSZ, SIG_IGN);
+    }
+    if (const char* killAt = std::getenv("P2I_KILL_AT_NAMED")) {
+        // The process ends itself once the given hidden picture has its name: no race with the test.
+        static int left = std::atoi(killAt);
+        PendingOutput::SetStepHook([](const char* step) {
+            if (std::string(step) == "named" && --left == 0) ::raise(SIGKILL);
+        });
     }
     CPdfPageRenderer renderer;
     std::string errors;
@@ -182,25 +188,22 @@ TEST_F(PdfImageOutputTest, AKilledRunLeavesNoPictureUnderItsNameAndItsScratchGoe
         SCOPED_TRACE(join);
         fs::remove_all(out);
         fs::create_directories(out);
-        const pid_t pid = StartChild(Vars("run", pdf, "png", join));
-        ASSERT_GT(pid, 0);
         // Killed once a picture is being written (and for single pages, once one is done).
         const size_t wanted = std::string(join) == "pages" ? 2 : 1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (SplitNames(out).hidden.size() < wanted && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        const bool writing = SplitNames(out).hidden.size() >= wanted;
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        auto vars = Vars("run", pdf, "png", join);
+        vars["P2I_KILL_AT_NAMED"] = std::to_string(wanted);
+        const pid_t pid = StartChild(vars);
+        ASSERT_GT(pid, 0);
         const int status = WaitChild(pid);
-        EXPECT_TRUE(writing) << "no picture was being written";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before it was killed";
+        EXPECT_EQ(SplitNames(out).hidden.size(), wanted) << "no picture was being written";
         EXPECT_EQ(SplitNames(out).shown, Names{});
 
         const fs::path scratch = fs::path(win32::ScratchRoot()) / std::to_string(pid);
         EXPECT_TRUE(fs::exists(scratch));
         win32::RemoveStaleScratch();
         EXPECT_FALSE(fs::exists(scratch));
+        EXPECT_EQ(SplitNames(out).hidden, Names{});
     }
 }
 
