@@ -7,6 +7,11 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +48,7 @@ protected:
                   0);
         std::ifstream in(jp2, std::ios::binary);
         const std::string jpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_jpxBytes = jpx.size();
         const std::string content = "q 40 0 0 30 0 0 cm /A Do /B Do /C Do Q /F Do";
         const std::string form = "q 40 0 0 30 0 0 cm /D Do Q";
         EXPECT_TRUE(pdf_fixtures::WritePdf(
@@ -68,9 +74,25 @@ protected:
         return a.isStream() && b.isStream() && a.getStream() == b.getStream();
     }
 
+    // Reads the picture `num` through `hold` from start to end: the bytes this thread read.
+    uint64_t ReadThrough(PagePictureHold& hold, int num) {
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        Object picture = hold.Open(Object(Ref{num, 0}), m_doc->getXRef());
+        EXPECT_TRUE(picture.isStream());
+        if (!picture.isStream()) return 0;
+        Stream* stream = picture.getStream();
+        stream->reset();
+        size_t samples = 0;
+        while (stream->getChar() != EOF) ++samples;
+        stream->close();
+        EXPECT_EQ(samples, 40u * 30 * 3);
+        return pdf_image_test::BytesReadBy(::gettid()) - before;
+    }
+
     testing_support::TempDir m_dir;
     std::unique_ptr<poppler::document> m_settings;
     std::unique_ptr<PDFDoc> m_doc;
+    size_t m_jpxBytes = 0;
 };
 
 // The page's JPEG 2000 pictures, its forms' too, are held: every fetch gets the one stream, so
@@ -106,6 +128,32 @@ TEST_F(PagePictureHoldTest, KeepWithinReleasesThePicturesOverTheBudget) {
         hold.Hold(m_doc->getXRef(), Resources());
         hold.KeepWithin(c.budget);
         EXPECT_EQ(hold.Held().size(), c.held);
+    }
+}
+
+// Each held picture read twice is decoded once and its samples kept for the second reading,
+// while they fit the budget (40 x 30 x 3 samples each): the ones over it are read from the file
+// again, and what is kept at once never goes over it.
+TEST_F(PagePictureHoldTest, PicturesOverTheBudgetAreReadAgain) {
+    ASSERT_TRUE(m_doc->isOk());
+    ASSERT_GT(m_jpxBytes, 1000u);
+    const size_t decoded = 40 * 30 * 3;
+    const struct {
+        size_t budget;
+        int readings;  // of the three pictures' bytes in the file
+    } cases[] = {{3 * decoded, 3}, {2 * decoded + 1, 4}, {decoded, 5}, {decoded - 1, 6}, {0, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        PagePictureHold hold(c.budget);
+        hold.Hold(m_doc->getXRef(), Resources());
+        uint64_t read = 0;
+        for (const int num : {5, 7, 9}) {
+            hold.ExpectReads(Ref{num, 0}, 2);
+            read += ReadThrough(hold, num);
+        }
+        for (const int num : {5, 7, 9}) read += ReadThrough(hold, num);
+        EXPECT_EQ(std::lround(static_cast<double>(read) / m_jpxBytes), c.readings);
+        EXPECT_LE(hold.MostKept(), c.budget);
     }
 }
 
