@@ -17,8 +17,9 @@
 //    made by img2pdf from 4000 x 3000 photo-like JPEGs at 72 dpi: 10,667 x 8,000 pixels a page
 //    at 192 dpi), and two JPEG 2000 pages as img2pdf wraps them: "scan-jp2" (a scanned A4 page,
 //    one 2480 x 3508 picture at 300 dpi) at 288 and 384 dpi, "photo-jp2" (a 4000 x 3000 photo
-//    on a 3000 x 2250 pt page) at 96 and 384 dpi; then the PDFs named on the command line (a
-//    user's own documents).
+//    on a 3000 x 2250 pt page) at 96 and 384 dpi, and JPEG 2000 pages of other shapes (one
+//    picture drawn twice, four on a page, a soft mask, one over the decoded pictures' budget:
+//    MakeJpxShapes); then the PDFs named on the command line (a user's own documents).
 //    pdftoppm writes PNG with zlib's best compression: minutes for one album page, so the PNG
 //    rows of the album and the JPEG 2000 pages run only with --album-png.
 // The load average is printed before and after: other work on the machine slows both sides.
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,78 @@ bool MakeDrawnPdf(const fs::path& file, int pages) {
                            " 3 setlinewidth 0 0.4 0 setrgbcolor 60 700 moveto 300 780 400 600 535 720 curveto stroke"
                            " gsave 60 420 translate 200 120 scale 3 2 8 [3 0 0 2 0 0]"
                            " <ff000000ff000000ffffff00ffffff000000> false 3 colorimage grestore showpage } for");
+}
+
+// A photo-like JPEG 2000 picture of width x height (seeded by `seed`; grey with `grey`), its bytes.
+std::string JpxPicture(const fs::path& dir, int width, int height, int seed, bool grey = false) {
+    const fs::path picture = dir / ("picture" + std::to_string(seed) + ".jp2");
+    std::vector<std::string> args = {"/usr/bin/convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                                     "-seed", std::to_string(seed), "plasma:", "-attenuate", "0.4", "+noise",
+                                     "Gaussian", "-quality", "30"};
+    if (grey) args.insert(args.end(), {"-colorspace", "Gray"});
+    args.push_back(picture.string());
+    if (testing_support::RunProgram(args) != 0) return {};
+    std::ifstream in(picture, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string JpxObject(const std::string& data, int width, int height, bool grey, const std::string& extra = {}) {
+    return "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+           std::to_string(height) + " /ColorSpace " + (grey ? "/DeviceGray" : "/DeviceRGB") +
+           " /BitsPerComponent 8 /Filter /JPXDecode" + extra + " /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page of `width` x `height` pt drawing `content` with the pictures `pictures` (objects 6 on,
+// named /Im0 on), Helvetica as /F1.
+bool WriteJpxPage(const fs::path& file, double width, double height, const std::string& content,
+                  const std::vector<std::string>& pictures, size_t named) {
+    std::string xobjects;
+    for (size_t i = 0; i < named; ++i) xobjects += "/Im" + std::to_string(i) + " " + std::to_string(6 + i) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+            "] /Resources << /XObject << " + xobjects + ">> /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    objects.insert(objects.end(), pictures.begin(), pictures.end());
+    return pdf_fixtures::WritePdf(file, objects);
+}
+
+// JPEG 2000 pages of other shapes: "twice-jp2", one 4000 x 3000 picture drawn on both halves of a
+// 3000 x 1125 pt poster (drawn in bands); "four-jp2", four different 4000 x 3000 pictures on an A4
+// page with a line of text (drawn whole after the look); "mask-jp2", a 4000 x 3000 picture with a
+// JPEG 2000 soft mask; "big-jp2", one 12000 x 9000 picture (over the 256 MiB of decoded pictures
+// a page keeps) with a line of text.
+bool MakeJpxShapes(const fs::path& dir) {
+    const std::string line = "BT /F1 12 Tf 40 20 Td (A line of text under the pictures) Tj ET\n";
+    const std::string photo = JpxPicture(dir, 4000, 3000, 3);
+    if (photo.empty()) return false;
+    if (!WriteJpxPage(dir / "twice-jp2.pdf", 3000, 1125,
+                      "q 1500 0 0 1125 0 0 cm /Im0 Do Q q 1500 0 0 1125 1500 0 cm /Im0 Do Q\n",
+                      {JpxObject(photo, 4000, 3000, false)}, 1)) {
+        return false;
+    }
+    std::vector<std::string> four;
+    std::string content;
+    for (int i = 0; i < 4; ++i) {
+        four.push_back(i == 0 ? photo : JpxPicture(dir, 4000, 3000, 10 + i));
+        if (four.back().empty()) return false;
+        four.back() = JpxObject(four.back(), 4000, 3000, false);
+        content += "q 260 0 0 195 " + std::to_string(30 + 275 * (i % 2)) + " " + std::to_string(400 + 215 * (i / 2)) +
+                   " cm /Im" + std::to_string(i) + " Do Q\n";
+    }
+    if (!WriteJpxPage(dir / "four-jp2.pdf", 595, 842, content + line, four, 4)) return false;
+    const std::string mask = JpxPicture(dir, 4000, 3000, 20, true);
+    if (mask.empty() || !WriteJpxPage(dir / "mask-jp2.pdf", 1000, 750, "q 1000 0 0 750 0 0 cm /Im0 Do Q\n",
+                                      {JpxObject(photo, 4000, 3000, false, " /SMask 7 0 R"),
+                                       JpxObject(mask, 4000, 3000, true)},
+                                      1)) {
+        return false;
+    }
+    const std::string big = JpxPicture(dir, 12000, 9000, 30);
+    return !big.empty() && WriteJpxPage(dir / "big-jp2.pdf", 2880, 2160, "q 2880 0 0 2160 0 0 cm /Im0 Do Q\n" + line,
+                                        {JpxObject(big, 12000, 9000, false)}, 1);
 }
 
 // A photo album as img2pdf makes one: each photo (a 4000 x 3000 plasma fractal, JPEG quality
@@ -285,11 +359,16 @@ std::vector<Document> MakeDocuments(const fs::path& dir) {
         {"manual", dir / "manual-100p.pdf"},
         {"album", dir / "album-6p.pdf", {kDpi}, true},
         {"scan-jp2", dir / "scan-jp2.pdf", {288, 384}, true},
-        {"photo-jp2", dir / "photo-jp2.pdf", {96, 384}, true}};
+        {"photo-jp2", dir / "photo-jp2.pdf", {96, 384}, true},
+        {"twice-jp2", dir / "twice-jp2.pdf", {192, 384}, true},
+        {"four-jp2", dir / "four-jp2.pdf", {300}, true},
+        {"mask-jp2", dir / "mask-jp2.pdf", {192}, true},
+        {"big-jp2", dir / "big-jp2.pdf", {96}, true}};
     if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
         !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
         !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6) ||
-        !MakeJpxPdf(documents[6].pdf, 2480, 3508, 300) || !MakeJpxPdf(documents[7].pdf, 4000, 3000, 96)) {
+        !MakeJpxPdf(documents[6].pdf, 2480, 3508, 300) || !MakeJpxPdf(documents[7].pdf, 4000, 3000, 96) ||
+        !MakeJpxShapes(dir)) {
         std::fprintf(stderr, "could not make the PDFs\n");
         return {};
     }

@@ -9,15 +9,14 @@
 #include <cmath>
 #include <cstring>
 
-std::unique_ptr<BandImage> BandImage::Open(XRef* xref, const Object& ref, int width, int height,
+std::unique_ptr<BandImage> BandImage::Open(Object picture, int width, int height,
                                            const GfxImageColorMap& colorMap, SplashColorMode mode, bool interpolate,
                                            int scaledWidth, int scaledHeight) {
     if (width < 1 || height < 1 || scaledWidth < width || scaledHeight < height) return nullptr;
     if (mode != splashModeRGB8 && mode != splashModeBGR8 && mode != splashModeXBGR8) return nullptr;
-    Object object = ref.fetch(xref);
-    if (!object.isStream()) return nullptr;
+    if (!picture.isStream()) return nullptr;
     std::unique_ptr<BandImage> image(new BandImage);
-    image->m_object = std::make_unique<Object>(std::move(object));
+    image->m_object = std::make_unique<Object>(std::move(picture));
     image->m_colorMap.reset(colorMap.copy());
     const GfxImageColorMap& map = *image->m_colorMap;
     image->m_stream =
@@ -261,12 +260,12 @@ void BandImage::Convert(int rows, int width, SplashBitmap& out) {
     }
 }
 
-std::unique_ptr<BandImage> BandImage::OpenTurned(XRef* xref, const Object& ref, int width, int height,
+std::unique_ptr<BandImage> BandImage::OpenTurned(Object picture, int width, int height,
                                                  const GfxImageColorMap& colorMap, SplashColorMode mode,
                                                  bool interpolate, const PageContentScan::Turned& turned,
                                                  const std::atomic<bool>* stop) {
     std::unique_ptr<BandImage> image =
-        Open(xref, ref, width, height, colorMap, mode, interpolate, turned.scaledWidth, turned.scaledHeight);
+        Open(std::move(picture), width, height, colorMap, mode, interpolate, turned.scaledWidth, turned.scaledHeight);
     if (!image) return nullptr;
     image->m_turned = turned;
     const int comps = image->m_comps;

@@ -9,22 +9,21 @@
 #include <memory>
 #include <vector>
 
+#include <Object.h>
 #include <splash/SplashTypes.h>
 
 #include "PageContentScan.h"
 
 class GfxImageColorMap;
 class ImageStream;
-class Object;
 class SplashBitmap;
-class XRef;
 
 class BandImage {
 public:
-    // The picture object `ref` (width x height samples in `colorMap`'s colours) enlarged to
-    // scaledWidth x scaledHeight, in `mode` (RGB8, BGR8 or XBGR8); `interpolate` as the picture
-    // asks. Null when it cannot be read.
-    static std::unique_ptr<BandImage> Open(XRef* xref, const Object& ref, int width, int height,
+    // The picture `picture` (its stream, to be read by this one only: width x height samples in
+    // `colorMap`'s colours) enlarged to scaledWidth x scaledHeight, in `mode` (RGB8, BGR8 or
+    // XBGR8); `interpolate` as the picture asks. Null when it cannot be read.
+    static std::unique_ptr<BandImage> Open(Object picture, int width, int height,
                                            const GfxImageColorMap& colorMap, SplashColorMode mode, bool interpolate,
                                            int scaledWidth, int scaledHeight);
     ~BandImage();
@@ -39,7 +38,7 @@ public:
     // its samples are all read at once and kept (a camera's 4000 x 3000 is 36 MB), as a turned
     // band needs rows from all of them; never the enlarged picture. Null when `stop` (may be
     // null) is set while they are read.
-    static std::unique_ptr<BandImage> OpenTurned(XRef* xref, const Object& ref, int width, int height,
+    static std::unique_ptr<BandImage> OpenTurned(Object picture, int width, int height,
                                                  const GfxImageColorMap& colorMap, SplashColorMode mode,
                                                  bool interpolate, const PageContentScan::Turned& turned,
                                                  const std::atomic<bool>* stop);

@@ -59,23 +59,18 @@ void PageContentScan::drawImageMask(GfxState* state, Object* ref, Stream* str, i
     OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
 }
 
-void PageContentScan::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                      GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
-                                      int maskHeight, bool maskInvert, bool maskInterpolate) {
+// Masked pictures are never inline: nothing to read past. Not the base calls: they count the
+// picture a second time through drawImage.
+void PageContentScan::drawMaskedImage(GfxState*, Object* ref, Stream* str, int, int, GfxImageColorMap*, bool, Stream*,
+                                      int, int, bool, bool) {
     Count(ref, str);
     m_other = true;
-    OutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth, maskHeight,
-                               maskInvert, maskInterpolate);
 }
 
-void PageContentScan::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                          GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
-                                          int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
-                                          bool maskInterpolate) {
+void PageContentScan::drawSoftMaskedImage(GfxState*, Object* ref, Stream* str, int, int, GfxImageColorMap*, bool,
+                                          Stream*, int, int, GfxImageColorMap*, bool) {
     Count(ref, str);
     m_other = true;
-    OutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
-                                   maskHeight, maskColorMap, maskInterpolate);
 }
 
 // Grey and RGB, and ICC profiles over them as cameras and scanners embed (poppler enlarges a

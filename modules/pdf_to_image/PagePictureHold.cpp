@@ -4,13 +4,29 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <algorithm>
+#include <utility>
+
+struct PagePictureHold::Budget {
+    size_t limit = 0;
+    size_t kept = 0;
+    size_t most = 0;
+
+    bool Take(size_t bytes) {
+        if (bytes > limit - kept) return false;
+        kept += bytes;
+        most = std::max(most, kept);
+        return true;
+    }
+};
+
 namespace {
 
 // Forms within forms deeper than this are left: their pictures are fetched anew, as before.
 constexpr int kDeepestForm = 8;
 
-// What openjpeg holds for a decoded picture: four bytes a sample. Asking its colours decodes a
-// picture not decoded yet.
+// What openjpeg holds for a decoded picture: four bytes a sample. Asking the colours of a picture
+// whose dictionary names none decodes it.
 size_t DecodedBytes(Stream* stream) {
     Dict* dict = stream->getDict();
     if (!dict) return 0;
@@ -24,7 +40,149 @@ size_t DecodedBytes(Stream* stream) {
     return static_cast<size_t>(width.getInt()) * static_cast<size_t>(height.getInt()) * comps * 4;
 }
 
+// A picture's samples decoded once, counted in the page's budget while they are kept.
+struct Decoded {
+    std::vector<unsigned char> bytes;
+    std::shared_ptr<PagePictureHold::Budget> budget;  // null: not counted (not kept)
+
+    ~Decoded() {
+        if (budget) budget->kept -= bytes.size();
+    }
+};
+
+// One reading of decoded samples; several may read the same ones at once.
+class DecodedReader : public MemStream {
+public:
+    DecodedReader(const std::shared_ptr<const Decoded>& decoded, Object&& dict)
+        : MemStream(reinterpret_cast<const char*>(decoded->bytes.data()), 0,
+                    static_cast<Goffset>(decoded->bytes.size()), std::move(dict)),
+          m_decoded(decoded) {}
+
+private:
+    std::shared_ptr<const Decoded> m_decoded;
+};
+
+// A held JPEG 2000 picture. Its source (the stream as fetched from the file) is never read: each
+// reading gets a decoder of its own over the file's bytes, or the samples kept from the first.
+class HeldPicture : public Stream {
+public:
+    HeldPicture(Object&& source, std::shared_ptr<PagePictureHold::Budget> budget)
+        : m_source(std::move(source)), m_budget(std::move(budget)) {}
+
+    void Expect(int reads) { m_reads = reads; }
+
+    Object Open() {
+        const int reads = m_reads;
+        if (m_reads > 0) --m_reads;
+        if (!m_decoded) {
+            // Read once: decoded as it is read, as poppler's own stream does.
+            if (reads <= 1) return Fresh();
+            std::shared_ptr<Decoded> decoded = Decode();
+            if (!decoded) return Fresh();
+            if (m_budget->Take(decoded->bytes.size())) {
+                decoded->budget = m_budget;
+                if (m_reads > 0) m_decoded = decoded;
+            }
+            // Over the budget: these samples serve this reading only; the next decodes again.
+            return Reader(decoded);
+        }
+        Object reader = Reader(m_decoded);
+        if (m_reads == 0) m_decoded.reset();
+        return reader;
+    }
+
+    StreamKind getKind() const override { return strJPX; }
+    void reset() override {
+        m_reading = Open();
+        if (m_reading.isStream()) m_reading.getStream()->reset();
+    }
+    void close() override {
+        if (m_reading.isStream()) m_reading.getStream()->close();
+        m_reading.setToNull();
+    }
+    int getChar() override { return m_reading.isStream() ? m_reading.getStream()->getChar() : EOF; }
+    int lookChar() override { return m_reading.isStream() ? m_reading.getStream()->lookChar() : EOF; }
+    Goffset getPos() override { return m_reading.isStream() ? m_reading.getStream()->getPos() : 0; }
+    void setPos(Goffset, int) override {}
+    int getUnfilteredChar() override { return getChar(); }
+    void unfilteredReset() override { reset(); }
+    bool isBinary(bool) const override { return true; }
+    BaseStream* getBaseStream() override { return m_source.getStream()->getBaseStream(); }
+    Stream* getUndecodedStream() override { return m_source.getStream()->getUndecodedStream(); }
+    Dict* getDict() override { return m_source.getStream()->getDict(); }
+    Object* getDictObject() override { return m_source.getStream()->getDictObject(); }
+
+    // poppler's JPEG 2000 stream gives eight bits and the decoded picture's colours, which only
+    // count when the dictionary names none: only then is the picture decoded to tell them.
+    void getImageParams(int* bits, StreamColorSpaceMode* mode) override {
+        *bits = 8;
+        Dict* dict = getDict();
+        if (dict && (!dict->lookup("ColorSpace").isNull() || !dict->lookup("CS").isNull())) return;
+        if (!m_modeKnown) {
+            int ignored = 0;
+            Object fresh = Fresh();
+            if (fresh.isStream()) fresh.getStream()->getImageParams(&ignored, &m_mode);
+            m_modeKnown = true;
+        }
+        *mode = m_mode;
+    }
+
+private:
+    bool hasGetChars() override { return true; }
+    int getChars(int n, unsigned char* buffer) override {
+        return m_reading.isStream() ? m_reading.getStream()->doGetChars(n, buffer) : 0;
+    }
+
+    // The picture as the file holds it, with a decoder of its own.
+    Object Fresh() {
+        BaseStream* base = m_source.getStream()->getBaseStream();
+        Dict* dict = getDict();
+        if (!base || !dict) return Object(objNull);
+        Stream* copy = base->copy();
+        return Object(copy->addFilters(dict));
+    }
+
+    std::shared_ptr<Decoded> Decode() {
+        Object fresh = Fresh();
+        if (!fresh.isStream()) return nullptr;
+        Stream* stream = fresh.getStream();
+        auto decoded = std::make_shared<Decoded>();
+        int bits = 0;
+        StreamColorSpaceMode mode = streamCSNone;
+        stream->getImageParams(&bits, &mode);
+        const Object width = getDict()->lookup("Width");
+        const Object height = getDict()->lookup("Height");
+        if (width.isInt() && height.isInt() && width.getInt() > 0 && height.getInt() > 0) {
+            const size_t comps = mode == streamCSDeviceGray ? 1 : mode == streamCSDeviceCMYK ? 4 : 3;
+            decoded->bytes.reserve(static_cast<size_t>(width.getInt()) * static_cast<size_t>(height.getInt()) * comps);
+        }
+        stream->reset();
+        unsigned char chunk[65536];
+        for (int n; (n = stream->doGetChars(sizeof chunk, chunk)) > 0;) {
+            decoded->bytes.insert(decoded->bytes.end(), chunk, chunk + n);
+        }
+        stream->close();
+        return decoded;
+    }
+
+    Object Reader(const std::shared_ptr<Decoded>& decoded) {
+        return Object(static_cast<Stream*>(new DecodedReader(decoded, getDictObject()->copy())));
+    }
+
+    Object m_source;
+    std::shared_ptr<PagePictureHold::Budget> m_budget;
+    int m_reads = 1;
+    std::shared_ptr<Decoded> m_decoded;  // kept while readings are expected
+    Object m_reading;                    // the reading under way, between reset and close
+    bool m_modeKnown = false;
+    StreamColorSpaceMode m_mode = streamCSNone;
+};
+
+HeldPicture* HeldOf(Object& object) { return static_cast<HeldPicture*>(object.getStream()); }
+
 }  // namespace
+
+PagePictureHold::PagePictureHold(size_t budget) : m_budget(std::make_shared<Budget>()) { m_budget->limit = budget; }
 
 void PagePictureHold::Hold(XRef* xref, Dict* resources) {
     ReleaseAll();
@@ -45,19 +203,34 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
         const Ref ref = entry.getRef();
         Object object = m_xref->fetch(ref);
         if (!object.isStream()) continue;
-        Stream* stream = object.getStream();
-        if (stream->getDict() && stream->getDict()->lookup("Subtype").isName("Form")) {
-            const Object formResources = stream->getDict()->lookup("Resources");
+        Dict* dict = object.getStream()->getDict();
+        if (!dict) continue;
+        if (dict->lookup("Subtype").isName("Form")) {
+            const Object formResources = dict->lookup("Resources");
             if (formResources.isDict()) HoldIn(formResources.getDict(), depth + 1);
             continue;
         }
-        if (stream->getKind() != strJPX) continue;
-        // Only an entry read from the file: an object the document itself changed stays as it is.
-        XRefEntry* at = m_xref->getEntry(ref.num, false);
-        if (!at || at->type != xrefEntryUncompressed || !at->obj.isNull()) continue;
-        at->obj = object.copy();
-        m_held.emplace(ref, std::move(object));
+        // A picture's masks are read with it, as often.
+        for (const char* key : {"SMask", "Mask"}) {
+            const Object& mask = dict->lookupNF(key);
+            if (!mask.isRef() || !m_seen.insert(mask.getRef()).second) continue;
+            Object maskObject = m_xref->fetch(mask.getRef());
+            if (maskObject.isStream()) HoldPicture(mask.getRef(), maskObject);
+        }
+        HoldPicture(ref, object);
     }
+}
+
+void PagePictureHold::HoldPicture(Ref ref, Object& object) {
+    Stream* stream = object.getStream();
+    // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left.
+    if (stream->getKind() != strJPX || stream->getNextStream() != stream->getBaseStream()) return;
+    // Only an entry read from the file: an object the document itself changed stays as it is.
+    XRefEntry* at = m_xref->getEntry(ref.num, false);
+    if (!at || at->type != xrefEntryUncompressed || !at->obj.isNull()) return;
+    Object held(static_cast<Stream*>(new HeldPicture(std::move(object), m_budget)));
+    at->obj = held.copy();
+    m_held.emplace(ref, std::move(held));
 }
 
 bool PagePictureHold::Holds(const Object* ref) const {
@@ -78,6 +251,18 @@ void PagePictureHold::Release(Ref ref) {
     if (at && at->obj.isStream() && at->obj.getStream() == held->second.getStream()) at->obj.setToNull();
     m_held.erase(held);
 }
+
+void PagePictureHold::ExpectReads(Ref ref, int times) {
+    const auto held = m_held.find(ref);
+    if (held != m_held.end()) HeldOf(held->second)->Expect(times);
+}
+
+Object PagePictureHold::Open(const Object& ref, XRef* xref) {
+    if (!Holds(&ref)) return ref.fetch(xref);
+    return HeldOf(m_held.at(ref.getRef()))->Open();
+}
+
+size_t PagePictureHold::MostKept() const { return m_budget->most; }
 
 void PagePictureHold::ReleaseAll() {
     while (!m_held.empty()) Release(m_held.begin()->first);

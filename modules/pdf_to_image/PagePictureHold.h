@@ -1,14 +1,18 @@
 #pragma once
-// Keeps a page's JPEG 2000 pictures decoded while the page is gone through more than once: looked
-// through, then drawn in bands or whole. poppler's JPEG 2000 stream decodes the whole picture as
-// soon as its parameters are asked, which every pass over the page asks of every picture, and
-// each pass fetches the picture anew from the file. A held picture's entry in the document's
-// cross-reference table is the one stream, so every pass gets it decoded. The other filters
+// Keeps a page's JPEG 2000 pictures (and their masks) from being decoded more than once while the
+// page is gone through more than once: looked through, then drawn in bands or whole, each picture
+// drawn once or more. poppler's JPEG 2000 stream decodes the whole picture as soon as its
+// parameters are asked, which every pass over the page asks of every picture, each pass fetches
+// the picture anew from the file, and a drawing frees what it decoded. A held picture's entry in
+// the document's cross-reference table answers for it: its parameters without decoding it, and
+// each reading decoded as it is read, or, for a picture read more than once, from its samples
+// decoded once and kept while a budget allows (counted as they are kept). The other filters
 // decode only as they are read, which one pass does.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,29 +23,45 @@ class XRef;
 
 class PagePictureHold {
 public:
-    PagePictureHold() = default;
+    // Decoded samples kept at once for a page (a 4000 x 3000 photo's are 36 MB).
+    static constexpr size_t kDefaultBudget = size_t{256} << 20;
+
+    explicit PagePictureHold(size_t budget = kDefaultBudget);
     ~PagePictureHold() { ReleaseAll(); }
     PagePictureHold(const PagePictureHold&) = delete;
     PagePictureHold& operator=(const PagePictureHold&) = delete;
 
-    // The JPEG 2000 pictures named by `resources` (a page's, and its forms' in turn), in `xref`,
-    // which must outlive the hold. What was held before is released first.
+    // The JPEG 2000 pictures named by `resources` (a page's, and its forms' in turn) and the
+    // JPEG 2000 masks of its pictures, in `xref`, which must outlive the hold. What was held
+    // before is released first. Nothing is decoded.
     void Hold(XRef* xref, Dict* resources);
     // `ref` (may be null) is a held picture.
     bool Holds(const Object* ref) const;
     std::vector<Ref> Held() const;
-    // The picture's entry goes back to the file: the next fetch reads it anew. A stream has one
-    // reading position, so a picture is released before a second reader could share it.
+    // The held picture `ref` will be read `times` times on the page (drawn, or read by a band's
+    // picture); one read more than once keeps its decoded samples between its readings while
+    // the budget allows. Unless told, a held picture is read once.
+    void ExpectReads(Ref ref, int times);
+    // The picture `ref` as a stream for one reader of its own, read from its start; a picture
+    // that is not held is fetched anew.
+    Object Open(const Object& ref, XRef* xref);
+    // The picture's entry goes back to the file: the next fetch reads it anew.
     void Release(Ref ref);
     void ReleaseAll();
-    // Releases held pictures until the decoded ones left take at most `bytes` (a page drawn whole
-    // would decode them one at a time).
+    // Releases held pictures until the decoded ones left take at most `bytes`.
     void KeepWithin(size_t bytes);
+    // The most decoded samples kept at once since the hold was made.
+    size_t MostKept() const;
+
+    struct Budget;
 
 private:
     void HoldIn(Dict* resources, int depth);
+    // Holds `ref` when it is a JPEG 2000 picture read straight from the file; `object` is it.
+    void HoldPicture(Ref ref, Object& object);
 
     XRef* m_xref = nullptr;
+    std::shared_ptr<Budget> m_budget;
     std::map<Ref, Object> m_held;
     std::set<Ref> m_seen;  // objects looked at while holding
 };

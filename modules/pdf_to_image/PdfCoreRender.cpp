@@ -78,13 +78,12 @@ public:
         SplashOutputDev::startPage(pageNum, state, xref);
     }
 
-    // The page's held pictures (may be null): what Splash reads itself is released first.
+    // The page's held pictures (may be null): a band's picture reads its own from them.
     void SetHold(PagePictureHold* hold) { m_hold = hold; }
 
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
         if (Stopped()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
-        ReleaseHeld(ref);
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
@@ -92,22 +91,14 @@ public:
         if (Stopped()) {
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
+        // A held picture's stream gives each reading its own, apart from its BandImages' readings.
         if (m_banded && DrawBandPicture(state, ref, width, height, colorMap, interpolate)) return;
-        // In bands, a held picture's stream may have been read or closed by its BandImage: one
-        // fetched anew is drawn.
-        Object fresh;
-        if (ReleaseHeld(ref) && m_banded) {
-            fresh = ref->fetch(m_xref);
-            if (!fresh.isStream()) return;
-            str = fresh.getStream();
-        }
         SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
     }
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
         if (Stopped()) return;
-        ReleaseHeld(ref);
         SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                          maskHeight, maskInvert, maskInterpolate);
     }
@@ -115,18 +106,13 @@ public:
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override {
         if (Stopped()) return;
-        ReleaseHeld(ref);
         SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
                                              maskWidth, maskHeight, maskColorMap, maskInterpolate);
     }
 
 private:
-    // True when `ref` was held: it is not any more.
-    bool ReleaseHeld(const Object* ref) {
-        if (!m_hold || !m_hold->Holds(ref)) return false;
-        m_hold->Release(ref->getRef());
-        return true;
-    }
+    // The picture `ref` for one reader of its own.
+    Object Picture(const Object& ref) { return m_hold ? m_hold->Open(ref, m_xref) : ref.fetch(m_xref); }
 
     // The band's rows of the page's next picture; false when it is not one BandImage draws.
     bool DrawBandPicture(GfxState* state, Object* ref, int width, int height, GfxImageColorMap* colorMap,
@@ -141,7 +127,7 @@ private:
         // band gave it, on the whole page's own transform: a band's moved transform can round
         // an edge that falls on a row's boundary to the row before.
         if (index == m_pictures.size()) {
-            m_pictures.push_back(BandImage::Open(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
+            m_pictures.push_back(BandImage::Open(Picture(*ref), width, height, *colorMap, m_mode, interpolate,
                                                  at.scaledWidth, at.scaledHeight));
             m_places.push_back({at.x0, at.y0 + m_top, at.scaledWidth, at.scaledHeight});
         }
@@ -184,7 +170,7 @@ private:
         if (index == m_pictures.size()) {
             PageContentScan::Turned turned;
             if (m_top != 0 || !PageContentScan::TurnedPlacement(state->getCTM(), turned)) return false;
-            m_pictures.push_back(BandImage::OpenTurned(m_xref, *ref, width, height, *colorMap, m_mode, interpolate,
+            m_pictures.push_back(BandImage::OpenTurned(Picture(*ref), width, height, *colorMap, m_mode, interpolate,
                                                        turned, m_stop));
             m_places.emplace_back();  // kept in its BandImage
             // Stopped while its samples were read: the page is left.
@@ -222,6 +208,14 @@ PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
     m_hold = std::make_unique<PagePictureHold>();
 }
 
+void PdfCoreDocument::SetPictureBudgetForTesting(size_t bytes) {
+    m_hold->ReleaseAll();
+    m_hold = std::make_unique<PagePictureHold>(bytes);
+    if (m_device) m_device->SetHold(m_hold.get());
+}
+
+size_t PdfCoreDocument::MostPictureBytesKeptForTesting() const { return m_hold->MostKept(); }
+
 // The device goes before the document its fonts were loaded from, and the held pictures before
 // the table they stand in.
 PdfCoreDocument::~PdfCoreDocument() {
@@ -232,9 +226,6 @@ PdfCoreDocument::~PdfCoreDocument() {
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 namespace {
-
-// Decoded JPEG 2000 pictures held for a page drawn whole (a 4000 x 3000 photo is 144 MB).
-constexpr size_t kHeldForAWholePage = size_t{256} << 20;
 
 // Releases the held pictures when a drawing ends, however it ends; none when `hold` is null.
 struct ReleaseAtEnd {
@@ -321,8 +312,8 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
     Page* page = m_doc->getPage(index + 1);
     if (!page) return Bands::kFailed;
-    // The page is gone through more than once: its JPEG 2000 pictures stay decoded from the look
-    // to the last band, or to the page drawn whole, each one that is drawn once on the page.
+    // The page is gone through more than once: its JPEG 2000 pictures are held from the look to
+    // the last band, or to the page drawn whole, so each is decoded once on the page.
     m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
     m_heldPage = index;
     ReleaseAtEnd release{m_hold.get()};
@@ -331,11 +322,11 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
                             nullptr, nullptr, false);
     for (const Ref ref : m_hold->Held()) {
-        if (scan.TimesDrawn(ref) != 1) m_hold->Release(ref);
+        const int times = scan.TimesDrawn(ref);
+        if (times == 0) m_hold->Release(ref);
+        m_hold->ExpectReads(ref, times);
     }
     if (!scan.OnlyBandPictures()) {
-        // Drawn whole, the page decodes its pictures one at a time: only so much stays held.
-        m_hold->KeepWithin(kHeldForAWholePage);
         release.hold = nullptr;
         return Bands::kWhole;
     }

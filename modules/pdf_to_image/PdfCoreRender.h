@@ -6,6 +6,7 @@
 // fresh surface for every page, then returns a copy of that surface.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ public:
                       const std::atomic<bool>* stop, int bandRows,
                       const std::function<bool(const RenderedPage& band, int top)>& use);
 
+    // Tests: the decoded pictures a page may keep at once (PagePictureHold's budget), and the
+    // most it has kept at once.
+    void SetPictureBudgetForTesting(size_t bytes);
+    size_t MostPictureBytesKeptForTesting() const;
     // Tests: called before every fill and stroke drawn.
     void SetOperationHookForTesting(std::function<void()> hook);
 

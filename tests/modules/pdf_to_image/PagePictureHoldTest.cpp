@@ -7,11 +7,19 @@
 #include <Stream.h>
 #include <XRef.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProgram.h"
@@ -43,6 +51,8 @@ protected:
                   0);
         std::ifstream in(jp2, std::ios::binary);
         const std::string jpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_jpxBytes = jpx.size();
+        m_jpx = jpx;
         const std::string content = "q 40 0 0 30 0 0 cm /A Do /B Do /C Do Q /F Do";
         const std::string form = "q 40 0 0 30 0 0 cm /D Do Q";
         EXPECT_TRUE(pdf_fixtures::WritePdf(
@@ -68,10 +78,64 @@ protected:
         return a.isStream() && b.isStream() && a.getStream() == b.getStream();
     }
 
+    // Reads the picture `num` through `hold` from start to end: the bytes this thread read.
+    uint64_t ReadThrough(PagePictureHold& hold, int num) {
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        Object picture = hold.Open(Object(Ref{num, 0}), m_doc->getXRef());
+        EXPECT_TRUE(picture.isStream());
+        if (!picture.isStream()) return 0;
+        Stream* stream = picture.getStream();
+        stream->reset();
+        size_t samples = 0;
+        while (stream->getChar() != EOF) ++samples;
+        stream->close();
+        EXPECT_EQ(samples, 40u * 30 * 3);
+        return pdf_image_test::BytesReadBy(::gettid()) - before;
+    }
+
     testing_support::TempDir m_dir;
     std::unique_ptr<poppler::document> m_settings;
     std::unique_ptr<PDFDoc> m_doc;
+    size_t m_jpxBytes = 0;
+    std::string m_jpx;
 };
+
+// The pictures held for a page of forms (object 5 its picture, 6 on its forms): `page` and
+// each of `forms` the value of their /XObject entry, `extra` objects after the forms. Held on a
+// thread given 30 seconds: -1 when it did not end by then, else the number of pictures held.
+int HeldOfForms(const fs::path& file, const std::string& jpx, const std::string& page,
+                const std::vector<std::string>& forms, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject " + page +
+            " >> /Contents 4 0 R >>",
+        "<< /Length 3 >>\nstream\nq Q\nendstream", PictureObject(jpx, "/JPXDecode")};
+    for (const std::string& form : forms) {
+        objects.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 40 30] /Resources << /XObject " + form +
+                          " >> /Length 0 >>\nstream\n\nendstream");
+    }
+    objects.insert(objects.end(), extra.begin(), extra.end());
+    if (!pdf_fixtures::WritePdf(file, objects)) return -2;
+    // A walk that never ends is left running on its thread; the test program ends it.
+    auto walk = std::make_shared<std::packaged_task<int()>>([file] {
+        PDFDoc doc(std::make_unique<GooString>(file.string()));
+        PagePictureHold hold;
+        if (doc.isOk()) hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
+        return static_cast<int>(hold.Held().size());
+    });
+    std::future<int> held = walk->get_future();
+    std::thread([walk] { (*walk)(); }).detach();
+    if (held.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return -1;
+    return held.get();
+}
+
+// A chain of `n` forms from object 6 on, each naming the next; the last names `last`.
+std::vector<std::string> Chain(int n, const std::string& last) {
+    std::vector<std::string> forms;
+    for (int i = 0; i < n - 1; ++i) forms.push_back("<< /F " + std::to_string(7 + i) + " 0 R >>");
+    forms.push_back("<< " + last + " >>");
+    return forms;
+}
 
 // The page's JPEG 2000 pictures, its forms' too, are held: every fetch gets the one stream, so
 // it is decoded once; other pictures are fetched anew from the file, and so is a released one.
@@ -106,6 +170,61 @@ TEST_F(PagePictureHoldTest, KeepWithinReleasesThePicturesOverTheBudget) {
         hold.Hold(m_doc->getXRef(), Resources());
         hold.KeepWithin(c.budget);
         EXPECT_EQ(hold.Held().size(), c.held);
+    }
+}
+
+// Each held picture read twice is decoded once and its samples kept for the second reading,
+// while they fit the budget (40 x 30 x 3 samples each): the ones over it are read from the file
+// again, and what is kept at once never goes over it.
+TEST_F(PagePictureHoldTest, PicturesOverTheBudgetAreReadAgain) {
+    ASSERT_TRUE(m_doc->isOk());
+    ASSERT_GT(m_jpxBytes, 1000u);
+    const size_t decoded = 40 * 30 * 3;
+    const struct {
+        size_t budget;
+        int readings;  // of the three pictures' bytes in the file
+    } cases[] = {{3 * decoded, 3}, {2 * decoded + 1, 4}, {decoded, 5}, {decoded - 1, 6}, {0, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        PagePictureHold hold(c.budget);
+        hold.Hold(m_doc->getXRef(), Resources());
+        uint64_t read = 0;
+        for (const int num : {5, 7, 9}) {
+            hold.ExpectReads(Ref{num, 0}, 2);
+            read += ReadThrough(hold, num);
+        }
+        for (const int num : {5, 7, 9}) read += ReadThrough(hold, num);
+        EXPECT_EQ(std::lround(static_cast<double>(read) / m_jpxBytes), c.readings);
+        EXPECT_LE(hold.MostKept(), c.budget);
+    }
+}
+
+// The walk over a page's forms ends whatever they name: itself, each other, chains deeper than
+// it goes (it gives up below eight forms within forms) and many forms naming one another through
+// one shared dictionary.
+TEST_F(PagePictureHoldTest, TheWalkOverFormsEndsWhateverTheyName) {
+    std::string wide;
+    for (int i = 0; i < 300; ++i) wide += "/F" + std::to_string(i) + " " + std::to_string(6 + i) + " 0 R ";
+    const std::vector<std::string> shared(300, "306 0 R");
+    const struct {
+        const char* name;
+        std::string page;
+        std::vector<std::string> forms;
+        std::vector<std::string> extra;
+        int held;
+    } cases[] = {
+        {"self.pdf", "<< /F 6 0 R >>", {"<< /F 6 0 R /P 5 0 R >>"}, {}, 1},
+        {"cycle.pdf", "<< /F 6 0 R >>", {"<< /G 7 0 R >>", "<< /F 6 0 R /P 5 0 R >>"}, {}, 1},
+        {"page-again.pdf", "<< /F 6 0 R >>", {"<< /F 6 0 R /Page 3 0 R /P 5 0 R >>"}, {}, 1},
+        {"eight-deep.pdf", "<< /F 6 0 R >>", Chain(8, "/P 5 0 R"), {}, 1},
+        {"nine-deep.pdf", "<< /F 6 0 R >>", Chain(9, "/P 5 0 R"), {}, 0},
+        {"deep-cycle.pdf", "<< /F 6 0 R >>", Chain(40, "/F 6 0 R /P 5 0 R"), {}, 0},
+        {"shared.pdf", "<< " + wide + ">>", shared, {"<< " + wide + "/P 5 0 R >>"}, 1},
+        {"missing.pdf", "<< /F 6 0 R >>", {"<< /G 99 0 R /H 6 0 R /P 5 0 R >>"}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HeldOfForms(Pdf(c.name), m_jpx, c.page, c.forms, c.extra), c.held);
     }
 }
 

@@ -45,6 +45,8 @@ struct Picture {
     std::string filter;      // "" or a filter's name, "/DCTDecode", "/JPXDecode"...
     double x = 0, y = 0, w = 0, h = 0;
     int sameAs = -1;  // draws picture `sameAs`'s object instead of its own
+    int softMask = -1;  // picture `softMask`'s object is its soft mask
+    bool drawn = true;  // false: only another's mask, not among the page's resources
 };
 
 // `profiles` (ICC profiles by colour space, as cameras embed one) puts the pictures of those
@@ -57,9 +59,10 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
     std::string xobjects;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const Picture& p = pictures[i];
+        if (!p.drawn) continue;
+        xobjects += "/Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
         content += "q " + std::to_string(p.w) + " 0 0 " + std::to_string(p.h) + " " + std::to_string(p.x) + " " +
                    std::to_string(p.y) + " cm /Im" + std::to_string(p.sameAs >= 0 ? p.sameAs : i) + " Do Q\n";
-        xobjects += "/Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
     }
     content += after;
     std::vector<std::string> objects = {
@@ -80,6 +83,7 @@ bool MakePicturesPdf(const fs::path& file, double pageWidth, double pageHeight, 
         }
         objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(p.width) + " /Height " +
                           std::to_string(p.height) + " /ColorSpace " + space + " /BitsPerComponent 8" +
+                          (p.softMask < 0 ? std::string() : " /SMask " + std::to_string(5 + p.softMask) + " 0 R") +
                           (p.filter.empty() ? std::string() : " /Filter " + p.filter) + " /Length " +
                           std::to_string(p.data.size()) + " >>\nstream\n" + p.data + "\nendstream");
     }
@@ -342,37 +346,79 @@ TEST_F(PdfCoreRenderTest, APageWithMoreThanPicturesIsLeftToBeDrawnWhole) {
 // Counted by the bytes this thread reads: a decode reads the picture's bytes from the file.
 // A page drawn whole after the look (a shape after its picture) reads it once too; so does one
 // of bilevel CCITT, as img2pdf wraps a fax TIFF (pages of 1-bit pictures are drawn whole).
+// JPEG 2000 pictures of every shape too: drawn twice on a page, in bands or whole, four on a
+// page, a picture with a JPEG 2000 soft mask, and pictures over the budget of decoded pictures
+// kept at once, which stays kept to. Each page is drawn as it is with nothing held.
 TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
     using Bands = PdfCoreDocument::Bands;
     const std::string grain = Grain(600, 400, 3);
     const std::string jpx = Photo(600, 400, "jp2");
+    const fs::path grey = m_dir.path() / "mask.jp2";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "600x400", "-seed", "7", "plasma:",
+                                           "-colorspace", "Gray", grey.string()}),
+              0);
+    const std::string mask = ReadAll(grey);
     const std::string shape = "0 0 1 rg 0 0 20 20 re f\n";
+    const auto one = [](const std::string& data, const char* filter) {
+        return std::vector<Picture>{{data, 600, 400, "/DeviceRGB", filter, 0, 0, 450, 300}};
+    };
+    const Picture left{jpx, 600, 400, "/DeviceRGB", "/JPXDecode", 0, 0, 225, 300};
+    Picture right{"-", 1, 1, "/DeviceRGB", "", 225, 0, 225, 300, 0};
+    std::vector<Picture> four;
+    for (int i = 0; i < 4; ++i) {
+        four.push_back({jpx, 600, 400, "/DeviceRGB", "/JPXDecode", 225.0 * (i % 2), 150.0 * (i / 2), 225, 150});
+    }
+    Picture masked{jpx, 600, 400, "/DeviceRGB", "/JPXDecode", 0, 0, 450, 300};
+    masked.softMask = 1;
+    Picture softMask{mask, 600, 400, "/DeviceGray", "/JPXDecode"};
+    softMask.drawn = false;
+    Picture maskedLeft = masked;
+    maskedLeft.w = 225;
+    Picture maskedRight{"-", 1, 1, "/DeviceRGB", "", 225, 0, 225, 300, 0};
+    const size_t decodedJpx = size_t{600} * 400 * 3;
     const struct {
         const char* name;
-        std::string data;
-        const char* filter;
-        std::string after;  // drawing after the picture
+        std::vector<Picture> pictures;
+        std::string after;  // drawing after the pictures
         Bands drawn;
+        size_t budget;  // decoded pictures kept at once; 0: as a run keeps them
     } cases[] = {
-        {"jpx.pdf", jpx, "/JPXDecode", "", Bands::kDrawn},
-        {"jpx-shape.pdf", jpx, "/JPXDecode", shape, Bands::kWhole},
-        {"dct.pdf", Photo(600, 400), "/DCTDecode", "", Bands::kDrawn},
-        {"flate.pdf", Deflated(grain), "/FlateDecode", "", Bands::kDrawn},
-        {"lzw.pdf", Lzw(grain), "/LZWDecode", "", Bands::kDrawn},
-        {"lzw-shape.pdf", Lzw(grain), "/LZWDecode", shape, Bands::kWhole},
-        {"runlength.pdf", RunLength(grain), "/RunLengthDecode", "", Bands::kDrawn},
-        {"raw.pdf", grain, "", "", Bands::kDrawn},
+        {"jpx.pdf", one(jpx, "/JPXDecode"), "", Bands::kDrawn, 0},
+        {"jpx-shape.pdf", one(jpx, "/JPXDecode"), shape, Bands::kWhole, 0},
+        {"dct.pdf", one(Photo(600, 400), "/DCTDecode"), "", Bands::kDrawn, 0},
+        {"flate.pdf", one(Deflated(grain), "/FlateDecode"), "", Bands::kDrawn, 0},
+        {"lzw.pdf", one(Lzw(grain), "/LZWDecode"), "", Bands::kDrawn, 0},
+        {"lzw-shape.pdf", one(Lzw(grain), "/LZWDecode"), shape, Bands::kWhole, 0},
+        {"runlength.pdf", one(RunLength(grain), "/RunLengthDecode"), "", Bands::kDrawn, 0},
+        {"raw.pdf", one(grain, ""), "", Bands::kDrawn, 0},
+        // JPEG 2000 pages of other shapes: one picture drawn on both halves of the page, in bands
+        // and whole; four pictures; a soft mask, its picture drawn once or twice; a picture over
+        // the budget.
+        {"jpx-twice.pdf", {left, right}, "", Bands::kDrawn, 0},
+        {"jpx-twice-shape.pdf", {left, right}, shape, Bands::kWhole, 0},
+        {"jpx-four.pdf", four, shape, Bands::kWhole, 2 * decodedJpx},
+        {"jpx-soft-mask.pdf", {masked, softMask}, "", Bands::kWhole, 0},
+        {"jpx-soft-mask-twice.pdf", {maskedLeft, softMask, maskedRight}, "", Bands::kWhole, 0},
+        {"jpx-over-budget.pdf", one(jpx, "/JPXDecode"), shape, Bands::kWhole, decodedJpx - 1},
     };
     struct Page {
         std::string name;
         int dpi, width, height;
         Bands drawn;
+        size_t budget;
+        size_t smallest;  // bytes of the page's smallest picture
+        bool twice;       // a picture is drawn twice: only then are decoded samples kept
     };
     std::vector<Page> pages;
     for (const auto& c : cases) {
-        const Picture picture{c.data, 600, 400, "/DeviceRGB", c.filter, 0, 0, 450, 300};
-        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 450, 300, {picture}, {}, 0, c.after));
-        pages.push_back({c.name, 192, 1200, 800, c.drawn});
+        ASSERT_TRUE(MakePicturesPdf(Pdf(c.name), 450, 300, c.pictures, {}, 0, c.after));
+        size_t smallest = SIZE_MAX;
+        bool twice = false;
+        for (const Picture& p : c.pictures) {
+            if (p.sameAs < 0) smallest = std::min(smallest, p.data.size());
+            twice = twice || p.sameAs >= 0;
+        }
+        pages.push_back({c.name, 192, 1200, 800, c.drawn, c.budget, smallest, twice});
     }
     const fs::path tiff = m_dir.path() / "fax.tif";
     ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "1200x900", "-seed", "5", "plasma:",
@@ -381,25 +427,44 @@ TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
     ASSERT_EQ(testing_support::RunProgram(
                   {"/usr/bin/python3", "-m", "img2pdf", tiff.string(), "-o", Pdf("fax.pdf").string()}),
               0);
-    pages.push_back({"fax.pdf", 72, 1200, 900, Bands::kWhole});
+    pages.push_back({"fax.pdf", 72, 1200, 900, Bands::kWhole, 0, fs::file_size(Pdf("fax.pdf")), false});
     for (const Page& p : pages) {
         SCOPED_TRACE(p.name);
         const uintmax_t size = fs::file_size(Pdf(p.name));
         PdfCoreDocument core(Pdf(p.name).string());
         ASSERT_TRUE(core.Valid());
+        if (p.budget != 0) core.SetPictureBudgetForTesting(p.budget);
         const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
         int bands = 0;
+        std::vector<std::string> rows;
+        const auto keep = [&rows](const RenderedPage& page) {
+            for (int y = 0; y < page.height; ++y) {
+                rows.emplace_back(reinterpret_cast<const char*>(page.pixels) + static_cast<size_t>(y) * page.bytesPerRow,
+                                  static_cast<size_t>(page.width) * 3);
+            }
+        };
         const Bands drawn = core.DrawInBands(0, p.dpi, p.width, p.height, kHints, Layout::kRgb, nullptr, 200,
-                                             [&](const RenderedPage&, int) { return ++bands > 0; });
+                                             [&](const RenderedPage& band, int) {
+                                                 keep(band);
+                                                 return ++bands > 0;
+                                             });
         EXPECT_EQ(drawn, p.drawn);
         if (drawn == Bands::kWhole) {
             const std::unique_ptr<RenderedPage> page(core.Draw(0, p.dpi, p.width, p.height, kHints, Layout::kRgb));
-            EXPECT_NE(page, nullptr);
+            ASSERT_NE(page, nullptr);
+            keep(*page);
         }
         EXPECT_EQ(bands, drawn == Bands::kWhole ? 0 : 4);
         const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
+        // The same pixels as the page drawn whole with nothing held.
+        PdfCoreDocument plain(Pdf(p.name).string());
+        EXPECT_TRUE(rows == Whole(plain, p.dpi, p.width, p.height, Layout::kRgb));
         EXPECT_GT(read, size / 2);
-        EXPECT_LT(read, size * 3 / 2) << "the file's " << size << " bytes read " << read / double(size) << " times";
+        // A second reading of any picture would add at least half of the smallest one.
+        EXPECT_LT(read, size + p.smallest / 2)
+            << "the file's " << size << " bytes read " << read / double(size) << " times";
+        EXPECT_EQ(core.MostPictureBytesKeptForTesting() != 0, p.twice);
+        if (p.budget != 0) EXPECT_LE(core.MostPictureBytesKeptForTesting(), p.budget);
     }
 }
 
