@@ -714,11 +714,8 @@ gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
 gboolean SGtkPresenter::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     if (p->m_hwnd == nullptr) return FALSE;
-    // The place a report gives may be the window's inside a frame, or out of date: the server
-    // says where it stands now.
-    CPoint origin(e->x, e->y);
-    SX11PlaceWatch::RootOrigin(p->m_window, &origin);
-    p->NoteNativeRect(CRect(origin, CSize(e->width, e->height)));
+    // A report's place was right when GDK read it; a frame moved later is the place watch's.
+    p->NoteNativeRect(CRect(e->x, e->y, e->x + e->width, e->y + e->height));
     return FALSE;
 }
 

@@ -6,9 +6,9 @@
 // Geometry and state. The host's record leads: what it asks for is pushed to GTK (move and
 // resize; maximise, iconify and back, with the record's rectangle for the state pushed too, so a
 // display without a window manager shows it). Configures that only show a push on its way are
-// dropped. What the window system does by itself comes back posted: a configure (its place
-// asked of the X server, and also the moves of a window manager's frame around the window, which
-// the window may not hear of) keeps its rectangle and posts UM_HOST_NATIVERECT once until the
+// dropped. What the window system does by itself comes back posted: a configure (and the moves
+// of a window manager's frame around the window, which the window may not hear of, asked of the
+// X server) keeps its rectangle and posts UM_HOST_NATIVERECT once until the
 // host takes it, so a burst is one
 // proposal; the host sends WM_MOVING and WM_SIZING with it (the map may change it; the edge is
 // unknown: WMSZ_BOTTOMRIGHT), then sets the record, which sends WM_MOVE and WM_SIZE, and a

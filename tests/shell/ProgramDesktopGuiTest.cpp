@@ -83,23 +83,29 @@ protected:
         WaitFor([&] { return ProgramWindows().empty(); }, 10);
     }
 
-    std::vector<Window> ProgramWindows(int maxWidth = 100000) const {
-        return m_session.WindowsOf(m_started, [&](Window, const XWindowAttributes& a) {
-            return a.c_class == InputOutput && a.width > 20 && a.height > 20 && a.width < maxWidth;
+    using WindowTest = std::function<bool(Window, const XWindowAttributes&)>;
+    // The program's shown windows (drag-and-drop helpers and other tiny ones left out) that pass
+    // `test`, when one is given.
+    std::vector<Window> ProgramWindows(const WindowTest& test = nullptr) const {
+        return m_session.WindowsOf(m_started, [&](Window w, const XWindowAttributes& a) {
+            return a.c_class == InputOutput && a.width > 20 && a.height > 20 && (!test || test(w, a));
         });
     }
-    std::optional<Window> WaitMain() {
-        std::optional<Window> main;
+    std::optional<Window> WaitWindow(const WindowTest& test, int seconds) {
+        std::optional<Window> found;
         WaitFor(
             [&] {
-                for (Window w : ProgramWindows()) {
-                    XWindowAttributes a{};
-                    XGetWindowAttributes(View(), w, &a);
-                    if (a.width == kMainWidth && a.height == kMainHeight && WindowTitle(View(), w) == "PelloraRODiver") {
-                        main = w;
-                    }
-                }
-                return main.has_value();
+                const std::vector<Window> windows = ProgramWindows(test);
+                if (!windows.empty()) found = windows.back();
+                return found.has_value();
+            },
+            seconds);
+        return found;
+    }
+    std::optional<Window> WaitMain() {
+        const std::optional<Window> main = WaitWindow(
+            [&](Window w, const XWindowAttributes& a) {
+                return a.width == kMainWidth && a.height == kMainHeight && WindowTitle(View(), w) == "PelloraRODiver";
             },
             30);
         if (!main) return main;
@@ -113,18 +119,11 @@ protected:
         return p ? Place{p->first, p->second} : Place{-99999, -99999};
     }
     std::optional<Window> WaitNewWindow(const std::set<Window>& before, int width, int height, int seconds = 10) {
-        std::optional<Window> found;
-        WaitFor(
-            [&] {
-                for (Window w : ProgramWindows()) {
-                    XWindowAttributes a{};
-                    XGetWindowAttributes(View(), w, &a);
-                    if (before.count(w) == 0 && (width == 0 || (a.width == width && a.height == height))) found = w;
-                }
-                return found.has_value();
+        return WaitWindow(
+            [&](Window w, const XWindowAttributes& a) {
+                return before.count(w) == 0 && a.width == width && a.height == height;
             },
             seconds);
-        return found;
     }
     std::set<Window> Shown() const {
         const std::vector<Window> list = ProgramWindows();

@@ -185,9 +185,10 @@ private:
         int fds[2];
         if (pipe(fds) != 0) return "no pipe";
         const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+        // The pipe's write end is inherited (not close-on-exec): Xvfb writes its number there.
         const bool started = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
                                     size},
-                                   {}, "xvfb.log", fds[1]);
+                                   {}, "xvfb.log");
         close(fds[1]);
         if (!started) {
             close(fds[0]);
@@ -271,9 +272,8 @@ private:
     }
 
     // Starts `argv` in a process group of its own with the session's X display and `env` added,
-    // its output to `log` in the session's folder; `keepFd` stays open in it.
-    bool Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
-               int keepFd = -1) {
+    // its output to `log` in the session's folder.
+    bool Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
         std::vector<std::string> vars;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string kv = *e;
@@ -306,7 +306,6 @@ private:
         const int failed = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
-        (void)keepFd;  // inherited: posix_spawn keeps descriptors not marked close-on-exec
         if (failed != 0) return false;
         m_groups.push_back(pid);
         return true;
