@@ -48,12 +48,6 @@ void Release(const std::wstring& path) {
 }
 
 std::atomic<std::wstring (*)()> g_tagSource{nullptr};
-std::atomic<void (*)(const char*)> g_stepHook{nullptr};
-
-void StepDone(const char* step) {
-    if (const auto hook = g_stepHook.load()) hook(step);
-}
-
 std::wstring TempTag() {
     const auto source = g_tagSource.load();
     return source != nullptr ? source() : RandomAlnumString(8);
@@ -92,54 +86,11 @@ bool LinkUnsupported(int err) {
     return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == ENOENT || err == EMLINK || err == EXDEV;
 }
 
-// The kernel keeps calling a file opened without a name "#<inode> (deleted)", also once it has
-// one, and engines and their children see that name through WritePath: the file is opened again
-// by its name while that still is the same file, under the same descriptor number (so a run
-// short of descriptors gets back the numbers it gives); else the nameless descriptor is kept.
-win32::ScopedFd ReopenedByName(int folder, const std::string& leaf, win32::ScopedFd nameless) {
-    const win32::ScopedFd named(
-        ::openat(folder, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat made {}, found {};
-    if (!named.valid() || ::fstat(nameless.get(), &made) != 0 || ::fstat(named.get(), &found) != 0 ||
-        made.st_dev != found.st_dev || made.st_ino != found.st_ino) {
-        return nameless;
-    }
-    (void)::fcntl(named.get(), F_SETFL, ::fcntl(named.get(), F_GETFL) & ~O_NONBLOCK);
-    (void)::dup3(named.get(), nameless.get(), O_CLOEXEC);
-    return nameless;
-}
-
-// Makes the hidden file `leaf` in `folder`: without a name first, listed in the scratch record,
-// and only then named, so that a kill at any moment leaves either nothing or a listed file that
-// the next start removes. Where the file system cannot, it is made under its name and listed.
-// Invalid, errno kept (EEXIST: the name is taken), when it cannot be made.
-win32::ScopedFd MakeListedFile(int folder, const std::wstring& temp) {
-    const std::string leaf = LeafOf(temp);
-    // The mode 0666 goes through the umask, as for any file a desktop program writes.
-    win32::ScopedFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-    if (fd.valid()) {
-        win32::RecordHiddenOutputBeforeNaming(folder, leaf, fd.get());
-        StepDone("listed");
-        if (::linkat(AT_FDCWD, win32::DescriptorPath(fd.get()).c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            StepDone("named");
-            return ReopenedByName(folder, leaf, std::move(fd));
-        }
-        if (errno == EEXIST || !LinkUnsupported(errno)) return win32::ScopedFd();
-    }
-    fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd.valid()) return fd;
-    win32::RecordHiddenOutput(ToUtf8(temp), fd.get());
-    StepDone("named");
-    return fd;
-}
-
 }  // namespace
 
 PendingOutput::~PendingOutput() { Discard(); }
 
 void PendingOutput::SetTempTagSource(std::wstring (*source)()) { g_tagSource = source; }
-
-void PendingOutput::SetStepHook(void (*hook)(const char* step)) { g_stepHook = hook; }
 
 bool PendingOutput::Begin(const std::wstring& folder, const std::wstring& name, const std::wstring& extension) {
     Discard();
@@ -194,7 +145,8 @@ bool PendingOutput::ClaimAndCreate(Style style) {
     m_folderFd.Reset(::open(ToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int attempt = 0; m_folderFd.valid() && attempt < 16; ++attempt) {
         const std::wstring temp = TempNameFor(m_final);
-        win32::ScopedFd fd = MakeListedFile(m_folderFd.get(), temp);
+        // 0666 through the umask, as for any file a desktop program writes.
+        win32::ScopedFd fd = win32::MakeListedHiddenFile(m_folderFd.get(), LeafOf(temp), 0666);
         struct stat st {};
         if (fd.valid() && ::fstat(fd.get(), &st) == 0) {
             m_device = st.st_dev;

@@ -55,10 +55,6 @@ public:
     // The random part of hidden names comes from `source` from now on; null restores the random
     // one. Process-wide: for tests that put something under the next hidden name first.
     static void SetTempTagSource(std::wstring (*source)());
-    // `hook` is called with the name of each step of making a hidden file as it is done:
-    // "listed" (in the scratch record, before it has a name) and "named". Null removes it.
-    // Process-wide: for tests that end the process at a given step.
-    static void SetStepHook(void (*hook)(const char* step));
 
 private:
     enum class Style { kNumbered, kSuffixed };

@@ -62,10 +62,19 @@ std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outpu
 
 bool CreateOutputFolder(const std::wstring& folder) {
     const std::wstring bare = StripTrailingSeparators(folder);
-    const bool noted = IsProductSubFolder(bare) && !PathIsDirectoryW(bare.c_str());
-    if (!CreateDirTreeStd(folder)) return false;
-    if (noted) NoteMadeOutputFolder(bare);
-    if (IsProductSubFolder(bare) && !IsOwnFolder(bare)) {
+    if (!IsProductSubFolder(bare)) return CreateDirTreeStd(folder);
+    bool made = false;
+    if (!CreateDirTreeStd(bare.substr(0, bare.rfind(kPathSep) + 1)) || !MakeRunFolder(bare, made)) return false;
+    if (made) NoteMadeOutputFolder(bare);
+    return true;
+}
+
+bool MakeRunFolder(const std::wstring& folder, bool& made) {
+    const std::wstring bare = StripTrailingSeparators(folder);
+    const win32::FolderMade result = win32::MakeListedFolder(win32::PathToNative(bare));
+    made = result == win32::FolderMade::kMade;
+    if (result == win32::FolderMade::kFailed) return false;
+    if (!made && !IsOwnFolder(bare)) {
         errno = EACCES;
         return false;
     }
@@ -74,8 +83,6 @@ bool CreateOutputFolder(const std::wstring& folder) {
 
 void NoteMadeOutputFolder(const std::wstring& folder) {
     const std::wstring bare = StripTrailingSeparators(folder);
-    // A kill skips the run's end: the next start takes the folder away instead, while empty.
-    win32::RecordMadeFolder(win32::PathToNative(bare));
     MadeFolders& made = Made();
     std::lock_guard<std::mutex> lock(made.mutex);
     made.folders.insert(bare);

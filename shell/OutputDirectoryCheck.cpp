@@ -1,6 +1,7 @@
 #include "OutputDirectoryCheck.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +14,17 @@
 #include "IUIShareCustom.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
+#include "ProcessScratch.h"
+#include "TextConvert.h"
 #include "Utf.h"
 #include "WinTypes.h"
 
 namespace {
 
-// The probe's first name; a folder too long for it is never made.
+// The probe's name, made hidden and random; a folder without room for "/test." in a path is
+// never made.
 constexpr const wchar_t* kProbeName = L"test";
-constexpr size_t kProbeNameRoom = 6;  // "/test."
+constexpr size_t kProbeNameRoom = 6;
 
 std::wstring LessTrailingSep(std::wstring path) {
     if (path.size() > 1 && path.back() == kPathSep) path.pop_back();
@@ -29,27 +33,39 @@ std::wstring LessTrailingSep(std::wstring path) {
 
 bool IsFolder(const std::wstring& path) { return PathIsDirectoryW(path.c_str()) != FALSE; }
 
-// A file can be created in the folder: the probe is reserved exclusively under a free name and
-// deleted again, so no file of the user's is ever touched.
+// A file can be created in the folder: the probe is made exclusively under a hidden, random
+// name, as outputs are (listed first, so a kill leaves none behind), and removed again, so no
+// file of the user's is ever touched.
 bool CanCreateFileIn(const std::wstring& dir) {
-    const std::wstring probe = ReserveUniqueFile(dir + kPathSepStr + kProbeName);
-    if (probe.empty()) return false;
-    (void)DeleteFileW(probe.c_str());
+    const std::string probe = win32::PathToNative(dir + kPathSepStr + L"." + kProbeName + L"." + RandomAlnumString(8));
+    if (!win32::MakeListedHiddenFile(probe, 0600).valid()) return false;
+    (void)::unlink(probe.c_str());
     return true;
+}
+
+// Makes every missing level of `dir`; a last level named `folderName` is the program's own and
+// is made listed, as a run's folders are, so that a kill while the start asks leaves none.
+bool MakeFolderPath(const std::wstring& dir, const std::wstring& folderName) {
+    const size_t sep = dir.rfind(kPathSep);
+    if (sep == std::wstring::npos || dir.compare(sep + 1, std::wstring::npos, folderName) != 0) {
+        return CreateDirectoryPath(dir);
+    }
+    return CreateDirectoryPath(dir.substr(0, sep + 1)) &&
+           win32::MakeListedFolder(win32::PathToNative(dir)) != win32::FolderMade::kFailed;
 }
 
 // Writable: an absolute folder short enough for the names made in it, that exists or can be
 // made, and takes a new file. A relative one would depend on the working folder.
-bool IsWritableFolder(const std::wstring& dir) {
+bool IsWritableFolder(const std::wstring& dir, const std::wstring& folderName) {
     if (dir.empty() || dir[0] != kPathSep || dir.size() + kProbeNameRoom >= static_cast<size_t>(MAX_PATH)) return false;
-    return CreateDirectoryPath(dir) && CanCreateFileIn(dir);
+    return MakeFolderPath(dir, folderName) && CanCreateFileIn(dir);
 }
 
 // The product folder on `root` when it is, or can be made into, a folder that takes a file.
 // A folder made only for this test is removed again (only while empty).
-bool IsUsableCandidate(const std::wstring& candidate) {
+bool IsUsableCandidate(const std::wstring& candidate, const std::wstring& folderName) {
     if (PathFileExistsW(candidate.c_str())) return IsFolder(candidate) && CanCreateFileIn(candidate);
-    const bool usable = IsWritableFolder(candidate);
+    const bool usable = IsWritableFolder(candidate, folderName);
     std::error_code ec;
     std::filesystem::remove(win32::PathToNative(candidate), ec);
     return usable;
@@ -100,7 +116,7 @@ std::wstring FindReplacement(const std::wstring& folderName, const OutputDiskQue
     std::stable_sort(drives.begin(), drives.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& drive : drives) {
         const std::wstring candidate = CandidateOn(drive.second, homeDrive, home, folderName);
-        if (!candidate.empty() && IsUsableCandidate(candidate)) return candidate;
+        if (!candidate.empty() && IsUsableCandidate(candidate, folderName)) return candidate;
     }
     return std::wstring();
 }
@@ -126,7 +142,7 @@ const OutputDiskQueries& RealOutputDiskQueries() {
 std::wstring CheckOutputDirectory(const std::wstring& folder, uint64_t minFreeBytes, const std::wstring& folderName,
                                   IUIShareCustom* ui, const OutputDiskQueries& disks) {
     const std::wstring dir = LessTrailingSep(folder);
-    const bool writable = IsWritableFolder(dir);
+    const bool writable = IsWritableFolder(dir, folderName);
     if (writable && disks.freeBytes(dir) >= minFreeBytes) return folder;
 
     const std::wstring replacement = FindReplacement(folderName, disks);
@@ -149,13 +165,3 @@ std::wstring CheckOutputDirectory(const std::wstring& folder, uint64_t minFreeBy
 }
 
 bool CreateDirectoryPath(const std::wstring& folder) { return CreateDirTreeStd(folder); }
-
-std::wstring ReserveUniqueFile(const std::wstring& path) {
-    const size_t slash = path.rfind(kPathSep);
-    const std::wstring folderPart = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind(L'.');
-    const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
-    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
-    return MakeUniqueFilePath(folderPart.c_str(), stem.c_str(), extension.c_str()).str();
-}

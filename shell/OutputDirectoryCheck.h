@@ -32,6 +32,3 @@ std::wstring CheckOutputDirectory(const std::wstring& folder, uint64_t minFreeBy
 
 // Makes every missing folder along the path; true when the path is a folder afterwards.
 bool CreateDirectoryPath(const std::wstring& folder);
-// A path that did not exist, made unique by a counter ("name(1).ext"), created empty and
-// exclusively, so two callers never get the same one; empty when none could be created.
-std::wstring ReserveUniqueFile(const std::wstring& path);

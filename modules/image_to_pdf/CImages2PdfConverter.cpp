@@ -118,17 +118,13 @@ void RemoveFile(const std::wstring& path) {
 }
 
 // The script's temporary PDF, made here empty and exclusively and listed with its device and
-// inode before the script writes into it, so that a kill leaves nothing the next start cannot
-// tell for ours. One left by a stopped run is replaced, as the script does; when none can be
-// made, the script reports why.
+// inode before it has its name, so that a kill at any moment leaves nothing the next start
+// cannot tell for ours. One left by a stopped run is replaced, as the script does; when none
+// can be made, the script reports why.
 bool MakeScriptTemporary(const std::wstring& path) {
     const std::string bytes = ToUtf8(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const win32::ScopedFd fd(::open(bytes.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (fd.valid()) {
-            win32::RecordHiddenOutput(bytes, fd.get());
-            return true;
-        }
+        if (win32::MakeListedHiddenFile(bytes, 0600).valid()) return true;
         if (errno != EEXIST || ::unlink(bytes.c_str()) != 0) return false;
     }
     return false;

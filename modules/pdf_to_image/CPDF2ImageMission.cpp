@@ -9,7 +9,6 @@
 #include "MissionOutputFolder.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
-#include "ProcessScratch.h"
 #include "Utf.h"
 
 namespace {
@@ -79,15 +78,11 @@ std::wstring CPDF2ImageMission::PrepareFolder() {
     if (folder.empty() || m_islongpic != 0) return folder;
     // Single pages of each PDF go into a sub-folder named after it.
     folder += PictureBaseName(*m_item) + kPathSep;
-    const bool existed = PathIsDirectoryW(folder.c_str());
-    if (!CreateDirTreeStd(folder)) return std::wstring();
-    if (!existed) {
-        m_madeFolder = folder;
-        // Listed for the start after a kill, which skips DropMadeFolderIfEmpty.
-        win32::RecordMadeFolder(win32::PathToNative(folder));
-    }
-    // One found there must be the user's alone, as the product sub-folder must.
-    if (existed && !IsOwnFolder(StripTrailingSeparators(folder))) return std::wstring();
+    // Listed for the start after a kill, which skips DropMadeFolderIfEmpty; one found there must
+    // be the user's alone, as the product sub-folder must.
+    bool made = false;
+    if (!MakeRunFolder(folder, made)) return std::wstring();
+    if (made) m_madeFolder = folder;
     return folder;
 }
 

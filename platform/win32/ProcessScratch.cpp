@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -194,6 +198,23 @@ void RemoveListedFolderIfEmpty(const Listed& listed) {
     }
 }
 
+// Removes a hidden folder a process was making while it is one: in the very folder listed
+// (reached without a link, the listed device and inode), this user's, not a link, and empty.
+void RemoveListedHiddenFolder(const Listed& inFolder) {
+    const std::string name = inFolder.path.substr(inFolder.path.rfind('/') + 1);
+    if (!IsHiddenOutputName(name)) return;
+    const ScopedFd folder = OpenParentWithoutLinks(inFolder.path);
+    struct stat held {}, st {};
+    if (!folder.valid() || ::fstat(folder.get(), &held) != 0 || held.st_dev != inFolder.device ||
+        held.st_ino != inFolder.inode) {
+        return;
+    }
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+        ::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 // Hands each complete line of an ended process's record to `take`. The record is read only as
 // a regular file of a bounded size, opened without following a link or blocking, in pieces;
 // anything else in its place is passed over with a line in the log.
@@ -347,6 +368,9 @@ int RemoveStaleScratch() {
         ReadRecord(folder, kHiddenOutputList, [](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
         });
+        ReadRecord(folder, kHiddenFolderList, [](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedHiddenFolder(*listed);
+        });
         ReadRecord(folder, kMadeFolderList, [&madeFolders](std::string_view line) {
             if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
         });
@@ -396,6 +420,161 @@ void RecordMadeFolder(const std::string& path) {
     AppendToRecord(dir, kMadeFolderList,
                    std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
 }
+
+namespace {
+
+std::atomic<void (*)(const char*)> g_stepHook{nullptr};
+
+void StepDone(const char* step) {
+    if (const auto hook = g_stepHook.load()) hook(step);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& leaf) {
+    return (folder == "/" ? std::string() : folder) + "/" + leaf;
+}
+
+// File systems without hard links (FAT, exFAT, some FUSE ones) and a missing /proc.
+bool LinkUnsupported(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == ENOENT || err == EMLINK || err == EXDEV;
+}
+
+// The kernel keeps calling a file opened without a name "#<inode> (deleted)", also once it has
+// one, and engines and their children see that name through its descriptor path: the file is
+// opened again by its name while that still is the same file, under the same descriptor number
+// (so a run short of descriptors gets back the numbers it gives); else the nameless descriptor
+// is kept.
+ScopedFd ReopenedByName(int folder, const std::string& leaf, ScopedFd nameless) {
+    const ScopedFd named(::openat(folder, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat made {}, found {};
+    if (!named.valid() || ::fstat(nameless.get(), &made) != 0 || ::fstat(named.get(), &found) != 0 ||
+        made.st_dev != found.st_dev || made.st_ino != found.st_ino) {
+        return nameless;
+    }
+    (void)::fcntl(named.get(), F_SETFL, ::fcntl(named.get(), F_GETFL) & ~O_NONBLOCK);
+    (void)::dup3(named.get(), nameless.get(), O_CLOEXEC);
+    return nameless;
+}
+
+// Eight letters and digits, the random part of our hidden names.
+std::string RandomTag() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 8> raw{};
+    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
+        for (unsigned char& c : raw) c = static_cast<unsigned char>(std::rand());
+    }
+    std::string tag;
+    for (const unsigned char c : raw) tag += kLetters[c % (sizeof(kLetters) - 1)];
+    return tag;
+}
+
+// ".<name>.<random>", the name cut short (at a character's start) so the whole stays a name.
+std::string HiddenFolderLeaf(const std::string& leaf) {
+    constexpr size_t kTitleBytes = 48;
+    size_t keep = std::min(leaf.size(), kTitleBytes);
+    while (keep > 0 && keep < leaf.size() && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+    return "." + leaf.substr(0, keep) + "." + RandomTag();
+}
+
+// The folder stands there (a link to one counts, as for any level a path names).
+FolderMade FoundOrFailed(int parent, const std::string& leaf) {
+    struct stat st {};
+    if (::fstatat(parent, leaf.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode)) return FolderMade::kFound;
+    errno = EEXIST;
+    return FolderMade::kFailed;
+}
+
+FolderMade MakeUnlisted(int parent, const std::string& leaf) {
+    if (::mkdirat(parent, leaf.c_str(), 0777) == 0) return FolderMade::kMade;
+    return errno == EEXIST ? FoundOrFailed(parent, leaf) : FolderMade::kFailed;
+}
+
+}  // namespace
+
+ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) {
+    ScopedFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (fd.valid()) {
+        RecordHiddenOutputBeforeNaming(folder, leaf, fd.get());
+        StepDone("file listed");
+        if (::linkat(AT_FDCWD, DescriptorPath(fd.get()).c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            StepDone("file named");
+            return ReopenedByName(folder, leaf, std::move(fd));
+        }
+        if (errno == EEXIST || !LinkUnsupported(errno)) return ScopedFd();
+    }
+    fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.valid()) return fd;
+    RecordHiddenOutputBeforeNaming(folder, leaf, fd.get());
+    StepDone("file named");
+    return fd;
+}
+
+ScopedFd MakeListedHiddenFile(const std::string& path, mode_t mode) {
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const ScopedFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return ScopedFd();
+    return MakeListedHiddenFile(folder.get(), path.substr(slash + 1), mode);
+}
+
+FolderMade MakeListedFolder(const std::string& path) {
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    const size_t slash = bare.rfind('/');
+    const std::string leaf = slash == std::string::npos ? bare : bare.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") {
+        errno = EINVAL;
+        return FolderMade::kFailed;
+    }
+    const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : bare.substr(0, slash);
+    const ScopedFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat held {}, st {};
+    if (!parent.valid() || ::fstat(parent.get(), &held) != 0) return FolderMade::kFailed;
+    if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FoundOrFailed(parent.get(), leaf);
+    const std::string& scratch = ProcessScratchDir();
+    const std::string known = PathOfOpenFile(std::string(), parent.get());
+    if (scratch.empty() || known.empty()) return MakeUnlisted(parent.get(), leaf);
+
+    std::string hidden;
+    for (int attempt = 0; hidden.empty(); ++attempt) {
+        if (attempt == 16) return FolderMade::kFailed;
+        const std::string candidate = HiddenFolderLeaf(leaf);
+        // Only a name that nothing holds is listed: the clean-up takes what stands under it.
+        if (::fstatat(parent.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        AppendToRecord(scratch, kHiddenFolderList,
+                       std::to_string(held.st_dev) + ' ' + std::to_string(held.st_ino) + ' ' +
+                           EscapeLine(JoinPath(known, candidate)));
+        StepDone("hidden folder listed");
+        if (::mkdirat(parent.get(), candidate.c_str(), 0777) == 0) {
+            hidden = candidate;
+        } else if (errno != EEXIST) {
+            return FolderMade::kFailed;
+        }
+    }
+    StepDone("hidden folder made");
+    if (::fstatat(parent.get(), hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        AppendToRecord(scratch, kMadeFolderList,
+                       std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+                           EscapeLine(JoinPath(known, leaf)));
+        StepDone("folder listed");
+        if (::renameat2(parent.get(), hidden.c_str(), parent.get(), leaf.c_str(), RENAME_NOREPLACE) == 0) {
+            StepDone("folder named");
+            return FolderMade::kMade;
+        }
+    }
+    const int err = errno;
+    (void)::unlinkat(parent.get(), hidden.c_str(), AT_REMOVEDIR);
+    if (err == EEXIST) return FoundOrFailed(parent.get(), leaf);
+    // A file system without RENAME_NOREPLACE gets the folder made in place and listed after.
+    if (err != EINVAL && err != ENOSYS) {
+        errno = err;
+        return FolderMade::kFailed;
+    }
+    const FolderMade made = MakeUnlisted(parent.get(), leaf);
+    if (made == FolderMade::kMade) RecordMadeFolder(JoinPath(known, leaf));
+    return made;
+}
+
+void SetListingStepHook(void (*hook)(const char* step)) { g_stepHook = hook; }
 
 void RemoveProcessScratch() {
     ScratchState& state = State();

@@ -6,7 +6,11 @@
 // pid that was reused by another process does not keep a stale folder alive, and two programs
 // running at once never remove each other's folder.
 
+#include <sys/types.h>
+
 #include <string>
+
+#include "ScopedFd.h"
 
 namespace win32 {
 
@@ -46,16 +50,46 @@ void RecordMadeFolder(const std::string& path);
 // form.
 inline constexpr char kMadeFolderList[] = "made-folders";
 
+// Makes the hidden file `leaf` in `folder` (mode through the umask), open for reading and
+// writing: without a name first, listed (RecordHiddenOutputBeforeNaming), and only then named,
+// so that a kill at any moment leaves either nothing or a listed file that the next start
+// removes. Where the file system has no nameless files it is made under its name and listed.
+// Invalid, errno kept (EEXIST: the name is taken), when it cannot be made. Any thread.
+ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode);
+// The same for an absolute or relative path; its folder must exist.
+ScopedFd MakeListedHiddenFile(const std::string& path, mode_t mode);
+
+enum class FolderMade { kMade, kFound, kFailed };
+// Makes the folder `path` (its parent must exist) for outputs, so that a kill at any moment
+// leaves nothing that the next start cannot tell for this process's: it is made under a hidden,
+// random name that is listed first, then listed with its device and inode under its own name
+// (RecordMadeFolder's record), and only then given that name, never over anything. kFound when
+// a folder (or a link to one) stands there already, also one that another thread or program
+// made meanwhile; kFailed (errno kept) when it cannot be made. Without a scratch folder the
+// folder is simply made. Any thread.
+FolderMade MakeListedFolder(const std::string& path);
+
+// The file in a scratch folder that lists the hidden folders its process is making:
+// "<device> <inode> <path>", the device and inode of the folder that holds the hidden one.
+inline constexpr char kHiddenFolderList[] = "hidden-folders";
+
+// `hook` is called with the name of each step of making a listed file or folder as it is done:
+// "file listed" (before the file has a name), "file named"; "hidden folder listed" (before it
+// is made), "hidden folder made", "folder listed" and "folder named". Null removes it.
+// Process-wide: for tests that end the process at a given step.
+void SetListingStepHook(void (*hook)(const char* step));
+
 // True for the names our engines give hidden temporary outputs: ".<title>.<8 or 12 letters and
 // digits>", optionally followed by ".<extension>", and ".img2pdf-<16 hex digits>.tmp".
 bool IsHiddenOutputName(const std::string& name);
 
-// Removes the private folders under the root whose lock nobody holds: those of processes that ended
-// without cleaning up, and the hidden outputs they listed that still are the files they made
-// (same device and inode, a regular file of this user, reached without a link, one of our
-// hidden names). Then the folders they listed as made go, innermost first, each only while it
-// still is the folder made (same device and inode, this user's, reached without a link) and is
-// empty. A record that is no regular file of bounded size is passed over with a line in the
+// Removes the private folders under the root whose lock nobody holds: those of processes that
+// ended without cleaning up, and the hidden outputs they listed that still are the files they
+// made (same device and inode, a regular file of this user, reached without a link, one of our
+// hidden names), and the hidden folders they were making (in the very folder listed, this
+// user's, one of our hidden names, and empty). Then the folders they listed as made go,
+// innermost first, each only while it still is the folder made (same device and inode, this
+// user's, reached without a link) and is empty. A record that is no regular file of bounded size is passed over with a line in the
 // log, as is a folder or record that is not private to this user. Returns how many scratch
 // folders were removed.
 int RemoveStaleScratch();

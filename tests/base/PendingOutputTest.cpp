@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KillAtStep.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -281,18 +282,15 @@ TEST(PendingOutputTest, HiddenFileOfAKilledRunGoesAtTheNextStart) {
 // A run killed at each step of making its hidden file, the first of its process (which also
 // makes the scratch folder), leaves nothing once the next start has cleaned up.
 TEST(PendingOutputTest, AKillAtAnyStepOfMakingTheHiddenFileLeavesNothingAfterTheNextStart) {
-    for (const char* step : {"listed", "named"}) {
+    for (const char* step : {"file listed", "file named"}) {
         SCOPED_TRACE(step);
         TempDir cache;
         const testing_support::ScopedEnv env("XDG_CACHE_HOME", cache.path().string());
-        const testing_support::ScopedEnv killAt("PELLORA_TEST_KILL_AT", step);
         TempDir dir;
         const pid_t killed = ::fork();
         ASSERT_GE(killed, 0);
         if (killed == 0) {
-            PendingOutput::SetStepHook([](const char* done) {
-                if (std::string(done) == std::getenv("PELLORA_TEST_KILL_AT")) ::raise(SIGKILL);
-            });
+            testing_support::KillAtListingStep(step);
             PendingOutput running;
             (void)running.Begin(dir.Wide(), L"running", L"pdf");
             _exit(0);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KillAtStep.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
@@ -567,6 +568,124 @@ TEST_F(ProcessScratchTest, AFolderMadeInsideAnotherProcesssFolderGoesWithIt) {
         WriteRecord(innerFolder / win32::kMadeFolderList, IdentityLine(inner, inner.string()) + "\n");
         EXPECT_EQ(win32::RemoveStaleScratch(), 2);
         EXPECT_TRUE(fs::is_empty(out.path()));
+    }
+}
+
+// Makes `folder` listed in a child killed once the given step is done.
+void MakeFolderKilledAt(const fs::path& folder, const std::string& step) {
+    RunInAKilledProcess([&] {
+        testing_support::KillAtListingStep(step);
+        (void)win32::MakeListedFolder(folder.string());
+        _exit(0);  // the step never came: the wait below sees no kill
+    });
+}
+
+std::vector<std::string> EntriesUnder(const fs::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        left.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+// A folder is made under a hidden name that is listed first, listed under its own name, and only
+// then named: a kill at any step leaves nothing once the next start has cleaned up.
+TEST_F(ProcessScratchTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
+    TempDir out;
+    for (const char* step : {"hidden folder listed", "hidden folder made", "folder listed", "folder named"}) {
+        SCOPED_TRACE(step);
+        ASSERT_NO_FATAL_FAILURE(MakeFolderKilledAt(out.path() / "made", step));
+        EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+        EXPECT_EQ(EntriesUnder(out.path()), std::vector<std::string>{});
+    }
+}
+
+// What the maker answers, and that it leaves no hidden folder behind whatever it found.
+TEST_F(ProcessScratchTest, MakingAFolderTellsWhetherItMadeItFoundOneOrCouldNot) {
+    TempDir out;
+    out.WriteFile("file", "x");
+    fs::create_directory(out.path() / "there");
+    fs::create_directory_symlink(out.path() / "there", out.path() / "link");
+    fs::create_symlink(out.path() / "nowhere", out.path() / "dangling");
+    const struct {
+        const char* path;
+        win32::FolderMade made;
+        int error;
+    } kCases[] = {
+        {"new", win32::FolderMade::kMade, 0},
+        {"new/", win32::FolderMade::kFound, 0},
+        {"there", win32::FolderMade::kFound, 0},
+        {"link", win32::FolderMade::kFound, 0},
+        {"file", win32::FolderMade::kFailed, EEXIST},
+        {"dangling", win32::FolderMade::kFailed, EEXIST},
+        {"missing/new", win32::FolderMade::kFailed, ENOENT},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        EXPECT_EQ(win32::MakeListedFolder((out.path() / c.path).string()), c.made);
+        if (c.error != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    EXPECT_EQ(EntriesUnder(out.path()), (std::vector<std::string>{"dangling", "file", "link", "new", "there"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((out.path() / "new").c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
+}
+
+// A hidden folder a killed process was making goes only while it is one: in the very folder
+// listed, not a link, and empty.
+TEST_F(ProcessScratchTest, AHiddenFolderAKilledProcessWasMakingGoesOnlyWhileItIsItsOwnAndEmpty) {
+    TempDir out;
+    const auto hidden = [&out]() -> fs::path {
+        for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+            if (entry.path().filename().string().rfind(".made.", 0) == 0) return entry.path();
+        }
+        return {};
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> afterKill;
+        std::vector<const char*> left;
+    } kCases[] = {
+        {"left empty", nullptr, {"in"}},
+        {"holding a file", [](const fs::path& p) { std::ofstream(p / "mine.txt") << "mine"; },
+         {"in", "in/.made", "in/.made/mine.txt"}},
+        {"its folder swapped for another holding the same name",
+         [&out](const fs::path& p) {
+             fs::rename(out.path() / "in", out.path() / "moved");
+             fs::create_directories(out.path() / "in" / p.filename());
+         },
+         {"in", "in/.made", "moved", "moved/.made"}},
+        {"replaced by a link to an empty folder",
+         [&out](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(out.path() / "target");
+             fs::create_directory_symlink(out.path() / "target", p);
+         },
+         {"in", "in/.made", "target"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
+        fs::create_directory(out.path() / "in");
+        ASSERT_NO_FATAL_FAILURE(MakeFolderKilledAt(out.path() / "in" / "made", "hidden folder made"));
+        const fs::path made = hidden();
+        ASSERT_FALSE(made.empty());
+        if (c.afterKill) c.afterKill(made);
+
+        EXPECT_EQ(win32::RemoveStaleScratch(), 1);
+        std::vector<std::string> left = EntriesUnder(out.path());
+        // The random part of the hidden name differs from run to run.
+        for (std::string& name : left) {
+            const size_t at = name.find(".made.");
+            if (at != std::string::npos) name.replace(at + 5, 9, "");
+        }
+        EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
     }
 }
 

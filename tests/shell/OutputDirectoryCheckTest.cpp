@@ -1,6 +1,8 @@
 #include "OutputDirectoryCheck.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,10 +15,13 @@
 
 #include "CDlgModalStack.h"
 #include "GlobalUiResources.h"
+#include "KillAtStep.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
 #include "SHostDialog.h"
+#include "ProcessScratch.h"
 #include "SUIShareCustom.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -303,17 +308,53 @@ TEST_F(OutputDirectoryCheckTest, TheProbeLeavesTheFolderAsItWas) {
     EXPECT_TRUE(prompts.empty());
 }
 
-TEST_F(OutputDirectoryCheckTest, ReservedProbeNamesAreNewFilesEveryTime) {
-    const std::wstring base = Under("probe.txt");
-    const std::wstring first = ReserveUniqueFile(base);
-    const std::wstring second = ReserveUniqueFile(base);
-    EXPECT_EQ(first, base);
-    EXPECT_EQ(second, Under("probe(1).txt"));
-    EXPECT_TRUE(fs::is_regular_file(fs::path(second)));
-    // A missing folder or a file where the folder should be: nothing is reserved.
-    m_root.WriteFile("blocked", "x");
-    EXPECT_EQ(ReserveUniqueFile(Under("blocked/probe.txt")), L"");
-    EXPECT_EQ(ReserveUniqueFile(Under("missing/probe.txt")), L"");
+// The check makes the product folder it checks or proposes, and a probe in each folder: a kill
+// at any step of making them leaves nothing once the next start has cleaned up. The child has
+// no questions to ask, so it goes straight through.
+TEST_F(OutputDirectoryCheckTest, AKillWhileTheCheckMakesItsFolderOrProbeLeavesNothingAfterTheNextStart) {
+    const std::vector<std::string> kFolderSteps = {"hidden folder listed", "hidden folder made", "folder listed",
+                                                   "folder named"};
+    const struct {
+        const char* what;
+        const char* folder;
+        uint64_t otherFree;
+        std::vector<std::string> steps;
+    } kCases[] = {
+        {"the chosen folder's product folder", "out/PelloraRODiver", 200 * kMiB,
+         {kFolderSteps[0], kFolderSteps[1], kFolderSteps[2], kFolderSteps[3], "file listed", "file named"}},
+        {"a product folder proposed on a roomier drive", "out", 1 * kMiB,
+         {"file listed#1", "file named#1", kFolderSteps[0], kFolderSteps[1], kFolderSteps[2], kFolderSteps[3],
+          "file listed#2", "file named#2"}},
+    };
+    const testing_support::TempDir cache;
+    const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    for (const auto& c : kCases) {
+        for (const std::string& step : c.steps) {
+            SCOPED_TRACE(std::string(c.what) + ", killed once " + step);
+            fs::remove_all(m_root.path() / "mnt");
+            fs::remove_all(m_root.path() / "out");
+            fs::create_directory(m_root.path() / "out");
+            const OutputDiskQueries disks = Disks({{"big", 900 * kMiB}}, c.otherFree);
+            const pid_t killed = ::fork();
+            ASSERT_GE(killed, 0);
+            if (killed == 0) {
+                testing_support::KillAtListingStep(step);
+                (void)CheckOutputDirectory(Under(c.folder), kPdfFloor, kName, nullptr, disks);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the step was never reached";
+
+            win32::RemoveStaleScratch();
+            std::vector<std::string> left;
+            for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) {
+                left.push_back(entry.path().lexically_relative(m_root.path()).string());
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, (std::vector<std::string>{"mnt", "mnt/big", "out"}));
+        }
+    }
 }
 
 TEST_F(OutputDirectoryCheckTest, QuestionsShowTheirTextsAndButtonsAndMapTheirAnswers) {

@@ -708,22 +708,21 @@ private:
         const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         // 0666 through the umask, as for any file a desktop program writes; the temporary name is
-        // random and made exclusively.
+        // random, made exclusively, and listed before it exists, should we be killed.
         std::string temp;
-        ScopedFd fd(new int(-1));
-        for (int attempt = 0; attempt < 16 && *fd < 0; ++attempt) {
+        win32::ScopedFd fd;
+        for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
             temp = folder + "/." + name + "." + RandomSuffix();
-            *fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (*fd < 0 && errno != EEXIST) break;
+            fd = win32::MakeListedHiddenFile(temp, 0666);
+            if (!fd.valid() && errno != EEXIST) break;
         }
-        if (*fd < 0) return FailOutput(errno);
-        win32::RecordHiddenOutput(temp, *fd);  // this very file, should we be killed
-        if (!WriteAll(*fd, data, size)) {
+        if (!fd.valid()) return FailOutput(errno);
+        if (!WriteAll(fd.get(), data, size)) {
             const int err = errno;
             ::unlink(temp.c_str());
             return FailOutput(err);
         }
-        if (::close(*fd.release()) != 0 || Cancelled() || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (::close(fd.release()) != 0 || Cancelled() || ::rename(temp.c_str(), path.c_str()) != 0) {
             const int err = errno;
             ::unlink(temp.c_str());
             if (m_cancelled) return FailCancelled();

@@ -22,6 +22,7 @@
 #include "CImgTaskManager.h"
 #include "ImageFixtures.h"
 #include "ImgTestSupport.h"
+#include "KillAtStep.h"
 #include "MessagePump.h"
 #include "NameSwapper.h"
 #include "PendingOutput.h"
@@ -373,6 +374,7 @@ TEST(CConvertTaskChild, ConvertsOneFileWhenAsked) {
     const char* mode = std::getenv(kChildMode);
     if (mode == nullptr) return;
     const std::string limit = mode;
+    testing_support::KillAtListingStepAsTold();
     if (limit == "fsize") {
         const rlimit small{64 * 1024, 64 * 1024};
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -397,8 +399,9 @@ TEST(CConvertTaskChild, ConvertsOneFileWhenAsked) {
 
 // This test program again, running only the child test above on a noise image of the given
 // size made in `dir`: output into dir/out, scratch under dir/cache, its own output into
-// dir/child.log. -1 when it could not be started.
-pid_t StartChild(const std::string& mode, int width, int height, const fs::path& dir) {
+// dir/child.log; killed at the listing step `killAt` when one is given. -1 when it could not be
+// started.
+pid_t StartChild(const std::string& mode, int width, int height, const fs::path& dir, const std::string& killAt = "") {
     const fs::path source = dir / "noise.png";
     const std::string size = std::to_string(width) + ", " + std::to_string(height);
     if (!testing_support::MakeImageWithPillow("Image.merge('RGB', [Image.effect_noise((" + size + "), 60)] * 3).save(out)",
@@ -408,11 +411,11 @@ pid_t StartChild(const std::string& mode, int width, int height, const fs::path&
     const fs::path out = dir / "out";
     const fs::path cacheHome = dir / "cache";
     const fs::path log = dir / "child.log";
-    const pid_t pid = testing_support::StartSelfAsChild(
-        "CConvertTaskChild.ConvertsOneFileWhenAsked",
-        {std::string(kChildMode) + "=" + mode, "PELLORA_IMG_SRC=" + source.string(),
-         "PELLORA_IMG_OUT=" + out.string(), "XDG_CACHE_HOME=" + cacheHome.string()},
-        log.string());
+    std::vector<std::string> environment = {std::string(kChildMode) + "=" + mode, "PELLORA_IMG_SRC=" + source.string(),
+                                            "PELLORA_IMG_OUT=" + out.string(), "XDG_CACHE_HOME=" + cacheHome.string()};
+    if (!killAt.empty()) environment.push_back(std::string(testing_support::kKillAtVariable) + "=" + killAt);
+    const pid_t pid = testing_support::StartSelfAsChild("CConvertTaskChild.ConvertsOneFileWhenAsked", environment,
+                                                        log.string());
     return pid > 0 ? pid : -1;
 }
 
@@ -424,34 +427,40 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
-TEST(CConvertTaskTest, AKilledConversionLeavesNothingUnderAFinalNameAndItsScratchGoesAtTheNextStart) {
-    testing_support::TempDir dir;
-    const fs::path out = dir.path() / "out";
-    const fs::path cacheHome = dir.path() / "cache";
-    const pid_t pid = StartChild("kill", 6000, 4000, dir.path());
-    ASSERT_GT(pid, 0);
-    const fs::path scratch = cacheHome / "PelloraRODiver" / "scratch" / std::to_string(pid);
-    // Killed once the output is under way and the engine has its scratch folder.
-    bool started = false;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!started && !ended && std::chrono::steady_clock::now() < deadline) {
-        started = !EntriesIn(out).empty() && fs::exists(scratch / "magick");
-        int status = 0;
-        ended = !started && ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!started && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Killed at each step of making its hidden output, and while the engine works on it: nothing is
+// under a final name, and the next start leaves nothing of the run.
+TEST(CConvertTaskTest, AKilledConversionLeavesNothingUnderAFinalNameAndNothingAfterTheNextStart) {
+    for (const std::string step : {"file listed", "file named", ""}) {
+        SCOPED_TRACE(step.empty() ? "while the engine works" : "killed once " + step);
+        testing_support::TempDir dir;
+        const fs::path out = dir.path() / "out";
+        const fs::path cacheHome = dir.path() / "cache";
+        const pid_t pid = StartChild("kill", step.empty() ? 6000 : 600, step.empty() ? 4000 : 400, dir.path(), step);
+        ASSERT_GT(pid, 0);
+        const fs::path scratch = cacheHome / "PelloraRODiver" / "scratch" / std::to_string(pid);
+        // Killed once the output is under way and the engine has its scratch folder.
+        bool started = !step.empty();
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!started && !ended && std::chrono::steady_clock::now() < deadline) {
+            started = !EntriesIn(out).empty() && fs::exists(scratch / "magick");
+            int status = 0;
+            ended = !started && ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!started && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            if (step.empty()) ASSERT_EQ(::kill(pid, SIGKILL), 0);
+            const int status = WaitFor(pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
+        }
+        ASSERT_TRUE(started) << testing_support::FileBytes(dir.path() / "child.log");
+        for (const std::string& name : EntriesIn(out)) EXPECT_EQ(name.front(), '.') << "under a final name: " << name;
+        testing_support::ScopedEnv home("XDG_CACHE_HOME", cacheHome.string());
+        EXPECT_TRUE(fs::exists(scratch));
+        win32::RemoveStaleScratch();
+        EXPECT_FALSE(fs::exists(scratch));
+        EXPECT_EQ(EntriesIn(out), std::vector<std::string>{});
     }
-    if (!ended) {
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        const int status = WaitFor(pid);
-        EXPECT_TRUE(WIFSIGNALED(status));
-    }
-    ASSERT_TRUE(started) << testing_support::FileBytes(dir.path() / "child.log");
-    for (const std::string& name : EntriesIn(out)) EXPECT_EQ(name.front(), '.') << "under a final name: " << name;
-    testing_support::ScopedEnv home("XDG_CACHE_HOME", cacheHome.string());
-    EXPECT_TRUE(fs::exists(scratch));
-    win32::RemoveStaleScratch();
-    EXPECT_FALSE(fs::exists(scratch));
 }
 
 TEST(CConvertTaskTest, AWriteBeyondTheFileSizeLimitFailsTheRowAndLeavesNothing) {

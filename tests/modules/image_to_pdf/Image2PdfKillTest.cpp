@@ -26,9 +26,11 @@
 #include "CImage2PDFOutParam.h"
 #include "GlobalSetting.h"
 #include "ImagePdfFixtures.h"
+#include "KillAtStep.h"
 #include "ProcessScratch.h"
 #include "ProcessTable.h"
 #include "PythonRuntime.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -111,6 +113,7 @@ TEST(Image2PdfKillChild, RunsOneMissionWhenStartedByTheKillTest) {
     const char* image = std::getenv(kImageVar);
     const char* output = std::getenv(kOutputVar);
     if (image == nullptr || output == nullptr) return;
+    testing_support::KillAtListingStepAsTold();
     InitPythonRuntime();
     GlobalSetting::Instance().doneCreatDir = false;
     CImage2PDFOutParam settings;
@@ -119,6 +122,33 @@ TEST(Image2PdfKillChild, RunsOneMissionWhenStartedByTheKillTest) {
     CImage2PDFMission mission(std::make_shared<CImage2PDFItem>(FromUtf8(image)), settings,
                               PythonRuntimePaths{FromUtf8(PELLORA_PYTHON), FromUtf8(PELLORA_PYS_DIR)});
     mission.Run();
+}
+
+// Killed at each step of making its hidden PDF, the program leaves nothing once the next start
+// has cleaned up.
+TEST(Image2PdfKillTest, AKillAtAnyStepOfMakingTheOutputLeavesNothingAfterTheNextStart) {
+    testing_support::ScopedDataHome home;
+    testing_support::TempDir in;
+    const fs::path image = image2pdf_testing::MakeImage(in.path() / "small.png", {"-size", "64x48", "xc:red"});
+    for (const std::string step : {"file listed", "file named"}) {
+        SCOPED_TRACE(step);
+        testing_support::TempDir out;
+        testing_support::TempDir cache;
+        const pid_t child = testing_support::StartSelfAsChild(
+            "Image2PdfKillChild.*",
+            {std::string(kImageVar) + "=" + image.string(), std::string(kOutputVar) + "=" + out.path().string(),
+             "XDG_CACHE_HOME=" + cache.path().string(), std::string(testing_support::kKillAtVariable) + "=" + step});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
+
+        const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        win32::RemoveStaleScratch();
+        EXPECT_TRUE(fs::is_empty(fs::path(win32::ScratchRoot())));
+        for (const auto& entry : fs::directory_iterator(out.path())) ADD_FAILURE() << "left: " << entry.path();
+    }
 }
 
 TEST(Image2PdfKillTest, AKilledProgramLeavesNoPdfNoScriptAndNoScratch) {

@@ -21,6 +21,7 @@
 #include "ChildProgram.h"
 #include "CGhostScriptOperation.h"
 #include "CPDFCompressMission.h"
+#include "KillAtStep.h"
 #include "MissionTestSupport.h"
 #include "ProcessScratch.h"
 #include "ProcessTable.h"
@@ -87,6 +88,7 @@ TEST(CPDFCompressKilledChild, CompressesWhenAsked) {
     const char* output = std::getenv(kChildOutput);
     const char* source = std::getenv(kChildSource);
     if (output == nullptr || source == nullptr) return;
+    testing_support::KillAtListingStepAsTold();
     mission_test::MissionEnvironment environment;
     CPDFOutParam settings;
     settings.outputType = 1;
@@ -133,35 +135,43 @@ TEST(CPDFCompressKillTest, AWorkerWhoseJobIsSilentIsKilledWithItsProgram) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
-TEST(CPDFCompressKillTest, AKilledRunLeavesNoFinalNameNoWorkerAndNoScratchAfterTheNextStart) {
-    TempDir out;
-    TempDir cache;
+// Killed at each step of making its hidden output, and while Ghostscript works on it: nothing is
+// left under a final name, no worker lives on, and the next start leaves nothing of the run.
+TEST(CPDFCompressKillTest, AKilledRunLeavesNoFinalNameNoWorkerAndNothingAfterTheNextStart) {
     const fs::path source = mission_test::Fixture("long.pdf");
-    const pid_t child = StartChild({std::string(kChildOutput) + "=" + out.path().string(),
-                                    std::string(kChildSource) + "=" + source.string(),
-                                    "XDG_CACHE_HOME=" + cache.path().string()});
-    ASSERT_GT(child, 0);
-    const fs::path scratch = cache.path() / "PelloraRODiver" / "scratch" / std::to_string(child);
+    for (const std::string step : {"file listed", "file named", ""}) {
+        SCOPED_TRACE(step.empty() ? "while Ghostscript works" : "killed once " + step);
+        TempDir out;
+        TempDir cache;
+        std::vector<std::string> environment = {std::string(kChildOutput) + "=" + out.path().string(),
+                                                std::string(kChildSource) + "=" + source.string(),
+                                                "XDG_CACHE_HOME=" + cache.path().string()};
+        if (!step.empty()) environment.push_back(std::string(testing_support::kKillAtVariable) + "=" + step);
+        const pid_t child = StartChild(environment);
+        ASSERT_GT(child, 0);
+        const fs::path scratch = cache.path() / "PelloraRODiver" / "scratch" / std::to_string(child);
 
-    // Ghostscript is at work: its worker runs, its scratch folder and the hidden output exist.
-    std::optional<pid_t> worker;
-    const bool working = mission_test::WaitFor([&] {
-        if (!worker) worker = gs_test::FindWorkerOf(child);
-        return worker && HasRunScratch(scratch) && HasHiddenFile(out.path());
-    });
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(working);
-    ASSERT_TRUE(worker);
-    EXPECT_TRUE(WIFSIGNALED(status));
+        // Ghostscript is at work: its worker runs, its scratch folder and the hidden output exist.
+        std::optional<pid_t> worker;
+        if (step.empty()) {
+            const bool working = mission_test::WaitFor([&] {
+                if (!worker) worker = gs_test::FindWorkerOf(child);
+                return worker && HasRunScratch(scratch) && HasHiddenFile(out.path());
+            });
+            ASSERT_EQ(kill(child, SIGKILL), 0);
+            ASSERT_TRUE(working && worker);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
 
-    EXPECT_TRUE(mission_test::WaitFor([&] { return HasEnded(*worker); }));
-    for (const std::string& name : mission_test::FilesIn(out.path())) EXPECT_EQ(name.front(), '.') << name;
+        if (worker) EXPECT_TRUE(mission_test::WaitFor([&] { return HasEnded(*worker); }));
+        for (const std::string& name : mission_test::FilesIn(out.path())) EXPECT_EQ(name.front(), '.') << name;
 
-    EXPECT_TRUE(fs::exists(scratch));  // a killed program cannot clean up
-    const gs_test::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
-    win32::RemoveStaleScratch();
-    EXPECT_FALSE(fs::exists(scratch));
+        EXPECT_TRUE(fs::exists(scratch));  // a killed program cannot clean up
+        const gs_test::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        win32::RemoveStaleScratch();
+        EXPECT_FALSE(fs::exists(scratch));
+        EXPECT_EQ(mission_test::FilesIn(out.path()), std::vector<std::string>{});
+    }
 }

@@ -1,6 +1,7 @@
-// A PDF-to-images run whose program is killed with SIGKILL while it writes pictures: this test
-// program runs itself as the child that converts, which kills itself at a given step of making
-// its first hidden picture, and then does what the next start does.
+// A PDF-to-images run whose program is killed with SIGKILL while it makes its folders and
+// pictures: this test program runs itself as the child that converts, which kills itself at a
+// given step of making a folder or its first hidden picture, and then does what the next start
+// does.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,7 +20,7 @@
 #include "ChildProgram.h"
 #include "GlobalSetting.h"
 #include "ImageMissionSupport.h"
-#include "PendingOutput.h"
+#include "KillAtStep.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -34,8 +35,6 @@ using Names = std::vector<std::string>;
 constexpr char kChildSource[] = "PELLORA_P2I_KILL_SOURCE";
 constexpr char kChildOutput[] = "PELLORA_P2I_KILL_OUTPUT";
 constexpr char kChildSubFolder[] = "PELLORA_P2I_KILL_SUBFOLDER";
-// The step of making a hidden file (PendingOutput::SetStepHook) at which the child kills itself.
-constexpr char kChildKillAt[] = "PELLORA_P2I_KILL_AT";
 
 bool HasHiddenFile(const fs::path& folder) {
     for (const std::string& name : image_mission_test::FilesIn(folder)) {
@@ -52,10 +51,7 @@ TEST(CPDF2ImageKilledChild, ConvertsWhenAsked) {
     const char* source = std::getenv(kChildSource);
     const char* output = std::getenv(kChildOutput);
     if (source == nullptr || output == nullptr) return;
-    PendingOutput::SetStepHook([](const char* step) {
-        const char* killAt = std::getenv(kChildKillAt);
-        if (killAt != nullptr && std::string(step) == killAt) ::raise(SIGKILL);
-    });
+    testing_support::KillAtListingStepAsTold();
     mission_test::MissionEnvironment environment;
     GlobalSetting::Instance().doneCreatDir = std::getenv(kChildSubFolder) != nullptr;
     CPDF2ImageOutParam settings;
@@ -70,7 +66,8 @@ TEST(CPDF2ImageKilledChild, ConvertsWhenAsked) {
 
 // The folders a killed run made for its pictures go at the next start, once its hidden pictures
 // have gone and while they are empty; a folder that was there before the run, or that holds
-// anything by then, stays. The run is killed at each step of making its first hidden picture.
+// anything by then, stays. The run is killed at each step of making each folder it makes (the
+// product sub-folder first) and its first hidden picture.
 TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
     const struct {
         const char* name;
@@ -87,7 +84,15 @@ TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
     };
     const fs::path source = image_mission_test::Fixture("slow.pdf");
     for (const auto& c : kCases) {
-        for (const std::string step : {"listed", "named"}) {
+        std::vector<std::string> steps;
+        const int folders = c.subFolder && !c.subFolderThere ? 2 : 1;
+        for (int folder = 1; folder <= folders; ++folder) {
+            for (const char* step : {"hidden folder listed", "hidden folder made", "folder listed", "folder named"}) {
+                steps.push_back(step + ("#" + std::to_string(folder)));
+            }
+        }
+        steps.insert(steps.end(), {"file listed", "file named"});
+        for (const std::string& step : steps) {
             SCOPED_TRACE(std::string(c.name) + ", killed once " + step);
             TempDir out;
             TempDir cache;
@@ -95,7 +100,7 @@ TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
             std::vector<std::string> environment = {std::string(kChildSource) + "=" + source.string(),
                                                     std::string(kChildOutput) + "=" + out.path().string(),
                                                     "XDG_CACHE_HOME=" + cache.path().string(),
-                                                    std::string(kChildKillAt) + "=" + step};
+                                                    std::string(testing_support::kKillAtVariable) + "=" + step};
             if (c.subFolder) environment.push_back(std::string(kChildSubFolder) + "=1");
             const pid_t child = testing_support::StartSelfAsChild("CPDF2ImageKilledChild.*", environment);
             ASSERT_GT(child, 0);
@@ -103,7 +108,7 @@ TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
-            ASSERT_EQ(HasHiddenFile(pictures), step == "named");
+            ASSERT_EQ(HasHiddenFile(pictures), step == "file named");
             if (c.fileInPictureFolder) out.WriteFile("PelloraRODiver/slow/mine.txt", "mine");
 
             const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());

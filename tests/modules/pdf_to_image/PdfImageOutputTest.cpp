@@ -19,9 +19,9 @@
 
 #include "ChildProgram.h"
 #include "CPdfPageRenderer.h"
+#include "KillAtStep.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
-#include "PendingOutput.h"
 #include "ProcessScratch.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -81,10 +81,7 @@ TEST(PdfImageOutputChild, Run) {
     }
     if (const char* killAt = std::getenv("P2I_KILL_AT_NAMED")) {
         // The process ends itself once the given hidden picture has its name: no race with the test.
-        static int left = std::atoi(killAt);
-        PendingOutput::SetStepHook([](const char* step) {
-            if (std::string(step) == "named" && --left == 0) ::raise(SIGKILL);
-        });
+        testing_support::KillAtListingStep(std::string("file named#") + killAt);
     }
     CPdfPageRenderer renderer;
     std::string errors;

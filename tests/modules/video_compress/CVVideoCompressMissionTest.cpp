@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ extern "C" {
 }
 
 #include "ChildProgram.h"
+#include "KillAtStep.h"
 #include "ListText.h"
 #include "MessagePump.h"
 #include "NameSwapper.h"
@@ -786,6 +788,7 @@ TEST_F(CVVideoCompressMissionTest, ChildCompresses) {
     const char* source = std::getenv(kChildSource);
     const char* out = std::getenv(kChildOut);
     if (source == nullptr || out == nullptr) return;
+    testing_support::KillAtListingStepAsTold();
     settings.outdir = Wide(out) + L"/";
     const auto row = LoadedRow(source, 1000000, 2);
     if (const char* limit = std::getenv(kChildFileLimit)) {
@@ -830,48 +833,51 @@ TEST_F(CVVideoCompressMissionTest, AWriteFailingAtTheVeryEndFailsTheRowAndLeaves
     EXPECT_EQ(FilesIn(m_out.path()), Names{});  // nor a hidden one
 }
 
-// Nothing under a final name after the process is killed while the engine writes. The video
-// page starts no program of its own, so no child can be left behind, and needs no scratch space.
-TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalName) {
-    const std::string sourceEnv = std::string(kChildSource) + "=" + Clip("long.mp4").string();
-    const std::string outEnv = std::string(kChildOut) + "=" + m_out.path().string();
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    env.push_back(const_cast<char*>(sourceEnv.c_str()));
-    env.push_back(const_cast<char*>(outEnv.c_str()));
-    env.push_back(nullptr);
-    const std::vector<std::string> args = ChildArgs();
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    ASSERT_GT(pid, 0);
-    // Deadlock guard only: the muxer writes within the first seconds of a 20 s clip.
-    const bool writing = win32::WaitServingSentMessages(
-        [&] {
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(m_out.path(), ec)) {
-                if (entry.is_regular_file(ec) && entry.file_size(ec) > 0) return true;
-            }
-            return false;
-        },
-        120000);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(writing);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    for (const std::string& name : FilesIn(m_out.path())) EXPECT_EQ(name.front(), '.') << name;
-    // What the next start runs leaves no scratch folder of the killed process.
-    win32::RemoveStaleScratch();
-    const std::string root = win32::ScratchRoot();
-    if (!root.empty()) EXPECT_FALSE(fs::exists(fs::path(root) / std::to_string(pid)));
+// Killed at each step of making its hidden output, and while the engine writes: nothing is under
+// a final name, and the next start leaves nothing of the run. The video page starts no program of
+// its own, so no child can be left behind.
+TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalNameAndNothingAfterTheNextStart) {
+    const testing_support::TempDir cache;
+    const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    const testing_support::ScopedEnv source(kChildSource, Clip("long.mp4").string());
+    const testing_support::ScopedEnv out(kChildOut, m_out.path().string());
+    for (const std::string step : {"file listed", "file named", ""}) {
+        SCOPED_TRACE(step.empty() ? "while the engine writes" : "killed once " + step);
+        const testing_support::ScopedEnv killAt(testing_support::kKillAtVariable,
+                                                step.empty() ? std::nullopt : std::optional<std::string>(step));
+        const std::vector<std::string> args = ChildArgs();
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        ASSERT_GT(pid, 0);
+        // Deadlock guard only: the muxer writes within the first seconds of a 20 s clip.
+        const bool writing = !step.empty() || win32::WaitServingSentMessages(
+                                                  [&] {
+                                                      std::error_code ec;
+                                                      for (const auto& entry : fs::directory_iterator(m_out.path(), ec)) {
+                                                          if (entry.is_regular_file(ec) && entry.file_size(ec) > 0) return true;
+                                                      }
+                                                      return false;
+                                                  },
+                                                  120000);
+        if (step.empty()) ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(writing);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
+        for (const std::string& name : FilesIn(m_out.path())) EXPECT_EQ(name.front(), '.') << name;
+
+        win32::RemoveStaleScratch();
+        EXPECT_FALSE(fs::exists(fs::path(win32::ScratchRoot()) / std::to_string(pid)));
+        EXPECT_EQ(FilesIn(m_out.path()), Names{});
+    }
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 
 #include "ChildProgram.h"
 #include "ImageFixtures.h"
+#include "KillAtStep.h"
 #include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace {
@@ -74,7 +76,10 @@ class ImgConvertTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_cacheHome = new TempDir();
-        ::setenv("XDG_CACHE_HOME", s_cacheHome->path().c_str(), 1);
+        // A child of a kill test keeps the cache folder it was given: the test cleans up there.
+        if (std::getenv(testing_support::kKillAtVariable) == nullptr) {
+            ::setenv("XDG_CACHE_HOME", s_cacheHome->path().c_str(), 1);
+        }
         s_cache = new TempDir();
         OnInitMagick("/proc/self/exe", s_cache->path().c_str(), 0);
     }
@@ -399,6 +404,38 @@ TEST_F(ImgConvertTest, OutputsGetTheModeTheUmaskLeaves) {
         struct stat st {};
         ASSERT_EQ(::stat(out.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.want);
+    }
+}
+
+// Run by the next test in a child that ends itself at the step of making the hidden output it
+// was told.
+TEST_F(ImgConvertTest, ChildWritesAnOutputByItsName) {
+    const char* source = std::getenv("PELLORA_IMG_KILL_SOURCE");
+    if (source == nullptr) GTEST_SKIP() << "run by AKillAtAnyStepOfWritingAnOutputLeavesNothingAfterTheNextStart";
+    testing_support::KillAtListingStepAsTold();
+    Converter conv = NewConverter();
+    (void)(conv->Read(source) && conv->SetFormat("JPG") && conv->Write(std::getenv("PELLORA_IMG_KILL_OUTPUT")));
+}
+
+// An output written by its name goes through a hidden file: a kill at any step of making it
+// leaves nothing once the next start has cleaned up.
+TEST_F(ImgConvertTest, AKillAtAnyStepOfWritingAnOutputLeavesNothingAfterTheNextStart) {
+    const fs::path src = Fixture("kill.png", {"-size", "20x20", "xc:red"});
+    for (const std::string step : {"file listed", "file named"}) {
+        SCOPED_TRACE(step);
+        const TempDir out;
+        const TempDir cache;
+        const int status = RunProgram({"/usr/bin/env", "PELLORA_IMG_KILL_SOURCE=" + src.string(),
+                                       "PELLORA_IMG_KILL_OUTPUT=" + (out.path() / "out.jpg").string(),
+                                       "XDG_CACHE_HOME=" + cache.path().string(),
+                                       std::string(testing_support::kKillAtVariable) + "=" + step,
+                                       fs::read_symlink("/proc/self/exe").string(),
+                                       "--gtest_filter=ImgConvertTest.ChildWritesAnOutputByItsName"});
+        EXPECT_EQ(status, -1) << "the run ended before the step";  // ended by a signal
+
+        const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        win32::RemoveStaleScratch();
+        EXPECT_EQ(FilesIn(out.path()), std::vector<std::string>{});
     }
 }
 
