@@ -65,7 +65,13 @@ bool CreateOutputFolder(const std::wstring& folder) {
     if (!IsProductSubFolder(bare)) return CreateDirTreeStd(folder);
     bool made = false;
     if (!CreateDirTreeStd(bare.substr(0, bare.rfind(kPathSep) + 1)) || !MakeRunFolder(bare, made)) return false;
-    if (made) NoteMadeOutputFolder(bare);
+    if (!made) return true;
+    NoteMadeOutputFolder(bare);
+    // Made under a umask that lets others write into it: as open to them as one found so.
+    if (!IsOwnFolder(bare)) {
+        errno = EACCES;
+        return false;
+    }
     return true;
 }
 

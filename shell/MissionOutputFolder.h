@@ -17,7 +17,8 @@ std::wstring PrepareMissionOutputFolder(const std::wstring& outputDir, int outpu
 
 // Creates `folder` and its missing levels as CreateDirTreeStd does; a product sub-folder at its
 // end (`folder`'s last level named "PelloraRODiver") is made as MakeRunFolder makes one and, when
-// made, noted as made by the run. Any thread.
+// made, noted as made by the run. A product sub-folder that is a link, another user's, or
+// writable by others, also one made so under the umask, is refused (false, EACCES). Any thread.
 bool CreateOutputFolder(const std::wstring& folder);
 // Makes `folder`'s last level (its parent exists) for a run's outputs, listed in the process's
 // scratch record before it can be seen (win32::MakeListedFolder), so that a start after a kill
