@@ -118,6 +118,15 @@ std::string EscapeLine(const std::string& path) {
     return line + '\n';
 }
 
+std::string JoinPath(const std::string& folder, const std::string& leaf) {
+    return (folder == "/" ? std::string() : folder) + "/" + leaf;
+}
+
+// A record line: the device and inode of the entry it names, and its path.
+std::string ListingLine(const struct stat& identity, const std::string& path) {
+    return std::to_string(identity.st_dev) + ' ' + std::to_string(identity.st_ino) + ' ' + EscapeLine(path);
+}
+
 std::string UnescapeLine(std::string_view line) {
     std::string path;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -392,8 +401,7 @@ void ListHiddenOutput(const std::string& path, const std::string& known, int fil
     if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return;
     // What lies in the scratch folder goes with it.
     if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
-    AppendToRecord(dir, kHiddenOutputList,
-                   std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
+    AppendToRecord(dir, kHiddenOutputList, ListingLine(st, known));
 }
 
 }  // namespace
@@ -403,7 +411,7 @@ void RecordHiddenOutput(const std::string& path, int file) { ListHiddenOutput(pa
 void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
     const std::string known = PathOfOpenFile(std::string(), folder);
     if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return;
-    const std::string path = (known == "/" ? std::string() : known) + "/" + leaf;
+    const std::string path = JoinPath(known, leaf);
     ListHiddenOutput(path, path, file);
 }
 
@@ -417,8 +425,7 @@ void RecordMadeFolder(const std::string& path) {
     if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return;
     const std::string known = PathOfOpenFile(bare, folder.get());
     if (known.rfind(dir + "/", 0) == 0 || known == dir) return;
-    AppendToRecord(dir, kMadeFolderList,
-                   std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + EscapeLine(known));
+    AppendToRecord(dir, kMadeFolderList, ListingLine(st, known));
 }
 
 namespace {
@@ -427,10 +434,6 @@ std::atomic<void (*)(const char*)> g_stepHook{nullptr};
 
 void StepDone(const char* step) {
     if (const auto hook = g_stepHook.load()) hook(step);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& leaf) {
-    return (folder == "/" ? std::string() : folder) + "/" + leaf;
 }
 
 // File systems without hard links (FAT, exFAT, some FUSE ones) and a missing /proc.
@@ -540,9 +543,7 @@ FolderMade MakeListedFolder(const std::string& path) {
         const std::string candidate = HiddenFolderLeaf(leaf);
         // Only a name that nothing holds is listed: the clean-up takes what stands under it.
         if (::fstatat(parent.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-        AppendToRecord(scratch, kHiddenFolderList,
-                       std::to_string(held.st_dev) + ' ' + std::to_string(held.st_ino) + ' ' +
-                           EscapeLine(JoinPath(known, candidate)));
+        AppendToRecord(scratch, kHiddenFolderList, ListingLine(held, JoinPath(known, candidate)));
         StepDone("hidden folder listed");
         if (::mkdirat(parent.get(), candidate.c_str(), 0777) == 0) {
             hidden = candidate;
@@ -552,9 +553,7 @@ FolderMade MakeListedFolder(const std::string& path) {
     }
     StepDone("hidden folder made");
     if (::fstatat(parent.get(), hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        AppendToRecord(scratch, kMadeFolderList,
-                       std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
-                           EscapeLine(JoinPath(known, leaf)));
+        AppendToRecord(scratch, kMadeFolderList, ListingLine(st, JoinPath(known, leaf)));
         StepDone("folder listed");
         if (::renameat2(parent.get(), hidden.c_str(), parent.get(), leaf.c_str(), RENAME_NOREPLACE) == 0) {
             StepDone("folder named");
