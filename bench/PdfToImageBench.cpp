@@ -157,11 +157,19 @@ bool MakeDrawnPdf(const fs::path& file, int pages) {
 }
 
 // A photo-like JPEG 2000 picture of width x height (seeded by `seed`; grey with `grey`), its bytes.
-std::string JpxPicture(const fs::path& dir, int width, int height, int seed, bool grey = false) {
+// With `repeat` the noise is made at 1/repeat of each side and tiled: ImageMagick's plasma and
+// noise took over 18 CPU-minutes at 12000 x 9000. OpenJPEG encodes on four threads (the same
+// bytes as on one).
+std::string JpxPicture(const fs::path& dir, int width, int height, int seed, bool grey = false, int repeat = 1) {
     const fs::path picture = dir / ("picture" + std::to_string(seed) + ".jp2");
-    std::vector<std::string> args = {"/usr/bin/convert", "-size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-seed", std::to_string(seed), "plasma:", "-attenuate", "0.4", "+noise",
-                                     "Gaussian", "-quality", "30"};
+    const std::string made = std::to_string(width / repeat) + "x" + std::to_string(height / repeat);
+    std::vector<std::string> args = {"/usr/bin/env", "OPJ_NUM_THREADS=4", "/usr/bin/convert", "-size", made, "-seed",
+                                     std::to_string(seed), "plasma:", "-attenuate", "0.4", "+noise", "Gaussian"};
+    if (repeat > 1) {
+        args.insert(args.end(), {"-write", "mpr:tile", "+delete", "-size",
+                                 std::to_string(width) + "x" + std::to_string(height), "tile:mpr:tile"});
+    }
+    args.insert(args.end(), {"-quality", "30"});
     if (grey) args.insert(args.end(), {"-colorspace", "Gray"});
     args.push_back(picture.string());
     if (testing_support::RunProgram(args) != 0) return {};
@@ -196,7 +204,7 @@ bool WriteJpxPage(const fs::path& file, double width, double height, const std::
 // 3000 x 1125 pt poster (drawn in bands); "four-jp2", four different 4000 x 3000 pictures on an A4
 // page with a line of text (drawn whole after the look); "mask-jp2", a 4000 x 3000 picture with a
 // JPEG 2000 soft mask; "big-jp2", one 12000 x 9000 picture (over the 256 MiB of decoded pictures
-// a page keeps) with a line of text.
+// a page keeps; a 3000 x 2250 noise tiled) with a line of text.
 bool MakeJpxShapes(const fs::path& dir) {
     const std::string line = "BT /F1 12 Tf 40 20 Td (A line of text under the pictures) Tj ET\n";
     const std::string photo = JpxPicture(dir, 4000, 3000, 3);
@@ -223,7 +231,7 @@ bool MakeJpxShapes(const fs::path& dir) {
                                       1)) {
         return false;
     }
-    const std::string big = JpxPicture(dir, 12000, 9000, 30);
+    const std::string big = JpxPicture(dir, 12000, 9000, 30, false, 4);
     return !big.empty() && WriteJpxPage(dir / "big-jp2.pdf", 2880, 2160, "q 2880 0 0 2160 0 0 cm /Im0 Do Q\n" + line,
                                         {JpxObject(big, 12000, 9000, false)}, 1);
 }

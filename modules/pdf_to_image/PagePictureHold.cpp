@@ -94,7 +94,11 @@ public:
     StreamKind getKind() const override { return strJPX; }
     void reset() override {
         m_reading = Open();
-        if (m_reading.isStream()) m_reading.getStream()->reset();
+        if (!m_reading.isStream()) return;
+        m_reading.getStream()->reset();
+        // Decoded at once, as poppler's own picture is when the page asks its parameters: the
+        // decoder's working memory is gone before the drawing allocates its scaled copy.
+        m_reading.getStream()->lookChar();
     }
     void close() override {
         if (m_reading.isStream()) m_reading.getStream()->close();

@@ -199,6 +199,31 @@ TEST_F(PagePictureHoldTest, PicturesOverTheBudgetAreReadAgain) {
     }
 }
 
+// A held picture's reading decodes it as it starts, before a sample is asked, as poppler's own
+// picture is decoded when the page asks its parameters: a drawing's scaled copy, allocated after
+// the start, is then not held beside the decoder's working memory.
+TEST_F(PagePictureHoldTest, AReadingDecodesItsPictureAsItStarts) {
+    ASSERT_TRUE(m_doc->isOk());
+    ASSERT_GT(m_jpxBytes, 1000u);
+    PagePictureHold hold;
+    hold.Hold(m_doc->getXRef(), Resources());
+    for (const int num : {5, 7, 9}) {
+        SCOPED_TRACE(num);
+        Object picture = m_doc->getXRef()->fetch(Ref{num, 0});
+        ASSERT_TRUE(picture.isStream());
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        picture.getStream()->reset();
+        const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_EQ(std::lround(static_cast<double>(read) / m_jpxBytes), 1);
+        size_t samples = 0;
+        while (picture.getStream()->getChar() != EOF) ++samples;
+        picture.getStream()->close();
+        EXPECT_EQ(samples, 40u * 30 * 3);
+        const uint64_t whole = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_EQ(std::lround(static_cast<double>(whole) / m_jpxBytes), 1);
+    }
+}
+
 // The walk over a page's forms ends whatever they name: itself, each other, chains deeper than
 // it goes (it gives up below eight forms within forms) and many forms naming one another through
 // one shared dictionary.
