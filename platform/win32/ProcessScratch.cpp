@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -458,24 +457,12 @@ ScopedFd ReopenedByName(int folder, const std::string& leaf, ScopedFd nameless) 
     return nameless;
 }
 
-// Eight letters and digits, the random part of our hidden names.
-std::string RandomTag() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::array<unsigned char, 8> raw{};
-    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
-        for (unsigned char& c : raw) c = static_cast<unsigned char>(std::rand());
-    }
-    std::string tag;
-    for (const unsigned char c : raw) tag += kLetters[c % (sizeof(kLetters) - 1)];
-    return tag;
-}
-
 // ".<name>.<random>", the name cut short (at a character's start) so the whole stays a name.
 std::string HiddenFolderLeaf(const std::string& leaf) {
     constexpr size_t kTitleBytes = 48;
     size_t keep = std::min(leaf.size(), kTitleBytes);
     while (keep > 0 && keep < leaf.size() && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
-    return "." + leaf.substr(0, keep) + "." + RandomTag();
+    return "." + leaf.substr(0, keep) + "." + RandomNamePart(8);
 }
 
 // The folder stands there (a link to one counts, as for any level a path names).
@@ -571,6 +558,17 @@ FolderMade MakeListedFolder(const std::string& path) {
     const FolderMade made = MakeUnlisted(parent.get(), leaf);
     if (made == FolderMade::kMade) RecordMadeFolder(JoinPath(known, leaf));
     return made;
+}
+
+std::string RandomNamePart(size_t count) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<unsigned char> raw(count);
+    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
+        for (unsigned char& c : raw) c = static_cast<unsigned char>(std::rand());
+    }
+    std::string part;
+    for (const unsigned char c : raw) part += kLetters[c % (sizeof(kLetters) - 1)];
+    return part;
 }
 
 void SetListingStepHook(void (*hook)(const char* step)) { g_stepHook = hook; }

@@ -79,6 +79,10 @@ inline constexpr char kHiddenFolderList[] = "hidden-folders";
 // Process-wide: for tests that end the process at a given step.
 void SetListingStepHook(void (*hook)(const char* step));
 
+// `count` letters and digits, at random: the random part of our hidden names (IsHiddenOutputName
+// knows 8 and 12).
+std::string RandomNamePart(size_t count);
+
 // True for the names our engines give hidden temporary outputs: ".<title>.<8 or 12 letters and
 // digits>", optionally followed by ".<extension>", and ".img2pdf-<16 hex digits>.tmp".
 bool IsHiddenOutputName(const std::string& name);

@@ -320,18 +320,8 @@ int AnswerInChild(const std::function<int()>& run) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) _exit(run() & 0xFF);
-    // A guard against a hang, not a measure of speed: the deadline is far beyond any answer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = testing_support::WaitWithDeadline(child, 60);
+    return status < 0 ? -1 : status;
 }
 
 void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension) {

@@ -73,17 +73,7 @@ int RunUploader(const std::string& base, const fs::path& pending) {
         ::_exit(127);
     }
     if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::WaitWithDeadline(pid, 30);
 }
 
 std::map<std::string, std::string> FormFields(const std::string& body) {

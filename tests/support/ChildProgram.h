@@ -4,12 +4,15 @@
 // benchmarks can share it.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -63,6 +66,23 @@ inline int RunProgram(const std::vector<std::string>& argv) { return child_progr
 // The same, appending the program's stdout to `output`.
 inline int RunProgramCapture(const std::vector<std::string>& argv, std::string& output) {
     return child_program_detail::Run(argv, &output);
+}
+
+// Waits for the child `pid` to end: its exit status; -1 when it did not exit normally, -2 when
+// it was still running after `seconds` (then killed and reaped). A guard against a hang, not a
+// measure of speed: give a deadline far beyond any answer.
+inline int WaitWithDeadline(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Starts this test program again, running only the tests `filter` names ("Suite.*"), with the

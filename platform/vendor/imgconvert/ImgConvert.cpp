@@ -3,7 +3,6 @@
 #include <Magick++.h>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,18 +225,6 @@ void EnsureMagick() {
         StartBudget();
     });
     EnsureScratchFolder();
-}
-
-// A name no other file has: 12 random letters and digits.
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::array<unsigned char, 12> raw{};
-    if (::getrandom(raw.data(), raw.size(), 0) != static_cast<ssize_t>(raw.size())) {
-        for (unsigned char& c : raw) c = static_cast<unsigned char>(std::rand());
-    }
-    std::string out;
-    for (const unsigned char c : raw) out += kLetters[c % (sizeof(kLetters) - 1)];
-    return out;
 }
 
 std::string Upper(const char* text) {
@@ -712,7 +699,7 @@ private:
         std::string temp;
         win32::ScopedFd fd;
         for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
-            temp = folder + "/." + name + "." + RandomSuffix();
+            temp = folder + "/." + name + "." + win32::RandomNamePart(12);
             fd = win32::MakeListedHiddenFile(temp, 0666);
             if (!fd.valid() && errno != EEXIST) break;
         }
