@@ -10,7 +10,7 @@ packages=(
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
   python3-img2pdf python3-pil
-  libgs-dev ghostscript libpoppler-cpp-dev libpoppler-private-dev poppler-utils qpdf
+  libgs-dev ghostscript libpoppler-cpp-dev libpoppler-private-dev poppler-utils qpdf libopenjp2-7-dev
   libjpeg-dev libpixman-1-dev libpng-dev zlib1g-dev poppler-data
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "JpxSamples.h"
+
 struct PagePictureHold::Budget {
     size_t limit = 0;
     size_t kept = 0;
@@ -40,13 +42,20 @@ size_t DecodedBytes(Stream* stream) {
     return static_cast<size_t>(width.getInt()) * static_cast<size_t>(height.getInt()) * comps * 4;
 }
 
-// A picture's samples decoded once, counted in the page's budget while they are kept.
+// A picture's samples decoded once: openjpeg's own, or a copy of their exact size kept for
+// several readings. Counted in the page's budget while they are kept.
 struct Decoded {
+    std::unique_ptr<JpxSamples> samples;
     std::vector<unsigned char> bytes;
     std::shared_ptr<PagePictureHold::Budget> budget;  // null: not counted (not kept)
 
+    const unsigned char* Data() const { return samples ? samples->Data() : bytes.data(); }
+    size_t Size() const { return samples ? samples->Size() : bytes.size(); }
+    // What they take in memory.
+    size_t Held() const { return samples ? samples->Held() : bytes.size(); }
+
     ~Decoded() {
-        if (budget) budget->kept -= bytes.size();
+        if (budget) budget->kept -= Held();
     }
 };
 
@@ -54,8 +63,8 @@ struct Decoded {
 class DecodedReader : public MemStream {
 public:
     DecodedReader(const std::shared_ptr<const Decoded>& decoded, Object&& dict)
-        : MemStream(reinterpret_cast<const char*>(decoded->bytes.data()), 0,
-                    static_cast<Goffset>(decoded->bytes.size()), std::move(dict)),
+        : MemStream(reinterpret_cast<const char*>(decoded->Data()), 0, static_cast<Goffset>(decoded->Size()),
+                    std::move(dict)),
           m_decoded(decoded) {}
 
 private:
@@ -74,21 +83,24 @@ public:
     Object Open() {
         const int reads = m_reads;
         if (m_reads > 0) --m_reads;
-        if (!m_decoded) {
-            // Read once: decoded as it is read, as poppler's own stream does.
-            if (reads <= 1) return Fresh();
-            std::shared_ptr<Decoded> decoded = Decode();
-            if (!decoded) return Fresh();
-            if (m_budget->Take(decoded->bytes.size())) {
-                decoded->budget = m_budget;
-                if (m_reads > 0) m_decoded = decoded;
-            }
-            // Over the budget: these samples serve this reading only; the next decodes again.
-            return Reader(decoded);
+        if (m_decoded) {
+            Object reader = Reader(m_decoded);
+            if (m_reads == 0) m_decoded.reset();
+            return reader;
         }
-        Object reader = Reader(m_decoded);
-        if (m_reads == 0) m_decoded.reset();
-        return reader;
+        // Decoded when its colours were asked, or now.
+        std::shared_ptr<Decoded> decoded = std::move(m_pending);
+        if (!decoded) decoded = DecodeHere();
+        // Read once: these samples serve this reading alone.
+        if (reads <= 1) return decoded ? Reader(decoded) : Fresh();
+        decoded = Kept(std::move(decoded));
+        if (!decoded) return Fresh();
+        if (m_budget->Take(decoded->Held())) {
+            decoded->budget = m_budget;
+            if (m_reads > 0) m_decoded = decoded;
+        }
+        // Over the budget: these samples serve this reading only; the next decodes again.
+        return Reader(decoded);
     }
 
     StreamKind getKind() const override { return strJPX; }
@@ -123,10 +135,21 @@ public:
         Dict* dict = getDict();
         if (dict && (!dict->lookup("ColorSpace").isNull() || !dict->lookup("CS").isNull())) return;
         if (!m_modeKnown) {
-            int ignored = 0;
-            Object fresh = Fresh();
-            if (fresh.isStream()) fresh.getStream()->getImageParams(&ignored, &m_mode);
             m_modeKnown = true;
+            // Decoded to tell them, the samples serve the next reading while the budget allows.
+            std::shared_ptr<Decoded> decoded = DecodeHere();
+            if (decoded) {
+                const int colours = decoded->samples->Colours();
+                m_mode = colours == 3 ? streamCSDeviceRGB : colours == 4 ? streamCSDeviceCMYK : streamCSDeviceGray;
+                if (m_budget->Take(decoded->Held())) {
+                    decoded->budget = m_budget;
+                    m_pending = std::move(decoded);
+                }
+            } else {
+                int ignored = 0;
+                Object fresh = Fresh();
+                if (fresh.isStream()) fresh.getStream()->getImageParams(&ignored, &m_mode);
+            }
         }
         *mode = m_mode;
     }
@@ -146,27 +169,35 @@ private:
         return Object(copy->addFilters(dict));
     }
 
-    std::shared_ptr<Decoded> Decode() {
+    // openjpeg's samples for one reading; null when poppler's stream has to read the picture.
+    std::shared_ptr<Decoded> DecodeHere() {
+        std::unique_ptr<JpxSamples> samples = JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict());
+        if (!samples) return nullptr;
+        auto decoded = std::make_shared<Decoded>();
+        decoded->samples = std::move(samples);
+        return decoded;
+    }
+
+    // Samples of their exact size to keep for several readings: `decoded`'s copied, or, without
+    // them, what poppler's stream decodes.
+    std::shared_ptr<Decoded> Kept(std::shared_ptr<Decoded> decoded) {
+        auto kept = std::make_shared<Decoded>();
+        if (decoded) {
+            kept->bytes.assign(decoded->Data(), decoded->Data() + decoded->Size());
+            return kept;
+        }
         Object fresh = Fresh();
         if (!fresh.isStream()) return nullptr;
         Stream* stream = fresh.getStream();
-        auto decoded = std::make_shared<Decoded>();
-        int bits = 0;
-        StreamColorSpaceMode mode = streamCSNone;
-        stream->getImageParams(&bits, &mode);
-        const Object width = getDict()->lookup("Width");
-        const Object height = getDict()->lookup("Height");
-        if (width.isInt() && height.isInt() && width.getInt() > 0 && height.getInt() > 0) {
-            const size_t comps = mode == streamCSDeviceGray ? 1 : mode == streamCSDeviceCMYK ? 4 : 3;
-            decoded->bytes.reserve(static_cast<size_t>(width.getInt()) * static_cast<size_t>(height.getInt()) * comps);
-        }
+        const size_t size = DecodedBytes(stream) / 4;
+        if (size > 0) kept->bytes.reserve(size);
         stream->reset();
         unsigned char chunk[65536];
         for (int n; (n = stream->doGetChars(sizeof chunk, chunk)) > 0;) {
-            decoded->bytes.insert(decoded->bytes.end(), chunk, chunk + n);
+            kept->bytes.insert(kept->bytes.end(), chunk, chunk + n);
         }
         stream->close();
-        return decoded;
+        return kept;
     }
 
     Object Reader(const std::shared_ptr<Decoded>& decoded) {
@@ -177,6 +208,7 @@ private:
     std::shared_ptr<PagePictureHold::Budget> m_budget;
     int m_reads = 1;
     std::shared_ptr<Decoded> m_decoded;  // kept while readings are expected
+    std::shared_ptr<Decoded> m_pending;  // decoded to tell its colours, for the next reading
     Object m_reading;                    // the reading under way, between reset and close
     bool m_modeKnown = false;
     StreamColorSpaceMode m_mode = streamCSNone;

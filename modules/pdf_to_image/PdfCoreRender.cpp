@@ -287,9 +287,15 @@ RenderedPage* PdfCoreDocument::PageOfSurface() {
 RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
                                     Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
     // What DrawInBands held for this page serves its drawing; nothing is held after it.
-    if (index != m_heldPage) m_hold->ReleaseAll();
+    const bool held = index == m_heldPage;
+    m_heldPage = -1;
+    if (!held) m_hold->ReleaseAll();
     const ReleaseAtEnd release{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
+    // Held for this drawing alone, each JPEG 2000 picture is decoded from the file's bytes
+    // without a whole copy of them beside the decoder.
+    Page* page = held ? nullptr : m_doc->getPage(index + 1);
+    if (page) m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
     // The whole page as a slice of the given size: poppler would round the sides instead. The
     // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
     // which parses every object of the page again (its fonts too) for each page. Only one

@@ -224,6 +224,47 @@ TEST_F(PagePictureHoldTest, AReadingDecodesItsPictureAsItStarts) {
     }
 }
 
+// A held picture whose dictionary names no colours is decoded to tell them, and those samples
+// serve its reading while the budget holds them: the picture's bytes are read once. Over the
+// budget they are let go and the reading decodes again.
+TEST_F(PagePictureHoldTest, APictureDecodedToTellItsColoursIsNotDecodedAgainForItsReading) {
+    const std::string content = "q 40 0 0 30 0 0 cm /A Do Q";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        Pdf("no-colours.pdf"),
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /A 5 0 R >> >> /Contents 4 "
+         "0 R >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /Filter /JPXDecode /Length " +
+             std::to_string(m_jpx.size()) + " >>\nstream\n" + m_jpx + "\nendstream"}));
+    PDFDoc doc(std::make_unique<GooString>(Pdf("no-colours.pdf").string()));
+    ASSERT_TRUE(doc.isOk());
+    const struct {
+        size_t budget;
+        int readings;
+    } cases[] = {{PagePictureHold::kDefaultBudget, 1}, {0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        PagePictureHold hold(c.budget);
+        hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        Object picture = doc.getXRef()->fetch(Ref{5, 0});
+        ASSERT_TRUE(picture.isStream());
+        int bits = 0;
+        StreamColorSpaceMode mode = streamCSNone;
+        picture.getStream()->getImageParams(&bits, &mode);
+        EXPECT_EQ(mode, streamCSDeviceRGB);
+        picture.getStream()->reset();
+        size_t samples = 0;
+        while (picture.getStream()->getChar() != EOF) ++samples;
+        picture.getStream()->close();
+        EXPECT_EQ(samples, 40u * 30 * 3);
+        const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_EQ(std::lround(static_cast<double>(read) / m_jpxBytes), c.readings);
+        EXPECT_LE(hold.MostKept(), c.budget);
+    }
+}
+
 // The walk over a page's forms ends whatever they name: itself, each other, chains deeper than
 // it goes (it gives up below eight forms within forms) and many forms naming one another through
 // one shared dictionary.
