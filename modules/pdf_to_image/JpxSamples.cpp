@@ -31,7 +31,7 @@ struct Source {
         auto* source = static_cast<Source*>(data);
         if (source->pos >= source->length) return static_cast<OPJ_SIZE_T>(-1);
         const OPJ_SIZE_T left = static_cast<OPJ_SIZE_T>(source->length - source->pos);
-        OPJ_SIZE_T wanted = std::min(bytes, left);
+        const OPJ_SIZE_T wanted = std::min(bytes, left);
         if (source->streamAt != source->pos) {
             source->stream->setPos(source->start + source->pos);
             source->streamAt = source->pos;
