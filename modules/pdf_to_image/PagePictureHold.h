@@ -5,9 +5,9 @@
 // parameters are asked, which every pass over the page asks of every picture, each pass fetches
 // the picture anew from the file, and a drawing frees what it decoded. A held picture's entry in
 // the document's cross-reference table answers for it: its parameters without decoding it, and
-// each reading decoded as it starts, or, for a picture read more than once, from its samples
-// decoded once and kept while a budget allows (counted as they are kept). The other filters
-// decode only as they are read, which one pass does.
+// each reading decoded as it starts (by JpxSamples, from the file's bytes), or, for a picture
+// read more than once, from its samples decoded once and kept while a budget allows (counted as
+// they are kept). The other filters decode only as they are read, which one pass does.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
 #include <cstddef>

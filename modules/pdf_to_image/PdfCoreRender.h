@@ -74,8 +74,8 @@ private:
     RenderedPage* PageOfSurface();
 
     std::unique_ptr<PDFDoc> m_doc;
-    // The JPEG 2000 pictures of page m_heldPage, from DrawInBands's look through it to its last
-    // band or its whole drawing.
+    // The JPEG 2000 pictures of the page being drawn: of page m_heldPage from DrawInBands's look
+    // through it to its last band or its whole drawing, else for one whole drawing.
     std::unique_ptr<PagePictureHold> m_hold;
     int m_heldPage = -1;
     std::function<void()> m_operationHook;
