@@ -222,6 +222,7 @@ PagePictureHold::PagePictureHold(size_t budget) : m_budget(std::make_shared<Budg
 
 void PagePictureHold::Hold(XRef* xref, Dict* resources) {
     ReleaseAll();
+    if (xref != m_xref) m_plain.clear();
     m_xref = xref;
     m_seen.clear();
     if (m_xref) HoldIn(resources, 0);
@@ -237,22 +238,28 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
         const Object& entry = named->getValNF(i);
         if (!entry.isRef() || !m_seen.insert(entry.getRef()).second) continue;
         const Ref ref = entry.getRef();
+        if (m_plain.count(ref) != 0) continue;
         Object object = m_xref->fetch(ref);
-        if (!object.isStream()) continue;
-        Dict* dict = object.getStream()->getDict();
-        if (!dict) continue;
+        Dict* dict = object.isStream() ? object.getStream()->getDict() : nullptr;
+        if (!dict) {
+            m_plain.insert(ref);
+            continue;
+        }
         if (dict->lookup("Subtype").isName("Form")) {
             const Object formResources = dict->lookup("Resources");
             if (formResources.isDict()) HoldIn(formResources.getDict(), depth + 1);
             continue;
         }
+        bool masked = false;
         // A picture's masks are read with it, as often.
         for (const char* key : {"SMask", "Mask"}) {
             const Object& mask = dict->lookupNF(key);
+            masked = masked || mask.isRef();
             if (!mask.isRef() || !m_seen.insert(mask.getRef()).second) continue;
             Object maskObject = m_xref->fetch(mask.getRef());
             if (maskObject.isStream()) HoldPicture(mask.getRef(), maskObject);
         }
+        if (!masked && object.getStream()->getKind() != strJPX) m_plain.insert(ref);
         HoldPicture(ref, object);
     }
 }

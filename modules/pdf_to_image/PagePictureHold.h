@@ -64,4 +64,7 @@ private:
     std::shared_ptr<Budget> m_budget;
     std::map<Ref, Object> m_held;
     std::set<Ref> m_seen;  // objects looked at while holding
+    // Objects of m_xref that hold no JPEG 2000 picture (neither one nor a form nor a masked
+    // picture), kept from page to page: pages often share one dictionary of every picture.
+    std::set<Ref> m_plain;
 };

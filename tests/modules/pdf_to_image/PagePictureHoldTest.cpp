@@ -265,6 +265,37 @@ TEST_F(PagePictureHoldTest, APictureDecodedToTellItsColoursIsNotDecodedAgainForI
     }
 }
 
+// Pages often share one dictionary naming every picture of the document. Each page is held
+// before it is drawn, so what holds no JPEG 2000 picture (a raw picture, a number) is looked at
+// in the file once, not again for every page.
+TEST_F(PagePictureHoldTest, WhatHoldsNoJpeg2000PictureIsReadFromTheFileOnce) {
+    const int pictures = 200;
+    std::string named;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", "<< /Length 0 >>\nstream\n\nendstream",
+                                        PictureObject(m_jpx, "/JPXDecode"), "42"};
+    for (int i = 0; i < pictures; ++i) {
+        named += "/R" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
+        objects.push_back(PictureObject(std::string(40 * 30 * 3, static_cast<char>(i)), ""));
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /J 5 0 R /N 6 0 R " +
+                 named + ">> >> /Contents 4 0 R >>";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("shared.pdf"), objects));
+    PDFDoc doc(std::make_unique<GooString>(Pdf("shared.pdf").string()));
+    ASSERT_TRUE(doc.isOk());
+    PagePictureHold hold;
+    uint64_t read[3] = {};
+    for (uint64_t& bytes : read) {
+        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+        hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
+        bytes = pdf_image_test::BytesReadBy(::gettid()) - before;
+        EXPECT_EQ(hold.Held(), (std::vector<Ref>{{5, 0}}));
+    }
+    // Each of the 200 raw pictures' dictionaries takes at least one read of the file.
+    EXPECT_GT(read[0], read[1] + pictures * 100);
+    EXPECT_GT(read[0], read[2] + pictures * 100);
+}
+
 // The walk over a page's forms ends whatever they name: itself, each other, chains deeper than
 // it goes (it gives up below eight forms within forms) and many forms naming one another through
 // one shared dictionary.
