@@ -1,5 +1,7 @@
 #include "JpxSamples.h"
 
+#include "PictureStatedSize.h"
+
 #include <Object.h>
 #include <Dict.h>
 #include <Error.h>
@@ -74,8 +76,9 @@ struct ImageCloser {
 };
 using ScopedImage = std::unique_ptr<opj_image_t, ImageCloser>;
 
-// One try at decoding the whole picture as `format`, from the start of its bytes.
-ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed) {
+// One try at decoding the whole picture as `format`, from the start of its bytes. `refused` is
+// set when its header states more than its dictionary `dict` or the budget allow.
+ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict* dict, bool& refused) {
     source.pos = 0;
     std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(kReadAhead, OPJ_TRUE));
     std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_decompress(format));
@@ -96,6 +99,12 @@ ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed) {
     const bool header = opj_read_header(stream.get(), codec.get(), &read);
     ScopedImage image(read);
     if (!header || !image) return nullptr;
+    // Checked before openjpeg allocates the tiles and samples the header states.
+    if (!PictureStatedSize::JpxFits(uint64_t{image->x1} - image->x0, uint64_t{image->y1} - image->y0, image->numcomps,
+                                    dict)) {
+        refused = true;
+        return nullptr;
+    }
     if (!opj_set_decode_area(codec.get(), image.get(), 0, 0, 0, 0)) return nullptr;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
         return nullptr;
@@ -209,7 +218,10 @@ Components ComponentsOf(const opj_image_t& image) {
 
 }  // namespace
 
-std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict) {
+std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict, bool* refused) {
+    bool refusedHere = false;
+    if (!refused) refused = &refusedHere;
+    *refused = false;
     if (!source) return nullptr;
     bool indexed = false;
     bool maskInData = false;
@@ -232,8 +244,8 @@ std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict) {
 
     ScopedImage image;
     for (const OPJ_CODEC_FORMAT format : {OPJ_CODEC_JP2, OPJ_CODEC_J2K, OPJ_CODEC_JPT}) {
-        image = DecodeAs(format, reading, indexed);
-        if (image) break;
+        image = DecodeAs(format, reading, indexed, dict, *refused);
+        if (image || *refused) break;
     }
     if (!image || image->numcomps == 0 || !image->comps) return nullptr;
     const Components components = ComponentsOf(*image);

@@ -19,7 +19,9 @@ public:
     // dictionary `dict` (may be null). Null when it is not decoded here the way poppler's stream
     // decodes it: no form of it decodes, its bytes end before its length, it has more than four
     // components to give or components of different sizes. poppler's stream then reads it.
-    static std::unique_ptr<JpxSamples> Decode(BaseStream* source, Dict* dict);
+    // Also null, with `refused` (may be null) set, when its header states a picture larger than
+    // its dictionary's or than PictureStatedSize's budget: no reader should decode it then.
+    static std::unique_ptr<JpxSamples> Decode(BaseStream* source, Dict* dict, bool* refused = nullptr);
     ~JpxSamples();
     JpxSamples(const JpxSamples&) = delete;
     JpxSamples& operator=(const JpxSamples&) = delete;

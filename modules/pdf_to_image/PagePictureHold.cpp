@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "JpxSamples.h"
+#include "PictureStatedSize.h"
 
 struct PagePictureHold::Budget {
     size_t limit = 0;
     size_t kept = 0;
     size_t most = 0;
+    bool refused = false;  // a picture of the page stated more than it may decode
 
     bool Take(size_t bytes) {
         if (bytes > limit - kept) return false;
@@ -91,6 +93,8 @@ public:
         // Decoded when its colours were asked, or now.
         std::shared_ptr<Decoded> decoded = std::move(m_pending);
         if (!decoded) decoded = DecodeHere();
+        // Nothing reads a refused picture: poppler's stream would decode what it states.
+        if (m_refused) return Object(objNull);
         // Read once: these samples serve this reading alone.
         if (reads <= 1) return decoded ? Reader(decoded) : Fresh();
         decoded = Kept(std::move(decoded));
@@ -138,7 +142,9 @@ public:
             m_modeKnown = true;
             // Decoded to tell them, the samples serve the next reading while the budget allows.
             std::shared_ptr<Decoded> decoded = DecodeHere();
-            if (decoded) {
+            if (m_refused) {
+                m_mode = streamCSDeviceGray;
+            } else if (decoded) {
                 const int colours = decoded->samples->Colours();
                 m_mode = colours == 3 ? streamCSDeviceRGB : colours == 4 ? streamCSDeviceCMYK : streamCSDeviceGray;
                 if (m_budget->Take(decoded->Held())) {
@@ -171,7 +177,10 @@ private:
 
     // openjpeg's samples for one reading; null when poppler's stream has to read the picture.
     std::shared_ptr<Decoded> DecodeHere() {
-        std::unique_ptr<JpxSamples> samples = JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict());
+        if (m_refused) return nullptr;
+        std::unique_ptr<JpxSamples> samples =
+            JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict(), &m_refused);
+        if (m_refused) m_budget->refused = true;
         if (!samples) return nullptr;
         auto decoded = std::make_shared<Decoded>();
         decoded->samples = std::move(samples);
@@ -212,6 +221,7 @@ private:
     Object m_reading;                    // the reading under way, between reset and close
     bool m_modeKnown = false;
     StreamColorSpaceMode m_mode = streamCSNone;
+    bool m_refused = false;  // its header states more than it may decode
 };
 
 HeldPicture* HeldOf(Object& object) { return static_cast<HeldPicture*>(object.getStream()); }
@@ -266,11 +276,17 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
 
 void PagePictureHold::HoldPicture(Ref ref, Object& object) {
     Stream* stream = object.getStream();
-    // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left.
-    if (stream->getKind() != strJPX || stream->getNextStream() != stream->getBaseStream()) return;
-    // Only an entry read from the file: an object the document itself changed stays as it is.
+    if (stream->getKind() != strJPX) return;
+    // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left,
+    // and only an entry read from the file: an object the document itself changed stays as it
+    // is. poppler's own stream decodes those whole as soon as the page asks their parameters:
+    // their headers are checked before that.
     XRefEntry* at = m_xref->getEntry(ref.num, false);
-    if (!at || at->type != xrefEntryUncompressed || !at->obj.isNull()) return;
+    if (stream->getNextStream() != stream->getBaseStream() || !at || at->type != xrefEntryUncompressed ||
+        !at->obj.isNull()) {
+        if (!PictureStatedSize::JpxDataFits(stream->getNextStream(), stream->getDict())) m_budget->refused = true;
+        return;
+    }
     Object held(static_cast<Stream*>(new HeldPicture(std::move(object), m_budget)));
     at->obj = held.copy();
     m_held.emplace(ref, std::move(held));
@@ -307,7 +323,10 @@ Object PagePictureHold::Open(const Object& ref, XRef* xref) {
 
 size_t PagePictureHold::MostKept() const { return m_budget->most; }
 
+bool PagePictureHold::Refused() const { return m_budget->refused; }
+
 void PagePictureHold::ReleaseAll() {
+    m_budget->refused = false;
     while (!m_held.empty()) Release(m_held.begin()->first);
 }
 

@@ -52,6 +52,9 @@ public:
     void KeepWithin(size_t bytes);
     // The most decoded samples kept at once since the hold was made.
     size_t MostKept() const;
+    // A picture looked at since the last Hold stated more than it may decode (PictureStatedSize): it
+    // is read as no data, and the page drawn with it is not to be used. Cleared with the hold.
+    bool Refused() const;
 
     struct Budget;
 

@@ -7,8 +7,6 @@
 #include <XRef.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Everything a stream gives from its start.
 std::vector<unsigned char> ReadAll(Stream* stream) {
@@ -43,12 +36,9 @@ protected:
 
     // A 40 x 30 plasma made by /usr/bin/convert with `options`, in `name`'s format.
     std::string Picture(const std::string& name, const std::vector<std::string>& options) {
-        const fs::path file = m_dir.path() / name;
-        std::vector<std::string> command = {"/usr/bin/convert", "-size", "40x30", "-seed", "7", "plasma:"};
-        command.insert(command.end(), options.begin(), options.end());
-        command.push_back(file.string());
-        EXPECT_EQ(testing_support::RunProgram(command), 0) << name;
-        return ReadFile(file);
+        std::string bytes = pdf_image_test::Plasma(m_dir.path() / name, 7, options);
+        EXPECT_FALSE(bytes.empty()) << name;
+        return bytes;
     }
 
     testing_support::TempDir m_dir;

@@ -137,6 +137,17 @@ inline bool MakeJpegPagePdf(const fs::path& file, const std::string& jpeg, int w
     return pdf_fixtures::WritePdf(file, objects);
 }
 
+// A 40 x 30 plasma made by /usr/bin/convert (seed `seed`, then `options`) into `file`, whose
+// name gives the format: its bytes, empty when convert failed.
+inline std::string Plasma(const fs::path& file, int seed, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {"/usr/bin/convert", "-size", "40x30", "-seed", std::to_string(seed), "plasma:"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(file.string());
+    if (testing_support::RunProgram(command) != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A copy of `source` with only an owner password: it opens without one.
 inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
     return testing_support::RunProgram(
