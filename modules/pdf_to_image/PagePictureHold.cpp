@@ -15,6 +15,10 @@ struct PagePictureHold::Budget {
     size_t kept = 0;
     size_t most = 0;
     bool refused = false;  // a picture of the page stated more than it may decode
+    const std::atomic<bool>* stop = nullptr;
+
+    // Once the page is stopped no picture is decoded: the decode is its longest single step.
+    bool Stopped() const { return stop && stop->load(); }
 
     bool Take(size_t bytes) {
         if (bytes > limit - kept) return false;
@@ -93,8 +97,9 @@ public:
         // Decoded when its colours were asked, or now.
         std::shared_ptr<Decoded> decoded = std::move(m_pending);
         if (!decoded) decoded = DecodeHere();
-        // Nothing reads a refused picture: poppler's stream would decode what it states.
-        if (m_refused) return Object(objNull);
+        // Nothing reads a refused picture (poppler's stream would decode what it states), nor
+        // one of a stopped page.
+        if (m_refused || m_budget->Stopped()) return Object(objNull);
         // Read once: these samples serve this reading alone.
         if (reads <= 1) return decoded ? Reader(decoded) : Fresh();
         decoded = Kept(std::move(decoded));
@@ -138,6 +143,10 @@ public:
         *bits = 8;
         Dict* dict = getDict();
         if (dict && (!dict->lookup("ColorSpace").isNull() || !dict->lookup("CS").isNull())) return;
+        if (!m_modeKnown && m_budget->Stopped()) {
+            *mode = streamCSDeviceGray;
+            return;
+        }
         if (!m_modeKnown) {
             m_modeKnown = true;
             // Decoded to tell them, the samples serve the next reading while the budget allows.
@@ -177,7 +186,7 @@ private:
 
     // openjpeg's samples for one reading; null when poppler's stream has to read the picture.
     std::shared_ptr<Decoded> DecodeHere() {
-        if (m_refused) return nullptr;
+        if (m_refused || m_budget->Stopped()) return nullptr;
         std::unique_ptr<JpxSamples> samples =
             JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict(), &m_refused);
         if (m_refused) m_budget->refused = true;
@@ -324,6 +333,8 @@ Object PagePictureHold::Open(const Object& ref, XRef* xref) {
 size_t PagePictureHold::MostKept() const { return m_budget->most; }
 
 bool PagePictureHold::Refused() const { return m_budget->refused; }
+
+void PagePictureHold::SetStop(const std::atomic<bool>* stop) { m_budget->stop = stop; }
 
 void PagePictureHold::ReleaseAll() {
     m_budget->refused = false;

@@ -10,6 +10,7 @@
 // they are kept). The other filters decode only as they are read, which one pass does.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     // A picture looked at since the last Hold stated more than it may decode (PictureStatedSize): it
     // is read as no data, and the page drawn with it is not to be used. Cleared with the hold.
     bool Refused() const;
+    // Once `stop` (may be null; it must outlive the drawings it is set for) is set, no held
+    // picture is decoded: it is read as no data.
+    void SetStop(const std::atomic<bool>* stop);
 
     struct Budget;
 

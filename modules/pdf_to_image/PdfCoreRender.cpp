@@ -258,7 +258,9 @@ namespace {
 struct ReleaseAtEnd {
     PagePictureHold* hold;
     ~ReleaseAtEnd() {
-        if (hold) hold->ReleaseAll();
+        if (!hold) return;
+        hold->ReleaseAll();
+        hold->SetStop(nullptr);
     }
 };
 
@@ -329,6 +331,7 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     // which parses every object of the page again (its fonts too) for each page. Only one
     // thread draws from this document.
     m_device->SetStop(stop);
+    m_hold->SetStop(stop);
     m_device->ClearRefused();
     m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height,
                             &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
@@ -350,6 +353,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     Page* page = m_doc->getPage(index + 1);
     if (!page) return Bands::kFailed;
     m_device->ClearRefused();
+    m_hold->SetStop(stop);
     // The page is gone through more than once: its JPEG 2000 pictures are held from the look to
     // the last band, or to the page drawn whole, so each is decoded once on the page.
     m_hold->Hold(m_doc->getXRef(), page->getResourceDict());

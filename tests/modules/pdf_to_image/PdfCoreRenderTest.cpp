@@ -580,4 +580,28 @@ TEST_F(PdfCoreRenderTest, AStopDuringAPageOfShapesEndsItsDrawing) {
     EXPECT_EQ(drawn, kShapes);
 }
 
+// A stop that comes just before a JPEG 2000 picture whose dictionary names no colours leaves it
+// undecoded: poppler asks its colours before the device is told to draw it, and a decode is the
+// longest single step of a page.
+TEST_F(PdfCoreRenderTest, AStopBeforeAPictureIsAskedItsColoursLeavesItUndecoded) {
+    const std::string jpx = Photo(40, 30, "jp2");
+    const std::string content = "0 0 1 1 re f q 40 0 0 30 0 0 cm /I Do Q";
+    ASSERT_TRUE(pdf_image_test::MakePicturePagePdf(
+        Pdf("uncoloured.pdf"), 40, 30, content,
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /Filter /JPXDecode /Length " +
+            std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"));
+    PdfCoreDocument core(Pdf("uncoloured.pdf").string());
+    std::atomic<bool> stop{false};
+    core.SetOperationHookForTesting([&] { stop = true; });
+    EXPECT_EQ(core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &stop), nullptr);
+    EXPECT_EQ(core.MostPictureBytesKeptForTesting(), 0u) << "decoded after the stop";
+    // Without a stop it is decoded when its colours are asked, and kept for its drawing.
+    std::atomic<bool> never{false};
+    core.SetOperationHookForTesting({});
+    RenderedPage* page = core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &never);
+    EXPECT_NE(page, nullptr);
+    delete page;
+    EXPECT_GT(core.MostPictureBytesKeptForTesting(), 0u);
+}
+
 }  // namespace

@@ -117,13 +117,8 @@ protected:
     fs::path PageOf(const std::string& name, const std::string& picture, int points, bool encrypted) {
         const fs::path file = m_dir.path() / (name + (encrypted ? "-plain.pdf" : ".pdf"));
         const std::string side = std::to_string(points);
-        const std::string content = "q " + side + " 0 0 " + side + " 0 0 cm /I Do Q";
-        EXPECT_TRUE(pdf_fixtures::WritePdf(
-            file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
-                       "] /Resources << /XObject << /I 5 0 R >> >> /Contents 4 0 R >>",
-                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                   picture}));
+        EXPECT_TRUE(pdf_image_test::MakePicturePagePdf(file, points, points,
+                                                       "q " + side + " 0 0 " + side + " 0 0 cm /I Do Q", picture));
         if (!encrypted) return file;
         const fs::path locked = m_dir.path() / (name + ".pdf");
         EXPECT_TRUE(pdf_image_test::MakeOwnerOnlyPdf(file, locked));
