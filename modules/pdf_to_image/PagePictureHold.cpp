@@ -248,6 +248,12 @@ void PagePictureHold::Hold(XRef* xref, Dict* resources) {
     m_seen.clear();
 }
 
+void PagePictureHold::HoldAlso(Dict* resources) {
+    if (!m_xref) return;
+    HoldIn(resources, 0);
+    m_seen.clear();
+}
+
 void PagePictureHold::HoldIn(Dict* resources, int depth) {
     if (!resources || depth > kDeepestForm) return;
     const Object xobjects = resources->lookup("XObject");

@@ -36,6 +36,9 @@ public:
     // JPEG 2000 masks of its pictures, in `xref`, which must outlive the hold. What was held
     // before is released first. Nothing is decoded.
     void Hold(XRef* xref, Dict* resources);
+    // Also the JPEG 2000 pictures named by `resources` of a form drawn with the page but not
+    // named by its resources (an annotation's appearance), after Hold.
+    void HoldAlso(Dict* resources);
     // `ref` (may be null) is a held picture.
     bool Holds(const Object* ref) const;
     std::vector<Ref> Held() const;

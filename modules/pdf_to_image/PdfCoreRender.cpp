@@ -264,6 +264,26 @@ struct ReleaseAtEnd {
     }
 };
 
+// Holds the pictures of the page and of its annotations' appearances, which are drawn with it.
+void HoldPagePictures(PagePictureHold& hold, Page* page, XRef* xref) {
+    hold.Hold(xref, page->getResourceDict());
+    const Object annots = page->getAnnotsObject(xref);
+    for (int i = 0; annots.isArray() && i < annots.arrayGetLength(); ++i) {
+        const Object annot = annots.arrayGet(i);
+        const Object appearances = annot.isDict() ? annot.dictLookup("AP") : Object(objNull);
+        const Object normal = appearances.isDict() ? appearances.dictLookup("N") : Object(objNull);
+        // One appearance, or one for each of the annotation's states.
+        std::vector<Object> forms;
+        if (normal.isStream()) forms.push_back(normal.copy());
+        for (int j = 0; normal.isDict() && j < normal.dictGetLength(); ++j) forms.push_back(normal.dictGetVal(j));
+        for (const Object& form : forms) {
+            if (!form.isStream()) continue;
+            const Object resources = form.streamGetDict()->lookup("Resources");
+            if (resources.isDict()) hold.HoldAlso(resources.getDict());
+        }
+    }
+}
+
 SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
     if (layout == Gdiplus::encode::Layout::kRgb) return splashModeRGB8;
     if (layout == Gdiplus::encode::Layout::kBgr) return splashModeBGR8;
@@ -325,7 +345,7 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     // Held for this drawing alone, each JPEG 2000 picture is decoded from the file's bytes
     // without a whole copy of them beside the decoder.
     Page* page = held ? nullptr : m_doc->getPage(index + 1);
-    if (page) m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
+    if (page) HoldPagePictures(*m_hold, page, m_doc->getXRef());
     // The whole page as a slice of the given size: poppler would round the sides instead. The
     // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
     // which parses every object of the page again (its fonts too) for each page. Only one
@@ -356,7 +376,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     m_hold->SetStop(stop);
     // The page is gone through more than once: its JPEG 2000 pictures are held from the look to
     // the last band, or to the page drawn whole, so each is decoded once on the page.
-    m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
+    HoldPagePictures(*m_hold, page, m_doc->getXRef());
     m_heldPage = index;
     ReleaseAtEnd release{m_hold.get()};
     // A picture poppler's stream would decode whole as the page is looked through.

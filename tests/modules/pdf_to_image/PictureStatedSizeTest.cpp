@@ -112,13 +112,27 @@ protected:
         return pdf_image_test::Plasma(m_dir.path() / name, 3, options);
     }
 
-    // A one-page PDF of `points` x `points` that draws `picture` over the whole page; with
-    // `encrypted`, encrypted with an owner password only.
-    fs::path PageOf(const std::string& name, const std::string& picture, int points, bool encrypted) {
+    // A one-page PDF of `points` x `points` that draws `picture` over the whole page, or whose
+    // annotation's appearance draws it (`annotated`); with `encrypted`, encrypted with an owner
+    // password only.
+    fs::path PageOf(const std::string& name, const std::string& picture, int points, bool encrypted,
+                    bool annotated) {
         const fs::path file = m_dir.path() / (name + (encrypted ? "-plain.pdf" : ".pdf"));
         const std::string side = std::to_string(points);
-        EXPECT_TRUE(pdf_image_test::MakePicturePagePdf(file, points, points,
-                                                       "q " + side + " 0 0 " + side + " 0 0 cm /I Do Q", picture));
+        const std::string draw = "q " + side + " 0 0 " + side + " 0 0 cm /I Do Q";
+        if (!annotated) {
+            EXPECT_TRUE(pdf_image_test::MakePicturePagePdf(file, points, points, draw, picture));
+        } else {
+            EXPECT_TRUE(pdf_fixtures::WritePdf(
+                file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
+                           "] /Annots [6 0 R] /Contents 4 0 R >>",
+                       "<< /Length 0 >>\nstream\n\nendstream", picture,
+                       "<< /Type /Annot /Subtype /Stamp /Rect [0 0 " + side + " " + side + "] /AP << /N 7 0 R >> >>",
+                       "<< /Type /XObject /Subtype /Form /BBox [0 0 " + side + " " + side +
+                           "] /Resources << /XObject << /I 5 0 R >> >> /Length " + std::to_string(draw.size()) +
+                           " >>\nstream\n" + draw + "\nendstream"}));
+        }
         if (!encrypted) return file;
         const fs::path locked = m_dir.path() / (name + ".pdf");
         EXPECT_TRUE(pdf_image_test::MakeOwnerOnlyPdf(file, locked));
@@ -190,6 +204,7 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         int points = 40;
         int dpi = 72;
         bool encrypted = false;
+        bool annotated = false;
     } kCases[] = {
         {"jp2", Picture(40, 30, jpx, jp2), kWritten},
         {"jp2-states-more", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused},
@@ -203,6 +218,12 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         {"jp2-states-more-encrypted", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused, 40, 72, true},
         {"jp2-states-more-under-flate",
          Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(StatingJpx(jp2, kHuge))), kRefused},
+        // Drawn by an annotation's appearance.
+        {"jp2-annotation", Picture(40, 30, jpx, jp2), kWritten, 40, 72, false, true},
+        {"jp2-states-more-annotation", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused, 40, 72, false, true},
+        {"jp2-states-more-under-flate-annotation",
+         Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(StatingJpx(jp2, kHuge))), kRefused, 40,
+         72, false, true},
         {"j2k-states-more", Picture(40, 30, jpx, StatingJpx(j2k, kHuge)), kRefused},
         {"jp2-dictionary-agrees-past-budget", Picture(kHuge, kHuge, jpx, StatingJpx(jp2, kHuge)), kRefused},
         {"jpeg", Picture(40, 30, dct, baseline), kWritten},
@@ -223,7 +244,7 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.picture.empty());
         std::string error;
-        EXPECT_EQ(RenderInChild(PageOf(c.name, c.picture, c.points, c.encrypted), c.dpi, error), c.want) << error;
+        EXPECT_EQ(RenderInChild(PageOf(c.name, c.picture, c.points, c.encrypted, c.annotated), c.dpi, error), c.want) << error;
     }
 }
 
