@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <locale>
 #include <mutex>
+#include <utility>
 
 #include "WideFormat.h"
 
@@ -122,13 +123,16 @@ std::vector<int> NormalizePageRange(int pageCount, const std::wstring& text, std
     std::vector<int> pages;
     if (pageCount <= 0 || text.empty()) return pages;
     std::vector<std::wstring> accepted;
+    // Each item's span, listed page by page only once merged: a text repeating a long range
+    // costs memory by its items and the pages it names, not by their product.
+    std::vector<std::pair<int, int>> spans;
     ItemNumbers n;
     for (const std::wstring& item : SplitItems(text)) {
         if (!ReadItem(item, false, &n)) continue;
         if (!n.dash) {
             const int v = ToIntSaturated(n.first);
             if (v < 1 || v > pageCount) continue;
-            pages.push_back(v);
+            spans.emplace_back(v, v);
             accepted.push_back(item);
             continue;
         }
@@ -136,11 +140,15 @@ std::vector<int> NormalizePageRange(int pageCount, const std::wstring& text, std
         const int a = ToIntSaturated(n.first);
         const int b = ToIntSaturated(n.second);
         if (a < 1 || a > b || b > pageCount) continue;
-        AppendRange(pages, a, b);
+        spans.emplace_back(a, b);
         accepted.push_back(a < b ? item : n.first);
     }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::sort(spans.begin(), spans.end());
+    int64_t next = 1;  // the first page not listed yet
+    for (const auto& [first, last] : spans) {
+        for (int64_t p = std::max<int64_t>(first, next); p <= last; ++p) pages.push_back(static_cast<int>(p));
+        next = std::max<int64_t>(next, static_cast<int64_t>(last) + 1);
+    }
     if (normalizedText) {
         normalizedText->clear();
         for (size_t i = 0; i < accepted.size(); ++i) *normalizedText += (i == 0 ? L"" : L",") + accepted[i];

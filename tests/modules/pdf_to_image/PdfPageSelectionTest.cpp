@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +159,31 @@ TEST(PdfPageSelectionTest, ItemsOfAnyLengthAreReadWithoutDeepRecursion) {
             },
             testing::ExitedWithCode(0), "");
     }
+}
+
+// Limits the process to growing by `room` bytes from now on.
+void LimitGrowth(rlim_t room) {
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit address{limit, limit};
+    setrlimit(RLIMIT_AS, &address);
+}
+
+TEST(PdfPageSelectionTest, ARepeatedLongRangeCostsMemoryByTheItemsAndPagesItNames) {
+    // 20,000 items each naming all of 100,000 pages: two billion pages before de-duplication.
+    std::wstring text;
+    for (int i = 0; i < 20000; ++i) text += L"1-100000,";
+    EXPECT_EXIT(
+        {
+            // 256 MB: plenty for the items and the pages, not for a page list per item.
+            LimitGrowth(rlim_t{256} << 20);
+            std::wstring normalized;
+            const bool same = NormalizePageRange(100000, text, &normalized) == Span(1, 100000) &&
+                              normalized.size() == text.size() - 1;
+            std::_Exit(same ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 using pdf_image_test::Mode;
