@@ -65,9 +65,20 @@ protected:
     EngineError error;
 };
 
-// The cases that hold a source to its end: each makes many clips, so they run as a suite of
-// their own beside the others.
+// Suites of a few cases each, so that none runs for minutes on a busy machine.
+class MediaConverterFrameTest : public MediaConverterTest {};
+class MediaConverterStreamTest : public MediaConverterTest {};
+class MediaConverterModeTest : public MediaConverterTest {};
+class MediaConverterCodecTest : public MediaConverterTest {};
+
+// The cases that hold a source to its end each make many clips: they run as suites of their own
+// beside the others, a few cases each, so that no one runs for minutes on a busy machine.
 class MediaConverterEndTest : public MediaConverterTest {};
+class MediaConverterHeldTest : public MediaConverterTest {};
+class MediaConverterStillTest : public MediaConverterTest {};
+class MediaConverterCutTest : public MediaConverterTest {};
+class MediaConverterApartTest : public MediaConverterTest {};
+class MediaConverterDamageTest : public MediaConverterTest {};
 
 }  // namespace
 
@@ -133,7 +144,7 @@ TEST_F(MediaConverterTest, RotatedClipComesOutUprightAndTsStartingLateStartsNear
     EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
 }
 
-TEST_F(MediaConverterTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
+TEST_F(MediaConverterFrameTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
     ClipSpec interlaced;
     interlaced.audio = false;
     interlaced.format = "mpegts";
@@ -170,7 +181,7 @@ std::string FrameTimes(const std::filesystem::path& file) {
 
 // Decoders run frame and slice threads of their own, which hold pictures back until drained:
 // every picture still comes out once, at its own time.
-TEST_F(MediaConverterTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
+TEST_F(MediaConverterFrameTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
     const struct {
         const char* name;
         const char* codec;
@@ -196,7 +207,7 @@ TEST_F(MediaConverterTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
     }
 }
 
-TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
+TEST_F(MediaConverterStreamTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
     ClipSpec spec;
     spec.seconds = 3.0;
     spec.format = "matroska";
@@ -227,7 +238,7 @@ TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
     }
 }
 
-TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
+TEST_F(MediaConverterStreamTest, BadSourcesAndDestinationsFailWithARecord) {
     const auto good = Clip("good.mp4", ClipSpec{});
     const auto text = PathIn("text.mp4");
     std::ofstream(text) << "this is not a video";
@@ -261,7 +272,7 @@ TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
     EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
 }
 
-TEST_F(MediaConverterTest, TenChannelAudioEndsAsTheContainersAudio) {
+TEST_F(MediaConverterStreamTest, TenChannelAudioEndsAsTheContainersAudio) {
     ClipSpec spec;
     spec.channels = 10;
     spec.format = "matroska";
@@ -289,7 +300,7 @@ int BottomPeak(const std::filesystem::path& video, const char* seconds, const st
 
 }  // namespace
 
-TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
+TEST_F(MediaConverterFrameTest, BurnedTextOfALateStartingSourceShowsOnTime) {
     const auto subs = PathIn("cue.mkv");
     ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{1000, 2000, "HELLO HELLO"}}));
     auto srt = subs;
@@ -306,7 +317,7 @@ TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
     EXPECT_LT(BottomPeak(out, "2.6", Dir()), 160);
 }
 
-TEST_F(MediaConverterTest, ReverseOutputStartsWithTheSourcesLastFrame) {
+TEST_F(MediaConverterFrameTest, ReverseOutputStartsWithTheSourcesLastFrame) {
     ClipSpec spec;
     spec.seconds = 12;
     spec.extraArgs = {"-g", "50"};
@@ -367,7 +378,7 @@ EngineOptions MissionOptions(int mode, bool hardware) {
 
 }  // namespace
 
-TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
+TEST_F(MediaConverterModeTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
     ClipSpec spec;
     spec.sampleRate = 48000;
     const auto source = Clip("source.mp4", spec);
@@ -387,7 +398,8 @@ TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
 namespace {
 
 // Cancels the run at its first report past the deadline: an engine repeating pictures still
-// reports each one it writes, so a run gone astray ends.
+// reports each one it writes, so a run gone astray ends. The deadline is a guard, far beyond
+// what a small clip takes on a slow or busy machine.
 class DeadlineHandler : public IProgressHandler {
 public:
     DeadlineHandler(MediaConverter& converter, std::chrono::seconds limit)
@@ -446,7 +458,7 @@ TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFram
         options.filter.reverse = c.reverse;
         options.fillAudioGaps = c.fillAudioGaps;
         MediaConverter converter;
-        DeadlineHandler deadline(converter, std::chrono::seconds(60));
+        DeadlineHandler deadline(converter, std::chrono::seconds(180));
         converter.progressHandler = &deadline;
         const int result = converter.Run(source.string(), out.string(), options);
         ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
@@ -463,7 +475,7 @@ TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFram
     }
 }
 
-TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
+TEST_F(MediaConverterStreamTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
     ClipSpec audio;
     audio.video = false;
     const auto song = Clip("song.m4a", audio);
@@ -485,7 +497,7 @@ TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
     }
 }
 
-TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
+TEST_F(MediaConverterModeTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
     ClipSpec spec;
     spec.audio = false;
     spec.videoCodec = "libx264";
@@ -507,7 +519,7 @@ TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
 
 // Without timestamp repair the engine keeps the source's own times, 10 h in here: the progress
 // still counts from the source's first frame.
-TEST_F(MediaConverterTest, ProgressOfALateStartingSourceWithKeptTimesClimbsFromItsStart) {
+TEST_F(MediaConverterModeTest, ProgressOfALateStartingSourceWithKeptTimesClimbsFromItsStart) {
     const struct {
         const char* name;
         const char* output;
@@ -685,20 +697,11 @@ void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cas
 
 // Every stream is held to the end the source states for it: a source cut off halfway whose
 // times start late, or whose sound cannot be decoded for a third of its length, fails as
-// damaged; sources whose streams end apart by design, start late, leave gaps or are very short
-// still convert, decoded and copied alike.
-TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
+// damaged; sources whose streams end apart by design or start late still convert, decoded and
+// copied alike.
+TEST_F(MediaConverterHeldTest, EveryStreamIsHeldToItsStatedEnd) {
     const std::vector<std::string> late10 = {"-output_ts_offset", "10", "-movflags", "+faststart"};
     const std::vector<std::string> late3 = {"-output_ts_offset", "3", "-movflags", "+faststart"};
-    const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
-    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
-    const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
-    const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
-                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
-                                      "-c:a", "aac"};
-    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
-                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
-                                                "-c:v", "libx264", "-c:a", "aac"};
     ExpectEachHeldToItsEnd({
         {"late10-half.mp4", ClipArgs(20, 20, late10), Damage::kFirstHalf, true},
         {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
@@ -714,6 +717,22 @@ TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
         {"shorter-sound.mp4", ClipArgs(10, 5), Damage::kNone, false},
         {"shorter-sound.mkv", ClipArgs(10, 5), Damage::kNone, false},
         {"shorter-sound.avi", ClipArgs(10, 5), Damage::kNone, false},
+    });
+}
+
+// Held to their stated ends, sources that are still pictures, start their sound late, change
+// their rate, leave gaps or are very short convert, decoded and copied alike.
+TEST_F(MediaConverterStillTest, SourcesOfStillPicturesGapsOrFewFramesStillConvert) {
+    const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
+    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
+    const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
+    const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
+                                      "-c:a", "aac"};
+    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
+                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
+                                                "-c:v", "libx264", "-c:a", "aac"};
+    ExpectEachHeldToItsEnd({
         {"still.avi", still, Damage::kNone, false},
         {"mp3-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false},
         {"pcm-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false},
@@ -736,7 +755,7 @@ TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
 // F4V) with its index in front; where the index or tables come last (the MP4 family as written
 // by default, WTV) the cut copy cannot be opened at all. MPEG-PS, VOB, MPEG-TS, M2TS, DV, Ogg and
 // bare MPEG-2 video state no length: a cut copy of them is only shorter.
-TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
+TEST_F(MediaConverterCutTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
     const auto with = [](std::vector<std::string> codecs) { return ClipArgs(10, 10, std::move(codecs)); };
     const std::vector<std::string> faststart = {"-movflags", "+faststart"};
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
@@ -800,7 +819,7 @@ bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem
 // A compressed SWF states its frame count in its compressed header, as an uncompressed one does
 // in the open: a copy cut at 30, 50 or 70 % fails as damaged, decoded and copied; whole, it
 // converts to its full length.
-TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
+TEST_F(MediaConverterCutTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
     const auto made = PathIn("made.swf");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 10, {"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame", "-ar", "44100"}), made));
     for (const double kept : {0.3, 0.5, 0.7, 1.0}) {
@@ -854,7 +873,7 @@ TEST_F(MediaConverterTest, SwfHeadersOfAnySizeLetTheOpenAnswer) {
 // Where a transport stream ended in damage, what it would have held is counted from the bytes
 // left at the rate of those before, whatever its packets state: adaptation fields of size 0 or
 // past their packet, times that wrap round or jump back. Each conversion answers.
-TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
+TEST_F(MediaConverterHeldTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
     const auto made = PathIn("made.ts");
     ASSERT_TRUE(MakeWith(ClipArgs(6, 6), made));
     const auto wrapped = PathIn("made-wrapped.ts");  // times pass 2^33 ticks within 2 s
@@ -896,7 +915,7 @@ TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
 // length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
 // header keeps it. Each converts to its full length.
-TEST_F(MediaConverterEndTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
+TEST_F(MediaConverterApartTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
     const std::vector<std::string> ogg = {"-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"};
     const auto late = [](std::vector<std::string> codecs) {
@@ -930,7 +949,7 @@ TEST_F(MediaConverterEndTest, ValidSourcesWhoseStreamsEndApartConvertInEveryCont
 
 // What the demuxer reports damaged (a zeroed stretch it skips) fails the source in every
 // container, copied or decoded, whatever its times say; a hole nobody reports converts.
-TEST_F(MediaConverterEndTest, DamageTheDemuxerReportsFailsEveryContainer) {
+TEST_F(MediaConverterDamageTest, DamageTheDemuxerReportsFailsEveryContainer) {
     const std::vector<std::string> webm = {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"};
     const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
     // Here the demuxer hands out packets from before the zeroed bytes after its last report.
@@ -982,7 +1001,7 @@ bool WriteSoundZeroedFrom(const std::filesystem::path& from, const std::filesyst
 
 // Sound that cannot be decoded after 5 s of 10 fails the source, though its pictures are whole
 // and reach the end: each stream answers for its own data. The pictures alone convert.
-TEST_F(MediaConverterEndTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
+TEST_F(MediaConverterDamageTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
     const auto made = PathIn("made.mp4");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 10), made));
     ASSERT_TRUE(WriteSoundZeroedFrom(made, PathIn("sound-lost.mp4"), 5.0));
@@ -1069,7 +1088,7 @@ TEST_F(MediaConverterEndTest, SoundEndingWellBeforeItsOwnStatedEndFailsThoughThe
 
 // Sound FFmpeg has no decoder for (an unknown codec: id 0, which is also "the container's own")
 // is left out under the engine's defaults, which allow stream copy: the pictures convert alone.
-TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) {
+TEST_F(MediaConverterCodecTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) {
     const auto made = PathIn("made.mkv");
     ASSERT_TRUE(MakeWith(ClipArgs(2, 2), made));
     const auto source = PathIn("unknown-sound.mkv");
@@ -1087,7 +1106,7 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
 // any output is made: the sound alone is no conversion of a video. So do pictures FFmpeg cannot
 // even tell for pictures (Ogg Theora headers it does not know: a stream of unknown kind beside
 // the sound). Decoded and copied alike.
-TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
+TEST_F(MediaConverterCodecTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
     const struct {
         const char* name;
         const char* what;
@@ -1159,7 +1178,7 @@ Tone ToneBetween(const std::vector<int16_t>& samples, double from, double to) {
 
 // Sound with no data from 3 to 6 s (its tone rises 100 Hz each second) keeps its times: the
 // hole stays silent and every second plays at its own time, in step with the pictures.
-TEST_F(MediaConverterTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
+TEST_F(MediaConverterCodecTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
     for (const char* name : {"hole.mkv", "hole.mp4", "hole.ts"}) {
         SCOPED_TRACE(name);
         const auto source = PathIn(name);
@@ -1190,7 +1209,7 @@ TEST_F(MediaConverterTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
 }
 
 // A cover picture carries no length of its own: songs and clips with one convert.
-TEST_F(MediaConverterTest, SourcesWithACoverPictureConvert) {
+TEST_F(MediaConverterStreamTest, SourcesWithACoverPictureConvert) {
     for (const auto& [name, video] :
          {std::pair<const char*, bool>{"song.mp3", false}, {"clip.mp4", true}, {"clip.mkv", true}}) {
         const auto source = PathIn(name);

@@ -39,6 +39,8 @@ int64_t ProbedContainerBitRate(const std::filesystem::path& file) {
 }
 
 class MediaProbeTest : public MediaFixture {};
+// The lengths read from the data make large clips: a suite of their own.
+class MediaProbeLengthTest : public MediaFixture {};
 
 }  // namespace
 
@@ -204,7 +206,7 @@ TEST_F(MediaProbeTest, ClipsWhoseTimesStartLateKeepTheirOwnLengthAndRates) {
 // no cues; an AVI written as to a pipe) gets one from its data, from its first stamp to its last,
 // also when only its end is read (a Matroska source of more than a few MiB), when its times start
 // late, and when an AVI's times count from where reading began (it is read whole).
-TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
+TEST_F(MediaProbeLengthTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
     const struct {
         const char* name;
         double seconds;
@@ -234,7 +236,7 @@ TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingW
 // Reading a Matroska recording's end for its length answers whatever its clusters' sizes say:
 // none (0), one that ends inside the cluster's own first element, the largest this size field
 // holds (past the end of the file for the last clusters), or "unknown".
-TEST_F(MediaProbeTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
+TEST_F(MediaProbeLengthTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
     ClipSpec spec;
     spec.seconds = 8;
     spec.width = 160;
