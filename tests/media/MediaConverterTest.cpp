@@ -18,14 +18,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <zlib.h>
-
 #include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
 
 namespace {
 
 using media_fixtures::ClipSpec;
+using media_fixtures::CompressedSwf;
 using media_fixtures::CountFrames;
 using media_fixtures::MediaFixture;
 
@@ -792,18 +791,6 @@ TEST_F(MediaConverterCutTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
 }
 
 namespace {
-
-// `fws`, an uncompressed SWF, compressed as most SWF files are (CWS: everything after its first
-// 8 bytes in one zlib stream); empty when `fws` is no SWF.
-std::string CompressedSwf(const std::string& fws) {
-    if (fws.compare(0, 3, "FWS") != 0 || fws.size() < 8) return {};
-    uLongf size = compressBound(uLong(fws.size() - 8));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(fws.data() + 8),
-                  uLong(fws.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
-        return {};
-    return "CWS" + fws.substr(3, 5) + packed.substr(0, size);
-}
 
 // `from`, an uncompressed SWF, compressed, with the first `kept` share of its bytes in `to`.
 bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem::path& to, double kept) {
