@@ -19,6 +19,7 @@ extern "C" {
 #include "IFmtBugfixer.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
+#include "SwfHeader.h"
 #include "MCaacFmtBugfixer.h"
 #include "MCswfFmtBugfixer.h"
 #include "LocalFileUrl.h"
@@ -237,6 +238,22 @@ bool TakeAsfHeaderLength(AVFormatContext* context, int fd) {
     return true;
 }
 
+constexpr const char* kSwfFormats[] = {"swf"};
+
+// An SWF gives all its pictures one frame rate. At 0, FFmpeg cannot time them and they fall on
+// one instant, so a conversion would keep a single picture of many: such a file is damaged.
+bool PicturesWithoutARate(const AVFormatContext* context, const std::string& path) {
+    if (!DemuxedBy(context, kSwfFormats)) return false;
+    bool pictures = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            pictures = true;
+    }
+    SwfHeader header;
+    return pictures && header.Read(path) && header.FrameRate() <= 0;
+}
+
 void RunFormatFixer(AVFormatContext* context) {
     if (!context->iformat || !context->iformat->name) return;
     for (const FixerEntry& entry : kFixers) {
@@ -365,6 +382,10 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
         return Fail(ret);
     }
     if (context->pb) context->pb->eof_reached = 0;
+    if (PicturesWithoutARate(context, sourcePath)) {
+        avformat_close_input(&context);
+        return Fail(AVERROR_INVALIDDATA);
+    }
 
     bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, bestVideo, -1, nullptr, 0);
     bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);

@@ -857,6 +857,29 @@ TEST_F(MediaConverterTest, SwfHeadersOfAnySizeLetTheOpenAnswer) {
     }, ".swf");
 }
 
+// An SWF states one frame rate for all its pictures. At 0 its pictures have no times: the file,
+// compressed or not, fails as damaged instead of converting to a single picture.
+TEST_F(MediaConverterTest, SwfPicturesWithoutAFrameRateFailAsDamaged) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(4, 4, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    const std::string fws = testing_support::TempDir::ReadFile(made);
+    ASSERT_EQ(fws.compare(0, 3, "FWS"), 0);
+    const size_t rate = 8 + (5 + 4 * (uint8_t(fws[8]) >> 3) + 7) / 8;
+    const std::string still = std::string(fws).replace(rate, 2, std::string(2, '\0'));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {{"still.swf", still}, {"still-compressed.swf", CompressedSwf(still)}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(PathIn(c.name), std::ios::binary) << c.bytes;
+        const auto out = PathIn(std::string(c.name) + ".mp4");
+        EXPECT_EQ(Convert(PathIn(c.name), out), AVERROR_INVALIDDATA) << CountFrames(out) << " pictures";
+        EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // Where a transport stream ended in damage, what it would have held is counted from the bytes
 // left at the rate of those before, whatever its packets state: adaptation fields of size 0 or
 // past their packet, times that wrap round or jump back. Each conversion answers.
