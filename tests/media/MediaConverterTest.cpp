@@ -20,6 +20,7 @@ extern "C" {
 
 #include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
+#include "MediaProbe.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ class MediaConverterStillTest : public MediaConverterTest {};
 class MediaConverterCutTest : public MediaConverterTest {};
 class MediaConverterApartTest : public MediaConverterTest {};
 class MediaConverterDamageTest : public MediaConverterTest {};
+class MediaConverterStatedLengthTest : public MediaConverterTest {};
 
 }  // namespace
 
@@ -1230,5 +1232,59 @@ TEST_F(MediaConverterStreamTest, SourcesWithACoverPictureConvert) {
             EXPECT_EQ(Convert(source, out, mission ? MissionOptions(0, false) : EngineOptions{}), 0)
                 << error.function << " " << error.message;
         }
+    }
+}
+
+namespace {
+
+std::string BigEndian32(uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// The length the video page lists for `file`: the probe's, or its data's where none is stated.
+double ListedLength(const std::filesystem::path& file) {
+    MediaProbe probe;
+    const auto info = probe.Open(file.string().c_str());
+    if (!info) return -1;
+    return info->duration > 0 ? info->duration : probe.LengthFromData();
+}
+
+}  // namespace
+
+// A whole file whose stated length its data contradicts, too long or too short (an FLV's
+// metadata, an MP4's movie header, a Matroska length of 0 or below zero), is
+// listed at the length of its data and converts whole to that length.
+TEST_F(MediaConverterStatedLengthTest, LengthsTheDataContradictsAreNeitherListedNorHeldTo) {
+    const double seconds = 6;
+    const auto flvMade = PathIn("made.flv");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), flvMade));
+    const auto mp4Made = PathIn("made.mp4");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds), mp4Made));
+    const auto mkvMade = PathIn("made.mkv");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds), mkvMade));
+    const std::string flv = testing_support::TempDir::ReadFile(flvMade);
+    const std::string mp4 = testing_support::TempDir::ReadFile(mp4Made);
+    const std::string mkv = testing_support::TempDir::ReadFile(mkvMade);
+    const std::string mkvDuration("\x44\x89\x88", 3);  // a Matroska length as an 8-byte float, in ms
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"flv-long.flv", media_fixtures::Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(3.15e8))},
+        {"flv-short.flv", media_fixtures::Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(1.0))},
+        {"mp4-long.mp4", media_fixtures::Restated(mp4, "mvhd", 20, BigEndian32(0xFFFFFFFF))},
+        {"mp4-short.mp4", media_fixtures::Restated(mp4, "mvhd", 20, BigEndian32(1))},
+        {"mkv-negative.mkv", media_fixtures::Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(-5000))},
+        {"mkv-zero.mkv", media_fixtures::Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(0))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const auto source = PathIn(c.name);
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        EXPECT_NEAR(ListedLength(source), seconds, 0.5);
+        const auto out = PathIn(std::string(c.name) + ".mp4");
+        EXPECT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), seconds, 0.5);
     }
 }
