@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "CBase64Ex.h"
+#include "NoReplaceRename.h"
 #include "ProgramFolders.h"
 #include "ScopedDir.h"
 #include "Utf.h"
@@ -173,7 +174,7 @@ std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name, 
         const std::wstring own =
             kTakenPrefix + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++taken) + page + kTakenSuffix;
         // Moved, not copied: the launch's list is complete when it starts, and a rename is atomic.
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str(), RENAME_NOREPLACE) == 0) {
+        if (win32::RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str())) {
             return own;
         }
         if (errno != EEXIST) return {};
