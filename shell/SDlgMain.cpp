@@ -278,7 +278,8 @@ void SDlgMain::DeleteWorkFolders() const {
     // An unknown data folder gives no paths: nothing outside it is ever removed.
     if (root.IsEmpty()) return;
     const SStringW data = root + kDataFolderName + L"/";
-    (void)DeleteFolder(data + L"temp/");
+    // Lists of launches taken and not yet loaded stay: the next start hands them to their pages.
+    ClearListFolderKeepingLaunches(std::wstring((data + L"temp/").c_str()));
     (void)DeleteFolder(data + L"tempOffice/");
 }
 
