@@ -544,6 +544,7 @@ void SDlgMain::RunModalLoading(SDlgLoadingFiles& dialog) {
     m_pLoadingDlg = &dialog;
     dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
     m_pLoadingDlg = nullptr;
+    ResumeWaitingLaunches();
 }
 
 IModulePart* SDlgMain::LoadTarget(int id) const {
@@ -561,6 +562,7 @@ void SDlgMain::RetryWaitingLoad() {
     m_loadWaitsForLoader = false;
     // Posted: the earlier loader's end message, posted before it let go, is handled first.
     PostNextLoad();
+    ResumeWaitingLaunches();
 }
 
 void SDlgMain::PostNextLoad() {
@@ -656,15 +658,14 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         lResult = 1;
         return true;
     case WM_TIMER:
-        if (wParam == kLoadRetryTimerId) {
-            RetryWaitingLoad();
-        } else if (wParam == kPendingArgsRetryTimerId) {
-            ProcessPendingArgs();
-        } else {
-            return false;
-        }
+        if (wParam != kLoadRetryTimerId) return false;
+        RetryWaitingLoad();
         lResult = 0;
         return true;
+    case WM_ENABLE:
+        // Enabled again when the last modal dialog ends: launches it held back run now.
+        if (wParam != FALSE) ResumeWaitingLaunches();
+        return false;
     case kMsgLoadFiles:
         lResult = OnLoadFiles(reinterpret_cast<std::vector<std::wstring>*>(wParam), static_cast<int>(lParam));
         return true;

@@ -291,6 +291,34 @@ TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreRefused) {
     EXPECT_EQ(Main()->OnHandOffFrame({L"compresspdf", L"late.lst"}), kHandOffRefusedClosing);
 }
 
+// A launch held back by an open box waits for the box to end, not on a timer that would wake the
+// program many times a second, and runs once the box has ended.
+TEST_F(SDlgMainTest, ALaunchHeldBackByABoxWaitsWithoutATimerAndRunsWhenTheBoxEnds) {
+    testing_support::ScopedVirtualClock clock;
+    ASSERT_TRUE(Main()->IsReady());
+    const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+    fs::create_directories(folder);
+    std::ofstream(folder / "held.lst") << "x";
+    size_t armedBefore = 0, armedWhileHeld = 0, heldInside = 0;
+    int shown = 0;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        // The launch's own load shows boxes later: the close question is the first.
+        if (++shown > 1) return 2;
+        win32::PumpPending();
+        armedBefore = clock->ArmedTimers();
+        EXPECT_EQ(Main()->OnHandOffFrame({L"compresspdf", L"held.lst"}), kHandOffTaken);
+        win32::PumpPending();
+        armedWhileHeld = clock->ArmedTimers();
+        heldInside = Main()->GetPendingArgs().size();
+        return 2;
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(heldInside, 1u);
+    EXPECT_EQ(armedWhileHeld, armedBefore);
+    win32::PumpPending();
+    EXPECT_TRUE(Main()->GetPendingArgs().empty());
+}
+
 // Launches answered as taken while the close question waits, and the close then confirmed: the
 // work folders go, but the lists those launches wait with stay, whole, for the next start to
 // hand to their pages, as after a kill.
