@@ -520,7 +520,7 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
 
 }  // namespace
 
-const std::string& ProcessScratchDir() {
+std::string ProcessScratchDir() {
     ScratchState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     EnsureProcessFolder(state);
@@ -767,7 +767,7 @@ bool RemoveTree(const std::string& path) {
     const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : bare.substr(0, slash);
     const ScopedFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (!parent.valid()) return false;
+    if (!parent.valid()) return errno == ENOENT;
     if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     (void)RemoveEntryAt(parent.get(), leaf.c_str(), st.st_dev);
     return ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;

@@ -24,8 +24,8 @@ std::string ScratchRoot();
 // This process's folder, made 0700 and locked on first use; removed at the process's normal end.
 // It is held open from then on: listed, emptied and removed only through that, and made anew when
 // its path no longer leads to it. Empty when it could not be made; callers then fall back to
-// their own place.
-const std::string& ProcessScratchDir();
+// their own place. A copy: the folder may move to RuntimeDir() meanwhile (RecordHiddenOutput).
+std::string ProcessScratchDir();
 
 // Notes a hidden temporary output this process has just created outside its scratch folder
 // (beside a final output), open as `file`, with one appended line in the scratch folder: its device,
