@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "FileApi.h"
+#include "FolderTree.h"
 #include "IFoundationUi.h"
 #include "OutputNaming.h"
 #include "PathParts.h"
@@ -336,37 +337,6 @@ int DriveTypeOf(const std::string& device, const std::string& type,
     return kDriveUnknown;
 }
 
-// Removes one entry below `parentFd` without following links. Folders on another file system
-// (a mount inside the tree) are left alone and make the result false.
-bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev);
-
-bool ClearFolderAt(int folderFd, dev_t treeDev) {
-    ScopedDir dir(::fdopendir(folderFd));
-    if (!dir) {
-        ::close(folderFd);
-        return false;
-    }
-    bool ok = true;
-    const int fd = ::dirfd(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        ok = RemoveEntryAt(fd, entry->d_name, treeDev) && ok;
-    }
-    return ok;
-}
-
-bool RemoveEntryAt(int parentFd, const char* name, dev_t treeDev) {
-    struct stat st {};
-    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT;
-    if (st.st_dev != treeDev) return false;
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool cleared = ClearFolderAt(fd, treeDev);
-    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && cleared;
-}
-
 }  // namespace
 
 void ListFilesRecursive(const wchar_t* path, std::vector<std::wstring>& out) {
@@ -494,7 +464,7 @@ bool DeleteFolder(SStringW path) {
     if (std::filesystem::canonical(native, ec) == "/") return false;
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool cleared = ClearFolderAt(fd, st.st_dev);
+    const bool cleared = win32::ClearFolderAt(fd, st.st_dev);
     return ::rmdir(native.c_str()) == 0 && cleared;
 }
 

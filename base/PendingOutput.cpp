@@ -12,6 +12,7 @@
 #include <set>
 
 #include "DescriptorPath.h"
+#include "NoReplaceRename.h"
 #include "OutputNaming.h"
 #include "PathSep.h"
 #include "ProcessScratch.h"
@@ -68,18 +69,6 @@ std::wstring TempNameFor(const std::wstring& finalPath) {
 
 std::string LeafOf(const std::wstring& path) { return ToUtf8(path.substr(path.rfind(kPathSep) + 1)); }
 
-// A file system without RENAME_NOREPLACE (some network and FUSE ones) gets a check and a
-// plain rename: the name is claimed here, so only another program could race it.
-bool MoveWithoutReplacing(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    struct stat st {};
-    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
-}
 
 // File systems without hard links (FAT, exFAT, some FUSE ones) and a missing /proc.
 bool LinkUnsupported(int err) {
@@ -185,7 +174,7 @@ bool PendingOutput::LinkUnderFinalName() const {
         errno = ENOENT;
         return false;
     }
-    return MoveWithoutReplacing(m_folderFd.get(), LeafOf(m_temp), finalLeaf);
+    return win32::RenameNoReplace(m_folderFd.get(), LeafOf(m_temp).c_str(), m_folderFd.get(), finalLeaf.c_str());
 }
 
 // The hidden name is linked, and the link kept only when it is the file that was made: a name
@@ -198,7 +187,9 @@ bool PendingOutput::LinkSealedFile() const {
     }
     if (::linkat(m_folderFd.get(), LeafOf(m_temp).c_str(), m_folderFd.get(), finalLeaf.c_str(), 0) != 0) {
         if (!LinkUnsupported(errno)) return false;
-        if (!MoveWithoutReplacing(m_folderFd.get(), LeafOf(m_temp), finalLeaf)) return false;
+        if (!win32::RenameNoReplace(m_folderFd.get(), LeafOf(m_temp).c_str(), m_folderFd.get(), finalLeaf.c_str())) {
+            return false;
+        }
     }
     struct stat st {};
     if (::fstatat(m_folderFd.get(), finalLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_device &&

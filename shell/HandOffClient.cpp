@@ -15,6 +15,7 @@
 
 #include "DataHome.h"
 #include "HandOffFrames.h"
+#include "NoReplaceRename.h"
 #include "RuntimeDir.h"
 #include "Utf.h"
 
@@ -89,7 +90,7 @@ bool SendAll(int fd, const std::string& bytes) {
 }
 
 bool MoveNoReplace(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return win32::RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 // Moves `from` to a fresh hidden name of this process in `folder`: the new path, or empty with

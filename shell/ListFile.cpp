@@ -14,6 +14,8 @@
 #include <unordered_set>
 
 #include "CBase64Ex.h"
+#include "FileOps.h"
+#include "NoReplaceRename.h"
 #include "ProgramFolders.h"
 #include "ScopedDir.h"
 #include "Utf.h"
@@ -173,7 +175,7 @@ std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name, 
         const std::wstring own =
             kTakenPrefix + std::to_wstring(::getpid()) + L"-" + std::to_wstring(++taken) + page + kTakenSuffix;
         // Moved, not copied: the launch's list is complete when it starts, and a rename is atomic.
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str(), RENAME_NOREPLACE) == 0) {
+        if (win32::RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, NativePath(folder, own).c_str())) {
             return own;
         }
         if (errno != EEXIST) return {};
@@ -206,6 +208,27 @@ std::vector<std::vector<std::wstring>> TakeAbandonedLaunches(const std::wstring&
         if (!own.empty()) launches.push_back({taken.word, std::move(own)});
     }
     return launches;
+}
+
+void ClearListFolderKeepingLaunches(const std::wstring& folder) {
+    if (folder.empty()) return;
+    const std::string native = win32::PathToNative(folder);
+    std::vector<std::wstring> names;
+    if (win32::ScopedDir dir{::opendir(native.c_str())}) {
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(win32::DecodeUtf8(name));
+        }
+    }
+    for (const std::wstring& name : names) {
+        TakenName taken;
+        struct stat st {};
+        if (ParseTakenName(name, taken) && ::lstat(NativePath(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            continue;
+        }
+        (void)DeleteFolder(SStringW((folder + name).c_str()));
+    }
+    (void)::rmdir(native.c_str());
 }
 
 void DeleteListFile(const std::wstring& folder, const std::wstring& name) {

@@ -43,6 +43,10 @@ std::wstring TakeListFile(const std::wstring& folder, const std::wstring& name, 
 // they were taken: their launches, a page word and a list name each. One whose name gives no page
 // is deleted. Lists of processes still running are left alone.
 std::vector<std::vector<std::wstring>> TakeAbandonedLaunches(const std::wstring& folder);
+// Empties the temporary folder `folder` (ending in '/') but for the lists taken for launches
+// (TakeListFile's names): a clean close leaves them for the next start, as a kill does. The
+// folder itself goes once nothing is left in it.
+void ClearListFolderKeepingLaunches(const std::wstring& folder);
 // Deletes the list file `name` in `folder` unread (arguments replaced before they were
 // processed). Nothing for names that are not plain, or for folders.
 void DeleteListFile(const std::wstring& folder, const std::wstring& name);

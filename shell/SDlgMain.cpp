@@ -278,7 +278,8 @@ void SDlgMain::DeleteWorkFolders() const {
     // An unknown data folder gives no paths: nothing outside it is ever removed.
     if (root.IsEmpty()) return;
     const SStringW data = root + kDataFolderName + L"/";
-    (void)DeleteFolder(data + L"temp/");
+    // Lists of launches taken and not yet loaded stay: the next start hands them to their pages.
+    ClearListFolderKeepingLaunches(std::wstring((data + L"temp/").c_str()));
     (void)DeleteFolder(data + L"tempOffice/");
 }
 
@@ -543,6 +544,7 @@ void SDlgMain::RunModalLoading(SDlgLoadingFiles& dialog) {
     m_pLoadingDlg = &dialog;
     dialog.DoModal(CDlgModalStack::Instance().GetTopOwner());
     m_pLoadingDlg = nullptr;
+    ResumeWaitingLaunches();
 }
 
 IModulePart* SDlgMain::LoadTarget(int id) const {
@@ -560,6 +562,7 @@ void SDlgMain::RetryWaitingLoad() {
     m_loadWaitsForLoader = false;
     // Posted: the earlier loader's end message, posted before it let go, is handled first.
     PostNextLoad();
+    ResumeWaitingLaunches();
 }
 
 void SDlgMain::PostNextLoad() {
@@ -655,15 +658,14 @@ bool SDlgMain::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& l
         lResult = 1;
         return true;
     case WM_TIMER:
-        if (wParam == kLoadRetryTimerId) {
-            RetryWaitingLoad();
-        } else if (wParam == kPendingArgsRetryTimerId) {
-            ProcessPendingArgs();
-        } else {
-            return false;
-        }
+        if (wParam != kLoadRetryTimerId) return false;
+        RetryWaitingLoad();
         lResult = 0;
         return true;
+    case WM_ENABLE:
+        // Enabled again when the last modal dialog ends: launches it held back run now.
+        if (wParam != FALSE) ResumeWaitingLaunches();
+        return false;
     case kMsgLoadFiles:
         lResult = OnLoadFiles(reinterpret_cast<std::vector<std::wstring>*>(wParam), static_cast<int>(lParam));
         return true;

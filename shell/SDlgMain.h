@@ -57,9 +57,6 @@ public:
     // wParam kPendingArgsRaise: a later instance started, raise the window even without files.
     static constexpr UINT kMsgPendingArgs = 1345;
     static constexpr WPARAM kPendingArgsRaise = 1;
-    // While a dialog is open or a load runs, launches wait; this timer looks again.
-    static constexpr UINT_PTR kPendingArgsRetryTimerId = 1345;
-    static constexpr UINT kPendingArgsRetryMs = 100;
     // Launches waiting at most; a launch beyond them is refused, and its launcher says so. A
     // waiting launch holds its two arguments; its list file waits on disk.
     static constexpr size_t kMaxPendingLaunches = 4096;
@@ -197,6 +194,9 @@ private:
     void RaiseWindow();
     // Posts 1345 unless one is already pending.
     void PostPendingArgs();
+    // What held launches back has ended (the last dialog closed, a load ended): posts 1345 when
+    // launches wait. Waiting launches are run from these ends, never looked at on a timer.
+    void ResumeWaitingLaunches();
     // A modal dialog is open or a load is queued or running: launches must wait.
     bool LaunchesMustWait() const;
     // Runs the oldest waiting launch together with every other waiting for its page, as one load;

@@ -40,6 +40,10 @@ void SDlgMain::PostPendingArgs() {
     if (!::PostMessageW(m_hWnd, kMsgPendingArgs, 0, 0)) m_argsPosted = false;
 }
 
+void SDlgMain::ResumeWaitingLaunches() {
+    if (!GetPendingArgs().empty()) PostPendingArgs();
+}
+
 void SDlgMain::RaiseWindow() {
     ShowWindow(SW_SHOWNORMAL);
     BringWindowToFront(m_hWnd);
@@ -82,10 +86,10 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     // Cleared first: a launch that arrives from here on posts again.
     m_argsPosted = false;
     const bool raise = m_raiseRequested.exchange(false) || raiseAlways;
-    // A launch's own question or report is open: the run below it goes on once it closes.
+    // A launch's own question or report is open: the run below it goes on once it closes. Else
+    // the end of the dialog or load that holds them back resumes them (ResumeWaitingLaunches).
     if (m_runningLaunches || LaunchesMustWait()) {
         if (raise) RaiseWindow();
-        if (!m_runningLaunches && !GetPendingArgs().empty()) SetTimer(kPendingArgsRetryTimerId, kPendingArgsRetryMs);
         return;
     }
     bool raised = false;
@@ -96,10 +100,6 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     }
     m_runningLaunches = false;
     if (raise && !raised) RaiseWindow();
-    // The timer's message comes after the posted load's, whose dialog then holds the rest back.
-    if (GetPendingArgs().empty()) {
-        KillTimer(kPendingArgsRetryTimerId);
-    } else {
-        SetTimer(kPendingArgsRetryTimerId, kPendingArgsRetryMs);
-    }
+    // This message comes after the posted load's, whose dialog then holds the rest back.
+    if (loadPosted) ResumeWaitingLaunches();
 }

@@ -11,7 +11,7 @@
 
 GsSourceLink::GsSourceLink(const std::string& source) : m_path(source) {
     if (!NeedsLink(source)) return;
-    const std::string& scratch = win32::ProcessScratchDir();
+    const std::string scratch = win32::ProcessScratchDir();
     if (scratch.empty()) return;
     std::error_code ec;
     const std::string target = std::filesystem::absolute(source, ec).string();

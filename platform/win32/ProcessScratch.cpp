@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -25,6 +24,7 @@
 
 #include "DebugOutput.h"
 #include "DescriptorPath.h"
+#include "FolderTree.h"
 #include "RuntimeDir.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
@@ -42,10 +42,22 @@ constexpr off_t kRecordLimit = off_t{16} << 20;
 // A device, an inode and a path of PATH_MAX bytes, each escaped.
 constexpr size_t kLineLimit = 2 * PATH_MAX + 48;
 
+// A process's folder, held open from the moment it is made: it is filled, listed and removed
+// through these descriptors, never again by its path, so nothing swapped in on the way to it
+// leads there.
+struct HeldFolder {
+    std::string dir;
+    ScopedFd root;    // the folder holding it
+    ScopedFd folder;  // the folder itself
+    ScopedFd lock;
+};
+
 struct ScratchState {
     std::mutex mutex;
     std::string dir;
-    ScopedFd lock;
+    HeldFolder held;
+    bool inRuntime = false;            // under RuntimeDir(): nowhere left to move to
+    std::vector<HeldFolder> retired;   // left when a record could not be written there
     pid_t owner = 0;  // a forked child makes a folder of its own
 };
 
@@ -54,36 +66,91 @@ ScratchState& State() {
     return *state;
 }
 
-bool MakeDirs(const std::string& path) {
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// A folder on the way to the scratch root that another user could rename or replace something
+// in: not this user's or root's, or open to others' writing without the sticky bit.
+bool OthersMayReplaceIn(const struct stat& st) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return true;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
 }
 
-int RemoveEntry(const char* path, const struct stat* /*st*/, int type, struct FTW* /*ftw*/) {
-    if (type == FTW_DP) {
-        ::rmdir(path);
-    } else {
-        ::unlink(path);
-    }
-    return 0;
-}
-
-// A lock that can be taken means the folder's process is gone.
-bool IsAbandoned(const std::string& folder) {
-    ScopedFd fd(::open((folder + "/" + kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) {
-        // No lock file: a process that died while making its folder, or not ours at all.
+// `path`, its links resolved, opened from "/" one level at a time without following a link,
+// while no folder on the way lets another user swap what it leads to; invalid otherwise.
+ScopedFd OpenTrustedFolder(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return ScopedFd();
+    const std::string full = resolved;
+    ScopedFd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t start = 1;;) {
         struct stat st {};
-        return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !S_ISDIR(st.st_mode) || OthersMayReplaceIn(st)) {
+            return ScopedFd();
+        }
+        if (start >= full.size()) return folder;
+        size_t end = full.find('/', start);
+        if (end == std::string::npos) end = full.size();
+        const std::string part = full.substr(start, end - start);
+        start = end + 1;
+        folder = ScopedFd(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
+}
+
+// The folder `name` in `parent`, made 0700 when missing, opened without following a link, and
+// used only while it is private to this user.
+ScopedFd OpenPrivateFolderAt(int parent, const std::string& name) {
+    if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return ScopedFd();
+    ScopedFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !IsPrivateEntry(st)) return ScopedFd();
+    return folder;
+}
+
+// A scratch root, held open.
+struct OpenedRoot {
+    std::string path;
+    ScopedFd fd;
+};
+
+// <cache>/PelloraRODiver/scratch, while the cache folder is one nobody else can swap things in.
+OpenedRoot OpenCacheRoot() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache && cache[0] == '/') {
+        base = cache;
+    } else if (home && home[0] == '/') {
+        base = std::string(home) + "/.cache";
+    }
+    if (base.empty()) return {};
+    // A missing cache folder is made as a user's own would be; a made one is checked as any.
+    for (size_t slash = base.find('/', 1);; slash = base.find('/', slash + 1)) {
+        const std::string partial = base.substr(0, slash);
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return {};
+        if (slash == std::string::npos) break;
+    }
+    const ScopedFd trusted = OpenTrustedFolder(base);
+    if (!trusted.valid()) return {};
+    const ScopedFd ours = OpenPrivateFolderAt(trusted.get(), "PelloraRODiver");
+    if (!ours.valid()) return {};
+    OpenedRoot root{base + "/PelloraRODiver/scratch", OpenPrivateFolderAt(ours.get(), "scratch")};
+    return root.fd.valid() ? std::move(root) : OpenedRoot{};
+}
+
+// RuntimeDir()/scratch.
+OpenedRoot OpenRuntimeRoot() {
+    const std::string runtime = RuntimeDir();
+    if (runtime.empty()) return {};
+    const ScopedFd held(::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!held.valid() || ::fstat(held.get(), &st) != 0 || !IsPrivateEntry(st)) return {};
+    OpenedRoot root{runtime + "/scratch", OpenPrivateFolderAt(held.get(), "scratch")};
+    return root.fd.valid() ? std::move(root) : OpenedRoot{};
+}
+
+// A lock that can be taken means the folder's process is gone; so does a folder without one,
+// of a process that died while making it.
+bool IsAbandoned(int folder) {
+    ScopedFd fd(::openat(folder, kLockName, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return true;
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -226,12 +293,10 @@ void RemoveListedHiddenFolder(const Listed& inFolder) {
 // Hands each complete line of an ended process's record to `take`. The record is read only as
 // a regular file of a bounded size, opened without following a link or blocking, in pieces;
 // anything else in its place is passed over with a line in the log.
-void ReadRecord(const std::string& folder, const char* recordName, const std::function<void(std::string_view)>& take) {
+void ReadRecord(int dir, const std::string& folder, const char* recordName,
+                const std::function<void(std::string_view)>& take) {
     const std::string record = folder + "/" + recordName;
-    const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const ScopedFd fd(dir.valid() ? ::openat(dir.get(), recordName,
-                                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                                  : -1);
+    const ScopedFd fd(::openat(dir, recordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno != ENOENT) LogPassedOver(record, L"cannot be opened as a file");
         return;
@@ -270,12 +335,18 @@ void ReadRecord(const std::string& folder, const char* recordName, const std::fu
 }
 
 // One write of the whole line, straight to the kernel: a kill right after it loses nothing.
-void AppendToRecord(const std::string& dir, const char* recordName, const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> guard(mutex);
-    ScopedFd fd(::open((dir + "/" + recordName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid()) return;
-    (void)!::write(fd.get(), line.data(), line.size());
+// False, errno set, unless all of it is written; a part written is taken back, so that the next
+// line starts a line of its own.
+bool AppendToRecord(int dir, const char* recordName, const std::string& line) {
+    const ScopedFd fd(::openat(dir, recordName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+    const ssize_t written = ::write(fd.get(), line.data(), line.size());
+    if (written == static_cast<ssize_t>(line.size())) return true;
+    const int err = written < 0 ? errno : ENOSPC;
+    if (written > 0) (void)::ftruncate(fd.get(), st.st_size);
+    errno = err;
+    return false;
 }
 
 // The path the kernel knows for an open file, free of links, so that the clean-up can reach it
@@ -312,78 +383,155 @@ bool IsHiddenOutputName(const std::string& name) {
 }
 
 std::string ScratchRoot() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (cache && cache[0] == '/') {
-        base = cache;
-    } else if (home && home[0] == '/') {
-        base = std::string(home) + "/.cache";
-    }
-    // The cache folder may be shared with other users, who could plant folders and records there
-    // naming this user's files: both levels of ours are used only while they are private.
-    if (!base.empty()) {
-        const std::string ours = base + "/PelloraRODiver";
-        const std::string root = ours + "/scratch";
-        if (MakeDirs(root) && IsPrivateFolder(ours) && IsPrivateFolder(root)) return root;
-    }
-    const std::string runtime = RuntimeDir();
-    if (runtime.empty()) return {};
-    const std::string root = runtime + "/scratch";
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    return IsPrivateFolder(root) ? root : std::string();
+    OpenedRoot root = OpenCacheRoot();
+    if (!root.fd.valid()) root = OpenRuntimeRoot();
+    return root.path;
 }
 
-const std::string& ProcessScratchDir() {
-    ScratchState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    struct stat st {};
-    if (!state.dir.empty() && state.owner == ::getpid() && ::lstat(state.dir.c_str(), &st) == 0) return state.dir;
+namespace {
+
+// Empties and removes a held folder through its descriptors; its lock goes last.
+void RemoveHeld(HeldFolder& held) {
+    struct stat st {}, found {};
+    if (held.folder.valid() && ::fstat(held.folder.get(), &st) == 0) {
+        const int copy = ::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) (void)ClearFolderAt(copy, st.st_dev);
+        const std::string name = held.dir.substr(held.dir.rfind('/') + 1);
+        // Only while the name in the root still is this very folder.
+        if (held.root.valid() && ::fstatat(held.root.get(), name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            found.st_dev == st.st_dev && found.st_ino == st.st_ino) {
+            (void)::unlinkat(held.root.get(), name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    held = HeldFolder();
+}
+
+// True while the folder's path still leads to the folder held.
+bool PathStillLeadsThere(const HeldFolder& held) {
+    struct stat byPath {}, byFd {};
+    return held.folder.valid() && ::stat(held.dir.c_str(), &byPath) == 0 && ::fstat(held.folder.get(), &byFd) == 0 &&
+           byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino;
+}
+
+// This process's folder under `root`, made, checked and locked; empty when it cannot be.
+HeldFolder MakeHeldFolder(OpenedRoot root) {
+    HeldFolder held;
+    if (!root.fd.valid()) return held;
+    const std::string name = std::to_string(::getpid());
+    ScopedFd folder = OpenPrivateFolderAt(root.fd.get(), name);
+    if (!folder.valid()) return held;
+    ScopedFd lock(::openat(folder.get(), kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return held;
+    held.dir = root.path + "/" + name;
+    held.root = std::move(root.fd);
+    held.folder = std::move(folder);
+    held.lock = std::move(lock);
+    return held;
+}
+
+// Makes this process's folder when it has none, or none its path still leads to. Under the
+// state's lock.
+void EnsureProcessFolder(ScratchState& state) {
+    if (!state.dir.empty() && state.owner == ::getpid() && PathStillLeadsThere(state.held)) return;
+    if (state.owner == ::getpid()) {
+        RemoveHeld(state.held);
+        for (HeldFolder& retired : state.retired) RemoveHeld(retired);
+    }
+    state.retired.clear();
+    state.held = HeldFolder();
     state.dir.clear();
-    state.lock.Reset();
-    const std::string root = ScratchRoot();
-    if (root.empty()) return state.dir;
-    const std::string dir = root + "/" + std::to_string(::getpid());
-    if (!MakeDirs(dir)) return state.dir;
-    ScopedFd lock(::open((dir + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return state.dir;
-    state.lock = std::move(lock);
-    state.dir = dir;
+    state.inRuntime = false;
+    HeldFolder held = MakeHeldFolder(OpenCacheRoot());
+    if (!held.folder.valid()) {
+        held = MakeHeldFolder(OpenRuntimeRoot());
+        state.inRuntime = true;
+    }
+    if (!held.folder.valid()) return;
+    state.held = std::move(held);
+    state.dir = state.held.dir;
     state.owner = ::getpid();
     // Any normal end removes it, also of programs that never call RemoveProcessScratch.
     static const bool registered = std::atexit(RemoveProcessScratch) == 0;
     (void)registered;
+}
+
+// Appends `line` to this process's record `recordName`. A folder whose record cannot be written
+// (a full disk, a file system refusing the write) is left for one under RuntimeDir(), kept until
+// the end so that what it lists stays listed. False, errno set, when no record takes the line.
+bool AppendToOwnRecord(const char* recordName, const std::string& line) {
+    ScratchState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    EnsureProcessFolder(state);
+    if (state.dir.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (AppendToRecord(state.held.folder.get(), recordName, line)) return true;
+    const int err = errno;
+    HeldFolder moved = state.inRuntime ? HeldFolder() : MakeHeldFolder(OpenRuntimeRoot());
+    if (!moved.folder.valid() || !AppendToRecord(moved.folder.get(), recordName, line)) {
+        errno = err;
+        return false;
+    }
+    OutputDebugStringW((L"Warning:scratch moves to " + DecodeUtf8(moved.dir) + L": its record could not be written\n").c_str());
+    state.retired.push_back(std::move(state.held));
+    state.held = std::move(moved);
+    state.dir = state.held.dir;
+    state.inRuntime = true;
+    return true;
+}
+
+// Removes the folders under `root` whose process is gone, after what their records list;
+// adds the folders they list as made to `madeFolders`. Returns how many went.
+int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
+    if (!root.fd.valid()) return 0;
+    const int copy = ::openat(root.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ScopedDir dir(copy >= 0 ? ::fdopendir(copy) : nullptr);
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return 0;
+    }
+    const std::string own = std::to_string(::getpid());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == own) continue;
+        const std::string path = root.path + "/" + name;
+        const ScopedFd folder(::openat(root.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !IsPrivateEntry(st)) {
+            LogPassedOver(path, L"not a private folder of this user");
+            continue;
+        }
+        if (!IsAbandoned(folder.get())) continue;
+        ReadRecord(folder.get(), path, kHiddenOutputList, [](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
+        });
+        ReadRecord(folder.get(), path, kHiddenFolderList, [](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedHiddenFolder(*listed);
+        });
+        ReadRecord(folder.get(), path, kMadeFolderList, [&madeFolders](std::string_view line) {
+            if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
+        });
+        if (RemoveEntryAt(root.fd.get(), name.c_str(), st.st_dev)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+std::string ProcessScratchDir() {
+    ScratchState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    EnsureProcessFolder(state);
     return state.dir;
 }
 
 int RemoveStaleScratch() {
-    const std::string root = ScratchRoot();
-    if (root.empty()) return 0;
-    ScopedDir dir(::opendir(root.c_str()));
-    if (!dir) return 0;
-    const std::string own = std::to_string(::getpid());
-    int removed = 0;
     std::vector<Listed> madeFolders;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == own) continue;
-        const std::string folder = root + "/" + name;
-        if (!IsPrivateFolder(folder)) {
-            LogPassedOver(folder, L"not a private folder of this user");
-            continue;
-        }
-        if (!IsAbandoned(folder)) continue;
-        ReadRecord(folder, kHiddenOutputList, [](std::string_view line) {
-            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
-        });
-        ReadRecord(folder, kHiddenFolderList, [](std::string_view line) {
-            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedHiddenFolder(*listed);
-        });
-        ReadRecord(folder, kMadeFolderList, [&madeFolders](std::string_view line) {
-            if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
-        });
-        if (RemoveTree(folder)) ++removed;
-    }
+    // A process that had to move its scratch left folders under both roots.
+    int removed = RemoveStaleUnder(OpenCacheRoot(), madeFolders);
+    removed += RemoveStaleUnder(OpenRuntimeRoot(), madeFolders);
     // After every ended process's hidden outputs, and a folder made inside another before that
     // one, so that each can be empty by its turn.
     std::stable_sort(madeFolders.begin(), madeFolders.end(),
@@ -394,37 +542,39 @@ int RemoveStaleScratch() {
 
 namespace {
 
-void ListHiddenOutput(const std::string& path, const std::string& known, int file) {
-    const std::string& dir = ProcessScratchDir();
+bool ListHiddenOutput(const std::string& path, const std::string& known, int file) {
+    const std::string dir = ProcessScratchDir();
     struct stat st {};
-    if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return;
+    if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return true;
     // What lies in the scratch folder goes with it.
-    if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return;
-    AppendToRecord(dir, kHiddenOutputList, ListingLine(st, known));
+    if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return true;
+    return AppendToOwnRecord(kHiddenOutputList, ListingLine(st, known));
 }
 
 }  // namespace
 
-void RecordHiddenOutput(const std::string& path, int file) { ListHiddenOutput(path, PathOfOpenFile(path, file), file); }
-
-void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
-    const std::string known = PathOfOpenFile(std::string(), folder);
-    if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return;
-    const std::string path = JoinPath(known, leaf);
-    ListHiddenOutput(path, path, file);
+bool RecordHiddenOutput(const std::string& path, int file) {
+    return ListHiddenOutput(path, PathOfOpenFile(path, file), file);
 }
 
-void RecordMadeFolder(const std::string& path) {
+bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
+    const std::string known = PathOfOpenFile(std::string(), folder);
+    if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return true;
+    const std::string path = JoinPath(known, leaf);
+    return ListHiddenOutput(path, path, file);
+}
+
+bool RecordMadeFolder(const std::string& path) {
     std::string bare = path;
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-    const std::string& dir = ProcessScratchDir();
-    if (dir.empty() || bare.empty()) return;
+    const std::string dir = ProcessScratchDir();
+    if (dir.empty() || bare.empty()) return true;
     const ScopedFd folder(::open(bare.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return;
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return true;
     const std::string known = PathOfOpenFile(bare, folder.get());
-    if (known.rfind(dir + "/", 0) == 0 || known == dir) return;
-    AppendToRecord(dir, kMadeFolderList, ListingLine(st, known));
+    if (known.rfind(dir + "/", 0) == 0 || known == dir) return true;
+    return AppendToOwnRecord(kMadeFolderList, ListingLine(st, known));
 }
 
 namespace {
@@ -473,8 +623,20 @@ FolderMade FoundOrFailed(int parent, const std::string& leaf) {
     return FolderMade::kFailed;
 }
 
+// Makes the folder `leaf` in `parent`, closed to others' writing whatever the umask: a folder of
+// ours that anyone may fill is not one we go on to write into.
+bool MakeClosedFolder(int parent, const std::string& leaf) {
+    if (::mkdirat(parent, leaf.c_str(), 0777) != 0) return false;
+    const ScopedFd made(::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (made.valid() && ::fstat(made.get(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        (void)::fchmod(made.get(), st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
+    }
+    return true;
+}
+
 FolderMade MakeUnlisted(int parent, const std::string& leaf) {
-    if (::mkdirat(parent, leaf.c_str(), 0777) == 0) return FolderMade::kMade;
+    if (MakeClosedFolder(parent, leaf)) return FolderMade::kMade;
     return errno == EEXIST ? FoundOrFailed(parent, leaf) : FolderMade::kFailed;
 }
 
@@ -483,7 +645,8 @@ FolderMade MakeUnlisted(int parent, const std::string& leaf) {
 ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) {
     ScopedFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (fd.valid()) {
-        RecordHiddenOutputBeforeNaming(folder, leaf, fd.get());
+        // Unlisted, it is never named: it goes with its descriptor.
+        if (!RecordHiddenOutputBeforeNaming(folder, leaf, fd.get())) return ScopedFd();
         StepDone("file listed");
         if (::linkat(AT_FDCWD, DescriptorPath(fd.get()).c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             StepDone("file named");
@@ -493,7 +656,12 @@ ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) 
     }
     fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!fd.valid()) return fd;
-    RecordHiddenOutputBeforeNaming(folder, leaf, fd.get());
+    if (!RecordHiddenOutputBeforeNaming(folder, leaf, fd.get())) {
+        const int err = errno;
+        (void)::unlinkat(folder, leaf.c_str(), 0);
+        errno = err;
+        return ScopedFd();
+    }
     StepDone("file named");
     return fd;
 }
@@ -520,7 +688,7 @@ FolderMade MakeListedFolder(const std::string& path) {
     struct stat held {}, st {};
     if (!parent.valid() || ::fstat(parent.get(), &held) != 0) return FolderMade::kFailed;
     if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FoundOrFailed(parent.get(), leaf);
-    const std::string& scratch = ProcessScratchDir();
+    const std::string scratch = ProcessScratchDir();
     const std::string known = PathOfOpenFile(std::string(), parent.get());
     if (scratch.empty() || known.empty()) return MakeUnlisted(parent.get(), leaf);
 
@@ -530,17 +698,19 @@ FolderMade MakeListedFolder(const std::string& path) {
         const std::string candidate = HiddenFolderLeaf(leaf);
         // Only a name that nothing holds is listed: the clean-up takes what stands under it.
         if (::fstatat(parent.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-        AppendToRecord(scratch, kHiddenFolderList, ListingLine(held, JoinPath(known, candidate)));
+        if (!AppendToOwnRecord(kHiddenFolderList, ListingLine(held, JoinPath(known, candidate)))) {
+            return FolderMade::kFailed;
+        }
         StepDone("hidden folder listed");
-        if (::mkdirat(parent.get(), candidate.c_str(), 0777) == 0) {
+        if (MakeClosedFolder(parent.get(), candidate)) {
             hidden = candidate;
         } else if (errno != EEXIST) {
             return FolderMade::kFailed;
         }
     }
     StepDone("hidden folder made");
-    if (::fstatat(parent.get(), hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        AppendToRecord(scratch, kMadeFolderList, ListingLine(st, JoinPath(known, leaf)));
+    if (::fstatat(parent.get(), hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        AppendToOwnRecord(kMadeFolderList, ListingLine(st, JoinPath(known, leaf)))) {
         StepDone("folder listed");
         if (::renameat2(parent.get(), hidden.c_str(), parent.get(), leaf.c_str(), RENAME_NOREPLACE) == 0) {
             StepDone("folder named");
@@ -556,7 +726,12 @@ FolderMade MakeListedFolder(const std::string& path) {
         return FolderMade::kFailed;
     }
     const FolderMade made = MakeUnlisted(parent.get(), leaf);
-    if (made == FolderMade::kMade) RecordMadeFolder(JoinPath(known, leaf));
+    if (made == FolderMade::kMade && !RecordMadeFolder(JoinPath(known, leaf))) {
+        const int recordErr = errno;
+        (void)::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR);
+        errno = recordErr;
+        return FolderMade::kFailed;
+    }
     return made;
 }
 
@@ -577,16 +752,25 @@ void RemoveProcessScratch() {
     ScratchState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     if (state.dir.empty() || state.owner != ::getpid()) return;
-    RemoveTree(state.dir);
+    RemoveHeld(state.held);
+    for (HeldFolder& retired : state.retired) RemoveHeld(retired);
+    state.retired.clear();
     state.dir.clear();
-    state.lock.Reset();
 }
 
 bool RemoveTree(const std::string& path) {
-    if (path.empty() || path == "/") return false;
-    ::nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    const size_t slash = bare.rfind('/');
+    const std::string leaf = slash == std::string::npos ? bare : bare.substr(slash + 1);
+    if (leaf.empty() || leaf == "/" || leaf == "." || leaf == "..") return false;
+    const std::string parentPath = slash == std::string::npos ? "." : slash == 0 ? "/" : bare.substr(0, slash);
+    const ScopedFd parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (!parent.valid()) return errno == ENOENT;
+    if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    (void)RemoveEntryAt(parent.get(), leaf.c_str(), st.st_dev);
+    return ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 }  // namespace win32

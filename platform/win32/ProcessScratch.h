@@ -16,25 +16,30 @@ namespace win32 {
 
 // The folder holding every process's scratch folder: $XDG_CACHE_HOME (when absolute), else
 // ~/.cache, then PelloraRODiver/scratch, both made 0700 when missing and used only while they are
-// private folders (RuntimeDir's test); else RuntimeDir()/scratch. Empty when none passes.
+// private folders (RuntimeDir's test) and no folder on the way to them lets another user rename
+// or replace what it holds (another user's, or open to others' writing without the sticky bit);
+// else RuntimeDir()/scratch. Empty when none passes.
 std::string ScratchRoot();
 
-// This process's folder, made 0700 (with its parents) and locked on first use; removed at the
-// process's normal end. Empty when it could not be made; callers then fall back to their own
-// place.
-const std::string& ProcessScratchDir();
+// This process's folder, made 0700 and locked on first use; removed at the process's normal end.
+// It is held open from then on: listed, emptied and removed only through that, and made anew when
+// its path no longer leads to it. Empty when it could not be made; callers then fall back to
+// their own place. A copy: the folder may move to RuntimeDir() meanwhile (RecordHiddenOutput).
+std::string ProcessScratchDir();
 
 // Notes a hidden temporary output this process has just created outside its scratch folder
 // (beside a final output), open as `file`, with one appended line in the scratch folder: its device,
 // inode and path, so that a start after a kill or crash can remove that very file. Nothing is
-// noted when there is no scratch folder. Any thread.
-void RecordHiddenOutput(const std::string& path, int file);
+// noted when there is no scratch folder. False, errno set, when the line could not be written
+// (a full disk, a file system refusing it) even in a scratch folder under RuntimeDir(), to which
+// the process's scratch then moves. Any thread.
+bool RecordHiddenOutput(const std::string& path, int file);
 
 // The same for a file made without a name (O_TMPFILE), open as `file`, that is about to be named
 // `leaf` in `folder`: listed before it has the name, so that a kill at any moment leaves it
 // either unnamed (gone with the process) or listed. A listing for a file that never got its name
-// names a random hidden name that nobody was shown. Any thread.
-void RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file);
+// names a random hidden name that nobody was shown. False as for RecordHiddenOutput. Any thread.
+bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file);
 
 // The file in a scratch folder that lists its process's hidden outputs, a line each:
 // "<device> <inode> <path>", the path with backslashes and line breaks escaped.
@@ -43,8 +48,9 @@ inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 // Notes a folder this process has just made for its outputs (outside its scratch folder), with
 // one appended line in the scratch folder as for a hidden output, so that a start after a kill
 // or crash can remove it while it still is that folder and empty. Nothing is noted when there is
-// no scratch folder or `path` is no folder reached without a link. Any thread.
-void RecordMadeFolder(const std::string& path);
+// no scratch folder or `path` is no folder reached without a link. False as for
+// RecordHiddenOutput. Any thread.
+bool RecordMadeFolder(const std::string& path);
 
 // The file in a scratch folder that lists the folders its process made, in kHiddenOutputList's
 // form.
@@ -94,8 +100,9 @@ bool IsHiddenOutputName(const std::string& name);
 // user's, one of our hidden names, and empty). Then the folders they listed as made go,
 // innermost first, each only while it still is the folder made (same device and inode, this
 // user's, reached without a link) and is empty. A record that is no regular file of bounded size is passed over with a line in the
-// log, as is a folder or record that is not private to this user. Returns how many scratch
-// folders were removed.
+// log, as is a folder or record that is not private to this user. Both roots are seen to: the
+// cache one and RuntimeDir()'s, where a process whose record could not be written moved.
+// Returns how many scratch folders were removed.
 int RemoveStaleScratch();
 
 // Removes this process's folder and everything in it; the next use makes it anew.

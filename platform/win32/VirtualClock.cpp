@@ -48,6 +48,11 @@ void VirtualClock::Disarm(uint64_t token) {
     m_timers.erase(token);
 }
 
+size_t VirtualClock::ArmedTimers() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timers.size();
+}
+
 bool VirtualClock::NextDeadline(ULONGLONG* due) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_timers.empty()) return false;

@@ -33,6 +33,8 @@ public:
     // Called when an idle GetMessageW waited `limitMs` of real time with no deadline; the
     // default prints a line and aborts, so a hung test fails instead of hanging.
     void SetStallHandler(StallHandler handler, DWORD limitMs = 10000);
+    // How many timers are armed: what would wake a thread waiting for nothing else.
+    size_t ArmedTimers() const;
 
 private:
     struct Timer {

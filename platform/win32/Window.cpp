@@ -512,10 +512,15 @@ BOOL IsZoomed(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::zoomed); }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool wasDisabled = false;
+    bool changed = false;
     WriteOwned(hwnd, [&](WindowRecord& r) {
         wasDisabled = !r.enabled;
+        changed = r.enabled != (enable != FALSE);
         r.enabled = enable != FALSE;
     });
+    // As on Windows, the window hears of a change: a window waiting for its dialogs to end
+    // needs no timer to look.
+    if (changed) SendMessageW(hwnd, WM_ENABLE, enable != FALSE ? TRUE : FALSE, 0);
     return wasDisabled ? TRUE : FALSE;
 }
 

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,8 +112,9 @@ class ProcessScratchTest : public ::testing::Test {
 protected:
     void TearDown() override { win32::RemoveProcessScratch(); }
 
-    TempDir m_cache;
+    TempDir m_cache, m_runtime;
     ScopedEnv m_env{"XDG_CACHE_HOME", m_cache.path().string()};
+    ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.path().string()};
 };
 
 TEST_F(ProcessScratchTest, OwnFolderIsNamedByPidPrivateAndGoesAway) {
@@ -634,7 +637,144 @@ TEST_F(ProcessScratchTest, MakingAFolderTellsWhetherItMadeItFoundOneOrCouldNot) 
     ASSERT_EQ(::stat((out.path() / "new").c_str(), &st), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask & ~022);
+}
+
+// The program's own folders for outputs are closed to others' writing under any umask: one that
+// anybody may fill is refused as an output folder, so made open it would fail every file.
+TEST_F(ProcessScratchTest, FoldersMadeForOutputsAreClosedToOthersWhateverTheUmask) {
+    TempDir out;
+    struct UmaskGuard {
+        mode_t old = ::umask(0);
+        ~UmaskGuard() { ::umask(old); }
+    } openUmask;
+    for (const char* name : {"made", "made/inner"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(win32::MakeListedFolder((out.path() / name).string()), win32::FolderMade::kMade);
+        struct stat st {};
+        ASSERT_EQ(::lstat((out.path() / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+}
+
+// Another user who may write into the cache folder (no sticky bit) renames the program's folder
+// away and puts a link to a tree of the user's in its place, over and over, while the program
+// makes, uses and removes its scratch and cleans up after ended processes: nothing in that tree
+// is ever removed. Also when the cache folder is private and the swap comes from elsewhere, the
+// removal goes only through the folder held open.
+TEST_F(ProcessScratchTest, ASwappedScratchFolderNeverLeadsTheCleanUpOutside) {
+    const struct {
+        const char* name;
+        fs::perms cacheMode;
+    } kCases[] = {{"cache folder open to all", fs::perms::all}, {"private cache folder", fs::perms::owner_all}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir cache, victim;
+        const ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        fs::permissions(cache.path(), c.cacheMode);
+        // The user's files where a followed link would lead the clean-up: this process's folder
+        // and an ended one's.
+        std::vector<fs::path> files;
+        for (const std::string& folder : {std::to_string(::getpid()), std::string("4242")}) {
+            for (int i = 0; i < 20; ++i) {
+                files.push_back(victim.WriteFile("scratch/" + folder + "/mine" + std::to_string(i) + ".jpg", "mine"));
+            }
+            fs::permissions(victim.path() / "scratch" / folder, fs::perms::owner_all);
+        }
+        fs::permissions(victim.path() / "scratch", fs::perms::owner_all);
+        const fs::path ours = cache.path() / "PelloraRODiver";
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            for (int n = 0; !stop; ++n) {
+                const fs::path away = cache.path() / ("away" + std::to_string(n));
+                if (::rename(ours.c_str(), away.c_str()) != 0) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                (void)::symlink(victim.path().c_str(), ours.c_str());
+                std::this_thread::yield();
+                (void)::unlink(ours.c_str());
+                (void)::rename(away.c_str(), ours.c_str());
+            }
+        });
+        for (int round = 0; round < 200; ++round) {
+            const std::string dir = win32::ProcessScratchDir();
+            if (!dir.empty()) std::ofstream(dir + "/page.tmp") << "scratch";
+            win32::RemoveProcessScratch();
+            (void)win32::RemoveStaleScratch();
+        }
+        stop = true;
+        swapper.join();
+        for (const fs::path& file : files) EXPECT_TRUE(fs::exists(file)) << file;
+        win32::RemoveProcessScratch();
+    }
+}
+
+// The scratch of a cache folder that another user may write into without the sticky bit, or
+// that is another user's, goes to the runtime folder instead.
+TEST_F(ProcessScratchTest, ACacheFolderOthersCanSwapThingsInIsNotUsed) {
+    const struct {
+        const char* name;
+        fs::perms mode;
+        bool used;
+    } kCases[] = {
+        {"private", fs::perms::owner_all, true},
+        {"open to all with the sticky bit", fs::perms::all | fs::perms::sticky_bit, true},
+        {"open to all", fs::perms::all, false},
+        {"open to the group", fs::perms::owner_all | fs::perms::group_all, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir cache;
+        const fs::path base = cache.path() / "cache";
+        fs::create_directory(base);
+        const ScopedEnv cacheHome("XDG_CACHE_HOME", base.string());
+        fs::permissions(base, c.mode);
+        const fs::path root = c.used ? base / "PelloraRODiver" / "scratch" : m_runtime.path() / "scratch";
+        EXPECT_EQ(win32::ScratchRoot(), root.string());
+        EXPECT_EQ(win32::ProcessScratchDir(), (root / std::to_string(::getpid())).string());
+        win32::RemoveProcessScratch();
+        // A folder on the way counts as the cache folder itself.
+        if (c.used) continue;
+        fs::permissions(base, fs::perms::owner_all);
+        fs::permissions(cache.path(), c.mode);
+        EXPECT_EQ(win32::ScratchRoot(), (m_runtime.path() / "scratch").string());
+    }
+}
+
+// A hidden output or folder is made only once its record line is written: where no record can
+// be written (a full disk, a file system refusing the write), nothing is made, and a kill leaves
+// nothing for the next start to miss.
+TEST_F(ProcessScratchTest, NothingIsMadeThatCouldNotBeListed) {
+    TempDir out;
+    ASSERT_NO_FATAL_FAILURE(RunInAKilledProcess([&out] {
+        (void)win32::ProcessScratchDir();
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(1);
+        errno = 0;
+        const win32::ScopedFd file = win32::MakeListedHiddenFile((out.path() / ".out.AbCd1234.pdf").string(), 0600);
+        if (file.valid() || errno != EFBIG) _exit(2);
+        if (win32::MakeListedFolder((out.path() / "made").string()) != win32::FolderMade::kFailed) _exit(3);
+    }));
+    (void)win32::RemoveStaleScratch();
+    EXPECT_EQ(EntriesUnder(out.path()), std::vector<std::string>{});
+}
+
+// A scratch folder whose record cannot be written leaves its place to one in the runtime folder,
+// where the hidden output is listed: the next start after a kill removes it.
+TEST_F(ProcessScratchTest, ARecordThatCannotBeWrittenMovesTheScratchToTheRuntimeFolder) {
+    TempDir out;
+    ASSERT_NO_FATAL_FAILURE(RunInAKilledProcess([&out] {
+        const std::string first = win32::ProcessScratchDir();
+        // A folder where the record should be: every write to it fails.
+        if (::mkdir((first + "/" + win32::kHiddenOutputList).c_str(), 0700) != 0) _exit(1);
+        const win32::ScopedFd file = win32::MakeListedHiddenFile((out.path() / ".out.AbCd1234.pdf").string(), 0600);
+        if (!file.valid()) _exit(2);
+        if (win32::ProcessScratchDir() == first) _exit(3);
+    }));
+    EXPECT_EQ(win32::RemoveStaleScratch(), 2);
+    EXPECT_EQ(EntriesUnder(out.path()), std::vector<std::string>{});
 }
 
 // A hidden folder a killed process was making goes only while it is one: in the very folder

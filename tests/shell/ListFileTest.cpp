@@ -13,6 +13,7 @@
 
 #include "CBase64Ex.h"
 #include "ListFileLine.h"
+#include "NoReplaceRenameSwitch.h"
 #include "TempDir.h"
 #include "Utf.h"
 
@@ -167,6 +168,24 @@ TEST_F(ListFileReadTest, ATakenListCarriesItsPageWordAndOnlyARegularFileIsTaken)
     }
     EXPECT_TRUE(fs::is_fifo(m_temp.path() / "fifo"));
     EXPECT_TRUE(fs::is_symlink(m_temp.path() / "link"));
+}
+
+// Where the file system has no no-replace rename (FAT), a list is taken all the same, whole, and
+// a hand-off's own move takes it too; nothing that bears the new name is replaced.
+TEST_F(ListFileReadTest, AListIsTakenWhereTheFileSystemHasNoNoReplaceRename) {
+    const testing_support::NoReplaceRenameUnsupported fat;
+    m_temp.WriteFile("a.lst", Line(L"/a.pdf"));
+    const std::wstring taken = TakeListFile(Folder(), L"a.lst", L"compresspdf");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_FALSE(fs::exists(m_temp.path() / "a.lst"));
+    EXPECT_EQ(TempDir::ReadFile(m_temp.path() / win32::EncodeUtf8(taken)), Line(L"/a.pdf"));
+    DeleteListFile(Folder(), taken);
+    // An abandoned list is taken again the same way.
+    m_temp.WriteFile(".launch-999999999-1-pdf2image.lst", Line(L"/b.pdf"));
+    const std::vector<std::vector<std::wstring>> again = TakeAbandonedLaunches(Folder());
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0][0], L"pdf2image");
+    EXPECT_EQ(TempDir::ReadFile(m_temp.path() / win32::EncodeUtf8(again[0][1])), Line(L"/b.pdf"));
 }
 
 // Lists taken by a process that is gone go to their pages again, in the order they were taken;

@@ -151,7 +151,11 @@ TEST_F(SDlgMainLoadingTest, LaunchesDuringADialogWaitForItAndRunInOrder) {
     EXPECT_EQ(asksInside, 0u);
 
     LoadingModule* pdf = Module(CModuleRegistry::kPdfCompress);
-    for (int i = 0; i < 100 && pdf->accepted.size() < 2; ++i) clock->Advance(100);
+    // The question's end resumes the launches with a posted message; the loads then take time.
+    for (int i = 0; i < 100 && pdf->accepted.size() < 2; ++i) {
+        win32::PumpPending();
+        clock->Advance(100);
+    }
     EXPECT_EQ(pdf->accepted, pdfs);
     EXPECT_EQ(Module(CModuleRegistry::kPdfToImage)->confirmTitles, std::vector<std::wstring>{L"PDF压缩"});
     // The lists are read before the page they leave is asked, then handed over.
@@ -202,7 +206,10 @@ TEST_F(SDlgMainLoadingTest, LaunchesReusingOneListNameJoinOneLoadAndLoseNothing)
     EXPECT_EQ(nameFree, std::vector<bool>(3, true));
 
     LoadingModule* pdf = Module(CModuleRegistry::kPdfCompress);
-    for (int i = 0; i < 100 && failedDialogs.empty(); ++i) clock->Advance(100);
+    for (int i = 0; i < 100 && failedDialogs.empty(); ++i) {
+        win32::PumpPending();
+        clock->Advance(100);
+    }
     EXPECT_EQ(pdf->accepted, pdfs);
     EXPECT_EQ(Count(L"LAYOUT:XML_LOADINGFILES"), 1);
     ASSERT_EQ(failedDialogs.size(), 1u);

@@ -21,6 +21,7 @@
 #include "SPartBottom.h"
 #include "SSkinObjBase.h"
 #include "STabCtrl.h"
+#include "TempDir.h"
 #include "TestOutput.h"
 #include "Utf.h"
 
@@ -288,6 +289,65 @@ TEST_F(SDlgMainTest, LaunchesBeyondTheBoundWhileADialogWaitsAreRefused) {
     });
     SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
     EXPECT_EQ(Main()->OnHandOffFrame({L"compresspdf", L"late.lst"}), kHandOffRefusedClosing);
+}
+
+// A launch held back by an open box waits for the box to end, not on a timer that would wake the
+// program many times a second, and runs once the box has ended.
+TEST_F(SDlgMainTest, ALaunchHeldBackByABoxWaitsWithoutATimerAndRunsWhenTheBoxEnds) {
+    testing_support::ScopedVirtualClock clock;
+    ASSERT_TRUE(Main()->IsReady());
+    const fs::path folder = win32::EncodeUtf8(ListFileFolder());
+    fs::create_directories(folder);
+    std::ofstream(folder / "held.lst") << "x";
+    size_t armedBefore = 0, armedWhileHeld = 0, heldInside = 0;
+    int shown = 0;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        // The launch's own load shows boxes later: the close question is the first.
+        if (++shown > 1) return 2;
+        win32::PumpPending();
+        armedBefore = clock->ArmedTimers();
+        EXPECT_EQ(Main()->OnHandOffFrame({L"compresspdf", L"held.lst"}), kHandOffTaken);
+        win32::PumpPending();
+        armedWhileHeld = clock->ArmedTimers();
+        heldInside = Main()->GetPendingArgs().size();
+        return 2;
+    });
+    SendMessageW(Main()->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(heldInside, 1u);
+    EXPECT_EQ(armedWhileHeld, armedBefore);
+    win32::PumpPending();
+    EXPECT_TRUE(Main()->GetPendingArgs().empty());
+}
+
+// Launches answered as taken while the close question waits, and the close then confirmed: the
+// work folders go, but the lists those launches wait with stay, whole, for the next start to
+// hand to their pages, as after a kill.
+TEST_F(SDlgMainTest, LaunchesTakenBeforeACleanCloseArriveAtTheNextStart) {
+    ASSERT_TRUE(Main()->IsReady());
+    MakeWorkFolders();
+    const std::wstring folder = ListFileFolder();
+    const fs::path native = win32::EncodeUtf8(folder);
+    constexpr int kLaunches = 5;
+    for (int i = 0; i < kLaunches; ++i) std::ofstream(native / (std::to_string(i) + ".lst")) << "list " << i;
+    std::vector<char> answers;
+    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog*, const SOUI::SStringW&) -> std::optional<INT_PTR> {
+        for (int i = 0; i < kLaunches; ++i) answers.push_back(Main()->OnHandOffFrame({L"compresspdf", std::to_wstring(i) + L".lst"}));
+        return 1;
+    });
+    const HWND hwnd = Main()->GetHwnd();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(answers, std::vector<char>(kLaunches, kHandOffTaken));
+    EXPECT_FALSE(fs::exists(WorkFolder("temp") / "job"));
+    EXPECT_FALSE(fs::exists(WorkFolder("tempOffice")));
+
+    const std::vector<std::vector<std::wstring>> next = TakeAbandonedLaunches(folder);
+    ASSERT_EQ(next.size(), static_cast<size_t>(kLaunches));
+    for (int i = 0; i < kLaunches; ++i) {
+        ASSERT_EQ(next[i].size(), 2u);
+        EXPECT_EQ(next[i][0], L"compresspdf");
+        EXPECT_EQ(testing_support::TempDir::ReadFile(native / win32::EncodeUtf8(next[i][1])), "list " + std::to_string(i));
+    }
 }
 
 TEST_F(SDlgMainTest, CloseOnTheHomePageDestroysAfterConfirmation) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConverterTestSupport.h"
+#include "RuntimeDir.h"
 #include "TempDir.h"
 #include "TextConvert.h"
 
@@ -52,6 +53,9 @@ public:
 };
 
 constexpr const char* kWritePdf = "open(sys.argv[3], 'wb').write(b'%PDF-1.4\\n%%EOF\\n')";
+
+// Where this process's scratch folder goes under the runtime folder.
+fs::path RuntimeScratchPlace() { return fs::path(win32::RuntimeDir()) / "scratch" / std::to_string(::getpid()); }
 
 TEST_F(CImages2PdfConverterTest, ProgressLinesReportTheirImageAndOutOfRangeNumbersAreIgnored) {
     auto& converter = WithScript(
@@ -231,6 +235,8 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
              const fs::path scratch = ScratchFolder();
              win32::RemoveProcessScratch();
              std::ofstream(scratch) << "in the way";
+             // The runtime folder, where the scratch goes when the cache has no room for it.
+             std::ofstream(RuntimeScratchPlace()) << "in the way";
              fs::create_directories(t.TempFolder().parent_path());
              std::ofstream(t.TempFolder()) << "in the way";
          },
@@ -250,9 +256,9 @@ TEST_F(CImages2PdfConverterTest, FailuresBeforeAndAtTheStartAreReportedAndCleane
             EXPECT_EQ(EntriesIn(TempFolder()), 0u);
         }
         fs::remove_all(TempFolder(), ec);
-        // A file left in the scratch folder's place by the case above.
-        if (fs::is_regular_file(win32::ScratchRoot() + "/" + std::to_string(::getpid()), ec)) {
-            fs::remove(win32::ScratchRoot() + "/" + std::to_string(::getpid()), ec);
+        // Files left in the scratch folder's places by the case above.
+        for (const fs::path& place : {fs::path(win32::ScratchRoot()) / std::to_string(::getpid()), RuntimeScratchPlace()}) {
+            if (fs::is_regular_file(place, ec)) fs::remove(place, ec);
         }
         EXPECT_EQ(ScratchRuns(), 0u);
     }

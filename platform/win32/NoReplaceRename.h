@@ -1,0 +1,14 @@
+#pragma once
+// Moving an entry to a new name without ever replacing what stands there, also on file systems
+// that lack RENAME_NOREPLACE (FAT through FUSE, some network ones), where no hard link helps
+// either.
+
+namespace win32 {
+
+// Renames `from` in `fromDir` to `to` in `toDir` (descriptors or AT_FDCWD) only while nothing
+// bears the new name. Without RENAME_NOREPLACE the new name is first claimed with an empty entry
+// of the same kind made exclusively (which every mover here respects), and the entry is renamed
+// over that placeholder while it still is ours. False, errno set (EEXIST: the name is taken).
+bool RenameNoReplace(int fromDir, const char* from, int toDir, const char* to);
+
+}  // namespace win32

@@ -1,0 +1,106 @@
+#include "NoReplaceRename.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "NoReplaceRenameSwitch.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// Both ways: with the kernel's RENAME_NOREPLACE and as on a file system without it.
+class NoReplaceRenameTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) m_unsupported.emplace();
+    }
+
+    std::optional<testing_support::NoReplaceRenameUnsupported> m_unsupported;
+};
+
+TEST_P(NoReplaceRenameTest, MovesToAFreeNameAndNeverOverAnything) {
+    TempDir dir;
+    const fs::path d = dir.path();
+    const struct {
+        const char* name;
+        bool folder;     // the entry moved is a folder
+        const char* at;  // what stands under the new name: nothing, "file", "folder", "link"
+        bool moved;
+    } kCases[] = {
+        {"a file to a free name", false, nullptr, true},
+        {"a folder to a free name", true, nullptr, true},
+        {"a file onto a file", false, "file", false},
+        {"a file onto an empty folder", false, "folder", false},
+        {"a folder onto an empty folder", true, "folder", false},
+        {"a file onto a dangling link", false, "link", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(d / "from");
+        fs::remove_all(d / "to");
+        if (c.folder) {
+            fs::create_directory(d / "from");
+        } else {
+            dir.WriteFile("from", "ours");
+        }
+        const std::string at = c.at ? c.at : "";
+        if (at == "file") dir.WriteFile("to", "theirs");
+        if (at == "folder") fs::create_directory(d / "to");
+        if (at == "link") fs::create_symlink(d / "nowhere", d / "to");
+        errno = 0;
+        EXPECT_EQ(win32::RenameNoReplace(AT_FDCWD, (d / "from").c_str(), AT_FDCWD, (d / "to").c_str()), c.moved);
+        if (!c.moved) {
+            EXPECT_EQ(errno, EEXIST);
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(d / "from")), !c.moved);
+        const std::string kept = at == "file" ? "theirs" : c.moved && !c.folder ? "ours" : "";
+        if (!kept.empty()) {
+            EXPECT_EQ(TempDir::ReadFile(d / "to"), kept);
+        }
+        EXPECT_EQ(fs::is_symlink(d / "to"), at == "link");
+    }
+}
+
+// Many movers race for one name: exactly one wins, and every other keeps its file.
+TEST_P(NoReplaceRenameTest, OfManyMoversToOneNameOneWinsAndTheOthersKeepTheirs) {
+    TempDir dir;
+    constexpr int kMovers = 8;
+    for (int round = 0; round < 20; ++round) {
+        fs::remove(dir.path() / "to");
+        for (int i = 0; i < kMovers; ++i) dir.WriteFile("from" + std::to_string(i), std::to_string(i));
+        std::atomic<int> wins{0};
+        std::vector<std::thread> movers;
+        for (int i = 0; i < kMovers; ++i) {
+            movers.emplace_back([&, i] {
+                const fs::path from = dir.path() / ("from" + std::to_string(i));
+                if (win32::RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, (dir.path() / "to").c_str())) ++wins;
+            });
+        }
+        for (std::thread& t : movers) t.join();
+        ASSERT_EQ(wins, 1);
+        int kept = 0;
+        for (int i = 0; i < kMovers; ++i) kept += fs::exists(dir.path() / ("from" + std::to_string(i))) ? 1 : 0;
+        ASSERT_EQ(kept, kMovers - 1);
+        ASSERT_FALSE(TempDir::ReadFile(dir.path() / "to").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, NoReplaceRenameTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WithoutKernelSupport") : std::string("WithKernelSupport");
+                         });
+
+}  // namespace
