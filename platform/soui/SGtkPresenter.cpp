@@ -112,6 +112,12 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     }
     // Set before the window is realized, so it is on the X window from the start.
     if (!tool) SetProgramIcon(GTK_WINDOW(m_window));
+    // A window that is never activated (a modal dialog's mask) asks the window manager for no
+    // focus, on its map or later: the keys stay with the dialog on it.
+    if (!tool && (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0) {
+        gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(m_window), FALSE);
+    }
     if (m_host != nullptr && m_host->IsTranslucent()) {
         // Per-pixel alpha needs an RGBA visual, set before the window is realized; without a
         // compositing screen there is none, and the constant alpha becomes the window opacity.

@@ -197,6 +197,9 @@ LRESULT SHostWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (HandleKitMessage(msg, wParam, lParam, result)) return result;
     // Whatever the window's own map does with it, the cancel mode ends what holds the input.
     if (msg == WM_CANCELMODE) OnCancelMode();
+    // The window system activated a window a modal dialog waits over (the program restored,
+    // a mask clicked): the dialog takes the activation and the keys.
+    if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled()) PresentOwnedWindows();
     if (ProcessWindowMessage(m_hWnd, msg, wParam, lParam, result, 0)) return result;
     return DefWindowProcW(m_hWnd, msg, wParam, lParam);
 }
