@@ -34,6 +34,10 @@ constexpr int kHoldTries = 50;
 // the hold that replaced the capture's grab.
 const SGtkPresenter* g_holder = nullptr;
 
+// The presenter whose window has the keyboard focus, null when none of the program's has it
+// (UI thread only).
+const SGtkPresenter* g_focused = nullptr;
+
 // The presenter of a GTK window, so an owned window can find its owner's picture.
 constexpr const char* kPresenterKey = "pellora-presenter";
 
@@ -129,8 +133,9 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     }
     gtk_window_set_default_size(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
+    // Property changes: gdk_x11_get_server_time waits for one on the window.
     gtk_widget_add_events(m_window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                        GDK_STRUCTURE_MASK);
+                                        GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
 
     m_area = gtk_drawing_area_new();
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -182,7 +187,13 @@ void SGtkPresenter::OnHostTitle(const SStringW& title) {
 }
 
 void SGtkPresenter::OnHostPresent() {
-    if (m_window != nullptr) gtk_window_present(GTK_WINDOW(m_window));
+    if (m_window == nullptr) return;
+    // While one of the program's windows has the focus, handing it to another of them (a dialog
+    // opening, or taking it back from the window it waits over) steals nothing: the window
+    // manager gets the server's time, not the last input's, which it takes as too old once it
+    // activated a window itself (a restore from the taskbar).
+    const guint32 now = g_focused != nullptr ? SX11PlaceWatch::ServerTime(m_window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(m_window), now);
 }
 
 void SGtkPresenter::OnHostMinSize(const CSize& minSize) {
@@ -453,6 +464,7 @@ void SGtkPresenter::OnHostPaintNow() {
 }
 
 void SGtkPresenter::OnHostDestroyed() {
+    if (g_focused == this) g_focused = nullptr;
     m_bHoldWanted = false;
     DropHold();
     OnHostCapture(FALSE);
@@ -706,6 +718,8 @@ void SGtkPresenter::OnPreeditChanged(GtkIMContext* im, gpointer self) {
 gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     p->m_bFocused = e->in != FALSE;
+    if (p->m_bFocused) g_focused = p;
+    if (!p->m_bFocused && g_focused == p) g_focused = nullptr;
     p->UpdateImFocus();
     if (e->in) {
         p->Post(WM_ACTIVATE, WA_ACTIVE, 0);
