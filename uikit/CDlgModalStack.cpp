@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "SOpenPopups.h"
+
 namespace {
 
 bool IsOpenOwner(HWND hwnd) { return IsWindowVisible(hwnd) && !IsIconic(hwnd); }
@@ -20,6 +22,8 @@ void CDlgModalStack::ResetForTesting() {
 }
 
 int CDlgModalStack::Push(IDlgRecall* dlg) {
+    // Before the mask or the dialog shows: a menu or drop-down left open keeps the input.
+    SOUI::SOpenPopups::CancelAll();
     if (dlg != nullptr) m_dialogs.push_back(dlg);
     if (!m_dialogs.empty()) EnableWindows(FALSE);
     return 101;

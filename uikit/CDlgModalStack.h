@@ -14,7 +14,8 @@ public:
     // Tests: forgets every dialog and window.
     static void ResetForTesting();
 
-    // Appends a non-null dialog, then disables every registered window. Returns 101.
+    // Ends every open menu and drop-down (SOpenPopups), appends a non-null dialog, then disables
+    // every registered window. Returns 101.
     int Push(IDlgRecall* dlg);
     // Cuts the stack back to before `dlg`, then recalls the dialogs opened after it, newest first
     // (those whose window still lives); with the stack empty, re-enables the registered windows

@@ -22,7 +22,10 @@ std::shared_ptr<SDlgBaseWnd> CreateOwnerMask(HWND owner) {
     MaskGeometry geometry;
     const CRect rc = GetOwnerMaskRect(owner, &geometry);
     auto mask = std::make_shared<SDlgBaseWnd>(kMaskLayout);
-    if (mask->Create(owner, WS_POPUP, 0, rc.left, rc.top, rc.Width(), rc.Height()) == nullptr) return nullptr;
+    // Never the active window: the keys belong to the dialog on it.
+    if (mask->Create(owner, WS_POPUP, WS_EX_NOACTIVATE, rc.left, rc.top, rc.Width(), rc.Height()) == nullptr) {
+        return nullptr;
+    }
     if (geometry.roundX == -1 && geometry.roundY == -1) return mask;
     if (SWindow* bg = mask->FindChildByName(L"bg_mask")) {
         SStringW round;

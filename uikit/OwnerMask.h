@@ -20,8 +20,8 @@ constexpr int kMaskShadowMargin = 7;
 // the owner is layered (its shadow margin is in its rectangle already) or keeps its rectangle.
 CRect GetOwnerMaskRect(HWND owner, MaskGeometry* geometry);
 
-// Makes the mask over `owner` (owned by it, not yet shown), with the owner's corner radii on
-// "bg_mask". Null when its window could not be made.
+// Makes the mask over `owner` (owned by it, never activated, not yet shown), with the owner's
+// corner radii on "bg_mask". Null when its window could not be made.
 std::shared_ptr<SDlgBaseWnd> CreateOwnerMask(HWND owner);
 
 // Moves and sizes the mask onto the owner's mask rectangle when they differ.

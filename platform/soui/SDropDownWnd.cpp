@@ -1,6 +1,7 @@
 #include "SDropDownWnd.h"
 
 #include "SHostMsgIds.h"
+#include "SOpenPopups.h"
 
 namespace SOUI {
 
@@ -57,11 +58,15 @@ int SDropDownWnd::OnCreate(LPCREATESTRUCTW lpCreate) {
     if (result != 0) return result;
     m_pFilterLoop = GetMsgLoop();
     if (m_pFilterLoop != nullptr) m_pFilterLoop->AddMessageFilter(this);
+    SOpenPopups::Add(this);
     if (m_pOwner != nullptr) m_pOwner->OnCreateDropDown(this);
     return 0;
 }
 
+HWND SDropDownWnd::GetPopupOwner() const { return OwnerHost(m_pOwner); }
+
 void SDropDownWnd::OnDestroy() {
+    SOpenPopups::Remove(this);
     if (m_pFilterLoop != nullptr) m_pFilterLoop->RemoveMessageFilter(this);
     m_pFilterLoop = nullptr;
     if (m_pOwner != nullptr) m_pOwner->OnDestroyDropDown(this);

@@ -2,16 +2,18 @@
 // A popup host for a drop-down: a borderless tool window without a layout of its own, placed at
 // a screen rectangle and shown without taking the activation. While it lives it holds the
 // pointer and keyboard, filters the owner's message loop and closes itself on Esc, on a button
-// press anywhere outside it and when its hold is broken; focus changes leave it open.
+// press anywhere outside it, when its hold is broken and with every open popup (SOpenPopups);
+// focus changes the window system reports leave it open.
 // Made and owned by its owner widget (the window may die first; the object then stays until the
 // owner lets it go). UI thread only.
 
+#include "IOpenPopup.h"
 #include "ISDropDownOwner.h"
 #include "SHostWnd.h"
 
 namespace SOUI {
 
-class SDropDownWnd : public SHostWnd, public IMessageFilter {
+class SDropDownWnd : public SHostWnd, public IMessageFilter, private IOpenPopup {
 public:
     explicit SDropDownWnd(ISDropDownOwner* pOwner);
     ~SDropDownWnd() override;
@@ -34,6 +36,8 @@ protected:
 
 private:
     bool IsOutsidePress(const MSG& msg) const;
+    HWND GetPopupOwner() const override;
+    void CancelPopup() override { EndDropDown(IDCANCEL); }
 
     ISDropDownOwner* m_pOwner;
     SMessageLoop* m_pFilterLoop = nullptr;

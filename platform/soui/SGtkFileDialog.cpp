@@ -6,6 +6,7 @@
 
 #include "SMessageLoop.h"
 #include "SNativeChildLayer.h"
+#include "SOpenPopups.h"
 #include "Utf.h"
 
 namespace SOUI {
@@ -98,6 +99,8 @@ std::string SGtkFileDialog::CaseFoldPattern(const std::wstring& pattern) {
 
 HRESULT SGtkFileDialog::Show(HWND owner) {
     if (m_loop != nullptr) return E_UNEXPECTED;
+    // A menu or drop-down left open would keep the pointer and keys from the chooser.
+    SOpenPopups::CancelAll();
     m_chosen = false;
     m_chosenPaths.clear();
 

@@ -34,6 +34,10 @@ constexpr int kHoldTries = 50;
 // the hold that replaced the capture's grab.
 const SGtkPresenter* g_holder = nullptr;
 
+// The presenter whose window has the keyboard focus, null when none of the program's has it
+// (UI thread only).
+const SGtkPresenter* g_focused = nullptr;
+
 // The presenter of a GTK window, so an owned window can find its owner's picture.
 constexpr const char* kPresenterKey = "pellora-presenter";
 
@@ -112,6 +116,12 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     }
     // Set before the window is realized, so it is on the X window from the start.
     if (!tool) SetProgramIcon(GTK_WINDOW(m_window));
+    // A window that is never activated (a modal dialog's mask) asks the window manager for no
+    // focus, on its map or later: the keys stay with the dialog on it.
+    if (!tool && (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0) {
+        gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(m_window), FALSE);
+    }
     if (m_host != nullptr && m_host->IsTranslucent()) {
         // Per-pixel alpha needs an RGBA visual, set before the window is realized; without a
         // compositing screen there is none, and the constant alpha becomes the window opacity.
@@ -123,8 +133,9 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
     }
     gtk_window_set_default_size(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
+    // Property changes: gdk_x11_get_server_time waits for one on the window.
     gtk_widget_add_events(m_window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                        GDK_STRUCTURE_MASK);
+                                        GDK_STRUCTURE_MASK | GDK_PROPERTY_CHANGE_MASK);
 
     m_area = gtk_drawing_area_new();
     gtk_widget_add_events(m_area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -176,7 +187,13 @@ void SGtkPresenter::OnHostTitle(const SStringW& title) {
 }
 
 void SGtkPresenter::OnHostPresent() {
-    if (m_window != nullptr) gtk_window_present(GTK_WINDOW(m_window));
+    if (m_window == nullptr) return;
+    // While one of the program's windows has the focus, handing it to another of them (a dialog
+    // opening, or taking it back from the window it waits over) steals nothing: the window
+    // manager gets the server's time, not the last input's, which it takes as too old once it
+    // activated a window itself (a restore from the taskbar).
+    const guint32 now = g_focused != nullptr ? SX11PlaceWatch::ServerTime(m_window) : GDK_CURRENT_TIME;
+    gtk_window_present_with_time(GTK_WINDOW(m_window), now);
 }
 
 void SGtkPresenter::OnHostMinSize(const CSize& minSize) {
@@ -447,6 +464,7 @@ void SGtkPresenter::OnHostPaintNow() {
 }
 
 void SGtkPresenter::OnHostDestroyed() {
+    if (g_focused == this) g_focused = nullptr;
     m_bHoldWanted = false;
     DropHold();
     OnHostCapture(FALSE);
@@ -700,6 +718,8 @@ void SGtkPresenter::OnPreeditChanged(GtkIMContext* im, gpointer self) {
 gboolean SGtkPresenter::OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self) {
     auto* p = static_cast<SGtkPresenter*>(self);
     p->m_bFocused = e->in != FALSE;
+    if (p->m_bFocused) g_focused = p;
+    if (!p->m_bFocused && g_focused == p) g_focused = nullptr;
     p->UpdateImFocus();
     if (e->in) {
         p->Post(WM_ACTIVATE, WA_ACTIVE, 0);

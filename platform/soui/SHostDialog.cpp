@@ -1,5 +1,7 @@
 #include "SHostDialog.h"
 
+#include "SOpenPopups.h"
+
 namespace SOUI {
 
 namespace {
@@ -23,6 +25,8 @@ void SHostDialog::SetModalHook(ModalHook hook) { Hook() = std::move(hook); }
 
 INT_PTR SHostDialog::DoModal(HWND hParent) {
     if (IsWindow()) return 0;  // already running
+    // A menu or drop-down left open would keep the pointer and keys from the dialog.
+    SOpenPopups::CancelAll();
     m_bHasResult = false;
     m_nRetCode = 0;
     if (hParent == nullptr) hParent = GetForegroundWindow();

@@ -1,6 +1,7 @@
 #pragma once
-// A host run modally: DoModal creates the window owned by the parent, disables the parent,
-// sends WM_INITDIALOG, shows it and runs the dialog's own loop until EndDialog; then hides,
+// A host run modally: DoModal ends every open popup, creates the window owned by the parent,
+// disables the parent, sends WM_INITDIALOG, shows it and runs the dialog's own loop until
+// EndDialog; then hides,
 // re-enables, reactivates and destroys. The first EndDialog sets the result; later ones change
 // nothing. WM_CLOSE ends with 2; Esc and Enter press the widgets with ids 2 and 1 unless the
 // focused widget wants the key; destroyed without a result ends with 8; commands from widgets

@@ -7,6 +7,7 @@
 #include "SCursorNames.h"
 #include "SHostMsgIds.h"
 #include "SKitTimerIds.h"
+#include "SOpenPopups.h"
 #include "SRenderTarget.h"
 #include "SXmlText.h"
 
@@ -194,6 +195,11 @@ void SHostWnd::OnDestroy() {
 LRESULT SHostWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (HandleKitMessage(msg, wParam, lParam, result)) return result;
+    // Whatever the window's own map does with it, the cancel mode ends what holds the input.
+    if (msg == WM_CANCELMODE) OnCancelMode();
+    // The window system activated a window a modal dialog waits over (the program restored,
+    // a mask clicked): the dialog takes the activation and the keys.
+    if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && !IsWindowEnabled()) PresentOwnedWindows();
     if (ProcessWindowMessage(m_hWnd, msg, wParam, lParam, result, 0)) return result;
     return DefWindowProcW(m_hWnd, msg, wParam, lParam);
 }
@@ -272,7 +278,14 @@ bool SHostWnd::IsTranslucent() const {
     return m_bTranslucent || (IsWindow() && (GetExStyle() & WS_EX_LAYERED) != 0);
 }
 
+void SHostWnd::OnCancelMode() {
+    SOpenPopups::CancelOwnedBy(m_hWnd);
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+}
+
 void SHostWnd::OnNativeShow(bool shown) {
+    // A popup over a window the user no longer sees would hold the input for nothing.
+    if (!shown) SOpenPopups::CancelOwnedBy(m_hWnd);
     if (m_presenter != nullptr) m_presenter->OnHostShown(shown ? TRUE : FALSE);
     if (m_root != nullptr) m_root->DispatchShowChanged();
 }
@@ -283,6 +296,7 @@ void SHostWnd::OnNativeRect(const RECT& rc) {
 }
 
 void SHostWnd::OnNativeState(UINT sizeType) {
+    if (sizeType == SIZE_MINIMIZED) SOpenPopups::CancelOwnedBy(m_hWnd);
     if (m_presenter != nullptr) m_presenter->OnHostStateChanged(sizeType);
 }
 
@@ -304,6 +318,8 @@ void SHostWnd::OnNativeTitle(LPCWSTR title) {
 }
 
 void SHostWnd::OnNativeActivate() {
+    // The popups of another window belong to a moment that has passed.
+    SOpenPopups::CancelAllBut(m_hWnd);
     if (m_presenter == nullptr) return;
     m_presenter->OnHostPresent();
     // A disabled window waits on a modal dialog: the dialog, not the window beneath it, must

@@ -183,6 +183,8 @@ private:
     // What the window system did to the window, reported by the presenter.
     void OnNativeRectReported();
     void OnNativeStateReported(WPARAM sizeType);
+    // WM_CANCELMODE (the window is being disabled): its popups and its capture end.
+    void OnCancelMode();
     void OnPreeditReported();
 
     // --- win32::INativeSink ---

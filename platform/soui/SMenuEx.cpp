@@ -5,6 +5,7 @@
 #include "SApplication.h"
 #include "SAttrNames.h"
 #include "SHostMsgIds.h"
+#include "SOpenPopups.h"
 #include "SXmlText.h"
 #include "Screen.h"
 
@@ -30,7 +31,7 @@ int PlaceOnAxis(int at, int length, int lo, int hi) {
 
 SMenuEx::SMenuEx() = default;
 
-SMenuEx::~SMenuEx() = default;
+SMenuEx::~SMenuEx() { SOpenPopups::Remove(this); }
 
 // --- loading ---
 
@@ -113,8 +114,10 @@ int SMenuEx::TrackPopupMenu(UINT /*flags*/, int x, int y, HWND hOwner, int scale
     SMessageLoop loop;
     loop.AddMessageFilter(this);
     m_loop = &loop;
+    SOpenPopups::Add(this);
     loop.Run();
     m_loop = nullptr;
+    SOpenPopups::Remove(this);
 
     m_wnd->DestroyWindow();
     m_wnd.reset();
@@ -131,6 +134,10 @@ void SMenuEx::EndMenu(int id) {
     m_result = id;
     m_loop->Quit(0);
     m_loop = nullptr;
+    SOpenPopups::Remove(this);
+    // The loop may wait under a nested one (a box raised from inside it) until that ends: the
+    // window and its hold on the input go now.
+    if (m_wnd != nullptr && m_wnd->IsWindow()) m_wnd->ShowWindow(SW_HIDE);
 }
 
 BOOL SMenuEx::PreTranslateMessage(MSG* pMsg) {

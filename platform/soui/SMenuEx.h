@@ -3,10 +3,10 @@
 // shows the menu's own window inside the work area of the monitor at the point and runs a
 // nested loop until an item is clicked or chosen with the keyboard (its id is posted to the
 // owner as WM_COMMAND and returned) or the menu is dismissed (Esc, a press outside the menu,
-// which goes nowhere else, the menu's hold on the input broken, the owner going away: nothing
-// is posted, 0 is returned). Activation changes do not end it: on a display the menu holds the
-// pointer and keyboard, and where the focus goes differs between window managers. UI thread
-// only.
+// which goes nowhere else, the menu's hold on the input broken, the owner going away, and what
+// ends every open popup (SOpenPopups): nothing is posted, 0 is returned). Focus changes the
+// window system reports do not end it: on a display the menu holds the pointer and keyboard,
+// and where the focus goes differs between window managers. UI thread only.
 //
 // The menu must outlive its track: handlers that run inside it may end it, not destroy it.
 //
@@ -18,12 +18,13 @@
 #include <memory>
 #include <vector>
 
+#include "IOpenPopup.h"
 #include "SMenuExWnd.h"
 #include "SMessageLoop.h"
 
 namespace SOUI {
 
-class SMenuEx : private IMessageFilter {
+class SMenuEx : private IMessageFilter, private IOpenPopup {
 public:
     SMenuEx();
     ~SMenuEx() override;
@@ -38,7 +39,8 @@ public:
     // area) over `hOwner` at `scale` percent and runs until it ends. `flags` is accepted for
     // the caller's shape; every track works the same. Returns the chosen id, 0 for none.
     int TrackPopupMenu(UINT flags, int x, int y, HWND hOwner, int scale = 100);
-    // Ends a running track with `id` (0: no choice). Nothing when not tracking.
+    // Ends a running track with `id` (0: no choice); the menu's window and its hold go at once.
+    // Nothing when not tracking.
     void EndMenu(int id = 0);
 
     const std::vector<SMenuExEntry>& GetEntries() const { return m_entries; }
@@ -52,6 +54,8 @@ public:
 
 private:
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    HWND GetPopupOwner() const override { return m_hOwner; }
+    void CancelPopup() override { EndMenu(0); }
     bool OnKeyDown(UINT vk);
 
     std::vector<SMenuExEntry> m_entries;

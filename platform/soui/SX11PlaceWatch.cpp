@@ -38,6 +38,12 @@ SX11PlaceWatch::~SX11PlaceWatch() {
     gdk_window_remove_filter(nullptr, OnFrameEvent, this);
 }
 
+guint32 SX11PlaceWatch::ServerTime(GtkWidget* window) {
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return GDK_CURRENT_TIME;
+    return gdk_x11_get_server_time(gdk);
+}
+
 bool SX11PlaceWatch::RootOrigin(GtkWidget* window, CPoint* origin) {
     GdkWindow* gdk = gtk_widget_get_window(window);
     if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return false;

@@ -3,7 +3,8 @@
 // puts the window into a frame (where the window stands at 0,0) and may move that frame later
 // without a word to the window: openbox does so at map time. Configure reports of the window
 // alone therefore cannot be trusted for its place; this watch also follows the frame the
-// window manager made, and says when the place may have changed. Does nothing off X11. UI
+// window manager made, and says when the place may have changed. It also tells the server's
+// time, which the window manager wants with a request for the focus. Does nothing off X11. UI
 // thread only.
 
 #include <gtk/gtk.h>
@@ -26,6 +27,9 @@ public:
     // The window's top-left corner on the root window, asked of the server now; false off X11
     // or when the window is gone.
     static bool RootOrigin(GtkWidget* window, CPoint* origin);
+    // The X server's time now, asked through `window` (which selects property changes);
+    // GDK_CURRENT_TIME off X11.
+    static guint32 ServerTime(GtkWidget* window);
 
 private:
     static GdkFilterReturn OnWindowEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);

@@ -183,7 +183,10 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 BOOL ShowWindow(HWND hwnd, int cmd);  // the previous visibility
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
-BOOL EnableWindow(HWND hwnd, BOOL enable);  // TRUE when it was disabled before
+// TRUE when it was disabled before. Disabling an enabled window sends it WM_CANCELMODE first, as
+// on Windows: what holds the input for it (its popups, its capture) ends before it stops taking
+// input.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
@@ -295,6 +298,7 @@ constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_CANCELMODE = 0x001F;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;

@@ -511,6 +511,9 @@ BOOL IsIconic(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::iconic); }
 BOOL IsZoomed(HWND hwnd) { return ReadFlag(hwnd, &WindowRecord::zoomed); }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    if (!enable && IsWindowEnabled(hwnd) && GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId()) {
+        SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
+    }
     bool wasDisabled = false;
     bool changed = false;
     WriteOwned(hwnd, [&](WindowRecord& r) {

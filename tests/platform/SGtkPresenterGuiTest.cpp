@@ -852,3 +852,27 @@ TEST_F(GtkHostTest, TheHostKnowsWhereItStandsWhenAFrameAroundItMovesWithoutAWord
     XDestroyWindow(display, frame);
     XSync(display, False);
 }
+
+TEST_F(GtkHostTest, AWindowThatNeverActivatesAsksTheWindowManagerForNoFocus) {
+    // A modal dialog's mask: shown without activation and never to be the active window.
+    SHostWnd owner(L"LAYOUT:main"), mask(L"LAYOUT:main"), dialog(L"LAYOUT:main");
+    ASSERT_NE(Show(owner, 20, 20), nullptr);
+    ASSERT_NE(mask.Create(owner, WS_POPUP, WS_EX_NOACTIVATE, 20, 20, 0, 0), nullptr);
+    mask.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_NE(dialog.Create(mask, WS_POPUP, 0, 60, 60, 0, 0), nullptr);
+    dialog.ShowWindow(SW_SHOWNORMAL);
+    const auto presenterOf = [](const SHostWnd& host) { return dynamic_cast<SGtkPresenter*>(host.GetPresenter()); };
+    ASSERT_TRUE(PumpUntil([&] { return presenterOf(mask)->IsMapped() && presenterOf(dialog)->IsMapped(); }));
+    // What the window manager reads: the input hint of WM_HINTS (False: never give it the focus).
+    const auto takesFocus = [&](const SHostWnd& host) {
+        const ::Window xid = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenterOf(host)->GetGtkWindow())));
+        XWMHints* hints = XGetWMHints(display, xid);
+        const bool input = hints == nullptr || (hints->flags & InputHint) == 0 || hints->input != False;
+        if (hints != nullptr) XFree(hints);
+        return input;
+    };
+    gdk_display_sync(gdk_display_get_default());
+    EXPECT_FALSE(takesFocus(mask));
+    EXPECT_TRUE(takesFocus(dialog));
+    EXPECT_TRUE(takesFocus(owner));
+}

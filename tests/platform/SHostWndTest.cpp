@@ -876,6 +876,41 @@ TEST_F(HostTest, TheWindowsTextIsTheTitleThePresenterShows) {
     EXPECT_EQ(::GetWindowTextLengthW(dead), 0);
 }
 
+TEST_F(HostTest, TheWindowSystemActivatingADisabledWindowHandsTheActivationToItsDialog) {
+    std::vector<HWND> presented;
+    kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });
+    // As a modal dialog leaves them: the main window, the mask over it, the dialog on the mask.
+    SHostWnd main(L"LAYOUT:dlg"), mask(L"LAYOUT:dlg"), dialog(L"LAYOUT:dlg");
+    ASSERT_NE(main.Create(), nullptr);
+    ASSERT_NE(mask.Create(main), nullptr);
+    ASSERT_NE(dialog.Create(mask), nullptr);
+    for (SHostWnd* shown : {&main, &mask, &dialog}) shown->ShowWindow(SW_SHOW);
+
+    const struct {
+        const char* name;
+        HWND activated;
+        WPARAM state;
+        bool mainEnabled;
+        std::vector<HWND> want;
+    } kCases[] = {
+        {"a restored main window under a dialog", main, WA_ACTIVE, false, {mask, dialog}},
+        {"the mask under a dialog", mask, WA_ACTIVE, false, {dialog}},
+        {"an enabled window keeps it", main, WA_ACTIVE, true, {}},
+        {"a window losing it", main, WA_INACTIVE, false, {}},
+        {"the dialog itself", dialog, WA_ACTIVE, false, {}},
+    };
+    ::EnableWindow(mask, FALSE);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ::EnableWindow(main, c.mainEnabled);
+        presented.clear();
+        // As the presenter reports the window system's focus.
+        ::PostMessageW(c.activated, WM_ACTIVATE, c.state, 0);
+        win32::PumpPending();
+        EXPECT_EQ(presented, c.want);
+    }
+}
+
 TEST_F(HostTest, ADisabledWindowBroughtForwardBringsTheShownWindowsItOwnsAfterIt) {
     std::vector<HWND> presented;
     kit.app().SetPresenterFactory([&](SHostWnd*) { return std::make_unique<testing_support::PresentRecorder>(&presented); });

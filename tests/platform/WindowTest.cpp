@@ -231,6 +231,33 @@ TEST_F(WindowTest, ShowEnableAndIconicStates) {
     EXPECT_TRUE(IsWindowEnabled(hwnd));
 }
 
+TEST_F(WindowTest, DisablingAWindowSendsItTheCancelModeFirst) {
+    std::vector<std::pair<UINT, bool>> seen;  // message, enabled while it came
+    TestWindow window([&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_CANCELMODE) seen.emplace_back(m, IsWindowEnabled(h) != FALSE);
+        return DefWindowProcW(h, m, w, l);
+    });
+    const HWND hwnd = window.Handle();
+    const struct {
+        const char* name;
+        BOOL enable;
+        size_t cancels;  // WM_CANCELMODE messages so far
+    } kSteps[] = {
+        {"disabling", FALSE, 1},
+        {"disabling a disabled window", FALSE, 1},
+        {"enabling", TRUE, 1},
+        {"enabling an enabled window", TRUE, 1},
+        {"disabling again", FALSE, 2},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        EnableWindow(hwnd, step.enable);
+        EXPECT_EQ(seen.size(), step.cancels);
+    }
+    // It comes while the window is still enabled, so what it ends still takes input.
+    for (const auto& [msg, enabled] : seen) EXPECT_TRUE(enabled);
+}
+
 TEST_F(WindowTest, SetWindowPosMovesAndSizesAsFlagsSay) {
     TestWindow window;
     const HWND hwnd = window.Handle();

@@ -4,7 +4,10 @@
 // lies over the main window with the dialog centred on it; the main window moves by a drag on
 // its caption (its empty middle, its title, left of its logo) and on the bottom part's empty
 // middle, the settings dialog by its caption and the about page by the web view's caption band;
-// the menu still opens under its button after the window manager moved the window.
+// the menu still opens under its button after the window manager moved the window. A box a
+// hand-off raises while the menu is open closes the menu, lets go of the pointer and keyboard and
+// answers Escape; the settings dialog has the keyboard each time it opens, and again after the
+// main window was minimised and restored.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,9 @@
 #include <string>
 
 #include "DesktopSession.h"
+#include "ListFileLine.h"
 #include "LoopbackHttpServer.h"
+#include "PdfObjects.h"
 #include "ProgramUnderTest.h"
 #include "TestOutput.h"
 
@@ -48,6 +53,54 @@ struct Place {
 
 std::string Text(const Place& p) { return "+" + std::to_string(p.x) + "+" + std::to_string(p.y); }
 
+// Whether another client of `display` can take the pointer and the keyboard now (given back at
+// once): no grab of the program's is left.
+bool OthersCanGrab(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const int pointer =
+        XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (pointer == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    return pointer == GrabSuccess && keyboard == GrabSuccess;
+}
+
+// Sends the root window manager message `type` about `window` (as a pager or xdotool does).
+void SendToWindowManager(Display* display, Window window, const char* type, long data0, long data1 = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = data0;
+    e.xclient.data.l[1] = data1;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+}
+
+// Whether the window manager says `window` is minimised (its ICCCM WM_STATE is iconic; mutter
+// keeps a minimised window mapped).
+bool IsMinimised(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool got = XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                                        &data) == Success &&
+                     data != nullptr && count >= 1 && format == 32;
+    const bool iconic = got && reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data != nullptr) XFree(data);
+    return iconic;
+}
+
+// A one-page PDF.
+std::string TinyPdf() {
+    return shell_testing::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+}
+
 class ProgramDesktopGuiTest : public ProgramFixture, public ::testing::WithParamInterface<Desktop> {
 protected:
     void SetUp() override {
@@ -68,10 +121,32 @@ protected:
 
     Display* View() const { return m_session.View(); }
 
-    void StartProgram() {
+    void StartProgram(const std::vector<std::string>& extraEnv = {}) {
         m_stderr = m_runtime.path() / ("stderr-" + std::to_string(++m_starts) + ".txt");
-        Start(m_session.ProgramEnv(), m_stderr);
+        std::vector<std::string> env = m_session.ProgramEnv();
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        Start(env, m_stderr);
     }
+    // Hands `file` to the running program for `page` through a list, as a launcher does; true
+    // once the second start took it and ended.
+    bool HandOff(const std::string& page, const fs::path& file) {
+        const std::string name = page + ".lst";
+        m_data.WriteFile("ZoVIRAzovezidEr/temp/" + name,
+                         shell_testing::ListFileLine(win32::DecodeUtf8(file.string())) + "\r\n");
+        pid_t second = Spawn({page, name}, m_session.ProgramEnv());
+        const std::optional<int> code = WaitExit(second, 30);
+        return code.has_value() && *code == 0;
+    }
+    // The program's shown window that came after `before` and is neither as large as the main
+    // window (a mask) nor the menu.
+    std::optional<Window> WaitBoxAfter(const std::set<Window>& before, int seconds = 15) {
+        return WaitWindow(
+            [&](Window w, const XWindowAttributes& a) {
+                return before.count(w) == 0 && a.width < kMainWidth && !(a.width == kMenuWidth && a.height == kMenuHeight);
+            },
+            seconds);
+    }
+    bool Gone(Window w) const { return Shown().count(w) == 0; }
     void StopProgram() {
         if (m_pid <= 0) return;
         kill(m_pid, SIGTERM);
@@ -242,6 +317,78 @@ TEST_P(ProgramDesktopGuiTest, WindowsMoveByTheirCaptionsAndMenusAndMasksStandOnT
         }
         StopProgram();
     }
+}
+
+TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderTheMenuEndsItsHoldAndAnswersEscape) {
+    StartProgram({"PELLORA_DEBUG=1"});
+    const std::optional<Window> main = WaitMain();
+    ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+    // One file on the PDF page, so a hand-off to another page asks first.
+    ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/one.pdf", TinyPdf()))) << ReadAll(m_stderr);
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
+        << ReadAll(m_stderr);
+    ASSERT_TRUE(WaitPictureSettles(View(), *main));
+    const std::set<Window> idle = Shown();
+
+    const Place at = PlaceOf(*main);
+    m_session.Click(at.x + kMenuButtonX, at.y + kMenuButtonY);
+    const std::optional<Window> menu = WaitNewWindow(idle, kMenuWidth, kMenuHeight);
+    ASSERT_TRUE(menu.has_value()) << "no menu";
+    ASSERT_TRUE(WaitFor([&] { return !OthersCanGrab(View()); }, 5)) << "the open menu holds nothing";
+
+    const std::set<Window> withMenu = Shown();
+    ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/two.png", "not read before the answer")));
+    const std::optional<Window> box = WaitBoxAfter(withMenu);
+    ASSERT_TRUE(box.has_value()) << "no question box";
+    EXPECT_TRUE(WaitPictureSettles(View(), *box)) << "the box was not painted";
+    EXPECT_TRUE(WaitFor([&] { return Gone(*menu); }, 5)) << "the menu stayed under the box";
+    const bool released = WaitFor([&] { return OthersCanGrab(View()); }, 5);
+    if (!released) Screenshot(Name("box_under_menu"));
+    EXPECT_TRUE(released) << "a grab outlived the menu";
+    m_session.Key(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return Gone(*box); }, 10)) << "Escape did not reach the box";
+    EXPECT_TRUE(WaitFor([&] { return Shown() == idle; }, 10)) << "windows stayed after the answer";
+}
+
+TEST_P(ProgramDesktopGuiTest, TheSettingsDialogHasTheKeyboardWhenItOpensAndAfterARestore) {
+    StartProgram();
+    const std::optional<Window> main = WaitMain();
+    ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+    const std::set<Window> idle = Shown();
+    constexpr int kOpens = 10;
+    int closed = 0;
+    for (int open = 1; open <= kOpens; ++open) {
+        const std::set<Window> before = Shown();
+        OpenMenuAndPick(*main, 0);
+        const std::optional<Window> dialog = WaitNewWindow(before, 346, 182);
+        ASSERT_TRUE(dialog.has_value()) << "no settings dialog in open " << open;
+        ASSERT_TRUE(WaitPictureSettles(View(), *dialog));
+        m_session.Key(XK_Escape);
+        if (WaitFor([&] { return Shown() == idle; }, 5)) {
+            ++closed;
+            continue;
+        }
+        CloseDialog(*dialog, idle);
+    }
+    EXPECT_EQ(closed, kOpens) << "Escape closed the settings dialog in " << closed << " of " << kOpens << " opens";
+    // Minimised and restored with the dialog open, as a taskbar does.
+    if (GetParam() == Desktop::Bare) return;  // nobody minimises without a window manager
+    const std::set<Window> before = Shown();
+    OpenMenuAndPick(*main, 0);
+    const std::optional<Window> dialog = WaitNewWindow(before, 346, 182);
+    ASSERT_TRUE(dialog.has_value()) << "no settings dialog";
+    ASSERT_TRUE(WaitPictureSettles(View(), *dialog));
+    XIconifyWindow(View(), *main, DefaultScreen(View()));
+    XFlush(View());
+    ASSERT_TRUE(WaitFor([&] { return IsMinimised(View(), *main); }, 10)) << "the window manager did not minimise it";
+    SendToWindowManager(View(), *main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    ASSERT_TRUE(WaitFor([&] { return !IsMinimised(View(), *main) && !Gone(*main) && !Gone(*dialog); }, 10))
+        << "not restored";
+    ASSERT_TRUE(WaitPictureSettles(View(), *dialog));
+    m_session.Key(XK_Escape);
+    const bool answered = WaitFor([&] { return Shown() == idle; }, 5);
+    if (!answered) Screenshot(Name("escape_after_restore"));
+    EXPECT_TRUE(answered) << "Escape did not reach the dialog after a restore";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ProgramDesktopGuiTest,

@@ -257,13 +257,20 @@ private:
             if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) cookie = entry.path();
         }
         if (cookie.empty()) return "no XWayland cookie in " + runtime.string();
+        // The test's own display (xvfb-run's) may need its cookie again afterwards.
+        const char* own = std::getenv("XAUTHORITY");
+        const std::optional<std::string> ownCookie = own != nullptr ? std::optional<std::string>(own) : std::nullopt;
         setenv("XAUTHORITY", cookie.c_str(), 1);
         // XWayland starts when its first client comes.
         const auto openUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while ((m_view = XOpenDisplay(xwayland.c_str())) == nullptr && std::chrono::steady_clock::now() < openUntil) {
             Pause(100);
         }
-        unsetenv("XAUTHORITY");
+        if (ownCookie) {
+            setenv("XAUTHORITY", ownCookie->c_str(), 1);
+        } else {
+            unsetenv("XAUTHORITY");
+        }
         if (m_view == nullptr) return "cannot open XWayland " + xwayland + ": " + ReadLog("mutter.log");
         // As GNOME's session hands them to its programs.
         m_programEnv = {"DISPLAY=" + xwayland, "XAUTHORITY=" + cookie, "WAYLAND_DISPLAY=" + (runtime / socket).string(),

@@ -91,6 +91,8 @@ TEST(OwnerMaskTest, TheMaskIsMadeOwnedAtItsRectangleWithTheOwnersCorners) {
         mask->GetWindowRect(&rc);
         EXPECT_EQ(rc, CRect(93, 93, 907, 707));
         EXPECT_EQ(mask->GetTitle(), L"mask");
+        // It never takes the activation or the keys from the dialog on it.
+        EXPECT_NE(mask->GetExStyle() & WS_EX_NOACTIVATE, 0u);
         SOUI::SWindow* bg = mask->FindChildByName(L"bg_mask");
         ASSERT_NE(bg, nullptr);
         // The padding of 7 puts the background exactly over the owner's body.
