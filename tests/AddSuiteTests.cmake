@@ -1,5 +1,6 @@
 # Lists the GoogleTest cases of one test executable and writes a CTest file with one test per
-# suite (the executable run with --gtest_filter=Suite.*), carrying LABELS.
+# suite (the executable run with --gtest_filter=Suite.*), carrying LABELS; each case of a
+# value-parameterised suite is a test of its own.
 # Run after each link: cmake -DEXE=<exe> -DOUT=<file> -DWORKDIR=<dir> -DLABELS=<a,b> -P AddSuiteTests.cmake
 # One process per suite instead of one per case: a test process's start (loading GTK, GLib,
 # WebKit's loader and the test's static state) costs about as much as most cases themselves.
@@ -19,33 +20,46 @@ endif()
 string(REGEX REPLACE "#[^\n]*" "" listing "${listing}")
 string(REPLACE ";" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
-set(suites "")
+# A value-parameterised suite ("Instance/Suite") runs each case on its own: every parameter is a
+# whole scenario of its own (a desktop, a page), and together they would run for minutes.
+set(entries "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ ]+)\\. *$")
     set(suite "${CMAKE_MATCH_1}")
-    list(APPEND suites "${suite}")
-    set(count_${suite} 0)
+    if(NOT suite MATCHES "/")
+      list(APPEND entries "${suite}")
+      set(count_${suite} 0)
+      set(filter_${suite} "${suite}.*")
+    endif()
   elseif(line MATCHES "^  +([^ ]+)" AND DEFINED suite)
-    if(NOT suite MATCHES "^DISABLED_" AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
-      math(EXPR count_${suite} "${count_${suite}} + 1")
+    set(case "${CMAKE_MATCH_1}")
+    if(NOT suite MATCHES "^DISABLED_" AND NOT case MATCHES "^DISABLED_")
+      if(suite MATCHES "/")
+        set(entry "${suite}.${case}")
+        list(APPEND entries "${entry}")
+        set(count_${entry} 1)
+        set(filter_${entry} "${entry}")
+      else()
+        math(EXPR count_${suite} "${count_${suite}} + 1")
+      endif()
     endif()
   endif()
 endforeach()
 
 set(script "")
-foreach(suite IN LISTS suites)
-  if(count_${suite} EQUAL 0)
+foreach(entry IN LISTS entries)
+  if(count_${entry} EQUAL 0)
     continue()
   endif()
-  # GoogleTest's summary when every case of the suite was skipped (none failed): "[  SKIPPED ] 3 tests,".
-  if(count_${suite} EQUAL 1)
+  # GoogleTest's summary when every case of the entry was skipped (none failed): "[  SKIPPED ] 3 tests,".
+  if(count_${entry} EQUAL 1)
     set(all_skipped "\\\\[  SKIPPED \\\\] 1 test,")
   else()
-    set(all_skipped "\\\\[  SKIPPED \\\\] ${count_${suite}} tests,")
+    set(all_skipped "\\\\[  SKIPPED \\\\] ${count_${entry}} tests,")
   endif()
   string(APPEND script
-    "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]\n"
+    "add_test([==[${entry}]==] [==[${EXE}]==] [==[--gtest_filter=${filter_${entry}}]==])\n"
+    "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]\n"
     "  LABELS [==[${LABELS}]==] SKIP_REGULAR_EXPRESSION \"${all_skipped}\")\n")
 endforeach()
 
