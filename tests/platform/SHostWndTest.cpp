@@ -584,6 +584,31 @@ TEST_F(HostTest, ACaptionDoubleClickMaximisesAndRestoresOnlyAResizableHost) {
     }
 }
 
+TEST_F(HostTest, ACaptionsDoubleClickNeverLeavesAMoveToStartWhileTheButtonIsHeld) {
+    const testing_support::ScopedWorkArea area(RECT{0, 0, 800, 600});
+    kit.WriteRes("layout", "sizable.xml",
+                 "<SOUI resizable='1' width='200' height='100'><root><caption name='cap' pos='0,0,-0,30'/></root></SOUI>");
+    for (const bool fromMaximised : {false, true}) {
+        SCOPED_TRACE(fromMaximised ? "restoring" : "maximising");
+        SHostWnd host(L"LAYOUT:sizable");
+        ASSERT_NE(host.Create(), nullptr);
+        host.SetWindowPos(nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        host.ShowWindow(fromMaximised ? SW_SHOWMAXIMIZED : SW_SHOW);
+        ASSERT_EQ(::IsZoomed(host) != FALSE, fromMaximised);
+        SOffscreenPresenter* presenter = Recorder(host);
+        // As GTK reports a double click, the button then held and the hand moving 10 px.
+        KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_LBUTTONUP, 100, 10);
+        KitTestApp::PostMouse(host, WM_LBUTTONDOWN, 100, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_LBUTTONDBLCLK, 100, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 110, 10, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 110, 20, MK_LBUTTON);
+        KitTestApp::PostMouse(host, WM_LBUTTONUP, 110, 20);
+        EXPECT_EQ(presenter->GetMoveDragCount(), 0);
+        EXPECT_EQ(::IsZoomed(host) != FALSE, !fromMaximised);
+    }
+}
+
 TEST_F(HostTest, ACaptionMovesTheWindowOnlyOnceThePointerLeavesTheClick) {
     kit.WriteRes("layout", "cap.xml",
                  "<SOUI width='200' height='100'><root><caption name='cap' pos='0,0,-0,30'/></root></SOUI>");
@@ -629,6 +654,8 @@ TEST_F(HostTest, APressOnAnEmptyAreaOfACaptionMovesTheWindowAndAPressOnAControlD
                  "<window name='heard' pos='210,0' size='20,20'/>"
                  "<window name='box' pos='240,0' size='60,60'><text name='inbox' pos='0,0' size='20,20'/></window>"
                  "<link name='lnk' pos='310,0' size='40,20'><text name='inlink' pos='0,0' size='20,20'/></link>"
+                 "<window name='heardup' pos='0,30' size='20,20'/>"
+                 "<window name='heardcmd' pos='30,30' size='20,20'/>"
                  "</window></caption>"
                  "<window name='page' pos='0,100,-0,-0'><text name='loose' pos='0,0' size='60,20'/></window>"
                  "</root></SOUI>");
@@ -636,14 +663,18 @@ TEST_F(HostTest, APressOnAnEmptyAreaOfACaptionMovesTheWindowAndAPressOnAControlD
     ASSERT_NE(host.Create(), nullptr);
     host.ShowWindow(SW_SHOW);
     bool (*heard)(EventArgs*) = [](EventArgs*) { return true; };
+    // Widgets with no id whose subscribers hear the press, the release or the command.
     host.FindChildByName(L"heard")->SubscribeEvent(EventLButtonDown::EventID, Subscriber(heard));
+    host.FindChildByName(L"heardup")->SubscribeEvent(EventLButtonUp::EventID, Subscriber(heard));
+    host.FindChildByName(L"heardcmd")->SubscribeEvent(EventCmd::EventID, Subscriber(heard));
     SOffscreenPresenter* presenter = Recorder(host);
     const struct {
         const wchar_t* name;
         bool moves;
     } kCases[] = {
         {L"fill", true},   {L"title", true},    {L"logo", true},     {L"pic", true},  {L"inbox", true},
-        {L"btn", false},   {L"cmd", false},     {L"heard", false},   {L"inlink", false},
+        {L"btn", false},   {L"cmd", false},     {L"heard", false},   {L"heardup", false}, {L"heardcmd", false},
+        {L"inlink", false},
         {L"loose", false},  // no caption around it
     };
     for (const auto& c : kCases) {

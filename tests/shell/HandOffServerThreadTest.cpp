@@ -256,10 +256,13 @@ TEST_F(HandOffServerThreadTest, AConnectionThatDiesMidFrameDoesNotSpoilTheNext) 
 
 TEST_F(HandOffServerThreadTest, SilentPeersDoNotDelayALaterPeersFrame) {
     using Clock = std::chrono::steady_clock;
-    auto server = MakeServer(CHandOffServer::kDefaultReceiveTimeoutMs);
+    // A receive time-out far beyond any answer on a busy machine: a later peer served after the
+    // silent ones waits at least one of them.
+    constexpr auto kReceiveTimeout = std::chrono::seconds(120);
+    auto server = MakeServer(static_cast<int>(std::chrono::milliseconds(kReceiveTimeout).count()));
     ASSERT_TRUE(server->Start());
     // Each holds half a frame and its socket open; served one after another they would keep a
-    // later peer waiting for their receive time-outs, five seconds each.
+    // later peer waiting for their receive time-outs.
     const std::string half = EncodeHandOffFrame({L"compressimage", L"x"}).substr(0, 13);
     std::vector<int> silent;
     for (int i = 0; i < 10; ++i) {
@@ -270,9 +273,9 @@ TEST_F(HandOffServerThreadTest, SilentPeersDoNotDelayALaterPeersFrame) {
     }
     const auto start = Clock::now();
     ASSERT_TRUE(HandOffToFirstInstance({L"compresspdf", L"e.txt"}, SocketPath()));
-    EXPECT_EQ(WaitFramesFor(1, std::chrono::seconds(60)), (Frames{{L"compresspdf", L"e.txt"}}));
+    EXPECT_EQ(WaitFramesFor(1, kReceiveTimeout / 2), (Frames{{L"compresspdf", L"e.txt"}}));
     // Far below one receive time-out, let alone ten.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(Clock::now() - start, kReceiveTimeout / 2);
     for (int fd : silent) ::close(fd);
 }
 

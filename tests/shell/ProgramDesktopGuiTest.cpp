@@ -263,8 +263,8 @@ protected:
     // A drag from `w`'s client point (x, y) by (dx, dy) moves it by as much.
     void ExpectDragMoves(Window w, int x, int y, int dx, int dy, const std::string& what) {
         const Place before = PlaceOf(w);
-        m_session.Drag(before.x + x, before.y + y, dx, dy);
         const Place want{before.x + dx, before.y + dy};
+        m_session.DragUntil(before.x + x, before.y + y, dx, dy, [&] { return PlaceOf(w) == want; });
         const Place after = WaitPlace(w, want);
         if (!(after == want)) Screenshot(Name("drag_" + what));
         EXPECT_EQ(Text(after), Text(want)) << what << ": dragged from " << Text(before);

@@ -85,6 +85,31 @@ inline int WaitWithDeadline(pid_t pid, int seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Starts the program at path `argv[0]` with `environment` ("NAME=value" entries) as its whole
+// environment; standard input is /dev/null, its standard output and error go to `log`, or
+// nowhere when it is empty. The child's pid, or 0 when it could not be started: callers kill
+// and reap it themselves.
+inline pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                        const std::string& log = std::string()) {
+    if (argv.empty()) return 0;
+    std::vector<std::string> words(argv), variables(environment);
+    std::vector<char*> args, envp;
+    for (auto& word : words) args.push_back(word.data());
+    args.push_back(nullptr);
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const std::string output = log.empty() ? std::string("/dev/null") : log;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : 0;
+}
+
 // Starts this test program again, running only the tests `filter` names ("Suite.*"), with the
 // "NAME=value" entries of `extraEnvironment` replacing or adding to the inherited ones (and no
 // GTEST_ variable, so only the filter decides what runs). Its standard output and error go to
@@ -104,22 +129,7 @@ inline pid_t StartSelfAsChild(const std::string& filter, const std::vector<std::
     for (char** e = environ; *e != nullptr; ++e) {
         if (!overridden(*e)) variables.emplace_back(*e);
     }
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filterArg = "--gtest_filter=" + filter;
-    char* argv[] = {self.data(), filterArg.data(), nullptr};
-    const std::string output = log.empty() ? std::string("/dev/null") : log;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return err == 0 ? pid : 0;
+    return StartChild({"/proc/self/exe", "--gtest_filter=" + filter}, variables, log);
 }
 
 }  // namespace testing_support

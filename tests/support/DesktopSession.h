@@ -142,17 +142,26 @@ public:
     }
     // A press at (x, y), a hand's motion by (dx, dy) in steps, and the release.
     void Drag(int x, int y, int dx, int dy) const {
-        MoveTo(x, y);
-        Pause(150);
-        Button(true);
-        Pause(80);
-        constexpr int kSteps = 12;
-        for (int step = 1; step <= kSteps; ++step) {
-            MoveTo(x + dx * step / kSteps, y + dy * step / kSteps);
-            Pause(40);
-        }
+        PressAndMove(x, y, dx, dy);
         Pause(150);
         Button(false);
+    }
+    // A drag that holds the button until `arrived` (the window manager's answer) or `seconds`
+    // pass. On a busy machine the program may start the window system's move only after the
+    // hand's last motion: the pointer then goes on nudging at the end point, so the move, once
+    // it begins, still takes the window there. True when `arrived` came before the release.
+    bool DragUntil(int x, int y, int dx, int dy, const std::function<bool()>& arrived, int seconds = 20) const {
+        PressAndMove(x, y, dx, dy);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool there = arrived();
+        for (int nudge = 0; !there && std::chrono::steady_clock::now() < until; ++nudge) {
+            MoveTo(x + dx + (nudge % 2), y + dy);
+            MoveTo(x + dx, y + dy);
+            Pause(50);
+            there = arrived();
+        }
+        Button(false);
+        return there;
     }
     void Key(KeySym keysym) const {
         const KeyCode code = XKeysymToKeycode(m_input, keysym);
@@ -163,6 +172,19 @@ public:
     static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
+    // The press at (x, y) and the hand's motion by (dx, dy) in steps, the button left down.
+    void PressAndMove(int x, int y, int dx, int dy) const {
+        MoveTo(x, y);
+        Pause(150);
+        Button(true);
+        Pause(80);
+        constexpr int kSteps = 12;
+        for (int step = 1; step <= kSteps; ++step) {
+            MoveTo(x + dx * step / kSteps, y + dy * step / kSteps);
+            Pause(40);
+        }
+    }
+
     void Collect(Window parent, pid_t pid, const std::function<bool(Window, const XWindowAttributes&)>& test, int depth,
                  std::vector<Window>* found) const {
         Window root = 0, up = 0;
@@ -219,14 +241,37 @@ private:
                                                   &type, &format, &count, &after, &data) == Success &&
                                data != nullptr && count == 1;
             if (data != nullptr) XFree(data);
-            if (there) {
-                // Its set-up goes on a little after it names itself.
-                Pause(500);
-                return true;
-            }
+            if (there) return WaitManages(until);
             Pause(50);
         }
         return false;
+    }
+
+    // Its set-up goes on after it names itself: it is ready once it manages a window of ours
+    // (marks it with WM_STATE, as every window manager does for the windows it takes). A map
+    // request that comes during its set-up may be dropped (openbox's is): it is asked again.
+    bool WaitManages(std::chrono::steady_clock::time_point until) {
+        const Atom wmState = XInternAtom(m_input, "WM_STATE", False);
+        const Window probe = XCreateSimpleWindow(m_input, DefaultRootWindow(m_input), 0, 0, 10, 10, 0, 0, 0);
+        bool managed = false;
+        for (int round = 0; !managed && std::chrono::steady_clock::now() < until; ++round) {
+            if (round % 10 == 0) {
+                XMapWindow(m_input, probe);
+                XFlush(m_input);
+            }
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            managed = XGetWindowProperty(m_input, probe, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                                         &after, &data) == Success &&
+                      data != nullptr && count > 0;
+            if (data != nullptr) XFree(data);
+            if (!managed) Pause(50);
+        }
+        XDestroyWindow(m_input, probe);
+        XSync(m_input, False);
+        return managed;
     }
 
     std::string StartNestedWayland() {

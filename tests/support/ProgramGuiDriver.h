@@ -33,6 +33,10 @@ inline constexpr unsigned kFailedRed = 0xF73838;
 // The right end of every page's total-progress bar, at the foot of its list.
 inline constexpr int kTotalBarEndX = 785, kTotalBarY = 620;
 
+// How long the program may take to answer a click, a key or a drop: a guard against a hang with
+// room for a slow, busy machine (two cores, or eight at a load of 25), not a measure of speed.
+inline constexpr int kAnswerSeconds = 60;
+
 inline void PumpGtk(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     do {
@@ -298,7 +302,7 @@ protected:
         // Off the button, so that no tip of it is taken for the report.
         MovePointer(main, page.startX, 40);
         ASSERT_TRUE(WaitLog("run ended:", 240)) << "the batch did not end: " << Log();
-        const std::optional<Window> report = WaitBox(main, 0, 0, 15);
+        const std::optional<Window> report = WaitBox(main, 0, 0, kAnswerSeconds);
         ASSERT_TRUE(report.has_value()) << "no report: " << Log();
         // At once: what the page showed when the report opened.
         const Shot underReport(m_display, main);
@@ -316,7 +320,7 @@ protected:
         }
         if (HasFailure()) underReport.SavePng(testing_support::TestOutputPath(m_prefix + "_under_report.png"));
         SendDelete(m_display, *report);
-        ASSERT_TRUE(WaitWindowsBack(before, 10)) << "the report stayed";
+        ASSERT_TRUE(WaitWindowsBack(before, kAnswerSeconds)) << "the report stayed";
         const std::optional<int> code = CloseAndConfirm(main);
         ASSERT_TRUE(code.has_value()) << "the program did not end";
         EXPECT_EQ(*code, 0);
@@ -333,7 +337,7 @@ protected:
         ASSERT_TRUE(WaitPainted(main)) << "the page did not settle";
         ClickAt(m_display, main, page.startX, page.startY);
         SendDelete(m_display, main);
-        const std::optional<Window> question = WaitBox(main, 0, 0, 10);
+        const std::optional<Window> question = WaitBox(main, 0, 0, kAnswerSeconds);
         ASSERT_TRUE(question.has_value()) << "no close question";
         ASSERT_TRUE(WaitPainted(*question)) << "the question did not settle";
         XWindowAttributes a{};
@@ -365,11 +369,11 @@ protected:
                           const std::string& shotName) {
         ClickAt(m_display, main, startX, startY);
         ASSERT_TRUE(WaitLog("run ended:", 240)) << "the batch did not end: " << Log();
-        if (const std::optional<Window> report = WaitBox(main, 0, 0, 15); report.has_value()) {
+        if (const std::optional<Window> report = WaitBox(main, 0, 0, kAnswerSeconds); report.has_value()) {
             ShotWhenPainted(*report, m_prefix + "_" + shotName + ".png");
             SendDelete(m_display, *report);
         }
-        ASSERT_TRUE(WaitWindowsBack(before, 10)) << "the report stayed";
+        ASSERT_TRUE(WaitWindowsBack(before, kAnswerSeconds)) << "the report stayed";
     }
 
     // Drags `files` for real from a GTK window of the test onto the main window's point (x, y).
@@ -378,10 +382,10 @@ protected:
         for (const fs::path& file : files) uris.push_back(uikit_testing::FileUri(file.string()));
         {
             uikit_testing::UriSource source(uris);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, 10));
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.IsLaidOut(); }, kAnswerSeconds));
             XTestFakeMotionEvent(m_display, -1, 60, 60, CurrentTime);
             XFlush(m_display);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, 10));
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.pointerInside; }, kAnswerSeconds));
             XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
             XFlush(m_display);
             for (int step = 1; step <= 4 && !source.began; ++step) {
@@ -389,7 +393,7 @@ protected:
                 XFlush(m_display);
                 PumpGtkUntil([&] { return source.began; }, 1);
             }
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, 10)) << "the drag did not begin";
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.began; }, kAnswerSeconds)) << "the drag did not begin";
             int rootX = 0, rootY = 0;
             Window child = 0;
             XTranslateCoordinates(m_display, main, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
@@ -399,10 +403,10 @@ protected:
                 XFlush(m_display);
                 PumpGtk(80);
             }
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, 10)) << "the page did not take the drag";
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.Accepted(); }, kAnswerSeconds)) << "the page did not take the drag";
             XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
             XFlush(m_display);
-            ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, 10));
+            ASSERT_TRUE(PumpGtkUntil([&] { return source.ended; }, kAnswerSeconds));
         }
         // The drag source's window is gone from the display once the X server has the request.
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -429,7 +433,7 @@ protected:
                 Shot shot(m_display, *main);
                 return shot.Valid() && IsAccent(shot.At(pageX, pageY));
             },
-            10))
+            kAnswerSeconds))
             << "the page did not open";
         ASSERT_TRUE(WaitPainted(*main)) << "the page did not settle";
     }
@@ -438,7 +442,7 @@ protected:
     std::optional<int> CloseAndConfirm(Window main) {
         SendDelete(m_display, main);
         // The confirmation box.
-        const std::optional<Window> box = WaitBox(main, 0, 0, 10);
+        const std::optional<Window> box = WaitBox(main, 0, 0, kAnswerSeconds);
         if (!box) return std::nullopt;
         XWindowAttributes boxAttrs{};
         XGetWindowAttributes(m_display, *box, &boxAttrs);

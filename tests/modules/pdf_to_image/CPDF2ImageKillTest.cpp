@@ -64,61 +64,75 @@ TEST(CPDF2ImageKilledChild, ConvertsWhenAsked) {
     std::thread([&mission] { mission.Run(); }).join();
 }
 
+namespace {
+
+// One kind of run to kill: where its pictures go, and what the folders hold around it.
+struct KillCase {
+    const char* name;
+    bool subFolder;              // doneCreatDir
+    bool subFolderThere;         // the product sub-folder was there before the run
+    bool fileInPictureFolder;    // the user puts a file into the picture folder after the kill
+    Names left;                  // what the output folder holds after the start, recursively
+};
+
+const KillCase kKillCases[] = {
+    {"PictureFolderAlone", false, false, false, {}},
+    {"ProductSubFolderAndPictureFolder", true, false, false, {}},
+    {"ProductSubFolderThereBefore", true, true, false, {"PelloraRODiver"}},
+    {"AFilePutIntoThePictureFolder", true, false, true,
+     {"PelloraRODiver", "PelloraRODiver/slow", "PelloraRODiver/slow/mine.txt"}},
+};
+
+// Each kind of run is a test of its own: together their thirty-odd killed children take minutes
+// on a busy machine.
+class CPDF2ImageKillTest : public ::testing::TestWithParam<KillCase> {};
+
+}  // namespace
+
 // The folders a killed run made for its pictures go at the next start, once its hidden pictures
 // have gone and while they are empty; a folder that was there before the run, or that holds
 // anything by then, stays. The run is killed at each step of making each folder it makes (the
 // product sub-folder first) and its first hidden picture.
-TEST(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
-    const struct {
-        const char* name;
-        bool subFolder;              // doneCreatDir
-        bool subFolderThere;         // the product sub-folder was there before the run
-        bool fileInPictureFolder;    // the user puts a file into the picture folder after the kill
-        Names left;                  // what the output folder holds after the start, recursively
-    } kCases[] = {
-        {"picture folder alone", false, false, false, {}},
-        {"product sub-folder and picture folder", true, false, false, {}},
-        {"product sub-folder there before", true, true, false, {"PelloraRODiver"}},
-        {"a file put into the picture folder", true, false, true,
-         {"PelloraRODiver", "PelloraRODiver/slow", "PelloraRODiver/slow/mine.txt"}},
-    };
+TEST_P(CPDF2ImageKillTest, FoldersAKilledRunMadeGoAtTheNextStartWhileEmpty) {
+    const KillCase& c = GetParam();
     const fs::path source = image_mission_test::Fixture("slow.pdf");
-    for (const auto& c : kCases) {
-        std::vector<std::string> steps;
-        const int folders = c.subFolder && !c.subFolderThere ? 2 : 1;
-        for (int folder = 1; folder <= folders; ++folder) {
-            for (const char* step : {"hidden folder listed", "hidden folder made", "folder listed", "folder named"}) {
-                steps.push_back(step + ("#" + std::to_string(folder)));
-            }
-        }
-        steps.insert(steps.end(), {"file listed", "file named"});
-        for (const std::string& step : steps) {
-            SCOPED_TRACE(std::string(c.name) + ", killed once " + step);
-            TempDir out;
-            TempDir cache;
-            if (c.subFolderThere) fs::create_directory(out.path() / "PelloraRODiver");
-            std::vector<std::string> environment = {std::string(kChildSource) + "=" + source.string(),
-                                                    std::string(kChildOutput) + "=" + out.path().string(),
-                                                    "XDG_CACHE_HOME=" + cache.path().string(),
-                                                    std::string(testing_support::kKillAtVariable) + "=" + step};
-            if (c.subFolder) environment.push_back(std::string(kChildSubFolder) + "=1");
-            const pid_t child = testing_support::StartSelfAsChild("CPDF2ImageKilledChild.*", environment);
-            ASSERT_GT(child, 0);
-            const fs::path pictures = c.subFolder ? out.path() / "PelloraRODiver" / "slow" : out.path() / "slow";
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
-            ASSERT_EQ(HasHiddenFile(pictures), step == "file named");
-            if (c.fileInPictureFolder) out.WriteFile("PelloraRODiver/slow/mine.txt", "mine");
-
-            const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
-            win32::RemoveStaleScratch();
-            Names left;
-            for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
-                left.push_back(entry.path().lexically_relative(out.path()).string());
-            }
-            std::sort(left.begin(), left.end());
-            EXPECT_EQ(left, c.left);
+    std::vector<std::string> steps;
+    const int folders = c.subFolder && !c.subFolderThere ? 2 : 1;
+    for (int folder = 1; folder <= folders; ++folder) {
+        for (const char* step : {"hidden folder listed", "hidden folder made", "folder listed", "folder named"}) {
+            steps.push_back(step + ("#" + std::to_string(folder)));
         }
     }
+    steps.insert(steps.end(), {"file listed", "file named"});
+    for (const std::string& step : steps) {
+        SCOPED_TRACE("killed once " + step);
+        TempDir out;
+        TempDir cache;
+        if (c.subFolderThere) fs::create_directory(out.path() / "PelloraRODiver");
+        std::vector<std::string> environment = {std::string(kChildSource) + "=" + source.string(),
+                                                std::string(kChildOutput) + "=" + out.path().string(),
+                                                "XDG_CACHE_HOME=" + cache.path().string(),
+                                                std::string(testing_support::kKillAtVariable) + "=" + step};
+        if (c.subFolder) environment.push_back(std::string(kChildSubFolder) + "=1");
+        const pid_t child = testing_support::StartSelfAsChild("CPDF2ImageKilledChild.*", environment);
+        ASSERT_GT(child, 0);
+        const fs::path pictures = c.subFolder ? out.path() / "PelloraRODiver" / "slow" : out.path() / "slow";
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
+        ASSERT_EQ(HasHiddenFile(pictures), step == "file named");
+        if (c.fileInPictureFolder) out.WriteFile("PelloraRODiver/slow/mine.txt", "mine");
+
+        const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+        win32::RemoveStaleScratch();
+        Names left;
+        for (const auto& entry : fs::recursive_directory_iterator(out.path())) {
+            left.push_back(entry.path().lexically_relative(out.path()).string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CPDF2ImageKillTest, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
