@@ -216,6 +216,8 @@ void PdfCoreDocument::SetPictureBudgetForTesting(size_t bytes) {
 
 size_t PdfCoreDocument::MostPictureBytesKeptForTesting() const { return m_hold->MostKept(); }
 
+size_t PdfCoreDocument::PicturesDecodedForTesting() const { return m_hold->Decodes(); }
+
 // The device goes before the document its fonts were loaded from, and the held pictures before
 // the table they stand in.
 PdfCoreDocument::~PdfCoreDocument() {
@@ -227,11 +229,12 @@ bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 namespace {
 
-// Releases the held pictures when a drawing ends, however it ends; none when `hold` is null.
-struct ReleaseAtEnd {
+// Lets go of what the held pictures decoded when a drawing ends, however it ends; nothing when
+// `hold` is null. They stay held for the next page that names them.
+struct EndPageAtEnd {
     PagePictureHold* hold;
-    ~ReleaseAtEnd() {
-        if (hold) hold->ReleaseAll();
+    ~EndPageAtEnd() {
+        if (hold) hold->EndPage();
     }
 };
 
@@ -286,14 +289,13 @@ RenderedPage* PdfCoreDocument::PageOfSurface() {
 
 RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
                                     Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
-    // What DrawInBands held for this page serves its drawing; nothing is held after it.
+    // What DrawInBands held for this page serves its drawing; nothing decoded is kept after it.
     const bool held = index == m_heldPage;
     m_heldPage = -1;
-    if (!held) m_hold->ReleaseAll();
-    const ReleaseAtEnd release{m_hold.get()};
+    const EndPageAtEnd end{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
-    // Held for this drawing alone, each JPEG 2000 picture is decoded from the file's bytes
-    // without a whole copy of them beside the decoder.
+    // Held for this drawing, each JPEG 2000 picture is decoded from the file's bytes without a
+    // whole copy of them beside the decoder.
     Page* page = held ? nullptr : m_doc->getPage(index + 1);
     if (page) m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
     // The whole page as a slice of the given size: poppler would round the sides instead. The
@@ -322,7 +324,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     // the last band, or to the page drawn whole, so each is decoded once on the page.
     m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
     m_heldPage = index;
-    ReleaseAtEnd release{m_hold.get()};
+    EndPageAtEnd release{m_hold.get()};
     // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
