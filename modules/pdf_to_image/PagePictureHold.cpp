@@ -28,8 +28,8 @@ namespace {
 // Forms within forms deeper than this are left: their pictures are fetched anew, as before.
 constexpr int kDeepestForm = 8;
 
-// What openjpeg holds for a decoded picture: four bytes a sample. Asking the colours of a picture
-// whose dictionary names none reads its header.
+// What openjpeg holds for a decoded picture: four bytes a sample. Asking the colours of a held
+// picture whose dictionary names none reads its header; poppler's own stream decodes it.
 size_t DecodedBytes(Stream* stream) {
     Dict* dict = stream->getDict();
     if (!dict) return 0;
