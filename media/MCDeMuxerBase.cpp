@@ -19,6 +19,7 @@ extern "C" {
 #include "IFmtBugfixer.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
+#include "SwfHeader.h"
 #include "MCaacFmtBugfixer.h"
 #include "MCswfFmtBugfixer.h"
 #include "LocalFileUrl.h"
@@ -237,6 +238,92 @@ bool TakeAsfHeaderLength(AVFormatContext* context, int fd) {
     return true;
 }
 
+// How far a stated length may stray from what the data holds before the data contradicts it.
+constexpr int64_t kContradictedUs = AV_TIME_BASE;
+
+// Whether the data's length `held` (µs, from 0) contradicts the `stated` one.
+bool Contradicts(int64_t stated, int64_t held) {
+    return stated < held - kContradictedUs || (held <= INT64_MAX - kContradictedUs && stated > held + kContradictedUs);
+}
+
+// The source's length becomes `length` (µs), for the source and every stream, and the overall
+// rate follows from it.
+void SetLength(AVFormatContext* context, int64_t length) {
+    context->duration = length;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        stream->duration = av_rescale_q(length, AV_TIME_BASE_Q, stream->time_base);
+    }
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    if (size > 0 && length > 0) context->bit_rate = av_rescale(size, 8 * AV_TIME_BASE, length);
+}
+
+// An MP4 or MOV file states its length twice: in its movie header and in each track's sample
+// table, which is the data itself. A movie length the tracks contradict (4,294,967 s, or 1 ms,
+// for 10 s of samples) is not used: the source runs to the end of its tracks.
+void TakeTrackLength(AVFormatContext* context) {
+    if (!StatesOwnStreamLengths(context) || context->duration == AV_NOPTS_VALUE) return;
+    const int64_t end = LastStreamEnd(context);
+    if (end <= 0 || !Contradicts(context->duration, end)) return;
+    context->duration = end;
+    const int64_t size = context->pb ? avio_size(context->pb) : -1;
+    if (size > 0) context->bit_rate = av_rescale(size, 8 * AV_TIME_BASE, end);
+}
+
+constexpr const char* kFlvFormats[] = {"flv", "live_flv"};
+
+// The time (µs) of the last tag of the FLV file in `fd` when the file ends on a whole tag (the
+// size before the end names a tag that states the same size); -1 otherwise, as for a copy cut
+// short.
+int64_t FlvLastTagTime(int fd) {
+    struct stat file {};
+    uint8_t bytes[8];
+    if (::fstat(fd, &file) != 0 || file.st_size < 13 + 11 + 4 || !ReadAt(fd, bytes, 4, uint64_t(file.st_size) - 4))
+        return -1;
+    const uint64_t tagSize = AV_RB32(bytes);
+    if (tagSize < 11 || tagSize > uint64_t(file.st_size) - 13 - 4) return -1;
+    if (!ReadAt(fd, bytes, sizeof bytes, uint64_t(file.st_size) - 4 - tagSize) || AV_RB24(bytes + 1) + 11 != tagSize)
+        return -1;
+    const uint32_t ms = AV_RB24(bytes + 4) | uint32_t(bytes[7]) << 24;
+    return int64_t(ms) * 1000;
+}
+
+// An FLV states its length (from its first stamp) in its metadata, written before the data or
+// patched after it. A whole file whose last tag contradicts it (87,500 h, or 1 s, for 10 s of
+// tags) runs from its first stamp to its last tag.
+void TakeFlvDataLength(AVFormatContext* context, int fd) {
+    if (!DemuxedBy(context, kFlvFormats) || context->duration == AV_NOPTS_VALUE) return;
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    const int64_t end = FlvLastTagTime(fd);
+    if (end <= start || !Contradicts(context->duration, end - start)) return;
+    SetLength(context, end - start);
+}
+
+// A Matroska length that is not positive is contradicted by any data: the source states none
+// (its data's length is taken, as for a live recording), and no one reads it from the header
+// again (MediaInfo listed -5 s as 5 s). False for such a source.
+bool KeepMatroskaLength(AVFormatContext* context) {
+    if (!StatesLengthFromZero(context) || context->duration == AV_NOPTS_VALUE || context->duration > 0) return true;
+    ForgetLength(context);
+    return false;
+}
+
+constexpr const char* kSwfFormats[] = {"swf"};
+
+// An SWF gives all its pictures one frame rate. At 0, FFmpeg cannot time them and they fall on
+// one instant, so a conversion would keep a single picture of many: such a file is damaged.
+bool PicturesWithoutARate(const AVFormatContext* context, const std::string& path) {
+    if (!DemuxedBy(context, kSwfFormats)) return false;
+    bool pictures = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            pictures = true;
+    }
+    SwfHeader header;
+    return pictures && header.Read(path) && header.FrameRate() <= 0;
+}
+
 void RunFormatFixer(AVFormatContext* context) {
     if (!context->iformat || !context->iformat->name) return;
     for (const FixerEntry& entry : kFixers) {
@@ -365,6 +452,10 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
         return Fail(ret);
     }
     if (context->pb) context->pb->eof_reached = 0;
+    if (PicturesWithoutARate(context, sourcePath)) {
+        avformat_close_input(&context);
+        return Fail(AVERROR_INVALIDDATA);
+    }
 
     bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, bestVideo, -1, nullptr, 0);
     bestAudio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, bestAudio, bestVideo, nullptr, 0);
@@ -372,7 +463,9 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
                                        bestAudio >= 0 ? bestAudio : bestVideo, nullptr, 0);
     ForgetLengthGuessedFromRate(context);
     TakeAviHeaderLength(context);
-    headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource);
+    TakeTrackLength(context);
+    TakeFlvDataLength(context, m_heldSource);
+    headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource) || !KeepMatroskaLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;

@@ -56,7 +56,8 @@ public:
     // The container stated its length from time 0 while its stamps start later: the length
     // was measured again from the first stamp.
     bool measuredFromFirstStamp = false;
-    // The header states a length the file does not keep (a broadcast ASF): none is taken from
+    // The header states a length the file does not keep (a broadcast ASF) or that its data
+    // contradicts (a Matroska length of 0 or below): none is taken from
     // it, here or by anyone reading the header again; the length is the data's.
     bool headerLengthUntrusted = false;
     // Per stream: the length the container states for that stream's own data (µs), from the

@@ -1,10 +1,17 @@
 #include "MediaInfoQuery.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "BoundedChild.h"
 #include "Module.h"
 #include "SourceFile.h"
 #include "Utf.h"
@@ -63,20 +70,42 @@ const MediaInfoLibrary& Library() {
     return library;
 }
 
-// One parameter of the first stream of a kind, as text; empty without the library.
+// MediaInfo allocates and loops by the sizes and counts a header states (a compressed SWF
+// stating 4 GB grew it by 170 MB/s; an MP4 edit list of 4 billion entries held it for minutes
+// and gigabytes): each query runs in a child bounded in memory and time, and one that runs out
+// of either has no answer.
+constexpr uint64_t kQueryMemory = uint64_t(512) << 20;
+constexpr std::chrono::seconds kQueryDeadline{5};
+
+void WriteAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += n;
+        size -= size_t(n);
+    }
+}
+
+// One parameter of the first stream of a kind, as text; empty without the library, and when the
+// query ran out of memory or time.
 std::wstring QueryParameter(const std::wstring& path, int streamKind, const wchar_t* parameter) {
     const MediaInfoLibrary& lib = Library();
     if (!lib.Loaded()) return std::wstring();
     // The library opens by name and would wait on a FIFO for a writer.
     if (win32::ClassifySource(win32::PathToNative(path)) != win32::SourceKind::kRegular) return std::wstring();
-    void* handle = lib.newHandle();
-    if (handle == nullptr) return std::wstring();
-    lib.open(handle, path.c_str());
-    const wchar_t* value = lib.get(handle, streamKind, 0, parameter, kInfoText, kInfoName);
-    std::wstring text = value ? value : L"";
-    lib.close(handle);
-    lib.deleteHandle(handle);
-    return text;
+    std::string answer;
+    const auto query = [&](int fd) {
+        void* handle = lib.newHandle();
+        if (handle == nullptr) return;
+        lib.open(handle, path.c_str());
+        const wchar_t* value = lib.get(handle, streamKind, 0, parameter, kInfoText, kInfoName);
+        const std::wstring text = value ? value : L"";
+        WriteAll(fd, text.data(), text.size() * sizeof(wchar_t));
+    };
+    if (!BoundedChild::Run(query, kQueryMemory, kQueryDeadline, answer)) return std::wstring();
+    return std::wstring(reinterpret_cast<const wchar_t*>(answer.data()), answer.size() / sizeof(wchar_t));
 }
 
 double LeadingNumber(const std::wstring& text) { return std::wcstod(text.c_str(), nullptr); }

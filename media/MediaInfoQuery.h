@@ -1,6 +1,7 @@
 #pragma once
 // Fallback facts about a media file from libmediainfo ("MediaInfo.dll", opened at run time):
-// duration and bit rates, each 0 when the library is missing or reports nothing. The library is
+// duration and bit rates, each 0 when the library is missing or reports nothing, and when a
+// query runs out of its memory or time (each runs in a child process, BoundedChild). The library is
 // loaded once per process, on the first query from any thread; queries run on their caller's
 // thread and may come from several threads at once.
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr AVRational kMicroseconds{1, 1000000};
 constexpr int kSeekTries = 10;
 constexpr int64_t kSeekBackUs = 5000000;
 constexpr int64_t kWindowGapUs = 100;
@@ -37,7 +36,7 @@ void UpEndHook::StatePrepare(MediaStateMachine* m) {
     } else if (m->previousState == kStateConvert && m->currentState == kStateEnCode && m->slotIndex >= 0 &&
                m->encoders[m->slotIndex] && m->frame->pts != AV_NOPTS_VALUE) {
         const int64_t t = av_rescale_q(m->frame->pts, m->encoders[m->slotIndex]->GetCodecContext()->time_base,
-                                       kMicroseconds);
+                                       AV_TIME_BASE_Q);
         if (--m_progressCountdown < 1) {
             m_progressCountdown = m->options.progressInterval;
             const int64_t duration = m->demuxer->formatContext->duration;
@@ -53,9 +52,9 @@ void UpEndHook::TakeDecodedFrame(MediaStateMachine* m) {
     int64_t t = AV_NOPTS_VALUE;
     if (frame->pts != AV_NOPTS_VALUE) {
         if (slot == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
-            t = av_rescale_q(frame->pts, AVRational{1, frame->sample_rate}, kMicroseconds);
+            t = av_rescale_q(frame->pts, AVRational{1, frame->sample_rate}, AV_TIME_BASE_Q);
         else if (slot >= 0 && m->inputStreams[slot])
-            t = av_rescale_q(frame->pts, m->inputStreams[slot]->time_base, kMicroseconds);
+            t = av_rescale_q(frame->pts, m->inputStreams[slot]->time_base, AV_TIME_BASE_Q);
     }
     if (t != AV_NOPTS_VALUE && t < m_windowEnd) {
         if (slot == AVMEDIA_TYPE_AUDIO) {

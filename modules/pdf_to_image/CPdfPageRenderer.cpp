@@ -399,6 +399,10 @@ std::vector<std::wstring> CPdfPageRenderer::CommitAll(Run& run) {
     return paths;
 }
 
+const wchar_t* CPdfPageRenderer::PageFailureText(const Run& run) {
+    return run.core && run.core->PictureRefused() ? kPictureTooLarge : kRenderFailed;
+}
+
 const wchar_t* CPdfPageRenderer::SaveFailureText(int err) { return IsDiskFullError(err) ? kDiskFull : kSaveFailed; }
 
 bool CPdfPageRenderer::SaveFailed(Run& run) { return Failed(run, kSaveFailureCode, SaveFailureText(errno)); }
@@ -476,7 +480,9 @@ bool CPdfPageRenderer::BandsEnded(Run& run, PdfCoreDocument::Bands drawn, bool& 
     handled = drawn != PdfCoreDocument::Bands::kWhole;
     if (!handled) return true;
     if (cancel || drawn == PdfCoreDocument::Bands::kStopped) return false;
-    if (drawn == PdfCoreDocument::Bands::kFailed) return run.failed ? false : Failed(run, kFailureCode, kRenderFailed);
+    if (drawn == PdfCoreDocument::Bands::kFailed) {
+        return run.failed ? false : Failed(run, kFailureCode, PageFailureText(run));
+    }
     // A source written while it renders gives pages of neither version: none is kept.
     if (!SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
     return true;
@@ -557,7 +563,7 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
             RenderPage(run.document, run.core.get(), group[n] - 1, run.request.dpi, layout, &cancel));
         if (cancel) return false;  // the page was abandoned where the cancel found it
         // A source written while it renders gives pages of neither version: none is kept.
-        if (!page || !SourceUnchanged(run)) return Failed(run, kFailureCode, kRenderFailed);
+        if (!page || !SourceUnchanged(run)) return Failed(run, kFailureCode, PageFailureText(run));
         if (!use(*page, n)) return false;
         page.reset();
         Progress(static_cast<double>(++done) * 100.0 / static_cast<double>(run.pages.size()));

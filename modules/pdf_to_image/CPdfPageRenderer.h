@@ -68,6 +68,8 @@ public:
     static constexpr const wchar_t* kSaveFailed = L"保存图片失败";
     static constexpr const wchar_t* kDiskFull = L"硬件(磁盘)存储空间不足";
     static constexpr const wchar_t* kUserExit = L"用户退出";
+    // A picture states a size larger than its dictionary's or than one picture may take.
+    static constexpr const wchar_t* kPictureTooLarge = L"页面中的图片尺寸过大或已损坏";
     static constexpr const wchar_t* kJpegTooLarge = L"长图超出JPG尺寸上限，请改用PNG格式或较低品质";
 
 private:
@@ -81,6 +83,8 @@ private:
     static JoinPlan PlanJoin(poppler::document* document, const std::vector<int>& group, int dpi, bool horizontal);
     std::vector<std::wstring> CommitAll(Run& run);
     bool Failed(Run& run, int code, const wchar_t* message);
+    // Why a page could not be drawn.
+    static const wchar_t* PageFailureText(const Run& run);
     // A failed write or name: a full disk (errno) is named as such.
     static const wchar_t* SaveFailureText(int err);
     bool SaveFailed(Run& run);

@@ -1,5 +1,7 @@
 #include "JpxSamples.h"
 
+#include "PictureStatedSize.h"
+
 #include <Object.h>
 #include <Dict.h>
 #include <Error.h>
@@ -108,19 +110,26 @@ Codec Prepare(OPJ_CODEC_FORMAT format, Source& source, bool indexed, OPJ_SIZE_T 
 }
 
 // The picture's header as `made` reads it: its size, components and colours, nothing decoded.
-ScopedImage ReadHeader(const Codec& made) {
+// Null with `refused` set when it states more than its dictionary `dict` or the budget allow.
+ScopedImage ReadHeader(const Codec& made, Dict* dict, bool& refused) {
     if (!made.codec) return nullptr;
     opj_image_t* read = nullptr;
     const bool header = opj_read_header(made.stream.get(), made.codec.get(), &read);
     ScopedImage image(read);
-    if (!header) return nullptr;
+    if (!header || !image) return nullptr;
+    // Checked before openjpeg allocates the tiles and samples the header states.
+    if (!PictureStatedSize::JpxFits(uint64_t{image->x1} - image->x0, uint64_t{image->y1} - image->y0, image->numcomps,
+                                    dict)) {
+        refused = true;
+        return nullptr;
+    }
     return image;
 }
 
 // One try at decoding the whole picture as `format`, from the start of its bytes.
-ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed) {
+ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict* dict, bool& refused) {
     const Codec made = Prepare(format, source, indexed, kReadAhead);
-    ScopedImage image = ReadHeader(made);
+    ScopedImage image = ReadHeader(made, dict, refused);
     if (!image) return nullptr;
     if (!opj_set_decode_area(made.codec.get(), image.get(), 0, 0, 0, 0)) return nullptr;
     if (!opj_decode(made.codec.get(), made.stream.get(), image.get()) ||
@@ -131,8 +140,8 @@ ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed) {
 }
 
 // The picture's header read as `format`, from the start of its bytes.
-ScopedImage HeaderAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed) {
-    return ReadHeader(Prepare(format, source, indexed, kHeaderReadAhead));
+ScopedImage HeaderAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict* dict, bool& refused) {
+    return ReadHeader(Prepare(format, source, indexed, kHeaderReadAhead), dict, refused);
 }
 
 // `n` bytes of the picture from `at`; false when they are not all there.
@@ -383,7 +392,10 @@ uint64_t Side(uint32_t low, uint32_t high, uint32_t spacing) {
 
 }  // namespace
 
-std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict) {
+std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict, bool* refused) {
+    bool refusedHere = false;
+    if (!refused) refused = &refusedHere;
+    *refused = false;
     const DictFacts facts = FactsOf(dict);
     const bool indexed = facts.indexed;
     std::unique_ptr<BaseStream> bytes;
@@ -392,8 +404,8 @@ std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict) {
 
     ScopedImage image;
     for (const OPJ_CODEC_FORMAT format : {OPJ_CODEC_JP2, OPJ_CODEC_J2K, OPJ_CODEC_JPT}) {
-        image = DecodeAs(format, reading, indexed);
-        if (image) break;
+        image = DecodeAs(format, reading, indexed, dict, *refused);
+        if (image || *refused) break;
     }
     if (!image || image->numcomps == 0 || !image->comps) return nullptr;
     const Components components = ComponentsOf(*image);
@@ -435,7 +447,10 @@ const unsigned char* JpxSamples::Data() const {
     return reinterpret_cast<const unsigned char*>(m_image->comps[0].data);
 }
 
-int JpxSamples::Colours(BaseStream* source, Dict* dict) {
+int JpxSamples::Colours(BaseStream* source, Dict* dict, bool* refused) {
+    bool refusedHere = false;
+    if (!refused) refused = &refusedHere;
+    *refused = false;
     const DictFacts facts = FactsOf(dict);
     // An indexed picture's colours are its dictionary's palette's.
     if (facts.indexed) return 0;
@@ -443,7 +458,8 @@ int JpxSamples::Colours(BaseStream* source, Dict* dict) {
     Source reading;
     if (!OpenWhole(source, bytes, reading)) return 0;
     for (const OPJ_CODEC_FORMAT format : {OPJ_CODEC_JP2, OPJ_CODEC_J2K, OPJ_CODEC_JPT}) {
-        const ScopedImage image = HeaderAs(format, reading, facts.indexed);
+        const ScopedImage image = HeaderAs(format, reading, facts.indexed, dict, *refused);
+        if (*refused) return 0;
         if (!image) continue;
         if (image->numcomps == 0 || !image->comps) return 0;
         if (!EndsWithEndMarker(reading)) return 0;

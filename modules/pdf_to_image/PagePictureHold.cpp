@@ -8,12 +8,18 @@
 #include <utility>
 
 #include "JpxSamples.h"
+#include "PictureStatedSize.h"
 
 struct PagePictureHold::Budget {
     size_t limit = 0;
     size_t kept = 0;
     size_t most = 0;
     size_t decodes = 0;  // pictures JpxSamples decoded
+    bool refused = false;  // a picture of the page stated more than it may decode
+    const std::atomic<bool>* stop = nullptr;
+
+    // Once the page is stopped no picture is decoded: the decode is its longest single step.
+    bool Stopped() const { return stop && stop->load(); }
 
     bool Take(size_t bytes) {
         if (bytes > limit - kept) return false;
@@ -100,6 +106,9 @@ public:
         // Decoded when its colours were asked, or now.
         std::shared_ptr<Decoded> decoded = std::move(m_pending);
         if (!decoded) decoded = DecodeHere();
+        // Nothing reads a refused picture (poppler's stream would decode what it states), nor
+        // one of a stopped page.
+        if (m_refused || m_budget->Stopped()) return Object(objNull);
         // Read once: these samples serve this reading alone.
         if (reads <= 1) return decoded ? Reader(decoded) : Fresh();
         decoded = Kept(std::move(decoded));
@@ -143,12 +152,19 @@ public:
         *bits = 8;
         Dict* dict = getDict();
         if (dict && (!dict->lookup("ColorSpace").isNull() || !dict->lookup("CS").isNull())) return;
+        if (!m_modeKnown && m_budget->Stopped()) {
+            *mode = streamCSDeviceGray;
+            return;
+        }
         if (!m_modeKnown) {
             m_modeKnown = true;
             // The header tells them without decoding: a picture over the budget is then decoded
-            // once, for its reading.
-            const int colours = JpxSamples::Colours(m_source.getStream()->getBaseStream(), dict);
-            if (colours > 0) {
+            // once, for its reading. One whose header states too much is refused unread.
+            const int colours = JpxSamples::Colours(m_source.getStream()->getBaseStream(), dict, &m_refused);
+            if (m_refused) {
+                m_budget->refused = true;
+                m_mode = streamCSDeviceGray;
+            } else if (colours > 0) {
                 m_mode = ModeOf(colours);
             } else {
                 TellByDecoding();
@@ -166,6 +182,16 @@ private:
     // tell them, the samples serve the next reading while the budget allows.
     void TellByDecoding() {
         std::shared_ptr<Decoded> decoded = DecodeHere();
+        if (!decoded && m_refused) {
+            m_mode = streamCSDeviceGray;
+            return;
+        }
+        if (!decoded && m_budget->Stopped()) {
+            // Stopped meanwhile: read as no data, asked again on a later page.
+            m_modeKnown = false;
+            m_mode = streamCSDeviceGray;
+            return;
+        }
         if (!decoded) {
             int ignored = 0;
             Object fresh = Fresh();
@@ -195,7 +221,12 @@ private:
 
     // openjpeg's samples for one reading; null when poppler's stream has to read the picture.
     std::shared_ptr<Decoded> DecodeHere() {
-        std::unique_ptr<JpxSamples> samples = JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict());
+        // Refused on an earlier page too: this page is refused as well.
+        if (m_refused) m_budget->refused = true;
+        if (m_refused || m_budget->Stopped()) return nullptr;
+        std::unique_ptr<JpxSamples> samples =
+            JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict(), &m_refused);
+        if (m_refused) m_budget->refused = true;
         if (!samples) return nullptr;
         ++m_budget->decodes;
         auto decoded = std::make_shared<Decoded>();
@@ -237,6 +268,7 @@ private:
     Object m_reading;                    // the reading under way, between reset and close
     bool m_modeKnown = false;
     StreamColorSpaceMode m_mode = streamCSNone;
+    bool m_refused = false;  // its header states more than it may decode
 };
 
 HeldPicture* HeldOf(Object& object) { return static_cast<HeldPicture*>(object.getStream()); }
@@ -245,15 +277,19 @@ HeldPicture* HeldOf(Object& object) { return static_cast<HeldPicture*>(object.ge
 
 PagePictureHold::PagePictureHold(size_t budget) : m_budget(std::make_shared<Budget>()) { m_budget->limit = budget; }
 
-void PagePictureHold::Hold(XRef* xref, Dict* resources) {
+void PagePictureHold::Hold(XRef* xref, Dict* resources, const std::vector<Dict*>& also) {
     if (xref != m_xref) {
         ReleaseAll();
         m_plain.clear();
     }
     m_xref = xref;
     EndPage();
+    m_budget->refused = false;
     m_seen.clear();
-    if (m_xref) HoldIn(resources, 0);
+    if (m_xref) {
+        HoldIn(resources, 0);
+        for (Dict* more : also) HoldIn(more, 0);
+    }
     // What this page does not name goes back to the file.
     for (const Ref ref : Held()) {
         if (m_seen.count(ref) == 0) Release(ref);
@@ -317,11 +353,17 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
 
 bool PagePictureHold::HoldPicture(Ref ref, Object& object) {
     Stream* stream = object.getStream();
-    // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left.
-    if (stream->getKind() != strJPX || stream->getNextStream() != stream->getBaseStream()) return false;
-    // Only an entry read from the file: an object the document itself changed stays as it is.
+    if (stream->getKind() != strJPX) return false;
+    // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left,
+    // and only an entry read from the file: an object the document itself changed stays as it
+    // is. poppler's own stream decodes those whole as soon as the page asks their parameters:
+    // their headers are checked before that.
     XRefEntry* at = m_xref->getEntry(ref.num, false);
-    if (!at || at->type != xrefEntryUncompressed || !at->obj.isNull()) return false;
+    if (stream->getNextStream() != stream->getBaseStream() || !at || at->type != xrefEntryUncompressed ||
+        !at->obj.isNull()) {
+        if (!PictureStatedSize::JpxDataFits(stream->getNextStream(), stream->getDict())) m_budget->refused = true;
+        return false;
+    }
     Object held(static_cast<Stream*>(new HeldPicture(std::move(object), m_budget)));
     at->obj = held.copy();
     m_held.emplace(ref, std::move(held));
@@ -362,7 +404,12 @@ size_t PagePictureHold::MostKept() const { return m_budget->most; }
 
 size_t PagePictureHold::Decodes() const { return m_budget->decodes; }
 
+bool PagePictureHold::Refused() const { return m_budget->refused; }
+
+void PagePictureHold::SetStop(const std::atomic<bool>* stop) { m_budget->stop = stop; }
+
 void PagePictureHold::ReleaseAll() {
+    m_budget->refused = false;
     while (!m_held.empty()) Release(m_held.begin()->first);
 }
 

@@ -12,6 +12,7 @@
 // held (what the last page decoded of it let go), so a page fetches only what it has not held.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -36,8 +37,9 @@ public:
     // The JPEG 2000 pictures named by `resources` (a page's, and its forms' in turn) and the
     // JPEG 2000 masks of its pictures, in `xref`, which must outlive the hold. What was held
     // before and is named again stays held, as EndPage leaves it; the rest is released. Nothing
-    // is decoded.
-    void Hold(XRef* xref, Dict* resources);
+    // is decoded. `also`: the resources of forms drawn with the page but not named by its
+    // resources (annotations' appearances), whose pictures are held the same way.
+    void Hold(XRef* xref, Dict* resources, const std::vector<Dict*>& also = {});
     // The page's drawing is over: what its pictures decoded and expected is let go; they stay
     // held for the next page.
     void EndPage();
@@ -60,6 +62,12 @@ public:
     size_t MostKept() const;
     // The held pictures' readings decoded by JpxSamples since the hold was made.
     size_t Decodes() const;
+    // A picture looked at since the last Hold stated more than it may decode (PictureStatedSize): it
+    // is read as no data, and the page drawn with it is not to be used. Cleared by Hold.
+    bool Refused() const;
+    // Once `stop` (may be null; it must outlive the drawings it is set for) is set, no held
+    // picture is decoded: it is read as no data.
+    void SetStop(const std::atomic<bool>* stop);
 
     struct Budget;
 

@@ -18,6 +18,7 @@
 #include "CPdfPageRenderer.h"
 #include "PageContentScan.h"
 #include "PagePictureHold.h"
+#include "PictureStatedSize.h"
 
 // poppler's device, but one that can be told to stop: poppler asks `AbortCheck` between the
 // page's drawing operations, and an image is the longest single operation, so one that comes
@@ -30,11 +31,16 @@ public:
     // `stop` may be null: never stopped.
     void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
     bool Stopped() const { return m_stop && m_stop->load(); }
-    static bool AbortCheck(void* device) { return static_cast<StoppableSplashOutputDev*>(device)->Stopped(); }
+    // A picture of the page stated more than it may decode (PictureStatedSize): the page is left
+    // as at a stop, and is not to be used. Cleared for each page.
+    bool Refused() const { return m_refused || (m_hold && m_hold->Refused()); }
+    void ClearRefused() { m_refused = false; }
+    bool Ended() const { return Stopped() || Refused(); }
+    static bool AbortCheck(void* device) { return static_cast<StoppableSplashOutputDev*>(device)->Ended(); }
 
     bool checkPageSlice(Page*, double, double, int, bool, bool, int, int, int, int, bool, bool (*)(void*), void*,
                         bool (*)(Annot*, void*), void*) override {
-        return !Stopped();
+        return !Ended();
     }
 
     // Called before every fill and stroke (tests count the operations drawn).
@@ -81,14 +87,18 @@ public:
     // The page's held pictures (may be null): a band's picture reads its own from them.
     void SetHold(PagePictureHold* hold) { m_hold = hold; }
 
+    // Every picture's size, as its dictionary and its data state it, is checked before its
+    // decoder is started: one that states more ends the page.
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
-        if (Stopped()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+        if (Ended() || !Fits(str, width, height, 1, 1, inlineImg)) {
+            return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+        }
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override {
-        if (Stopped()) {
+        if (Ended() || !Fits(str, width, height, colorMap, inlineImg)) {
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
         // A held picture's stream gives each reading its own, apart from its BandImages' readings.
@@ -98,19 +108,35 @@ public:
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
-        if (Stopped()) return;
+        if (Ended() || !Fits(str, width, height, colorMap, false) || !Fits(maskStr, maskWidth, maskHeight, 1, 1, false)) {
+            return;
+        }
         SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
                                          maskHeight, maskInvert, maskInterpolate);
     }
     void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override {
-        if (Stopped()) return;
+        if (Ended() || !Fits(str, width, height, colorMap, false) ||
+            !Fits(maskStr, maskWidth, maskHeight, maskColorMap, false)) {
+            return;
+        }
         SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
                                              maskWidth, maskHeight, maskColorMap, maskInterpolate);
     }
 
 private:
+    bool Fits(Stream* str, int width, int height, int comps, int bits, bool inlineImg) {
+        if (PictureStatedSize::Fits(str, width, height, comps, bits, inlineImg)) return true;
+        m_refused = true;
+        return false;
+    }
+    bool Fits(Stream* str, int width, int height, GfxImageColorMap* colorMap, bool inlineImg) {
+        const bool known = colorMap && colorMap->isOk();
+        return Fits(str, width, height, known ? colorMap->getNumPixelComps() : 1, known ? colorMap->getBits() : 1,
+                    inlineImg);
+    }
+
     // The picture `ref` for one reader of its own.
     Object Picture(const Object& ref) { return m_hold ? m_hold->Open(ref, m_xref) : ref.fetch(m_xref); }
 
@@ -151,7 +177,7 @@ private:
     void BlitInSteps(int first, int last, int width, int x, int y,
                      const std::function<void(int, int, SplashBitmap&)>& make) {
         constexpr int kStepRows = 64;
-        for (int from = first; from < last && !Stopped(); from += kStepRows) {
+        for (int from = first; from < last && !Ended(); from += kStepRows) {
             const int to = std::min(last, from + kStepRows);
             if (!m_bandRows || m_bandRows->getWidth() != width || m_bandRows->getHeight() != to - from) {
                 m_bandRows.reset();
@@ -173,8 +199,8 @@ private:
             m_pictures.push_back(BandImage::OpenTurned(Picture(*ref), width, height, *colorMap, m_mode, interpolate,
                                                        turned, m_stop));
             m_places.emplace_back();  // kept in its BandImage
-            // Stopped while its samples were read: the page is left.
-            if (Stopped()) return true;
+            // Stopped while its samples were read, or refused: the page is left.
+            if (Ended()) return true;
         }
         BandImage* picture = index < m_pictures.size() ? m_pictures[index].get() : nullptr;
         if (!picture || picture->Turned().scaledWidth == 0) return false;
@@ -189,6 +215,7 @@ private:
     }
 
     const std::atomic<bool>* m_stop = nullptr;
+    bool m_refused = false;
     PagePictureHold* m_hold = nullptr;
     std::function<void()> m_onOperation;
     bool m_banded = false;
@@ -234,9 +261,35 @@ namespace {
 struct EndPageAtEnd {
     PagePictureHold* hold;
     ~EndPageAtEnd() {
-        if (hold) hold->EndPage();
+        if (!hold) return;
+        hold->EndPage();
+        hold->SetStop(nullptr);
     }
 };
+
+// Holds the pictures of the page and of its annotations' appearances, which are drawn with it.
+void HoldPagePictures(PagePictureHold& hold, Page* page, XRef* xref) {
+    // Each appearance's resources, kept while the hold looks through them.
+    std::vector<Object> appearanceResources;
+    const Object annots = page->getAnnotsObject(xref);
+    for (int i = 0; annots.isArray() && i < annots.arrayGetLength(); ++i) {
+        const Object annot = annots.arrayGet(i);
+        const Object appearances = annot.isDict() ? annot.dictLookup("AP") : Object(objNull);
+        const Object normal = appearances.isDict() ? appearances.dictLookup("N") : Object(objNull);
+        // One appearance, or one for each of the annotation's states.
+        std::vector<Object> forms;
+        if (normal.isStream()) forms.push_back(normal.copy());
+        for (int j = 0; normal.isDict() && j < normal.dictGetLength(); ++j) forms.push_back(normal.dictGetVal(j));
+        for (const Object& form : forms) {
+            if (!form.isStream()) continue;
+            Object resources = form.streamGetDict()->lookup("Resources");
+            if (resources.isDict()) appearanceResources.push_back(std::move(resources));
+        }
+    }
+    std::vector<Dict*> also;
+    for (const Object& resources : appearanceResources) also.push_back(resources.getDict());
+    hold.Hold(xref, page->getResourceDict(), also);
+}
 
 SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
     if (layout == Gdiplus::encode::Layout::kRgb) return splashModeRGB8;
@@ -292,20 +345,24 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     // What DrawInBands held for this page serves its drawing; nothing decoded is kept after it.
     const bool held = index == m_heldPage;
     m_heldPage = -1;
+    m_refused = false;
     const EndPageAtEnd end{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
     // Held for this drawing, each JPEG 2000 picture is decoded from the file's bytes without a
     // whole copy of them beside the decoder.
     Page* page = held ? nullptr : m_doc->getPage(index + 1);
-    if (page) m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
+    if (page) HoldPagePictures(*m_hold, page, m_doc->getXRef());
     // The whole page as a slice of the given size: poppler would round the sides instead. The
     // document's own cross-reference table, as pdftoppm draws: page_renderer draws on a copy,
     // which parses every object of the page again (its fonts too) for each page. Only one
     // thread draws from this document.
     m_device->SetStop(stop);
+    m_hold->SetStop(stop);
+    m_device->ClearRefused();
     m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height,
                             &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
-    if (m_device->Stopped()) {
+    m_refused = m_device->Refused();
+    if (m_device->Ended()) {
         // A half-drawn page is never used: its surface goes back at once, not with the document.
         m_device.reset();
         return nullptr;
@@ -317,14 +374,20 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
                                                     Gdiplus::encode::Layout layout, const std::atomic<bool>* stop,
                                                     int bandRows,
                                                     const std::function<bool(const RenderedPage&, int)>& use) {
+    m_refused = false;
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
     Page* page = m_doc->getPage(index + 1);
     if (!page) return Bands::kFailed;
+    m_device->ClearRefused();
+    m_hold->SetStop(stop);
     // The page is gone through more than once: its JPEG 2000 pictures are held from the look to
     // the last band, or to the page drawn whole, so each is decoded once on the page.
-    m_hold->Hold(m_doc->getXRef(), page->getResourceDict());
+    HoldPagePictures(*m_hold, page, m_doc->getXRef());
     m_heldPage = index;
     EndPageAtEnd release{m_hold.get()};
+    // A picture poppler's stream would decode whole as the page is looked through.
+    m_refused = m_hold->Refused();
+    if (m_refused) return Bands::kFailed;
     // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
     m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
@@ -334,6 +397,9 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         if (times == 0) m_hold->Release(ref);
         m_hold->ExpectReads(ref, times);
     }
+    // Asked for its colours while looked through, a picture stated more than it may decode.
+    m_refused = m_hold->Refused();
+    if (m_refused) return Bands::kFailed;
     if (!scan.OnlyBandPictures()) {
         release.hold = nullptr;
         return Bands::kWhole;
@@ -353,6 +419,11 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         // The stop is looked at before each band and between its drawing operations.
         m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, top, width, rows,
                                 &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
+        if (m_device->Refused()) {
+            m_refused = true;
+            outcome = Bands::kFailed;
+            break;
+        }
         if (m_device->Stopped()) {
             outcome = Bands::kStopped;
             break;
@@ -361,7 +432,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         if (!band || band->width != width || band->height != rows || !use(*band, top)) outcome = Bands::kFailed;
     }
     m_device->EndBands();
-    // A stopped page's band goes back at once, not with the document.
-    if (outcome == Bands::kStopped) m_device.reset();
+    // A stopped or refused page's band goes back at once, not with the document.
+    if (outcome == Bands::kStopped || m_refused) m_device.reset();
     return outcome;
 }

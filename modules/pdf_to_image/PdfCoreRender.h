@@ -60,6 +60,11 @@ public:
                       const std::atomic<bool>* stop, int bandRows,
                       const std::function<bool(const RenderedPage& band, int top)>& use);
 
+    // The last Draw or DrawInBands failed because a picture of the page states a size larger
+    // than its dictionary's or than a picture may take (PictureStatedSize): it was not decoded,
+    // and the page was left at once.
+    bool PictureRefused() const { return m_refused; }
+
     // Tests: the decoded pictures a page may keep at once (PagePictureHold's budget), and the
     // most it has kept at once.
     void SetPictureBudgetForTesting(size_t bytes);
@@ -81,6 +86,7 @@ private:
     // the next page, which often names the same.
     std::unique_ptr<PagePictureHold> m_hold;
     int m_heldPage = -1;
+    bool m_refused = false;
     std::function<void()> m_operationHook;
     // Made by the first Draw, again when the hints or the layout change.
     std::unique_ptr<StoppableSplashOutputDev> m_device;

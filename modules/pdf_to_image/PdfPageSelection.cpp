@@ -3,34 +3,63 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <locale>
 #include <mutex>
-#include <regex>
+#include <utility>
 
 #include "WideFormat.h"
 
 namespace {
 
-const std::wregex& ItemPattern() {
-    static const std::wregex pattern(L",?([^,]*),?");
-    return pattern;
-}
-const std::wregex& SpacePattern() {
-    static const std::wregex pattern(L"\\s");
-    return pattern;
+// The items of a range text: the text cut at commas, whitespace removed, empty items skipped.
+// A plain scan: a regex recursed once per character and overflowed the stack on long items.
+std::vector<std::wstring> SplitItems(const std::wstring& text) {
+    // Whitespace as the global C++ locale classifies it, as "\s" of a wide regex did.
+    const std::locale locale;
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
+    std::vector<std::wstring> items;
+    std::wstring item;
+    for (const wchar_t c : text) {
+        if (c != L',') {
+            if (!ctype.is(std::ctype_base::space, c)) item += c;
+            continue;
+        }
+        if (!item.empty()) items.push_back(std::move(item));
+        item.clear();
+    }
+    if (!item.empty()) items.push_back(std::move(item));
+    return items;
 }
 
-// The items of a range text: the text cut at commas, whitespace removed, empty items skipped.
-std::vector<std::wstring> SplitItems(const std::wstring& text) {
-    std::vector<std::wstring> items;
-    auto from = text.cbegin();
-    std::wsmatch match;
-    while (std::regex_search(from, text.cend(), match, ItemPattern())) {
-        std::wstring item = std::regex_replace(match[1].str(), SpacePattern(), L"");
-        if (!item.empty()) items.push_back(std::move(item));
-        from = match[0].second;
-        if (from == text.cend()) break;
-    }
-    return items;
+// The length of the number starting at `pos`: an optional minus when `withSign`, then one or
+// more digits 0-9; 0 when there is none.
+size_t NumberLength(const std::wstring& item, size_t pos, bool withSign) {
+    size_t end = pos;
+    if (withSign && end < item.size() && item[end] == L'-') ++end;
+    const size_t digits = end;
+    while (end < item.size() && item[end] >= L'0' && item[end] <= L'9') ++end;
+    return end == digits ? 0 : end - pos;
+}
+
+// An item split as "A" (second empty, no dash), "A-" or "A-B", each number whole by
+// NumberLength; false for anything else.
+struct ItemNumbers {
+    std::wstring first;
+    std::wstring second;
+    bool dash = false;
+};
+bool ReadItem(const std::wstring& item, bool withSign, ItemNumbers* out) {
+    const size_t a = NumberLength(item, 0, withSign);
+    if (a == 0) return false;
+    out->first = item.substr(0, a);
+    out->second.clear();
+    out->dash = a < item.size();
+    if (!out->dash) return true;
+    if (item[a] != L'-') return false;
+    const size_t b = NumberLength(item, a + 1, withSign);
+    if (a + 1 + b != item.size()) return false;
+    out->second = item.substr(a + 1);
+    return true;
 }
 
 // A decimal number with an optional leading minus, saturated to the int range.
@@ -77,19 +106,15 @@ std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText) {
         for (int p = rangeText == L"odd" ? 1 : 2; p <= pageCount; p += 2) pages.push_back(p);
         return pages;
     }
-    static const std::wregex single(L"^-?[0-9]+$");
-    static const std::wregex range(L"^(\\-?[0-9]+)-(\\-?[0-9]+)$");
-    static const std::wregex open(L"^(\\-?[0-9]+)-$");
-    std::wsmatch match;
+    ItemNumbers n;
     for (const std::wstring& item : SplitItems(rangeText)) {
-        if (std::regex_match(item, single)) {
-            pages.push_back(PageOf(ToIntSaturated(item), pageCount));
-        } else if (std::regex_match(item, match, range)) {
-            AppendRange(pages, PageOf(ToIntSaturated(match[1].str()), pageCount),
-                        PageOf(ToIntSaturated(match[2].str()), pageCount));
-        } else if (std::regex_match(item, match, open)) {
-            AppendRange(pages, PageOf(ToIntSaturated(match[1].str()), pageCount), pageCount);
+        if (!ReadItem(item, true, &n)) continue;
+        const int first = PageOf(ToIntSaturated(n.first), pageCount);
+        if (!n.dash) {
+            pages.push_back(first);
+            continue;
         }
+        AppendRange(pages, first, n.second.empty() ? pageCount : PageOf(ToIntSaturated(n.second), pageCount));
     }
     return pages;
 }
@@ -97,26 +122,33 @@ std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText) {
 std::vector<int> NormalizePageRange(int pageCount, const std::wstring& text, std::wstring* normalizedText) {
     std::vector<int> pages;
     if (pageCount <= 0 || text.empty()) return pages;
-    static const std::wregex single(L"^[0-9]+$");
-    static const std::wregex range(L"^([0-9]+)-([0-9]+)$");
     std::vector<std::wstring> accepted;
-    std::wsmatch match;
+    // Each item's span, listed page by page only once merged: a text repeating a long range
+    // costs memory by its items and the pages it names, not by their product.
+    std::vector<std::pair<int, int>> spans;
+    ItemNumbers n;
     for (const std::wstring& item : SplitItems(text)) {
-        if (std::regex_match(item, single)) {
-            const int v = ToIntSaturated(item);
+        if (!ReadItem(item, false, &n)) continue;
+        if (!n.dash) {
+            const int v = ToIntSaturated(n.first);
             if (v < 1 || v > pageCount) continue;
-            pages.push_back(v);
+            spans.emplace_back(v, v);
             accepted.push_back(item);
-        } else if (std::regex_match(item, match, range)) {
-            const int a = ToIntSaturated(match[1].str());
-            const int b = ToIntSaturated(match[2].str());
-            if (a < 1 || a > b || b > pageCount) continue;
-            AppendRange(pages, a, b);
-            accepted.push_back(a < b ? match[1].str() + L"-" + match[2].str() : match[1].str());
+            continue;
         }
+        if (n.second.empty()) continue;  // an open range is not a custom item
+        const int a = ToIntSaturated(n.first);
+        const int b = ToIntSaturated(n.second);
+        if (a < 1 || a > b || b > pageCount) continue;
+        spans.emplace_back(a, b);
+        accepted.push_back(a < b ? item : n.first);
     }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::sort(spans.begin(), spans.end());
+    int64_t next = 1;  // the first page not listed yet
+    for (const auto& [first, last] : spans) {
+        for (int64_t p = std::max<int64_t>(first, next); p <= last; ++p) pages.push_back(static_cast<int>(p));
+        next = std::max<int64_t>(next, static_cast<int64_t>(last) + 1);
+    }
     if (normalizedText) {
         normalizedText->clear();
         for (size_t i = 0; i < accepted.size(); ++i) *normalizedText += (i == 0 ? L"" : L",") + accepted[i];

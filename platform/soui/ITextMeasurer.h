@@ -21,6 +21,11 @@ public:
     virtual CSize MeasureLine(const SStringW& text, int fontPx) const = 0;
     // The height of one line at `fontPx`: the pitch of wrapped and broken lines.
     virtual int LineHeight(int fontPx) const = 0;
+    // Pixels from the left edge of one line of text (no line breaks) at `fontPx` to each
+    // boundary between its characters: length + 1 rising values, the first 0. Each is what
+    // MeasureLine gives for the text before it, taken from one layout of the whole line, so
+    // placing a caret in a long line costs that one layout.
+    virtual std::vector<int> MeasureOffsets(const SStringW& text, int fontPx) const = 0;
     // The lines one paragraph (no line feeds) wraps to at `width` pixels, without their
     // trailing spaces; `width` <= 0 wraps nothing. Drawing shows exactly these lines.
     virtual std::vector<SStringW> WrapParagraph(const SStringW& paragraph, int fontPx, int width) const {

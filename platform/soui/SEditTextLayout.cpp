@@ -77,21 +77,30 @@ int SEditTextLayout::LineFromY(int y) const {
     return std::min(y / m_lineHeight, GetLineCount() - 1);
 }
 
+const std::vector<int>& SEditTextLayout::BoundariesOf(int line) const {
+    if (m_boundaries.size() != m_lines.size()) m_boundaries.resize(m_lines.size());
+    std::vector<int>& xs = m_boundaries[static_cast<size_t>(line)];
+    if (!xs.empty()) return xs;
+    xs = m_measurer.MeasureOffsets(SStringW(GetLineText(line)), m_fontPx);
+    // Whatever the measurer gives, there is one boundary per offset of the line.
+    const Line& l = m_lines[static_cast<size_t>(line)];
+    xs.resize(static_cast<size_t>(l.end - l.start) + 1, xs.empty() ? 0 : xs.back());
+    return xs;
+}
+
 int SEditTextLayout::XOfOffset(int line, int offset) const {
     if (line < 0 || line >= GetLineCount()) return 0;
     const Line& l = m_lines[static_cast<size_t>(line)];
-    return MeasureRange(l.start, std::clamp(offset, l.start, l.end));
+    return BoundariesOf(line)[static_cast<size_t>(std::clamp(offset, l.start, l.end) - l.start)];
 }
 
 int SEditTextLayout::OffsetFromX(int line, int x) const {
     if (line < 0 || line >= GetLineCount()) return 0;
     const Line& l = m_lines[static_cast<size_t>(line)];
-    int before = 0;
-    for (int k = l.start + 1; k <= l.end; ++k) {
-        const int after = MeasureRange(l.start, k);
+    const std::vector<int>& xs = BoundariesOf(line);
+    for (int k = 1; k <= l.end - l.start; ++k) {
         // Left of a character's middle is the boundary before it.
-        if (2 * x < before + after) return k - 1;
-        before = after;
+        if (2 * x < xs[static_cast<size_t>(k - 1)] + xs[static_cast<size_t>(k)]) return l.start + k - 1;
     }
     return l.end;
 }
@@ -100,8 +109,9 @@ int SEditTextLayout::CharFromX(int line, int x) const {
     if (line < 0 || line >= GetLineCount()) return -1;
     const Line& l = m_lines[static_cast<size_t>(line)];
     if (l.end == l.start) return -1;
-    for (int k = l.start + 1; k < l.end; ++k) {
-        if (x < MeasureRange(l.start, k)) return k - 1;
+    const std::vector<int>& xs = BoundariesOf(line);
+    for (int k = 1; k < l.end - l.start; ++k) {
+        if (x < xs[static_cast<size_t>(k)]) return l.start + k - 1;
     }
     return l.end - 1;
 }

@@ -5,6 +5,8 @@
 // wraps where the measurer wraps for drawing; a wrapped line leaves out the spaces it ends
 // with. Single-line text shows line feeds as spaces on one line. Offsets are boundaries
 // before characters (0 .. length). Pure; the measurer is borrowed and must outlive the layout.
+// Mapping points and offsets on a line measures that line once, on first use, and keeps its
+// boundaries for as long as the layout lives.
 
 #include <string>
 #include <vector>
@@ -47,12 +49,15 @@ public:
 private:
     void AddParagraph(int first, int last, int wrapWidth);
     int MeasureRange(int first, int last) const;
+    // Pixels from the line's left edge to each of its boundaries, start .. end.
+    const std::vector<int>& BoundariesOf(int line) const;
 
     const ITextMeasurer& m_measurer;
     std::wstring m_shown;  // the text with line feeds as spaces when single-line
     int m_fontPx;
     int m_lineHeight;
     std::vector<Line> m_lines;
+    mutable std::vector<std::vector<int>> m_boundaries;  // by line; empty until first asked
 };
 
 }  // namespace SOUI

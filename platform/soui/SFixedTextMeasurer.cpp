@@ -11,11 +11,19 @@ bool SFixedTextMeasurer::IsWideChar(wchar_t ch) {
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+int SFixedTextMeasurer::Advance(wchar_t ch, int fontPx) { return IsWideChar(ch) ? fontPx : (fontPx + 1) / 2; }
+
 CSize SFixedTextMeasurer::MeasureLine(const SStringW& text, int fontPx) const {
-    const int narrow = (fontPx + 1) / 2;
     int width = 0;
-    for (wchar_t ch : text.str()) width += IsWideChar(ch) ? fontPx : narrow;
+    for (wchar_t ch : text.str()) width += Advance(ch, fontPx);
     return CSize(width, LineHeight(fontPx));
+}
+
+std::vector<int> SFixedTextMeasurer::MeasureOffsets(const SStringW& text, int fontPx) const {
+    std::vector<int> offsets(1, 0);
+    offsets.reserve(text.str().size() + 1);
+    for (wchar_t ch : text.str()) offsets.push_back(offsets.back() + Advance(ch, fontPx));
+    return offsets;
 }
 
 int SFixedTextMeasurer::LineHeight(int fontPx) const { return static_cast<int>(std::lround(fontPx * 1.25)); }

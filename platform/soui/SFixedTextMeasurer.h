@@ -10,8 +10,12 @@ class SFixedTextMeasurer : public ITextMeasurer {
 public:
     CSize MeasureLine(const SStringW& text, int fontPx) const override;
     int LineHeight(int fontPx) const override;
+    std::vector<int> MeasureOffsets(const SStringW& text, int fontPx) const override;
 
     static bool IsWideChar(wchar_t ch);
+
+private:
+    static int Advance(wchar_t ch, int fontPx);
 };
 
 }  // namespace SOUI

@@ -174,7 +174,7 @@ const SPangoTextMeasurer::Line& SPangoTextMeasurer::GetCachedLine(const LineKey&
     if (const Line* line = m_lines.Find(key)) return *line;
     Tools tools;
     GetTools(key.fontPx, &tools);
-    return m_lines.Add(key, MakeLine(tools, key.text, key.width, key.mode));
+    return m_lines.Add(key, MakeLine(tools, key.text, key.width, key.mode), key.text.size());
 }
 
 const SPangoTextMeasurer::Line& SPangoTextMeasurer::GetLine(const SStringW& text, int fontPx, int width,
@@ -216,6 +216,45 @@ void SPangoTextMeasurer::ShowLine(cairo_t* cr, const SStringW& text, int fontPx,
     pango_cairo_show_layout(cr, line.tail.get());
 }
 
+std::vector<int> SPangoTextMeasurer::MeasureOffsets(const SStringW& text, int fontPx) const {
+    std::vector<int> offsets(text.str().size() + 1, 0);
+    if (text.IsEmpty()) return offsets;
+    Line scratch;
+    PangoLayout* layout = GetLine(text, fontPx, -1, SEllipsis::None, &scratch).head.get();
+    const std::string_view utf8(pango_layout_get_text(layout));
+    // The width of the character starting at each byte of the layout's text, run by run.
+    std::vector<int> widthAt(utf8.size() + 1, 0);
+    std::vector<int> widths;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l != nullptr; l = l->next) {
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r != nullptr; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            const PangoItem* item = run->item;
+            if (item->offset < 0 || static_cast<size_t>(item->offset) + item->length > utf8.size()) continue;
+            widths.assign(static_cast<size_t>(std::max(0, item->num_chars)), 0);
+            pango_glyph_item_get_logical_widths(run, utf8.data(), widths.data());
+            const char* p = utf8.data() + item->offset;
+            const char* end = p + item->length;
+            for (const int w : widths) {
+                if (p >= end) break;
+                widthAt[static_cast<size_t>(p - utf8.data())] = w;
+                p = g_utf8_next_char(p);
+            }
+        }
+    }
+    // One character of the text is one of the layout's, in the same order; a text cut short
+    // by Pango (at a NUL) leaves the rest at the line's end.
+    double sum = 0;
+    size_t byte = 0;
+    for (size_t i = 0; i < text.str().size(); ++i) {
+        if (byte < utf8.size()) {
+            sum += widthAt[byte];
+            byte = static_cast<size_t>(g_utf8_next_char(utf8.data() + byte) - utf8.data());
+        }
+        offsets[i + 1] = static_cast<int>(std::ceil(sum / PANGO_SCALE));
+    }
+    return offsets;
+}
+
 int SPangoTextMeasurer::LineHeight(int fontPx) const {
     const bool cached = OnOwnerThread();
     if (cached) {
@@ -252,7 +291,7 @@ std::vector<SStringW> SPangoTextMeasurer::WrapParagraph(const SStringW& paragrap
         const std::string_view bytes(utf8 + line->start_index, static_cast<size_t>(line->length));
         lines.emplace_back(SLineWrap::TrimSpacesRight(win32::DecodeUtf8(bytes)));
     }
-    if (cached) m_wraps.Add(key, lines);
+    if (cached) m_wraps.Add(key, lines, key.text.size());
     return lines;
 }
 

@@ -33,46 +33,61 @@ struct SGObjectUnref {
 using SPangoLayoutPtr = std::unique_ptr<PangoLayout, SGObjectUnref>;
 using SPangoContextPtr = std::unique_ptr<PangoContext, SGObjectUnref>;
 
-// At most `capacity` values by key; the least recently used goes first.
+// At most `capacity` values by key, costing at most `maxCost` together (the newest value is
+// kept whatever it costs); the least recently used go first.
 template <class Key, class Value, class Hash>
 class SLruCache {
 public:
-    explicit SLruCache(size_t capacity) : m_capacity(capacity) {}
+    SLruCache(size_t capacity, size_t maxCost) : m_capacity(capacity), m_maxCost(maxCost) {}
     // The value of `key`, now the most recently used; null when there is none.
     Value* Find(const Key& key) {
         const auto found = m_index.find(key);
         if (found == m_index.end()) return nullptr;
         m_items.splice(m_items.begin(), m_items, found->second);
-        return &found->second->second;
+        return &found->second->value;
     }
     // Adds a value for a `key` that has none.
-    Value& Add(const Key& key, Value value) {
-        m_items.emplace_front(key, std::move(value));
+    Value& Add(const Key& key, Value value, size_t cost) {
+        m_items.push_front(Item{key, std::move(value), cost});
         m_index.emplace(key, m_items.begin());
-        if (m_items.size() > m_capacity) {
-            m_index.erase(m_items.back().first);
+        m_cost += cost;
+        while (m_items.size() > 1 && (m_items.size() > m_capacity || m_cost > m_maxCost)) {
+            m_cost -= m_items.back().cost;
+            m_index.erase(m_items.back().key);
             m_items.pop_back();
         }
-        return m_items.front().second;
+        return m_items.front().value;
     }
     void Clear() {
         m_index.clear();
         m_items.clear();
+        m_cost = 0;
     }
     size_t Size() const { return m_items.size(); }
+    size_t Cost() const { return m_cost; }
 
 private:
-    using List = std::list<std::pair<Key, Value>>;
+    struct Item {
+        Key key;
+        Value value;
+        size_t cost = 0;
+    };
+    using List = std::list<Item>;
     size_t m_capacity;
+    size_t m_maxCost;
+    size_t m_cost = 0;
     List m_items;  // most recently used first
     std::unordered_map<Key, typename List::iterator, Hash> m_index;
 };
 
 class SPangoTextMeasurer : public ITextMeasurer {
 public:
-    // Lines kept laid out and paragraphs kept wrapped; the least recently used go first.
+    // Lines kept laid out and paragraphs kept wrapped; the least recently used go first. A
+    // laid-out character holds about 40 bytes: the characters kept are bounded as well, so that
+    // edits of a long text do not keep a layout of every version.
     static constexpr size_t kMaxCachedLines = 1024;
     static constexpr size_t kMaxCachedWraps = 256;
+    static constexpr size_t kMaxCachedChars = size_t{1} << 19;
 
     SPangoTextMeasurer();
     ~SPangoTextMeasurer() override;
@@ -82,6 +97,9 @@ public:
     CSize MeasureLine(const SStringW& text, int fontPx) const override;
     // The font's own line height, at least round(1.25 * px).
     int LineHeight(int fontPx) const override;
+    // From the logical widths of the characters in the line's layout, rounded up as the
+    // line's extent is.
+    std::vector<int> MeasureOffsets(const SStringW& text, int fontPx) const override;
     // Pango's wrapping at word boundaries, between characters for words longer than the line.
     std::vector<SStringW> WrapParagraph(const SStringW& paragraph, int fontPx, int width) const override;
     // The text ShowLine shows: Pango's cut with "…" in place of what it hides.
@@ -103,6 +121,8 @@ public:
     // Lines and wrapped paragraphs in the caches now (for tests).
     size_t GetCachedLineCount() const { return m_lines.Size(); }
     size_t GetCachedWrapCount() const { return m_wraps.Size(); }
+    size_t GetCachedLineChars() const { return m_lines.Cost(); }
+    size_t GetCachedWrapChars() const { return m_wraps.Cost(); }
 
     // Grey antialiasing, slight hinting, no hinted metrics, no rounded glyph positions. Every
     // context that measures or draws text takes these, so measured and drawn text agree.
@@ -159,8 +179,9 @@ private:
     mutable int m_scale = 100;
     mutable std::map<int, FontPtr> m_fonts;    // font px -> description
     mutable std::map<int, int> m_lineHeights;  // font px -> line height
-    mutable SLruCache<LineKey, Line, LineKeyHash> m_lines{kMaxCachedLines};
-    mutable SLruCache<LineKey, std::vector<SStringW>, LineKeyHash> m_wraps{kMaxCachedWraps};  // key width: the wrap width
+    mutable SLruCache<LineKey, Line, LineKeyHash> m_lines{kMaxCachedLines, kMaxCachedChars};
+    // Key width: the wrap width.
+    mutable SLruCache<LineKey, std::vector<SStringW>, LineKeyHash> m_wraps{kMaxCachedWraps, kMaxCachedChars};
 };
 
 }  // namespace SOUI

@@ -18,14 +18,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <zlib.h>
-
 #include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
+#include "MediaProbe.h"
 
 namespace {
 
 using media_fixtures::ClipSpec;
+using media_fixtures::CompressedSwf;
 using media_fixtures::CountFrames;
 using media_fixtures::MediaFixture;
 
@@ -65,9 +65,21 @@ protected:
     EngineError error;
 };
 
-// The cases that hold a source to its end: each makes many clips, so they run as a suite of
-// their own beside the others.
+// Suites of a few cases each, so that none runs for minutes on a busy machine.
+class MediaConverterFrameTest : public MediaConverterTest {};
+class MediaConverterStreamTest : public MediaConverterTest {};
+class MediaConverterModeTest : public MediaConverterTest {};
+class MediaConverterCodecTest : public MediaConverterTest {};
+
+// The cases that hold a source to its end each make many clips: they run as suites of their own
+// beside the others, a few cases each, so that no one runs for minutes on a busy machine.
 class MediaConverterEndTest : public MediaConverterTest {};
+class MediaConverterHeldTest : public MediaConverterTest {};
+class MediaConverterStillTest : public MediaConverterTest {};
+class MediaConverterCutTest : public MediaConverterTest {};
+class MediaConverterApartTest : public MediaConverterTest {};
+class MediaConverterDamageTest : public MediaConverterTest {};
+class MediaConverterStatedLengthTest : public MediaConverterTest {};
 
 }  // namespace
 
@@ -133,7 +145,7 @@ TEST_F(MediaConverterTest, RotatedClipComesOutUprightAndTsStartingLateStartsNear
     EXPECT_NEAR(media_fixtures::ProbeDuration(out), 2.0, 0.3);
 }
 
-TEST_F(MediaConverterTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
+TEST_F(MediaConverterFrameTest, InterlacedVideoKeepsEveryFrameAndHalfScaleHalvesTheRate) {
     ClipSpec interlaced;
     interlaced.audio = false;
     interlaced.format = "mpegts";
@@ -170,7 +182,7 @@ std::string FrameTimes(const std::filesystem::path& file) {
 
 // Decoders run frame and slice threads of their own, which hold pictures back until drained:
 // every picture still comes out once, at its own time.
-TEST_F(MediaConverterTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
+TEST_F(MediaConverterFrameTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
     const struct {
         const char* name;
         const char* codec;
@@ -196,7 +208,7 @@ TEST_F(MediaConverterTest, ThreadedDecodingKeepsEveryFrameAtItsTime) {
     }
 }
 
-TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
+TEST_F(MediaConverterStreamTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
     ClipSpec spec;
     spec.seconds = 3.0;
     spec.format = "matroska";
@@ -227,7 +239,7 @@ TEST_F(MediaConverterTest, SubtitlesBecomeStreamsOrAreBurnedIn) {
     }
 }
 
-TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
+TEST_F(MediaConverterStreamTest, BadSourcesAndDestinationsFailWithARecord) {
     const auto good = Clip("good.mp4", ClipSpec{});
     const auto text = PathIn("text.mp4");
     std::ofstream(text) << "this is not a video";
@@ -261,7 +273,7 @@ TEST_F(MediaConverterTest, BadSourcesAndDestinationsFailWithARecord) {
     EXPECT_EQ(media_fixtures::ProbeStreamTypes(good), (std::vector<std::string>{"video", "audio"}));
 }
 
-TEST_F(MediaConverterTest, TenChannelAudioEndsAsTheContainersAudio) {
+TEST_F(MediaConverterStreamTest, TenChannelAudioEndsAsTheContainersAudio) {
     ClipSpec spec;
     spec.channels = 10;
     spec.format = "matroska";
@@ -289,7 +301,7 @@ int BottomPeak(const std::filesystem::path& video, const char* seconds, const st
 
 }  // namespace
 
-TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
+TEST_F(MediaConverterFrameTest, BurnedTextOfALateStartingSourceShowsOnTime) {
     const auto subs = PathIn("cue.mkv");
     ASSERT_TRUE(media_fixtures::MakeSubtitleClip(subs, {{1000, 2000, "HELLO HELLO"}}));
     auto srt = subs;
@@ -306,7 +318,7 @@ TEST_F(MediaConverterTest, BurnedTextOfALateStartingSourceShowsOnTime) {
     EXPECT_LT(BottomPeak(out, "2.6", Dir()), 160);
 }
 
-TEST_F(MediaConverterTest, ReverseOutputStartsWithTheSourcesLastFrame) {
+TEST_F(MediaConverterFrameTest, ReverseOutputStartsWithTheSourcesLastFrame) {
     ClipSpec spec;
     spec.seconds = 12;
     spec.extraArgs = {"-g", "50"};
@@ -367,7 +379,7 @@ EngineOptions MissionOptions(int mode, bool hardware) {
 
 }  // namespace
 
-TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
+TEST_F(MediaConverterModeTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
     ClipSpec spec;
     spec.sampleRate = 48000;
     const auto source = Clip("source.mp4", spec);
@@ -387,7 +399,8 @@ TEST_F(MediaConverterTest, MissionOptionsOfEachModeGiveH264AndAacAt44100) {
 namespace {
 
 // Cancels the run at its first report past the deadline: an engine repeating pictures still
-// reports each one it writes, so a run gone astray ends.
+// reports each one it writes, so a run gone astray ends. The deadline is a guard, far beyond
+// what a small clip takes on a slow or busy machine.
 class DeadlineHandler : public IProgressHandler {
 public:
     DeadlineHandler(MediaConverter& converter, std::chrono::seconds limit)
@@ -446,7 +459,7 @@ TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFram
         options.filter.reverse = c.reverse;
         options.fillAudioGaps = c.fillAudioGaps;
         MediaConverter converter;
-        DeadlineHandler deadline(converter, std::chrono::seconds(60));
+        DeadlineHandler deadline(converter, std::chrono::seconds(180));
         converter.progressHandler = &deadline;
         const int result = converter.Run(source.string(), out.string(), options);
         ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
@@ -463,7 +476,7 @@ TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFram
     }
 }
 
-TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
+TEST_F(MediaConverterStreamTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
     ClipSpec audio;
     audio.video = false;
     const auto song = Clip("song.m4a", audio);
@@ -485,7 +498,7 @@ TEST_F(MediaConverterTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
     }
 }
 
-TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
+TEST_F(MediaConverterModeTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
     ClipSpec spec;
     spec.audio = false;
     spec.videoCodec = "libx264";
@@ -507,7 +520,7 @@ TEST_F(MediaConverterTest, SourceWithoutDurationReportsBytesAgainstItsSize) {
 
 // Without timestamp repair the engine keeps the source's own times, 10 h in here: the progress
 // still counts from the source's first frame.
-TEST_F(MediaConverterTest, ProgressOfALateStartingSourceWithKeptTimesClimbsFromItsStart) {
+TEST_F(MediaConverterModeTest, ProgressOfALateStartingSourceWithKeptTimesClimbsFromItsStart) {
     const struct {
         const char* name;
         const char* output;
@@ -685,20 +698,11 @@ void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cas
 
 // Every stream is held to the end the source states for it: a source cut off halfway whose
 // times start late, or whose sound cannot be decoded for a third of its length, fails as
-// damaged; sources whose streams end apart by design, start late, leave gaps or are very short
-// still convert, decoded and copied alike.
-TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
+// damaged; sources whose streams end apart by design or start late still convert, decoded and
+// copied alike.
+TEST_F(MediaConverterHeldTest, EveryStreamIsHeldToItsStatedEnd) {
     const std::vector<std::string> late10 = {"-output_ts_offset", "10", "-movflags", "+faststart"};
     const std::vector<std::string> late3 = {"-output_ts_offset", "3", "-movflags", "+faststart"};
-    const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
-    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
-    const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
-    const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
-                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
-                                      "-c:a", "aac"};
-    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
-                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
-                                                "-c:v", "libx264", "-c:a", "aac"};
     ExpectEachHeldToItsEnd({
         {"late10-half.mp4", ClipArgs(20, 20, late10), Damage::kFirstHalf, true},
         {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
@@ -714,6 +718,22 @@ TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
         {"shorter-sound.mp4", ClipArgs(10, 5), Damage::kNone, false},
         {"shorter-sound.mkv", ClipArgs(10, 5), Damage::kNone, false},
         {"shorter-sound.avi", ClipArgs(10, 5), Damage::kNone, false},
+    });
+}
+
+// Held to their stated ends, sources that are still pictures, start their sound late, change
+// their rate, leave gaps or are very short convert, decoded and copied alike.
+TEST_F(MediaConverterStillTest, SourcesOfStillPicturesGapsOrFewFramesStillConvert) {
+    const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
+    const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
+    const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
+    const std::vector<std::string> still = {"-f", "lavfi", "-i", "color=c=blue:size=160x120:rate=25:duration=0.04",
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264",
+                                      "-c:a", "aac"};
+    const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
+                                                "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
+                                                "-c:v", "libx264", "-c:a", "aac"};
+    ExpectEachHeldToItsEnd({
         {"still.avi", still, Damage::kNone, false},
         {"mp3-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false},
         {"pcm-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false},
@@ -736,7 +756,7 @@ TEST_F(MediaConverterEndTest, EveryStreamIsHeldToItsStatedEnd) {
 // F4V) with its index in front; where the index or tables come last (the MP4 family as written
 // by default, WTV) the cut copy cannot be opened at all. MPEG-PS, VOB, MPEG-TS, M2TS, DV, Ogg and
 // bare MPEG-2 video state no length: a cut copy of them is only shorter.
-TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
+TEST_F(MediaConverterCutTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
     const auto with = [](std::vector<std::string> codecs) { return ClipArgs(10, 10, std::move(codecs)); };
     const std::vector<std::string> faststart = {"-movflags", "+faststart"};
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
@@ -774,18 +794,6 @@ TEST_F(MediaConverterEndTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
 
 namespace {
 
-// `fws`, an uncompressed SWF, compressed as most SWF files are (CWS: everything after its first
-// 8 bytes in one zlib stream); empty when `fws` is no SWF.
-std::string CompressedSwf(const std::string& fws) {
-    if (fws.compare(0, 3, "FWS") != 0 || fws.size() < 8) return {};
-    uLongf size = compressBound(uLong(fws.size() - 8));
-    std::string packed(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(fws.data() + 8),
-                  uLong(fws.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
-        return {};
-    return "CWS" + fws.substr(3, 5) + packed.substr(0, size);
-}
-
 // `from`, an uncompressed SWF, compressed, with the first `kept` share of its bytes in `to`.
 bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem::path& to, double kept) {
     std::ifstream in(from, std::ios::binary);
@@ -800,7 +808,7 @@ bool WriteCompressedSwf(const std::filesystem::path& from, const std::filesystem
 // A compressed SWF states its frame count in its compressed header, as an uncompressed one does
 // in the open: a copy cut at 30, 50 or 70 % fails as damaged, decoded and copied; whole, it
 // converts to its full length.
-TEST_F(MediaConverterEndTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
+TEST_F(MediaConverterCutTest, ACompressedSwfCutShortFailsAsDamagedAsAnUncompressedOneDoes) {
     const auto made = PathIn("made.swf");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 10, {"-c:v", "flv1", "-b:v", "1M", "-c:a", "libmp3lame", "-ar", "44100"}), made));
     for (const double kept : {0.3, 0.5, 0.7, 1.0}) {
@@ -851,10 +859,33 @@ TEST_F(MediaConverterTest, SwfHeadersOfAnySizeLetTheOpenAnswer) {
     }, ".swf");
 }
 
+// An SWF states one frame rate for all its pictures. At 0 its pictures have no times: the file,
+// compressed or not, fails as damaged instead of converting to a single picture.
+TEST_F(MediaConverterTest, SwfPicturesWithoutAFrameRateFailAsDamaged) {
+    const auto made = PathIn("made.swf");
+    ASSERT_TRUE(MakeWith(ClipArgs(4, 4, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), made));
+    const std::string fws = testing_support::TempDir::ReadFile(made);
+    ASSERT_EQ(fws.compare(0, 3, "FWS"), 0);
+    const size_t rate = 8 + (5 + 4 * (uint8_t(fws[8]) >> 3) + 7) / 8;
+    const std::string still = std::string(fws).replace(rate, 2, std::string(2, '\0'));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {{"still.swf", still}, {"still-compressed.swf", CompressedSwf(still)}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(PathIn(c.name), std::ios::binary) << c.bytes;
+        const auto out = PathIn(std::string(c.name) + ".mp4");
+        EXPECT_EQ(Convert(PathIn(c.name), out), AVERROR_INVALIDDATA) << CountFrames(out) << " pictures";
+        EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 // Where a transport stream ended in damage, what it would have held is counted from the bytes
 // left at the rate of those before, whatever its packets state: adaptation fields of size 0 or
 // past their packet, times that wrap round or jump back. Each conversion answers.
-TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
+TEST_F(MediaConverterHeldTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
     const auto made = PathIn("made.ts");
     ASSERT_TRUE(MakeWith(ClipArgs(6, 6), made));
     const auto wrapped = PathIn("made-wrapped.ts");  // times pass 2^33 ticks within 2 s
@@ -896,7 +927,7 @@ TEST_F(MediaConverterEndTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
 // length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
 // header keeps it. Each converts to its full length.
-TEST_F(MediaConverterEndTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
+TEST_F(MediaConverterApartTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
     const std::vector<std::string> ogg = {"-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"};
     const auto late = [](std::vector<std::string> codecs) {
@@ -930,7 +961,7 @@ TEST_F(MediaConverterEndTest, ValidSourcesWhoseStreamsEndApartConvertInEveryCont
 
 // What the demuxer reports damaged (a zeroed stretch it skips) fails the source in every
 // container, copied or decoded, whatever its times say; a hole nobody reports converts.
-TEST_F(MediaConverterEndTest, DamageTheDemuxerReportsFailsEveryContainer) {
+TEST_F(MediaConverterDamageTest, DamageTheDemuxerReportsFailsEveryContainer) {
     const std::vector<std::string> webm = {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"};
     const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
     // Here the demuxer hands out packets from before the zeroed bytes after its last report.
@@ -982,7 +1013,7 @@ bool WriteSoundZeroedFrom(const std::filesystem::path& from, const std::filesyst
 
 // Sound that cannot be decoded after 5 s of 10 fails the source, though its pictures are whole
 // and reach the end: each stream answers for its own data. The pictures alone convert.
-TEST_F(MediaConverterEndTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
+TEST_F(MediaConverterDamageTest, SoundDamagedAloneFailsTheSourceWhosePicturesAloneConvert) {
     const auto made = PathIn("made.mp4");
     ASSERT_TRUE(MakeWith(ClipArgs(10, 10), made));
     ASSERT_TRUE(WriteSoundZeroedFrom(made, PathIn("sound-lost.mp4"), 5.0));
@@ -1069,7 +1100,7 @@ TEST_F(MediaConverterEndTest, SoundEndingWellBeforeItsOwnStatedEndFailsThoughThe
 
 // Sound FFmpeg has no decoder for (an unknown codec: id 0, which is also "the container's own")
 // is left out under the engine's defaults, which allow stream copy: the pictures convert alone.
-TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) {
+TEST_F(MediaConverterCodecTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) {
     const auto made = PathIn("made.mkv");
     ASSERT_TRUE(MakeWith(ClipArgs(2, 2), made));
     const auto source = PathIn("unknown-sound.mkv");
@@ -1087,7 +1118,7 @@ TEST_F(MediaConverterTest, SoundOfAnUnknownCodecIsLeftOutAndThePicturesConvert) 
 // any output is made: the sound alone is no conversion of a video. So do pictures FFmpeg cannot
 // even tell for pictures (Ogg Theora headers it does not know: a stream of unknown kind beside
 // the sound). Decoded and copied alike.
-TEST_F(MediaConverterTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
+TEST_F(MediaConverterCodecTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoOutput) {
     const struct {
         const char* name;
         const char* what;
@@ -1159,7 +1190,7 @@ Tone ToneBetween(const std::vector<int16_t>& samples, double from, double to) {
 
 // Sound with no data from 3 to 6 s (its tone rises 100 Hz each second) keeps its times: the
 // hole stays silent and every second plays at its own time, in step with the pictures.
-TEST_F(MediaConverterTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
+TEST_F(MediaConverterCodecTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
     for (const char* name : {"hole.mkv", "hole.mp4", "hole.ts"}) {
         SCOPED_TRACE(name);
         const auto source = PathIn(name);
@@ -1190,7 +1221,7 @@ TEST_F(MediaConverterTest, AHoleInTheSoundStaysAHoleInStepWithThePictures) {
 }
 
 // A cover picture carries no length of its own: songs and clips with one convert.
-TEST_F(MediaConverterTest, SourcesWithACoverPictureConvert) {
+TEST_F(MediaConverterStreamTest, SourcesWithACoverPictureConvert) {
     for (const auto& [name, video] :
          {std::pair<const char*, bool>{"song.mp3", false}, {"clip.mp4", true}, {"clip.mkv", true}}) {
         const auto source = PathIn(name);
@@ -1201,5 +1232,59 @@ TEST_F(MediaConverterTest, SourcesWithACoverPictureConvert) {
             EXPECT_EQ(Convert(source, out, mission ? MissionOptions(0, false) : EngineOptions{}), 0)
                 << error.function << " " << error.message;
         }
+    }
+}
+
+namespace {
+
+std::string BigEndian32(uint32_t value) {
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+// The length the video page lists for `file`: the probe's, or its data's where none is stated.
+double ListedLength(const std::filesystem::path& file) {
+    MediaProbe probe;
+    const auto info = probe.Open(file.string().c_str());
+    if (!info) return -1;
+    return info->duration > 0 ? info->duration : probe.LengthFromData();
+}
+
+}  // namespace
+
+// A whole file whose stated length its data contradicts, too long or too short (an FLV's
+// metadata, an MP4's movie header, a Matroska length of 0 or below zero), is
+// listed at the length of its data and converts whole to that length.
+TEST_F(MediaConverterStatedLengthTest, LengthsTheDataContradictsAreNeitherListedNorHeldTo) {
+    const double seconds = 6;
+    const auto flvMade = PathIn("made.flv");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds, {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"}), flvMade));
+    const auto mp4Made = PathIn("made.mp4");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds), mp4Made));
+    const auto mkvMade = PathIn("made.mkv");
+    ASSERT_TRUE(MakeWith(ClipArgs(seconds, seconds), mkvMade));
+    const std::string flv = testing_support::TempDir::ReadFile(flvMade);
+    const std::string mp4 = testing_support::TempDir::ReadFile(mp4Made);
+    const std::string mkv = testing_support::TempDir::ReadFile(mkvMade);
+    const std::string mkvDuration("\x44\x89\x88", 3);  // a Matroska length as an 8-byte float, in ms
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"flv-long.flv", media_fixtures::Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(3.15e8))},
+        {"flv-short.flv", media_fixtures::Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(1.0))},
+        {"mp4-long.mp4", media_fixtures::Restated(mp4, "mvhd", 20, BigEndian32(0xFFFFFFFF))},
+        {"mp4-short.mp4", media_fixtures::Restated(mp4, "mvhd", 20, BigEndian32(1))},
+        {"mkv-negative.mkv", media_fixtures::Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(-5000))},
+        {"mkv-zero.mkv", media_fixtures::Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(0))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const auto source = PathIn(c.name);
+        std::ofstream(source, std::ios::binary) << c.bytes;
+        EXPECT_NEAR(ListedLength(source), seconds, 0.5);
+        const auto out = PathIn(std::string(c.name) + ".mp4");
+        EXPECT_EQ(Convert(source, out), 0) << error.function << " " << error.message;
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), seconds, 0.5);
     }
 }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -22,6 +23,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 }
+
+#include <zlib.h>
 
 #include "ChildProgram.h"
 #include "MCDeMuxerBase.h"
@@ -316,12 +319,65 @@ bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& ru
     return source.made() && source.FinishesWithoutBlocking(run);
 }
 
+std::string Restated(const std::string& bytes, const std::string& marker, std::ptrdiff_t offset,
+                     const std::string& value) {
+    const size_t at = bytes.find(marker);
+    if (at == std::string::npos || std::ptrdiff_t(at) + offset < 0 ||
+        size_t(std::ptrdiff_t(at) + offset) + value.size() > bytes.size())
+        return {};
+    std::string crafted = bytes;
+    return crafted.replace(size_t(std::ptrdiff_t(at) + offset), value.size(), value);
+}
+
+std::string BigEndianDouble(double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[size_t(i)] = char(bits >> (8 * (7 - i)));
+    return bytes;
+}
+
+std::string CompressedSwf(const std::string& fws) {
+    if (fws.compare(0, 3, "FWS") != 0 || fws.size() < 8) return {};
+    uLongf size = compressBound(uLong(fws.size() - 8));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(fws.data() + 8),
+                  uLong(fws.size() - 8), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    return "CWS" + fws.substr(3, 5) + packed.substr(0, size);
+}
+
+namespace {
+
+// The most the child ever held in memory (VmHWM), in bytes; 0 when it cannot be read.
+uint64_t PeakMemory(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int AnswerInChild(const std::function<int()>& run) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) _exit(run() & 0xFF);
-    const int status = testing_support::WaitWithDeadline(child, 60);
-    return status < 0 ? -1 : status;
+    // Guards against a hang or a runaway, not measures of speed: far beyond any answer on a slow
+    // or busy machine, and far above what one small clip takes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildDeadlineSeconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline || PeakMemory(child) > kChildMemoryBudget) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ExpectEachOpenAnswers(const fs::path& dir, const std::vector<CraftedFile>& files, const std::string& extension) {

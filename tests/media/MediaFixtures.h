@@ -32,14 +32,24 @@
 //   ReturnsWithoutAWriter(fifo, run)  makes a FIFO at `fifo` and runs `run` on a thread; false
 //                            when `run` had to be let go by opening the FIFO for writing after a
 //                            generous deadline (it blocked on it).
+//   Restated(bytes, marker, offset, value)  `bytes` with `value` written over those `offset`
+//                            bytes after the first `marker` (before it when negative): a header
+//                            field stating something else; empty when there is no such marker.
+//   BigEndianDouble(value)   the 8 bytes of `value` as a big-endian double (FLV metadata,
+//                            Matroska lengths).
+//   CompressedSwf(fws)       `fws`, an uncompressed SWF, compressed as most SWF files are (CWS:
+//                            everything after its first 8 bytes in one zlib stream); empty when
+//                            `fws` is no SWF.
 //   AnswerInChild(run)       runs `run` in a child process and gives its answer (0-255); -1 when
-//                            the child was killed after a generous deadline (it never answered).
+//                            the child crashed, or was killed after a generous deadline (it never
+//                            answered) or as soon as it held more than kChildMemoryBudget.
 //   ExpectEachOpenAnswers(dir, files, ext)  writes each crafted file into `dir` (named by its
 //                            place, with `ext`) and opens it with the engine's demuxer in a child
 //                            (AnswerInChild); a test failure names each open that never answered.
 //   MediaFixture             a GoogleTest fixture with a fresh folder: Dir(), PathIn(name),
 //                            Clip(name, spec) = MakeClip in that folder (fails the test on error).
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -95,6 +105,12 @@ int64_t CountFrames(const fs::path& file, const char* stream = "v:0");
 std::wstring Wide(const fs::path& path);
 bool MakeSegmentList(const fs::path& file, const std::string& kind);
 bool ReturnsWithoutAWriter(const fs::path& fifo, const std::function<void()>& run);
+std::string Restated(const std::string& bytes, const std::string& marker, std::ptrdiff_t offset,
+                     const std::string& value);
+std::string BigEndianDouble(double value);
+std::string CompressedSwf(const std::string& fws);
+constexpr int kChildDeadlineSeconds = 120;
+constexpr uint64_t kChildMemoryBudget = uint64_t(500) << 20;
 int AnswerInChild(const std::function<int()>& run);
 struct CraftedFile {
     const char* name;

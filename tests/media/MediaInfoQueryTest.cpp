@@ -1,11 +1,13 @@
 #include "MediaInfoQuery.h"
 
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "MediaFixtures.h"
 #include "MediaInfoTestSupport.h"
+#include "TempDir.h"
 
 using media_fixtures::MediaFixture;
 using media_fixtures::ScopedMissingMediaInfo;
@@ -88,4 +90,40 @@ TEST_F(MediaInfoQueryTest, AFifoGivesZeroWithoutWaitingForAWriter) {
     double duration = -1;
     EXPECT_TRUE(media_fixtures::ReturnsWithoutAWriter(fifo, [&] { duration = QueryMediaInfoDuration(Wide(fifo)); }));
     EXPECT_EQ(duration, 0.0);
+}
+
+// MediaInfo allocates and loops by the counts and sizes a header states: an MP4 edit list or
+// time table of 4 billion entries kept it busy for minutes and gigabytes, as a compressed SWF
+// stating 4 GB did. Each query answers with bounded memory, whatever the file states.
+TEST_F(MediaInfoQueryTest, EveryQueryAnswersWithinItsMemoryWhateverAHeaderStates) {
+    media_fixtures::ClipSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.extraArgs = {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"};
+    const std::string swf = testing_support::TempDir::ReadFile(Clip("clip.swf", spec));
+    spec.extraArgs = {"-c:v", "libx264", "-c:a", "aac"};
+    const std::string mp4 = testing_support::TempDir::ReadFile(Clip("clip.mp4", spec));
+    const std::string ones(4, '\xFF');
+    const struct {
+        const char* name;
+        const char* extension;
+        std::string bytes;
+    } kCases[] = {
+        {"MP4 edit count", ".mp4", media_fixtures::Restated(mp4, "elst", 8, ones)},
+        {"MP4 time-to-sample count", ".mp4", media_fixtures::Restated(mp4, "stts", 8, ones)},
+        {"compressed SWF length past the end", ".swf", media_fixtures::CompressedSwf(media_fixtures::Restated(swf, "FWS", 4, ones))},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const auto file = PathIn("crafted-" + std::to_string(n++) + c.extension);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_NE(media_fixtures::AnswerInChild([&] {
+                      QueryMediaInfoDuration(Wide(file));
+                      return 0;
+                  }),
+                  -1)
+            << "the query never answered, or took more than its memory";
+    }
 }

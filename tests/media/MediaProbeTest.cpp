@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MCDeMuxerBase.h"
 #include "MediaFixtures.h"
@@ -15,7 +17,9 @@
 namespace {
 
 using media_fixtures::ClipSpec;
+using media_fixtures::CompressedSwf;
 using media_fixtures::MediaFixture;
+using media_fixtures::Restated;
 
 ClipSpec AudioOnly() {
     ClipSpec s;
@@ -39,6 +43,8 @@ int64_t ProbedContainerBitRate(const std::filesystem::path& file) {
 }
 
 class MediaProbeTest : public MediaFixture {};
+// The lengths read from the data make large clips: a suite of their own.
+class MediaProbeLengthTest : public MediaFixture {};
 
 }  // namespace
 
@@ -204,7 +210,7 @@ TEST_F(MediaProbeTest, ClipsWhoseTimesStartLateKeepTheirOwnLengthAndRates) {
 // no cues; an AVI written as to a pipe) gets one from its data, from its first stamp to its last,
 // also when only its end is read (a Matroska source of more than a few MiB), when its times start
 // late, and when an AVI's times count from where reading began (it is read whole).
-TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
+TEST_F(MediaProbeLengthTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
     const struct {
         const char* name;
         double seconds;
@@ -234,7 +240,7 @@ TEST_F(MediaProbeTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingW
 // Reading a Matroska recording's end for its length answers whatever its clusters' sizes say:
 // none (0), one that ends inside the cluster's own first element, the largest this size field
 // holds (past the end of the file for the last clusters), or "unknown".
-TEST_F(MediaProbeTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
+TEST_F(MediaProbeLengthTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
     ClipSpec spec;
     spec.seconds = 8;
     spec.width = 160;
@@ -271,3 +277,104 @@ TEST_F(MediaProbeTest, LengthFromDataAnswersWhateverSizesAMatroskaTailStates) {
     }
 }
 
+
+namespace {
+
+std::string Ones(size_t bytes) { return std::string(bytes, '\xFF'); }
+
+std::string Le32(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(value >> (8 * i));
+    return bytes;
+}
+
+class MediaProbeHeaderTest : public MediaFixture {
+protected:
+    // The bytes of a 2 s clip of 160x112 pictures and sound, made with `codecs`.
+    std::string ClipBytes(const std::string& name, std::vector<std::string> codecs) {
+        ClipSpec spec;
+        spec.width = 160;
+        spec.height = 112;
+        spec.extraArgs = std::move(codecs);
+        return testing_support::TempDir::ReadFile(Clip(name, spec));
+    }
+};
+
+}  // namespace
+
+// Whatever sizes, counts or lengths a header states (huge, zero, negative), adding the file
+// answers with bounded memory: FFmpeg's open, MediaInfo's queries and the data's length as the
+// video page asks them, in every container whose facts are read from a header.
+TEST_F(MediaProbeHeaderTest, StatedSizesOfAnyValueLetAddingTheFileAnswer) {
+    const std::string fws = ClipBytes("clip.swf", {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"});
+    const std::string avi = ClipBytes("clip.avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    const std::string mkv = ClipBytes("clip.mkv", {"-c:v", "libx264", "-c:a", "aac"});
+    const std::string mp4 = ClipBytes("clip.mp4", {"-c:v", "libx264", "-c:a", "aac"});
+    const std::string flv = ClipBytes("clip.flv", {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"});
+    const std::string asf = ClipBytes("clip.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"});
+    const std::string rm = ClipBytes("clip.rm", {"-c:v", "rv10", "-c:a", "ac3"});
+    const std::string asfFileProperties("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
+    const std::string asfData("\x36\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    const std::string mkvSegment("\x18\x53\x80\x67", 4);
+    const std::string mkvDuration("\x44\x89\x88", 3);
+    const struct {
+        const char* name;
+        const char* extension;
+        std::string bytes;
+    } kCases[] = {
+        {"SWF length past the end", ".swf", Restated(fws, "FWS", 4, Ones(4))},
+        {"SWF length past the end, compressed", ".swf", CompressedSwf(Restated(fws, "FWS", 4, Ones(4)))},
+        {"SWF length 2 GB, compressed", ".swf", CompressedSwf(Restated(fws, "FWS", 4, Le32(0x7FFFFFFF)))},
+        {"SWF length 0, compressed", ".swf", CompressedSwf(Restated(fws, "FWS", 4, Le32(0)))},
+        {"SWF length twice its data, compressed", ".swf", CompressedSwf(Restated(fws, "FWS", 4, Le32(uint32_t(2 * fws.size()))))},
+        {"AVI RIFF size", ".avi", Restated(avi, "RIFF", 4, Ones(4))},
+        {"AVI RIFF size 0", ".avi", Restated(avi, "RIFF", 4, Le32(0))},
+        {"AVI picture count", ".avi", Restated(avi, "avih", 24, Ones(4))},
+        {"AVI stream length", ".avi", Restated(avi, "strh", 40, Ones(4))},
+        {"AVI stream buffer size", ".avi", Restated(avi, "strh", 44, Ones(4))},
+        {"AVI data list size", ".avi", Restated(avi, "movi", -4, Ones(4))},
+        {"AVI index size", ".avi", Restated(avi, "idx1", 4, Ones(4))},
+        {"Matroska segment size", ".mkv", Restated(mkv, mkvSegment, 4, std::string("\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF", 8))},
+        {"Matroska length huge", ".mkv", Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(1e300))},
+        {"Matroska length negative", ".mkv", Restated(mkv, mkvDuration, 3, media_fixtures::BigEndianDouble(-5000))},
+        {"MP4 movie length", ".mp4", Restated(mp4, "mvhd", 20, Ones(4))},
+        {"MP4 movie time scale 0", ".mp4", Restated(mp4, "mvhd", 16, Le32(0))},
+        {"MP4 edit count", ".mp4", Restated(mp4, "elst", 8, Ones(4))},
+        {"MP4 time-to-sample count", ".mp4", Restated(mp4, "stts", 8, Ones(4))},
+        {"MP4 sample count", ".mp4", Restated(mp4, "stsz", 12, Ones(4))},
+        {"MP4 chunk count", ".mp4", Restated(mp4, "stco", 8, Ones(4))},
+        {"MP4 data size", ".mp4", Restated(mp4, "mdat", -4, Ones(4))},
+        {"MP4 movie box size", ".mp4", Restated(mp4, "moov", -4, Ones(4))},
+        {"FLV length huge", ".flv", Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(3.15e8))},
+        {"FLV length negative", ".flv", Restated(flv, "duration", 9, media_fixtures::BigEndianDouble(-5))},
+        {"FLV file size huge", ".flv", Restated(flv, "filesize", 9, media_fixtures::BigEndianDouble(1e18))},
+        {"FLV first tag size", ".flv", Restated(flv, "FLV", 14, Ones(3))},
+        {"ASF header size", ".wmv", Restated(asf, asf.substr(0, 16), 16, Ones(8))},
+        {"ASF file size", ".wmv", Restated(asf, asfFileProperties, 40, Ones(8))},
+        {"ASF packet count", ".wmv", Restated(asf, asfFileProperties, 56, Ones(8))},
+        {"ASF play length", ".wmv", Restated(asf, asfFileProperties, 64, Ones(8))},
+        {"ASF packet sizes", ".wmv", Restated(asf, asfFileProperties, 92, Ones(8))},
+        {"ASF data size", ".wmv", Restated(asf, asfData, 16, Ones(8))},
+        {"ASF data packet count", ".wmv", Restated(asf, asfData, 40, Ones(8))},
+        {"RM file size", ".rm", Restated(rm, ".RMF", 4, Ones(4))},
+        {"RM largest packet", ".rm", Restated(rm, "PROP", 18, Ones(4))},
+        {"RM length", ".rm", Restated(rm, "PROP", 30, Ones(4))},
+        {"RM data size", ".rm", Restated(rm, "DATA", 4, Ones(4))},
+        {"RM data packet count", ".rm", Restated(rm, "DATA", 10, Ones(4))},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty()) << "the clip lacks what the case restates";
+        const auto file = PathIn("crafted-" + std::to_string(n++) + c.extension);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        EXPECT_NE(media_fixtures::AnswerInChild([&] {
+                      MediaProbe probe;
+                      const auto info = probe.Open(file.string().c_str());
+                      if (info && info->duration <= 0) probe.LengthFromData();
+                      return 0;
+                  }),
+                  -1)
+            << "adding the file never answered, or took more than its memory";
+    }
+}

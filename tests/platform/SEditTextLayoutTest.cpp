@@ -4,9 +4,11 @@
 
 #include <vector>
 
+#include "CountingTextMeasurer.h"
 #include "SFixedTextMeasurer.h"
 
 using namespace SOUI;
+using testing_support::CountingTextMeasurer;
 
 namespace {
 
@@ -100,4 +102,39 @@ TEST(SEditTextLayoutTest, PointsAndOffsetsMapBothWays) {
     EXPECT_EQ(layout.LineFromY(15), 1);
     EXPECT_EQ(layout.LineFromY(500), 1);
     EXPECT_EQ(SEditTextLayout(m, L"", kFont, -1, true).CharFromX(0, 3), -1);
+}
+
+TEST(SEditTextLayoutTest, PointsOnALineOfAnyLengthCostOneMeasureOfIt) {
+    // A pasted item of 100,000 characters on one line; every point maps as on a short line.
+    const int length = 100000;
+    const std::wstring text = std::wstring(length / 2, L'1') + std::wstring(length / 2, L'\u786E');  // 6 px, then 12 px
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-line" : "single-line");
+        CountingTextMeasurer m;
+        const SEditTextLayout layout(m, text, kFont, -1, multi);
+        ASSERT_EQ(layout.GetLineCount(), 1);
+        m.measured = 0;
+        const int half = 6 * length / 2;
+        const struct {
+            int x;
+            int boundary;
+            int character;
+        } kCases[] = {
+            {-4, 0, 0},
+            {6 * 12345 + 2, 12345, 12345},
+            {6 * 12345 + 3, 12346, 12345},
+            {half + 12 * 100 + 5, length / 2 + 100, length / 2 + 100},
+            {half + 12 * 100 + 6, length / 2 + 101, length / 2 + 100},
+            {half + 12 * length, length, length - 1},
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.x);
+            EXPECT_EQ(layout.OffsetFromX(0, c.x), c.boundary);
+            EXPECT_EQ(layout.CharFromX(0, c.x), c.character);
+            EXPECT_EQ(layout.XOfOffset(0, c.boundary), c.boundary <= length / 2 ? 6 * c.boundary
+                                                                               : half + 12 * (c.boundary - length / 2));
+        }
+        // The line was measured once for all of them, not once per character before a point.
+        EXPECT_LE(m.measured, static_cast<size_t>(length));
+    }
 }

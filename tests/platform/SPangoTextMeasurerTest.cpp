@@ -157,6 +157,43 @@ TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedAndGoWhenTheFontsChange) {
     EXPECT_EQ(pango.GetCachedWrapCount(), 0u);
 }
 
+TEST(SPangoTextMeasurerTest, BoundariesOfALineAreTheWidthsOfWhatComesBefore) {
+    SPangoTextMeasurer pango;
+    for (const std::wstring text : {L"abc def", L"文件 a1.pdf", L"Wj\u786E\u5B9A x"}) {
+        SCOPED_TRACE(win32::EncodeUtf8(text));
+        const std::vector<int> xs = pango.MeasureOffsets(SStringW(text), 13);
+        ASSERT_EQ(xs.size(), text.size() + 1);
+        EXPECT_EQ(xs.front(), 0);
+        for (size_t k = 1; k <= text.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_GT(xs[k], xs[k - 1]);
+            // Kerning across the cut may move a boundary by a pixel.
+            EXPECT_NEAR(xs[k], pango.MeasureLine(SStringW(text.substr(0, k)), 13).cx, 1);
+        }
+    }
+    EXPECT_EQ(pango.MeasureOffsets(SStringW(), 13), std::vector<int>{0});
+}
+
+TEST(SPangoTextMeasurerTest, CachedLinesStayBoundedInCharacters) {
+    // Each edit of a long text is a new line to lay out: the cache must not keep them all.
+    // (Words of eight characters: Pango wraps one long word in time growing with its square.)
+    SPangoTextMeasurer pango;
+    std::wstring text;
+    for (int i = 0; i < 7500; ++i) text += L"1234567 ";
+    for (int i = 0; i < 10; ++i) {
+        text[static_cast<size_t>(i)] = L'x';
+        pango.MeasureLine(SStringW(text), 12);
+        pango.WrapParagraph(SStringW(text), 12, 400);
+    }
+    EXPECT_LE(pango.GetCachedLineChars(), SPangoTextMeasurer::kMaxCachedChars);
+    EXPECT_LE(pango.GetCachedWrapChars(), SPangoTextMeasurer::kMaxCachedChars);
+    // The newest stays whatever it costs.
+    const std::wstring huge(SPangoTextMeasurer::kMaxCachedChars + 1, L'8');
+    pango.MeasureLine(SStringW(huge), 12);
+    EXPECT_EQ(pango.GetCachedLineCount(), 1u);
+    EXPECT_EQ(pango.GetCachedLineChars(), huge.size());
+}
+
 TEST(SPangoTextMeasurerTest, ANewScaleDropsTheCachedLines) {
     KitTestApp kit;
     auto pango = std::make_shared<SPangoTextMeasurer>();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CountingTextMeasurer.h"
 #include "KeyOps.h"
 #include "KitTestApp.h"
 #include "MessagePump.h"
@@ -331,6 +332,34 @@ TEST_F(SRichEditTypingTest, CutAndPasteGoThroughTheClipboard) {
     const size_t copies = clipboard->GetCopies().size();
     EXPECT_FALSE(multi->Cut());
     EXPECT_EQ(clipboard->GetCopies().size(), copies);
+}
+
+TEST_F(SRichEditTypingTest, APasteOfAnyLengthIsTakenAndAClickInItMeasuresItsLineOnce) {
+    const auto measurer = std::make_shared<testing_support::CountingTextMeasurer>();
+    kit.app().SetTextMeasurer(measurer);
+    SRichEdit* e = Focus(L"one", L"", 0, 0);
+    // One item of 100,000 characters, no comma in it.
+    std::wstring item;
+    for (int i = 0; i < 100000; ++i) item += static_cast<wchar_t>(L'0' + i % 10);
+    clipboard->SetText(SStringW(item));
+    ASSERT_TRUE(e->Paste());
+    EXPECT_EQ(e->GetWindowText(), item);
+    EXPECT_EQ(e->GetTextModel().GetCaret(), 100000);
+    win32::PumpPending();
+
+    // The line scrolled to its end, the caret in the edit's last pixel column: the edit's first
+    // pixel shows the boundary 33 characters before the end.
+    const CRect rc = e->GetClientRect();
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        measurer->measured = 0;
+        KitTestApp::Click(host, rc.left + 1 + click * 6, rc.top + 7);
+        EXPECT_EQ(e->GetTextModel().GetCaret(), 100000 - 33 + click);
+        // The line once for its width and once for its boundaries, at most, not once per character.
+        EXPECT_LE(measurer->measured, 2u * item.size() + 1000u);
+    }
+    Type(L"5");
+    EXPECT_EQ(e->GetWindowText().GetLength(), 100001);
 }
 
 TEST_F(SRichEditTypingTest, ANumberEditTakesDigitsUpToItsLimitAndTellsWhenItLosesTheFocus) {

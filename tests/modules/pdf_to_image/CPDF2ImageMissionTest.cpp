@@ -205,6 +205,21 @@ TEST_F(CPDF2ImageMissionTest, FailuresLeaveNoPictureAndKeepTheSource) {
     EXPECT_EQ(pdf_fixtures::ReadBytes(m_in.path() / "text.pdf"), "This is a letter, not a PDF.\n");
 }
 
+// A picture whose data states more than its dictionary fails its row with that reason.
+TEST_F(CPDF2ImageMissionTest, APictureStatingMoreThanItsDictionaryFailsItsRowWithThatReason) {
+    const fs::path pdf = m_in.path() / "crafted.pdf";
+    const std::string data(64, '\0');
+    ASSERT_TRUE(pdf_image_test::MakePicturePagePdf(
+        pdf, 40, 30, "q 40 0 0 30 0 0 cm /I Do Q",
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 60000 >> /Length 64 >>\nstream\n" +
+            data + "\nendstream"));
+    const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(pdf));
+    ASSERT_TRUE(RunAll({item}));
+    ExpectFailed(item, -1, L"页面中的图片尺寸过大或已损坏");
+    EXPECT_TRUE(Out().empty());
+}
+
 TEST_F(CPDF2ImageMissionTest, AFileWhereTheFolderShouldBeFailsTheOutputPath) {
     std::ofstream(m_out.path() / "blocked") << "mine";
     const ItemPtr item = Item("five.pdf", "blocked.pdf");

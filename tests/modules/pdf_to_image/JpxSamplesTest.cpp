@@ -86,12 +86,9 @@ protected:
 
     // A 40 x 30 plasma made by /usr/bin/convert with `options`, in `name`'s format.
     std::string Picture(const std::string& name, const std::vector<std::string>& options) {
-        const fs::path file = m_dir.path() / name;
-        std::vector<std::string> command = {"/usr/bin/convert", "-size", "40x30", "-seed", "7", "plasma:"};
-        command.insert(command.end(), options.begin(), options.end());
-        command.push_back(file.string());
-        EXPECT_EQ(testing_support::RunProgram(command), 0) << name;
-        return ReadFile(file);
+        std::string bytes = pdf_image_test::Plasma(m_dir.path() / name, 7, options);
+        EXPECT_FALSE(bytes.empty()) << name;
+        return bytes;
     }
 
     // A PDF holding one picture object (3 0 R) of 40 x 30 with `data`, `dict` besides its size
@@ -176,6 +173,37 @@ TEST_F(JpxSamplesTest, GivesTheBytesAndColoursPopplersStreamGives) {
         ASSERT_NE(samples, nullptr);
         EXPECT_EQ(poppler.size(), c.samples);
         EXPECT_TRUE(std::vector<unsigned char>(samples->Data(), samples->Data() + samples->Size()) == poppler);
+    }
+}
+
+// A picture whose header states more than its dictionary's 40 x 30 is refused before anything
+// is decoded, by a decoding and by its colours read from the header alone (a bare codestream
+// and a JP2 file alike); one whose header agrees is neither.
+TEST_F(JpxSamplesTest, APictureStatingMoreThanItsDictionaryIsRefusedAndItsColoursNotTold) {
+    const struct {
+        const char* name;
+        std::string data;
+        bool refused;
+    } cases[] = {
+        {"jp2 agrees", Picture("fits.jp2", {"-depth", "8"}), false},
+        {"jp2 states more", Picture("more.jp2", {"-depth", "8", "-scale", "200%"}), true},
+        {"codestream states more", Picture("more.j2k", {"-depth", "8", "-scale", "200%"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFDoc doc(std::make_unique<GooString>(PicturePdf(c.name, c.data, "").string()));
+        ASSERT_TRUE(doc.isOk());
+        Object picture = doc.getXRef()->fetch(Ref{3, 0});
+        ASSERT_TRUE(picture.isStream());
+        Stream* stream = picture.getStream();
+        bool refused = !c.refused;
+        const int colours = JpxSamples::Colours(stream->getBaseStream(), stream->getDict(), &refused);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(colours, c.refused ? 0 : 3);
+        refused = !c.refused;
+        const std::unique_ptr<JpxSamples> samples = JpxSamples::Decode(stream->getBaseStream(), stream->getDict(), &refused);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(samples == nullptr, c.refused);
     }
 }
 

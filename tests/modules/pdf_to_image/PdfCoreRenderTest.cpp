@@ -632,4 +632,60 @@ TEST_F(PdfCoreRenderTest, AStopDuringAPageOfShapesEndsItsDrawing) {
     EXPECT_EQ(drawn, kShapes);
 }
 
+// A stop that comes just before a JPEG 2000 picture whose dictionary names no colours leaves it
+// undecoded: poppler asks its colours before the device is told to draw it, and a decode is the
+// longest single step of a page.
+TEST_F(PdfCoreRenderTest, AStopBeforeAPictureIsAskedItsColoursLeavesItUndecoded) {
+    const std::string jpx = Photo(40, 30, "jp2");
+    const std::string content = "0 0 1 1 re f q 40 0 0 30 0 0 cm /I Do Q";
+    ASSERT_TRUE(pdf_image_test::MakePicturePagePdf(
+        Pdf("uncoloured.pdf"), 40, 30, content,
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /Filter /JPXDecode /Length " +
+            std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"));
+    PdfCoreDocument core(Pdf("uncoloured.pdf").string());
+    std::atomic<bool> stop{false};
+    core.SetOperationHookForTesting([&] { stop = true; });
+    EXPECT_EQ(core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &stop), nullptr);
+    EXPECT_EQ(core.MostPictureBytesKeptForTesting(), 0u) << "decoded after the stop";
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 0u) << "decoded after the stop";
+    // Without a stop its header tells its colours, and it is decoded once for its drawing.
+    std::atomic<bool> never{false};
+    core.SetOperationHookForTesting({});
+    RenderedPage* page = core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &never);
+    EXPECT_NE(page, nullptr);
+    delete page;
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 1u);
+}
+
+// Pages sharing one JPEG 2000 picture whose dictionary names no colours and whose header states
+// more than its dictionary: every page that draws it is refused, whole or in bands, in any
+// order, though the picture stays held from page to page; it is never decoded.
+TEST_F(PdfCoreRenderTest, APictureStatingTooMuchRefusesEveryPageSharingIt) {
+    const std::string jpx = Photo(80, 60, "jp2");
+    const std::string content = "q 40 0 0 30 0 0 cm /I Do Q\n";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+        "<< /XObject << /I 7 0 R >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources 3 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources 3 0 R /Contents 6 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /Filter /JPXDecode /Length " +
+            std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"};
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("stating.pdf"), objects));
+    PdfCoreDocument core(Pdf("stating.pdf").string());
+    ASSERT_TRUE(core.Valid());
+    for (const int index : {0, 1, 0}) {
+        SCOPED_TRACE(index);
+        RenderedPage* page = core.Draw(index, 72, 40, 30, kHints, Layout::kRgb);
+        EXPECT_EQ(page, nullptr);
+        delete page;
+        EXPECT_TRUE(core.PictureRefused());
+        const PdfCoreDocument::Bands drawn = core.DrawInBands(1 - index, 72, 40, 30, kHints, Layout::kRgb, nullptr, 8,
+                                                             [](const RenderedPage&, int) { return true; });
+        EXPECT_EQ(drawn, PdfCoreDocument::Bands::kFailed);
+        EXPECT_TRUE(core.PictureRefused());
+    }
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 0u);
+}
+
 }  // namespace

@@ -137,6 +137,28 @@ inline bool MakeJpegPagePdf(const fs::path& file, const std::string& jpeg, int w
     return pdf_fixtures::WritePdf(file, objects);
 }
 
+// A page of `width` x `height` points whose `content` draws the picture object `picture` (its
+// dictionary and stream) by the name /I.
+inline bool MakePicturePagePdf(const fs::path& file, int width, int height, const std::string& content,
+                               const std::string& picture) {
+    return pdf_fixtures::WritePdf(
+        file, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                   "] /Resources << /XObject << /I 5 0 R >> >> /Contents 4 0 R >>",
+               "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream", picture});
+}
+
+// A 40 x 30 plasma made by /usr/bin/convert (seed `seed`, then `options`) into `file`, whose
+// name gives the format: its bytes, empty when convert failed.
+inline std::string Plasma(const fs::path& file, int seed, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {"/usr/bin/convert", "-size", "40x30", "-seed", std::to_string(seed), "plasma:"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(file.string());
+    if (testing_support::RunProgram(command) != 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A copy of `source` with only an owner password: it opens without one.
 inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
     return testing_support::RunProgram(

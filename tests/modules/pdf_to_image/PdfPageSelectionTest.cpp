@@ -1,7 +1,13 @@
 #include "PdfPageSelection.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,22 @@ std::vector<int> Span(int first, int last) {
     std::vector<int> pages;
     for (int p = first; p <= last; ++p) pages.push_back(p);
     return pages;
+}
+
+// Runs `work` to its end on a thread with a 256 KiB stack; false when no thread could start.
+bool RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto call = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    const bool started = pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) pthread_join(thread, nullptr);
+    return started;
 }
 
 TEST(PdfPageSelectionTest, ParsePageRangeReadsItemsInOrder) {
@@ -92,6 +114,76 @@ TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {
         EXPECT_TRUE(NormalizePageRange(count, text, &normalized).empty());
         EXPECT_EQ(normalized, L"old");
     }
+}
+
+TEST(PdfPageSelectionTest, ItemsOfAnyLengthAreReadWithoutDeepRecursion) {
+    // A pasted item of 150,000 characters and more, read on a small stack: reading must not
+    // recurse once per character.
+    const std::wstring zeros(150000, L'0');
+    const struct {
+        const char* what;
+        std::wstring text;
+        std::vector<int> parsed;
+        std::vector<int> normalized;
+        std::wstring normalizedText;
+    } kCases[] = {
+        {"one long number", zeros + L"3", {3}, {3}, zeros + L"3"},
+        {"a long range", zeros + L"2-" + zeros + L"4", {2, 3, 4}, {2, 3, 4}, zeros + L"2-" + zeros + L"4"},
+        {"a long open range", zeros + L"9-", {9, 10}, {}, L""},
+        {"a long negative number", L"-" + zeros + L"1", {10}, {}, L""},
+        {"letters", std::wstring(150000, L'x'), {}, {}, L""},
+        {"blanks around a number", std::wstring(75000, L' ') + L"5" + std::wstring(75000, L'\t'), {5}, {5}, L"5"},
+        {"commas only", std::wstring(150000, L','), {}, {}, L""},
+        {"many short items", [] {
+             std::wstring t;
+             for (int i = 0; i < 40000; ++i) t += L"7,";
+             return t;
+         }(), std::vector<int>(40000, 7), {7}, [] {
+             std::wstring t = L"7";
+             for (int i = 1; i < 40000; ++i) t += L",7";
+             return t;
+         }()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                bool same = false;
+                const bool ran = RunOnSmallStack([&] {
+                    std::wstring normalized;
+                    same = ParsePageRange(10, c.text) == c.parsed &&
+                           NormalizePageRange(10, c.text, &normalized) == c.normalized &&
+                           normalized == c.normalizedText;
+                });
+                std::_Exit(ran && same ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// Limits the process to growing by `room` bytes from now on.
+void LimitGrowth(rlim_t room) {
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
+    const rlimit address{limit, limit};
+    setrlimit(RLIMIT_AS, &address);
+}
+
+TEST(PdfPageSelectionTest, ARepeatedLongRangeCostsMemoryByTheItemsAndPagesItNames) {
+    // 20,000 items each naming all of 100,000 pages: two billion pages before de-duplication.
+    std::wstring text;
+    for (int i = 0; i < 20000; ++i) text += L"1-100000,";
+    EXPECT_EXIT(
+        {
+            // 256 MB: plenty for the items and the pages, not for a page list per item.
+            LimitGrowth(rlim_t{256} << 20);
+            std::wstring normalized;
+            const bool same = NormalizePageRange(100000, text, &normalized) == Span(1, 100000) &&
+                              normalized.size() == text.size() - 1;
+            std::_Exit(same ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 using pdf_image_test::Mode;

@@ -4,6 +4,7 @@
 
 #include <cwctype>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,10 @@
 #include "KitTestApp.h"
 #include "RowPageSelection.h"
 #include "MessagePump.h"
+#include "SClipboard.h"
 #include "SComboBoxEx.h"
 #include "SCtrlEditEx.h"
+#include "SRecordingClipboard.h"
 #include "STextLayout.h"
 #include "TestOutput.h"
 #include "TestWindow.h"
@@ -224,6 +227,46 @@ TEST_F(SDlgSelectPdfPageTest, RefusedKeystrokesPutBackTheTextAndTheCaret) {
         EXPECT_EQ(Text(d, L"editCustomSelectPage"), L"1,-3");
         return SDlgSelectPdfPage::kEndCancel;
     });
+}
+
+TEST_F(SDlgSelectPdfPageTest, AnItemOfAnyLengthPastedIntoTheCustomBoxIsRead) {
+    const auto clipboard = std::make_shared<SOUI::SRecordingClipboard>();
+    SOUI::SClipboard::Install(clipboard);
+    const std::wstring zeros(100000, L'0');
+    const struct {
+        const char* what;
+        std::wstring pasted;
+        const wchar_t* range;
+        int count;
+    } kCases[] = {
+        {"one page behind many zeros", zeros + L"3", L"3", 1},
+        {"a number past the file", L"1" + zeros, L"1-", 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        clipboard->SetText(SStringW(c.pasted));
+        SDlgSelectPdfPage dlg;
+        dlg.selection = Fitted(10);
+        Run(dlg, [&](SDlgSelectPdfPage& d) -> std::optional<INT_PTR> {
+            Click(d, L"radioCustomSelectPage");
+            Click(d, L"editCustomSelectPage");
+            Post(d, WM_KEYDOWN, VK_CONTROL, 1);
+            Post(d, WM_KEYDOWN, 'V', 1);
+            Post(d, WM_KEYUP, 'V', 1);
+            Post(d, WM_KEYUP, VK_CONTROL, 1);
+            Pump(d);
+            EXPECT_EQ(Text(d, L"labelSelectedPdfPageCount"), std::to_wstring(c.count));
+            // A click in the long text puts the caret there.
+            Click(d, L"editCustomSelectPage");
+            EXPECT_LT(Caret(d, L"editCustomSelectPage"), static_cast<int>(c.pasted.size()));
+            Click(d, L"btnOk");
+            return std::nullopt;
+        });
+        EXPECT_EQ(dlg.selection.customText, c.pasted);
+        EXPECT_EQ(dlg.selection.rangeText, c.range);
+        EXPECT_EQ(dlg.selection.selectedCount, c.count);
+    }
+    SOUI::SClipboard::Install(nullptr);
 }
 
 TEST_F(SDlgSelectPdfPageTest, EveryWayOutButOkCancelsAndTheApplyToAllBoxActsAtOnce) {

@@ -37,6 +37,10 @@ protected:
     testing_support::TempDir m_dir;
 };
 
+// Rows of many clips whose lengths are read from their data: a suite of their own, so that none
+// runs for minutes on a busy machine.
+class CPInfoItemLengthTest : public CPInfoItemTest {};
+
 TEST_F(CPInfoItemTest, NewRowNamesItsSourceAndWaitsForItsFacts) {
     const fs::path file = CopyClip("h264-30.mp4", m_dir.path() / "我的 视频 [1] 100%.mp4");
     CPInfoItem item(Wide(file));
@@ -119,7 +123,7 @@ TEST_F(CPInfoItemTest, LoudAudioAndLengthAreRead) {
 
 // Clips whose times start at 10 h load like the same clip starting at 0: their length and rates
 // run from the first stamp, not from 0.
-TEST_F(CPInfoItemTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
+TEST_F(CPInfoItemLengthTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
     CPInfoItem plain(Wide(Clip("h264-30.mp4")));
     ASSERT_EQ(plain.LoadMediaInfo(), 0);
     for (const char* clip : {"late.mp4", "late.mkv"}) {
@@ -136,7 +140,7 @@ TEST_F(CPInfoItemTest, ClipsWhoseTimesStartLateLoadWithTheirOwnLengthAndRates) {
 
 // A recording that states no length (written live or as to a pipe) is listed with the length of
 // its data, and its rates follow from it.
-TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirData) {
+TEST_F(CPInfoItemLengthTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirData) {
     for (const char* clip : {"live.mkv", "live.webm", "piped.avi"}) {
         SCOPED_TRACE(clip);
         CPInfoItem item(Wide(Clip(clip)));
@@ -152,7 +156,7 @@ TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTheirDat
 // (PCM sound beside MJPEG, raw or FFV1 pictures), FFmpeg guesses a length from those rates alone,
 // two to nine times too long. The row lists the length of the data, and its rates, and so the
 // size it estimates, follow from that length.
-TEST_F(CPInfoItemTest, RecordingsWithoutAStatedLengthAreListedAtTheirOwnLengthWhateverTheirCodecs) {
+TEST_F(CPInfoItemLengthTest, RecordingsWithoutAStatedLengthAreListedAtTheirOwnLengthWhateverTheirCodecs) {
     for (const char* videoCodec : {"mjpeg", "rawvideo", "ffv1", "libx264"}) {
         for (const char* audioCodec : {"pcm_s16le", "flac", "aac", "libopus"}) {
             for (const bool live : {false, true}) {
@@ -190,7 +194,7 @@ uint64_t Le64(const std::string& bytes, size_t at) {
 // is listed at its header's play length less the preroll, and a copy short of only its last
 // second converts at about that length; a broadcast's header length cannot be trusted, so a
 // broadcast is listed at the length of its data.
-TEST_F(CPInfoItemTest, AsfCopiesAreListedAtTheLengthTheyConvertTo) {
+TEST_F(CPInfoItemLengthTest, AsfCopiesAreListedAtTheLengthTheyConvertTo) {
     video_test::ClipSpec spec = video_test::Spec(160, 120, 25, true, "wmv2", {"-b:v", "1M"});
     spec.seconds = 12;
     spec.audioCodec = "wmav2";

@@ -166,6 +166,11 @@ private:
     const int m_code;
 };
 
+// Missions converting sources of every kind, and their progress, run as suites of their own, so
+// that none runs for minutes on a busy machine.
+class CVVideoCompressMissionSourceTest : public CVVideoCompressMissionTest {};
+class CVVideoCompressMissionProgressTest : public CVVideoCompressMissionTest {};
+
 TEST_F(CVVideoCompressMissionTest, AnEngineEndWithoutARecordOrWithoutOutputStillFailsWithAReason) {
     const struct {
         const char* what;
@@ -513,7 +518,7 @@ TEST_F(CVVideoCompressMissionTest, AnEngineFailureFailsTheRowWithItsReasonAndLea
 // A source cut off halfway whose index or header still states its full length, or one whose
 // middle or end the demuxer had to skip, fails with the engine's damaged-source reason instead of
 // passing as a video with a third or a half missing.
-TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
+TEST_F(CVVideoCompressMissionSourceTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNothing) {
     for (const char* name : {"half.mp4", "zeroed.mkv", "half.avi", "half.wmv", "end-zeroed.ts"}) {
         SCOPED_TRACE(name);
         const auto row = Row(name, name, 150000);
@@ -527,7 +532,7 @@ TEST_F(CVVideoCompressMissionTest, ASourceCutOffHalfwayFailsAsDamagedAndLeavesNo
 
 // A source whose pictures no decoder opens, though its sound converts, fails with the
 // no-decoder reason instead of passing as a video of sound alone.
-TEST_F(CVVideoCompressMissionTest, ASourceWhosePicturesCannotBeDecodedFailsAndLeavesNothing) {
+TEST_F(CVVideoCompressMissionSourceTest, ASourceWhosePicturesCannotBeDecodedFailsAndLeavesNothing) {
     const auto row = Row("unknown-pictures.mkv", "unknown-pictures.mkv", 150000);
     ASSERT_TRUE(row->infoLoaded);
     Mission mission(row, settings);
@@ -539,7 +544,7 @@ TEST_F(CVVideoCompressMissionTest, ASourceWhosePicturesCannotBeDecodedFailsAndLe
 
 // A recording that states no length (written live or as to a pipe) is listed and converted to
 // its full length.
-TEST_F(CVVideoCompressMissionTest, ARecordingWithoutAStatedLengthConvertsToItsFullLength) {
+TEST_F(CVVideoCompressMissionSourceTest, ARecordingWithoutAStatedLengthConvertsToItsFullLength) {
     for (const char* name : {"live.mkv", "live.webm", "piped.avi"}) {
         SCOPED_TRACE(name);
         const auto row = Row(name, name, 60000);
@@ -554,7 +559,7 @@ TEST_F(CVVideoCompressMissionTest, ARecordingWithoutAStatedLengthConvertsToItsFu
 }
 
 // Odd names and containers: each row ends with an output or a reason, and no source changes.
-TEST_F(CVVideoCompressMissionTest, OddNamesAndContainersEndWithAnOutputOrAReason) {
+TEST_F(CVVideoCompressMissionSourceTest, OddNamesAndContainersEndWithAnOutputOrAReason) {
     const struct {
         const char* clip;
         const char* name;
@@ -587,7 +592,7 @@ TEST_F(CVVideoCompressMissionTest, OddNamesAndContainersEndWithAnOutputOrAReason
     }
 }
 
-TEST_F(CVVideoCompressMissionTest, HardwareEncodingFallsBackToLibx264) {
+TEST_F(CVVideoCompressMissionSourceTest, HardwareEncodingFallsBackToLibx264) {
     GlobalSetting::Instance().videoHw = true;
     const auto row = Row("h264-15.mp4", "hw.mp4", 200000);
     Mission mission(row, settings);
@@ -596,7 +601,7 @@ TEST_F(CVVideoCompressMissionTest, HardwareEncodingFallsBackToLibx264) {
     EXPECT_NE(FileBytes(m_out.path() / "hw.mp4").find("x264 - core"), std::string::npos);
 }
 
-TEST_F(CVVideoCompressMissionTest, ProgressIsAPercentOfTheTotalAndIgnoresAnEmptyTotal) {
+TEST_F(CVVideoCompressMissionProgressTest, ProgressIsAPercentOfTheTotalAndIgnoresAnEmptyTotal) {
     const auto row = Row("h264-15.mp4", "p.mp4", 200000);
     Mission mission(row, settings);
     const struct {
@@ -629,7 +634,7 @@ public:
 
 // The mission leaves the engine's timestamp repair on, which moves the source's start to 0. The
 // result is as long as the source's own pictures, in every container.
-TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZeroToTheTotal) {
+TEST_F(CVVideoCompressMissionProgressTest, ProgressOfASourceStartingLateClimbsFromNearZeroToTheTotal) {
     const struct {
         const char* clip;
         double seconds;
@@ -654,7 +659,7 @@ TEST_F(CVVideoCompressMissionTest, ProgressOfASourceStartingLateClimbsFromNearZe
 
 // A recording that states no length, whose sound states a rate and pictures none: FFmpeg's guess
 // from that rate alone (two to nine times the length) is not the total the progress climbs to.
-TEST_F(CVVideoCompressMissionTest, ProgressOfARecordingWithoutAStatedLengthClimbsToTheTotal) {
+TEST_F(CVVideoCompressMissionProgressTest, ProgressOfARecordingWithoutAStatedLengthClimbsToTheTotal) {
     const struct {
         const char* videoCodec;
         bool live;
@@ -883,7 +888,7 @@ TEST_F(CVVideoCompressMissionTest, AKilledConversionLeavesNoFileUnderTheFinalNam
 }  // namespace
 
 // A source whose bytes are kept keeps its own extension: the name must match the container.
-TEST_F(CVVideoCompressMissionTest, AKeptSourceKeepsItsOwnExtension) {
+TEST_F(CVVideoCompressMissionSourceTest, AKeptSourceKeepsItsOwnExtension) {
     const struct {
         const char* name;
         int outputFormat;
@@ -916,7 +921,7 @@ TEST_F(CVVideoCompressMissionTest, AKeptSourceKeepsItsOwnExtension) {
 }
 
 // Odd sizes become even by losing an edge, never by a black one.
-TEST_F(CVVideoCompressMissionTest, AnOddSizeLosesAnEdgeInsteadOfGainingABlackOne) {
+TEST_F(CVVideoCompressMissionSourceTest, AnOddSizeLosesAnEdgeInsteadOfGainingABlackOne) {
     const struct {
         int width, height;
     } kCases[] = {{317, 179}, {318, 179}, {317, 180}};
@@ -965,7 +970,7 @@ TEST_F(CVVideoCompressMissionTest, AnOddSizeLosesAnEdgeInsteadOfGainingABlackOne
 }
 
 // Surround sound stays surround: six channels in, six out, into MP4 or the source's own Matroska.
-TEST_F(CVVideoCompressMissionTest, FivePointOneSourcesKeepTheirSixChannels) {
+TEST_F(CVVideoCompressMissionSourceTest, FivePointOneSourcesKeepTheirSixChannels) {
     const struct {
         const char* codec;
         int outputFormat;
