@@ -200,11 +200,44 @@ bool WriteJpxPage(const fs::path& file, double width, double height, const std::
     return pdf_fixtures::WritePdf(file, objects);
 }
 
+// `pages` A4 pages sharing one dictionary of `pictures` small JPEG 2000 pictures (64 to 224 px a
+// side), each page drawing two of them in turn and `line`.
+bool MakeSharedJpxPdf(const fs::path& file, int pages, int pictures, const std::string& line) {
+    std::string named;
+    std::vector<std::string> objects(static_cast<size_t>(3 + 2 * pages));
+    std::string kids;
+    for (int i = 0; i < pictures; ++i) {
+        const int side = 64 + i * 160 / (pictures - 1);
+        const std::string data = JpxPicture(file.parent_path(), side, side, 100 + i);
+        if (data.empty()) return false;
+        named += "/Im" + std::to_string(i) + " " + std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back(JpxObject(data, side, side, false));
+    }
+    for (int p = 0; p < pages; ++p) {
+        const int page = 4 + 2 * p;
+        kids += std::to_string(page) + " 0 R ";
+        const std::string content = "q 200 0 0 200 50 500 cm /Im" + std::to_string(2 * p % pictures) +
+                                    " Do Q q 200 0 0 200 300 500 cm /Im" + std::to_string((2 * p + 1) % pictures) +
+                                    " Do Q\n" + line;
+        objects[static_cast<size_t>(page - 1)] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources 3 0 "
+                                                 "R /Contents " + std::to_string(page + 1) + " 0 R >>";
+        objects[static_cast<size_t>(page)] =
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    objects[2] = "<< /XObject << " + named + ">> /Font << /F1 " + std::to_string(objects.size() + 1) + " 0 R >> >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return pdf_fixtures::WritePdf(file, objects);
+}
+
 // JPEG 2000 pages of other shapes: "twice-jp2", one 4000 x 3000 picture drawn on both halves of a
 // 3000 x 1125 pt poster (drawn in bands); "four-jp2", four different 4000 x 3000 pictures on an A4
 // page with a line of text (drawn whole after the look); "mask-jp2", a 4000 x 3000 picture with a
 // JPEG 2000 soft mask; "big-jp2", one 12000 x 9000 picture (over the 256 MiB of decoded pictures
-// a page keeps; a 3000 x 2250 noise tiled) with a line of text.
+// a page keeps; a 3000 x 2250 noise tiled) with a line of text, and "big-nocs-jp2" the same on a
+// 3000 x 2250 pt page, its dictionary naming no colours; "shared-jp2", 300 pages sharing one
+// dictionary of 60 small pictures, two drawn on each.
 bool MakeJpxShapes(const fs::path& dir) {
     const std::string line = "BT /F1 12 Tf 40 20 Td (A line of text under the pictures) Tj ET\n";
     const std::string photo = JpxPicture(dir, 4000, 3000, 3);
@@ -232,8 +265,15 @@ bool MakeJpxShapes(const fs::path& dir) {
         return false;
     }
     const std::string big = JpxPicture(dir, 12000, 9000, 30, false, 4);
-    return !big.empty() && WriteJpxPage(dir / "big-jp2.pdf", 2880, 2160, "q 2880 0 0 2160 0 0 cm /Im0 Do Q\n" + line,
-                                        {JpxObject(big, 12000, 9000, false)}, 1);
+    if (big.empty() || !WriteJpxPage(dir / "big-jp2.pdf", 2880, 2160, "q 2880 0 0 2160 0 0 cm /Im0 Do Q\n" + line,
+                                     {JpxObject(big, 12000, 9000, false)}, 1)) {
+        return false;
+    }
+    std::string noColours = JpxObject(big, 12000, 9000, false);
+    noColours.erase(noColours.find(" /ColorSpace /DeviceRGB"), std::strlen(" /ColorSpace /DeviceRGB"));
+    return WriteJpxPage(dir / "big-nocs-jp2.pdf", 3000, 2250, "q 3000 0 0 2250 0 0 cm /Im0 Do Q\n" + line,
+                        {noColours}, 1) &&
+           MakeSharedJpxPdf(dir / "shared-jp2.pdf", 300, 60, line);
 }
 
 // A photo album as img2pdf makes one: each photo (a 4000 x 3000 plasma fractal, JPEG quality
@@ -371,7 +411,9 @@ std::vector<Document> MakeDocuments(const fs::path& dir) {
         {"twice-jp2", dir / "twice-jp2.pdf", {192, 384}, true},
         {"four-jp2", dir / "four-jp2.pdf", {300}, true},
         {"mask-jp2", dir / "mask-jp2.pdf", {192}, true},
-        {"big-jp2", dir / "big-jp2.pdf", {96}, true}};
+        {"big-jp2", dir / "big-jp2.pdf", {96}, true},
+        {"big-nocs-jp2", dir / "big-nocs-jp2.pdf", {96}, true},
+        {"shared-jp2", dir / "shared-jp2.pdf", {kDpi}, true}};
     if (!pdf_fixtures::MakeTextPdf(documents[0].pdf, 30) || !MakeBookPdf(documents[1].pdf, 30) ||
         !MakeDrawnPdf(documents[2].pdf, 30) || !pdf_fixtures::MakePhotoPdf(documents[3].pdf, 12, 600) ||
         !MakeBookPdf(documents[4].pdf, 100) || !MakeAlbumPdf(documents[5].pdf, 6) ||

@@ -22,6 +22,13 @@ public:
     // Also null, with `refused` (may be null) set, when its header states a picture larger than
     // its dictionary's or than PictureStatedSize's budget: no reader should decode it then.
     static std::unique_ptr<JpxSamples> Decode(BaseStream* source, Dict* dict, bool* refused = nullptr);
+    // The colour components poppler's stream tells of for the same picture once decoded (1, 3 or
+    // 4), read from its header alone: nothing decoded. 0 when the header cannot tell them as a
+    // decoding would: it does not read, the bytes end before the length, the codestream does not
+    // end with its end marker (cut short, it does not decode), the picture may hold a palette of
+    // its own, or its dictionary names an indexed space. Also 0, with `refused` (may be null)
+    // set, when its header states more than Decode allows.
+    static int Colours(BaseStream* source, Dict* dict, bool* refused = nullptr);
     ~JpxSamples();
     JpxSamples(const JpxSamples&) = delete;
     JpxSamples& operator=(const JpxSamples&) = delete;

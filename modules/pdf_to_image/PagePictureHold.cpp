@@ -14,6 +14,7 @@ struct PagePictureHold::Budget {
     size_t limit = 0;
     size_t kept = 0;
     size_t most = 0;
+    size_t decodes = 0;  // pictures JpxSamples decoded
     bool refused = false;  // a picture of the page stated more than it may decode
     const std::atomic<bool>* stop = nullptr;
 
@@ -33,8 +34,8 @@ namespace {
 // Forms within forms deeper than this are left: their pictures are fetched anew, as before.
 constexpr int kDeepestForm = 8;
 
-// What openjpeg holds for a decoded picture: four bytes a sample. Asking the colours of a picture
-// whose dictionary names none decodes it.
+// What openjpeg holds for a decoded picture: four bytes a sample. Asking the colours of a held
+// picture whose dictionary names none reads its header; poppler's own stream decodes it.
 size_t DecodedBytes(Stream* stream) {
     Dict* dict = stream->getDict();
     if (!dict) return 0;
@@ -85,6 +86,14 @@ public:
         : m_source(std::move(source)), m_budget(std::move(budget)) {}
 
     void Expect(int reads) { m_reads = reads; }
+
+    // A new page: what the last one decoded and expected goes; the colours told stay.
+    void NewPage() {
+        close();
+        m_reads = 1;
+        m_decoded.reset();
+        m_pending.reset();
+    }
 
     Object Open() {
         const int reads = m_reads;
@@ -138,7 +147,7 @@ public:
     Object* getDictObject() override { return m_source.getStream()->getDictObject(); }
 
     // poppler's JPEG 2000 stream gives eight bits and the decoded picture's colours, which only
-    // count when the dictionary names none: only then is the picture decoded to tell them.
+    // count when the dictionary names none: only then are they asked of the picture.
     void getImageParams(int* bits, StreamColorSpaceMode* mode) override {
         *bits = 8;
         Dict* dict = getDict();
@@ -149,27 +158,53 @@ public:
         }
         if (!m_modeKnown) {
             m_modeKnown = true;
-            // Decoded to tell them, the samples serve the next reading while the budget allows.
-            std::shared_ptr<Decoded> decoded = DecodeHere();
+            // The header tells them without decoding: a picture over the budget is then decoded
+            // once, for its reading. One whose header states too much is refused unread.
+            const int colours = JpxSamples::Colours(m_source.getStream()->getBaseStream(), dict, &m_refused);
             if (m_refused) {
+                m_budget->refused = true;
                 m_mode = streamCSDeviceGray;
-            } else if (decoded) {
-                const int colours = decoded->samples->Colours();
-                m_mode = colours == 3 ? streamCSDeviceRGB : colours == 4 ? streamCSDeviceCMYK : streamCSDeviceGray;
-                if (m_budget->Take(decoded->Held())) {
-                    decoded->budget = m_budget;
-                    m_pending = std::move(decoded);
-                }
+            } else if (colours > 0) {
+                m_mode = ModeOf(colours);
             } else {
-                int ignored = 0;
-                Object fresh = Fresh();
-                if (fresh.isStream()) fresh.getStream()->getImageParams(&ignored, &m_mode);
+                TellByDecoding();
             }
         }
         *mode = m_mode;
     }
 
 private:
+    static StreamColorSpaceMode ModeOf(int colours) {
+        return colours == 3 ? streamCSDeviceRGB : colours == 4 ? streamCSDeviceCMYK : streamCSDeviceGray;
+    }
+
+    // The colours of a picture whose header cannot tell them as its decoding does: decoded to
+    // tell them, the samples serve the next reading while the budget allows.
+    void TellByDecoding() {
+        std::shared_ptr<Decoded> decoded = DecodeHere();
+        if (!decoded && m_refused) {
+            m_mode = streamCSDeviceGray;
+            return;
+        }
+        if (!decoded && m_budget->Stopped()) {
+            // Stopped meanwhile: read as no data, asked again on a later page.
+            m_modeKnown = false;
+            m_mode = streamCSDeviceGray;
+            return;
+        }
+        if (!decoded) {
+            int ignored = 0;
+            Object fresh = Fresh();
+            if (fresh.isStream()) fresh.getStream()->getImageParams(&ignored, &m_mode);
+            return;
+        }
+        m_mode = ModeOf(decoded->samples->Colours());
+        if (m_budget->Take(decoded->Held())) {
+            decoded->budget = m_budget;
+            m_pending = std::move(decoded);
+        }
+    }
+
     bool hasGetChars() override { return true; }
     int getChars(int n, unsigned char* buffer) override {
         return m_reading.isStream() ? m_reading.getStream()->doGetChars(n, buffer) : 0;
@@ -186,11 +221,14 @@ private:
 
     // openjpeg's samples for one reading; null when poppler's stream has to read the picture.
     std::shared_ptr<Decoded> DecodeHere() {
+        // Refused on an earlier page too: this page is refused as well.
+        if (m_refused) m_budget->refused = true;
         if (m_refused || m_budget->Stopped()) return nullptr;
         std::unique_ptr<JpxSamples> samples =
             JpxSamples::Decode(m_source.getStream()->getBaseStream(), getDict(), &m_refused);
         if (m_refused) m_budget->refused = true;
         if (!samples) return nullptr;
+        ++m_budget->decodes;
         auto decoded = std::make_shared<Decoded>();
         decoded->samples = std::move(samples);
         return decoded;
@@ -239,19 +277,42 @@ HeldPicture* HeldOf(Object& object) { return static_cast<HeldPicture*>(object.ge
 
 PagePictureHold::PagePictureHold(size_t budget) : m_budget(std::make_shared<Budget>()) { m_budget->limit = budget; }
 
-void PagePictureHold::Hold(XRef* xref, Dict* resources) {
-    ReleaseAll();
-    if (xref != m_xref) m_plain.clear();
+void PagePictureHold::Hold(XRef* xref, Dict* resources, const std::vector<Dict*>& also) {
+    if (xref != m_xref) {
+        ReleaseAll();
+        m_plain.clear();
+    }
     m_xref = xref;
+    EndPage();
+    m_budget->refused = false;
     m_seen.clear();
-    if (m_xref) HoldIn(resources, 0);
+    if (m_xref) {
+        HoldIn(resources, 0);
+        for (Dict* more : also) HoldIn(more, 0);
+    }
+    // What this page does not name goes back to the file.
+    for (const Ref ref : Held()) {
+        if (m_seen.count(ref) == 0) Release(ref);
+    }
     m_seen.clear();
 }
 
-void PagePictureHold::HoldAlso(Dict* resources) {
-    if (!m_xref) return;
-    HoldIn(resources, 0);
-    m_seen.clear();
+void PagePictureHold::EndPage() {
+    for (auto& held : m_held) HeldOf(held.second)->NewPage();
+}
+
+bool PagePictureHold::KeepHeld(Ref ref) {
+    const auto held = m_held.find(ref);
+    if (held == m_held.end()) return false;
+    XRefEntry* at = m_xref->getEntry(ref.num, false);
+    if (!at || !at->obj.isStream() || at->obj.getStream() != held->second.getStream()) {
+        // A repaired table replaced the entry: held anew from the file.
+        Release(ref);
+        return false;
+    }
+    const auto masks = m_masks.find(ref);
+    if (masks != m_masks.end()) m_seen.insert(masks->second.begin(), masks->second.end());
+    return true;
 }
 
 void PagePictureHold::HoldIn(Dict* resources, int depth) {
@@ -263,7 +324,7 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
         const Object& entry = named->getValNF(i);
         if (!entry.isRef() || !m_seen.insert(entry.getRef()).second) continue;
         const Ref ref = entry.getRef();
-        if (m_plain.count(ref) != 0) continue;
+        if (m_plain.count(ref) != 0 || KeepHeld(ref)) continue;
         Object object = m_xref->fetch(ref);
         Dict* dict = object.isStream() ? object.getStream()->getDict() : nullptr;
         if (!dict) {
@@ -275,23 +336,24 @@ void PagePictureHold::HoldIn(Dict* resources, int depth) {
             if (formResources.isDict()) HoldIn(formResources.getDict(), depth + 1);
             continue;
         }
-        bool masked = false;
+        std::vector<Ref> masks;
         // A picture's masks are read with it, as often.
         for (const char* key : {"SMask", "Mask"}) {
             const Object& mask = dict->lookupNF(key);
-            masked = masked || mask.isRef();
-            if (!mask.isRef() || !m_seen.insert(mask.getRef()).second) continue;
+            if (!mask.isRef()) continue;
+            masks.push_back(mask.getRef());
+            if (!m_seen.insert(mask.getRef()).second || KeepHeld(mask.getRef())) continue;
             Object maskObject = m_xref->fetch(mask.getRef());
             if (maskObject.isStream()) HoldPicture(mask.getRef(), maskObject);
         }
-        if (!masked && object.getStream()->getKind() != strJPX) m_plain.insert(ref);
-        HoldPicture(ref, object);
+        if (masks.empty() && object.getStream()->getKind() != strJPX) m_plain.insert(ref);
+        if (HoldPicture(ref, object) && !masks.empty()) m_masks[ref] = std::move(masks);
     }
 }
 
-void PagePictureHold::HoldPicture(Ref ref, Object& object) {
+bool PagePictureHold::HoldPicture(Ref ref, Object& object) {
     Stream* stream = object.getStream();
-    if (stream->getKind() != strJPX) return;
+    if (stream->getKind() != strJPX) return false;
     // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left,
     // and only an entry read from the file: an object the document itself changed stays as it
     // is. poppler's own stream decodes those whole as soon as the page asks their parameters:
@@ -300,11 +362,12 @@ void PagePictureHold::HoldPicture(Ref ref, Object& object) {
     if (stream->getNextStream() != stream->getBaseStream() || !at || at->type != xrefEntryUncompressed ||
         !at->obj.isNull()) {
         if (!PictureStatedSize::JpxDataFits(stream->getNextStream(), stream->getDict())) m_budget->refused = true;
-        return;
+        return false;
     }
     Object held(static_cast<Stream*>(new HeldPicture(std::move(object), m_budget)));
     at->obj = held.copy();
     m_held.emplace(ref, std::move(held));
+    return true;
 }
 
 bool PagePictureHold::Holds(const Object* ref) const {
@@ -324,6 +387,7 @@ void PagePictureHold::Release(Ref ref) {
     // The entry is cleared only while it is still ours (a repaired table may have replaced it).
     if (at && at->obj.isStream() && at->obj.getStream() == held->second.getStream()) at->obj.setToNull();
     m_held.erase(held);
+    m_masks.erase(ref);
 }
 
 void PagePictureHold::ExpectReads(Ref ref, int times) {
@@ -337,6 +401,8 @@ Object PagePictureHold::Open(const Object& ref, XRef* xref) {
 }
 
 size_t PagePictureHold::MostKept() const { return m_budget->most; }
+
+size_t PagePictureHold::Decodes() const { return m_budget->decodes; }
 
 bool PagePictureHold::Refused() const { return m_budget->refused; }
 

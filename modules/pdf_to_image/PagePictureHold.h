@@ -8,6 +8,8 @@
 // each reading decoded as it starts (by JpxSamples, from the file's bytes), or, for a picture
 // read more than once, from its samples decoded once and kept while a budget allows (counted as
 // they are kept). The other filters decode only as they are read, which one pass does.
+// Pages often share one dictionary of every picture: a picture the next page names again stays
+// held (what the last page decoded of it let go), so a page fetches only what it has not held.
 // Owned by PdfCoreDocument, one page at a time. Not thread-safe, as the document is not.
 
 #include <atomic>
@@ -34,11 +36,13 @@ public:
 
     // The JPEG 2000 pictures named by `resources` (a page's, and its forms' in turn) and the
     // JPEG 2000 masks of its pictures, in `xref`, which must outlive the hold. What was held
-    // before is released first. Nothing is decoded.
-    void Hold(XRef* xref, Dict* resources);
-    // Also the JPEG 2000 pictures named by `resources` of a form drawn with the page but not
-    // named by its resources (an annotation's appearance), after Hold.
-    void HoldAlso(Dict* resources);
+    // before and is named again stays held, as EndPage leaves it; the rest is released. Nothing
+    // is decoded. `also`: the resources of forms drawn with the page but not named by its
+    // resources (annotations' appearances), whose pictures are held the same way.
+    void Hold(XRef* xref, Dict* resources, const std::vector<Dict*>& also = {});
+    // The page's drawing is over: what its pictures decoded and expected is let go; they stay
+    // held for the next page.
+    void EndPage();
     // `ref` (may be null) is a held picture.
     bool Holds(const Object* ref) const;
     std::vector<Ref> Held() const;
@@ -56,8 +60,10 @@ public:
     void KeepWithin(size_t bytes);
     // The most decoded samples kept at once since the hold was made.
     size_t MostKept() const;
+    // The held pictures' readings decoded by JpxSamples since the hold was made.
+    size_t Decodes() const;
     // A picture looked at since the last Hold stated more than it may decode (PictureStatedSize): it
-    // is read as no data, and the page drawn with it is not to be used. Cleared with the hold.
+    // is read as no data, and the page drawn with it is not to be used. Cleared by Hold.
     bool Refused() const;
     // Once `stop` (may be null; it must outlive the drawings it is set for) is set, no held
     // picture is decoded: it is read as no data.
@@ -67,12 +73,15 @@ public:
 
 private:
     void HoldIn(Dict* resources, int depth);
+    // Whether `ref` is held still, from the last page; its masks are then named too.
+    bool KeepHeld(Ref ref);
     // Holds `ref` when it is a JPEG 2000 picture read straight from the file; `object` is it.
-    void HoldPicture(Ref ref, Object& object);
+    bool HoldPicture(Ref ref, Object& object);
 
     XRef* m_xref = nullptr;
     std::shared_ptr<Budget> m_budget;
     std::map<Ref, Object> m_held;
+    std::map<Ref, std::vector<Ref>> m_masks;  // a held picture's masks
     std::set<Ref> m_seen;  // objects looked at while holding
     // Objects of m_xref that hold no JPEG 2000 picture (neither one nor a form nor a masked
     // picture), kept from page to page: pages often share one dictionary of every picture.

@@ -243,6 +243,8 @@ void PdfCoreDocument::SetPictureBudgetForTesting(size_t bytes) {
 
 size_t PdfCoreDocument::MostPictureBytesKeptForTesting() const { return m_hold->MostKept(); }
 
+size_t PdfCoreDocument::PicturesDecodedForTesting() const { return m_hold->Decodes(); }
+
 // The device goes before the document its fonts were loaded from, and the held pictures before
 // the table they stand in.
 PdfCoreDocument::~PdfCoreDocument() {
@@ -254,19 +256,21 @@ bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
 namespace {
 
-// Releases the held pictures when a drawing ends, however it ends; none when `hold` is null.
-struct ReleaseAtEnd {
+// Lets go of what the held pictures decoded when a drawing ends, however it ends; nothing when
+// `hold` is null. They stay held for the next page that names them.
+struct EndPageAtEnd {
     PagePictureHold* hold;
-    ~ReleaseAtEnd() {
+    ~EndPageAtEnd() {
         if (!hold) return;
-        hold->ReleaseAll();
+        hold->EndPage();
         hold->SetStop(nullptr);
     }
 };
 
 // Holds the pictures of the page and of its annotations' appearances, which are drawn with it.
 void HoldPagePictures(PagePictureHold& hold, Page* page, XRef* xref) {
-    hold.Hold(xref, page->getResourceDict());
+    // Each appearance's resources, kept while the hold looks through them.
+    std::vector<Object> appearanceResources;
     const Object annots = page->getAnnotsObject(xref);
     for (int i = 0; annots.isArray() && i < annots.arrayGetLength(); ++i) {
         const Object annot = annots.arrayGet(i);
@@ -278,10 +282,13 @@ void HoldPagePictures(PagePictureHold& hold, Page* page, XRef* xref) {
         for (int j = 0; normal.isDict() && j < normal.dictGetLength(); ++j) forms.push_back(normal.dictGetVal(j));
         for (const Object& form : forms) {
             if (!form.isStream()) continue;
-            const Object resources = form.streamGetDict()->lookup("Resources");
-            if (resources.isDict()) hold.HoldAlso(resources.getDict());
+            Object resources = form.streamGetDict()->lookup("Resources");
+            if (resources.isDict()) appearanceResources.push_back(std::move(resources));
         }
     }
+    std::vector<Dict*> also;
+    for (const Object& resources : appearanceResources) also.push_back(resources.getDict());
+    hold.Hold(xref, page->getResourceDict(), also);
 }
 
 SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
@@ -335,15 +342,14 @@ RenderedPage* PdfCoreDocument::PageOfSurface() {
 
 RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, unsigned int hints,
                                     Gdiplus::encode::Layout layout, const std::atomic<bool>* stop) {
-    // What DrawInBands held for this page serves its drawing; nothing is held after it.
+    // What DrawInBands held for this page serves its drawing; nothing decoded is kept after it.
     const bool held = index == m_heldPage;
     m_heldPage = -1;
     m_refused = false;
-    if (!held) m_hold->ReleaseAll();
-    const ReleaseAtEnd release{m_hold.get()};
+    const EndPageAtEnd end{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
-    // Held for this drawing alone, each JPEG 2000 picture is decoded from the file's bytes
-    // without a whole copy of them beside the decoder.
+    // Held for this drawing, each JPEG 2000 picture is decoded from the file's bytes without a
+    // whole copy of them beside the decoder.
     Page* page = held ? nullptr : m_doc->getPage(index + 1);
     if (page) HoldPagePictures(*m_hold, page, m_doc->getXRef());
     // The whole page as a slice of the given size: poppler would round the sides instead. The
@@ -378,7 +384,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     // the last band, or to the page drawn whole, so each is decoded once on the page.
     HoldPagePictures(*m_hold, page, m_doc->getXRef());
     m_heldPage = index;
-    ReleaseAtEnd release{m_hold.get()};
+    EndPageAtEnd release{m_hold.get()};
     // A picture poppler's stream would decode whole as the page is looked through.
     m_refused = m_hold->Refused();
     if (m_refused) return Bands::kFailed;

@@ -69,6 +69,8 @@ public:
     // most it has kept at once.
     void SetPictureBudgetForTesting(size_t bytes);
     size_t MostPictureBytesKeptForTesting() const;
+    // Tests: the held pictures' readings JpxSamples decoded.
+    size_t PicturesDecodedForTesting() const;
     // Tests: called before every fill and stroke drawn.
     void SetOperationHookForTesting(std::function<void()> hook);
 
@@ -80,7 +82,8 @@ private:
 
     std::unique_ptr<PDFDoc> m_doc;
     // The JPEG 2000 pictures of the page being drawn: of page m_heldPage from DrawInBands's look
-    // through it to its last band or its whole drawing, else for one whole drawing.
+    // through it to its last band or its whole drawing, else for one whole drawing; held on for
+    // the next page, which often names the same.
     std::unique_ptr<PagePictureHold> m_hold;
     int m_heldPage = -1;
     bool m_refused = false;

@@ -72,9 +72,10 @@ protected:
     fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
     Dict* Resources() { return m_doc->getPage(1)->getResourceDict(); }
     // Whether two fetches of object `num` give the one stream.
-    bool OneStream(int num) {
-        const Object a = m_doc->getXRef()->fetch(Ref{num, 0});
-        const Object b = m_doc->getXRef()->fetch(Ref{num, 0});
+    bool OneStream(int num) { return OneStreamIn(*m_doc, num); }
+    static bool OneStreamIn(PDFDoc& doc, int num) {
+        const Object a = doc.getXRef()->fetch(Ref{num, 0});
+        const Object b = doc.getXRef()->fetch(Ref{num, 0});
         return a.isStream() && b.isStream() && a.getStream() == b.getStream();
     }
 
@@ -199,6 +200,45 @@ TEST_F(PagePictureHoldTest, PicturesOverTheBudgetAreReadAgain) {
     }
 }
 
+// The decoded samples a page keeps at once stay within 256 MiB by default: 23 pictures of
+// 2048 x 2048 RGB (12 MiB each) each to be read twice keep the first 21 for their second reading.
+TEST_F(PagePictureHoldTest, TheDefaultBudgetKeepsAQuarterGibibyteAtMost) {
+    const fs::path jp2 = m_dir.path() / "flat.jp2";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "2048x2048", "xc:#336699", jp2.string()}), 0);
+    std::ifstream in(jp2, std::ios::binary);
+    const std::string jpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int pictures = 23;
+    const size_t decoded = size_t{2048} * 2048 * 3;
+    std::string named;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "", "<< /Length 0 >>\nstream\n\nendstream"};
+    for (int i = 0; i < pictures; ++i) {
+        named += "/R" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R ";
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width 2048 /Height 2048 /ColorSpace /DeviceRGB "
+                          "/BitsPerComponent 8 /Filter /JPXDecode /Length " +
+                          std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream");
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << " + named +
+                 ">> >> /Contents 4 0 R >>";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("many.pdf"), objects));
+    PDFDoc doc(std::make_unique<GooString>(Pdf("many.pdf").string()));
+    ASSERT_TRUE(doc.isOk());
+    PagePictureHold hold;
+    hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
+    for (int i = 0; i < pictures; ++i) {
+        hold.ExpectReads(Ref{5 + i, 0}, 2);
+        Object picture = hold.Open(Object(Ref{5 + i, 0}), doc.getXRef());
+        ASSERT_TRUE(picture.isStream());
+        picture.getStream()->reset();
+        unsigned char chunk[65536];
+        size_t samples = 0;
+        for (int n; (n = picture.getStream()->doGetChars(sizeof chunk, chunk)) > 0;) samples += static_cast<size_t>(n);
+        picture.getStream()->close();
+        ASSERT_EQ(samples, decoded);
+    }
+    EXPECT_EQ(hold.MostKept(), 21 * decoded);
+}
+
 // A held picture's reading decodes it as it starts, before a sample is asked, as poppler's own
 // picture is decoded when the page asks its parameters: a drawing's scaled copy, allocated after
 // the start, is then not held beside the decoder's working memory.
@@ -224,28 +264,31 @@ TEST_F(PagePictureHoldTest, AReadingDecodesItsPictureAsItStarts) {
     }
 }
 
-// A held picture whose dictionary names no colours is decoded to tell them, and those samples
-// serve its reading while the budget holds them: the picture's bytes are read once. Over the
-// budget they are let go and the reading decodes again.
-TEST_F(PagePictureHoldTest, APictureDecodedToTellItsColoursIsNotDecodedAgainForItsReading) {
-    const std::string content = "q 40 0 0 30 0 0 cm /A Do Q";
+// A held picture whose dictionary names no colours tells them from its header, so its bytes are
+// decoded once, for its reading, even when the budget keeps nothing (a picture larger than it).
+TEST_F(PagePictureHoldTest, APictureWhoseDictionaryNamesNoColoursIsDecodedOnce) {
+    // Large enough that its header's few reads count for little beside a reading of its bytes.
+    const fs::path jp2 = m_dir.path() / "noise.jp2";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/convert", "-size", "400x300", "-seed", "5", "plasma:",
+                                           "+noise", "Gaussian", jp2.string()}),
+              0);
+    std::ifstream in(jp2, std::ios::binary);
+    const std::string jpx((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(jpx.size(), 50000u);
+    const std::string content = "q 400 0 0 300 0 0 cm /A Do Q";
     ASSERT_TRUE(pdf_fixtures::WritePdf(
         Pdf("no-colours.pdf"),
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /A 5 0 R >> >> /Contents 4 "
-         "0 R >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /XObject << /A 5 0 R >> >> /Contents "
+         "4 0 R >>",
          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-         "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /Filter /JPXDecode /Length " +
-             std::to_string(m_jpx.size()) + " >>\nstream\n" + m_jpx + "\nendstream"}));
+         "<< /Type /XObject /Subtype /Image /Width 400 /Height 300 /Filter /JPXDecode /Length " +
+             std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"}));
     PDFDoc doc(std::make_unique<GooString>(Pdf("no-colours.pdf").string()));
     ASSERT_TRUE(doc.isOk());
-    const struct {
-        size_t budget;
-        int readings;
-    } cases[] = {{PagePictureHold::kDefaultBudget, 1}, {0, 2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.budget);
-        PagePictureHold hold(c.budget);
+    for (const size_t budget : {PagePictureHold::kDefaultBudget, size_t{0}}) {
+        SCOPED_TRACE(budget);
+        PagePictureHold hold(budget);
         hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
         const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
         Object picture = doc.getXRef()->fetch(Ref{5, 0});
@@ -258,42 +301,61 @@ TEST_F(PagePictureHoldTest, APictureDecodedToTellItsColoursIsNotDecodedAgainForI
         size_t samples = 0;
         while (picture.getStream()->getChar() != EOF) ++samples;
         picture.getStream()->close();
-        EXPECT_EQ(samples, 40u * 30 * 3);
+        EXPECT_EQ(samples, 400u * 300 * 3);
         const uint64_t read = pdf_image_test::BytesReadBy(::gettid()) - before;
-        EXPECT_EQ(std::lround(static_cast<double>(read) / m_jpxBytes), c.readings);
-        EXPECT_LE(hold.MostKept(), c.budget);
+        EXPECT_EQ(std::lround(static_cast<double>(read) / jpx.size()), 1);
+        EXPECT_LE(hold.MostKept(), budget);
     }
 }
 
 // Pages often share one dictionary naming every picture of the document. Each page is held
 // before it is drawn, so what holds no JPEG 2000 picture (a raw picture, a number) is looked at
-// in the file once, not again for every page.
-TEST_F(PagePictureHoldTest, WhatHoldsNoJpeg2000PictureIsReadFromTheFileOnce) {
+// in the file once, not again for every page, and a JPEG 2000 picture the last page held stays
+// held: a page reads from the file only what it has not held. A page naming fewer lets the
+// others go back to the file.
+TEST_F(PagePictureHoldTest, ASharedDictionaryIsReadFromTheFileOnce) {
     const int pictures = 200;
-    std::string named;
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", "<< /Length 0 >>\nstream\n\nendstream",
-                                        PictureObject(m_jpx, "/JPXDecode"), "42"};
-    for (int i = 0; i < pictures; ++i) {
-        named += "/R" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
-        objects.push_back(PictureObject(std::string(40 * 30 * 3, static_cast<char>(i)), ""));
-    }
-    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /J 5 0 R /N 6 0 R " +
-                 named + ">> >> /Contents 4 0 R >>";
-    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("shared.pdf"), objects));
-    PDFDoc doc(std::make_unique<GooString>(Pdf("shared.pdf").string()));
-    ASSERT_TRUE(doc.isOk());
-    PagePictureHold hold;
-    uint64_t read[3] = {};
-    for (uint64_t& bytes : read) {
-        const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
-        hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
-        bytes = pdf_image_test::BytesReadBy(::gettid()) - before;
+    for (const bool jpx : {false, true}) {
+        SCOPED_TRACE(jpx ? "JPEG 2000 pictures" : "raw pictures");
+        std::string named;
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R 207 0 R] /Count 2 >>", "",
+                                            "<< /Length 0 >>\nstream\n\nendstream",
+                                            PictureObject(m_jpx, "/JPXDecode"), "42"};
+        std::vector<Ref> held = {{5, 0}};
+        for (int i = 0; i < pictures; ++i) {
+            named += "/R" + std::to_string(i) + " " + std::to_string(7 + i) + " 0 R ";
+            objects.push_back(jpx ? PictureObject(m_jpx, "/JPXDecode")
+                                  : PictureObject(std::string(40 * 30 * 3, static_cast<char>(i)), ""));
+            if (jpx) held.push_back({7 + i, 0});
+        }
+        objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /J 5 0 R /N 6 0 "
+                     "R " + named + ">> >> /Contents 4 0 R >>";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources << /XObject << /J 5 0 R "
+                          ">> >> /Contents 4 0 R >>");
+        const fs::path file = Pdf(jpx ? "shared-jpx.pdf" : "shared.pdf");
+        ASSERT_TRUE(pdf_fixtures::WritePdf(file, objects));
+        PDFDoc doc(std::make_unique<GooString>(file.string()));
+        ASSERT_TRUE(doc.isOk());
+        PagePictureHold hold;
+        uint64_t read[3] = {};
+        for (uint64_t& bytes : read) {
+            const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+            hold.Hold(doc.getXRef(), doc.getPage(1)->getResourceDict());
+            bytes = pdf_image_test::BytesReadBy(::gettid()) - before;
+            EXPECT_EQ(hold.Held(), held);
+            hold.EndPage();
+        }
+        // Each of the 200 pictures' dictionaries takes at least one read of the file.
+        EXPECT_GT(read[0], read[1] + pictures * 100);
+        EXPECT_GT(read[0], read[2] + pictures * 100);
+        EXPECT_TRUE(OneStreamIn(doc, 5));
+        EXPECT_EQ(OneStreamIn(doc, 7), jpx);
+        hold.Hold(doc.getXRef(), doc.getPage(2)->getResourceDict());
         EXPECT_EQ(hold.Held(), (std::vector<Ref>{{5, 0}}));
+        EXPECT_TRUE(OneStreamIn(doc, 5));
+        EXPECT_FALSE(OneStreamIn(doc, 7));
     }
-    // Each of the 200 raw pictures' dictionaries takes at least one read of the file.
-    EXPECT_GT(read[0], read[1] + pictures * 100);
-    EXPECT_GT(read[0], read[2] + pictures * 100);
 }
 
 // The walk over a page's forms ends whatever they name: itself, each other, chains deeper than

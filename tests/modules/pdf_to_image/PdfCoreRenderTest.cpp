@@ -468,6 +468,58 @@ TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
     }
 }
 
+// Pages sharing one dictionary of JPEG 2000 pictures, each drawing two of them, drawn whole one
+// after another by one document: each gives the pixels it gives drawn alone, and its pictures
+// are decoded from the file's bytes through the hold, two a page (the pictures held for the last
+// page keep nothing decoded for the next).
+TEST_F(PdfCoreRenderTest, PagesSharingTheirPicturesAreDrawnAsEachAlone) {
+    std::string named;
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 4; ++i) {
+        const int width = 120 + 10 * i;
+        const std::string jpx = Photo(width, 90, "jp2");
+        named += "/Im" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
+        pictures.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+                           " /Height 90 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode /Length " +
+                           std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream");
+    }
+    const int drawn[3][2] = {{0, 1}, {1, 2}, {3, 0}};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>",
+                                        "<< /XObject << " + named + ">> >>"};
+    for (const auto& page : drawn) {
+        const std::string content = "q 140 0 0 100 10 50 cm /Im" + std::to_string(page[0]) + " Do Q q 140 0 0 100 150 " +
+                                    "50 cm /Im" + std::to_string(page[1]) + " Do Q 0 0 1 rg 0 0 20 20 re f\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources 3 0 R /Contents " +
+                          std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    objects.insert(objects.end(), pictures.begin(), pictures.end());
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("shared.pdf"), objects));
+    const auto rowsOf = [](RenderedPage* page) {
+        std::vector<std::string> rows;
+        for (int y = 0; page && y < page->height; ++y) {
+            rows.emplace_back(reinterpret_cast<const char*>(page->pixels) + static_cast<size_t>(y) * page->bytesPerRow,
+                              static_cast<size_t>(page->width) * 3);
+        }
+        delete page;
+        return rows;
+    };
+    PdfCoreDocument core(Pdf("shared.pdf").string());
+    ASSERT_TRUE(core.Valid());
+    size_t decodes = 0;
+    for (const int index : {0, 1, 2, 1}) {
+        SCOPED_TRACE(index);
+        const std::vector<std::string> rows = rowsOf(core.Draw(index, 96, 400, 267, kHints, Layout::kRgb));
+        ASSERT_EQ(rows.size(), 267u);
+        decodes += 2;
+        EXPECT_EQ(core.PicturesDecodedForTesting(), decodes);
+        EXPECT_EQ(core.MostPictureBytesKeptForTesting(), 0u);
+        PdfCoreDocument alone(Pdf("shared.pdf").string());
+        EXPECT_TRUE(rows == rowsOf(alone.Draw(index, 96, 400, 267, kHints, Layout::kRgb)));
+    }
+}
+
 // A stop that comes while a large photo page is drawn ends it at the band it came in: no band
 // is drawn after it. The same for a photo in ICC colours and for one on a turned page (whose
 // photo is read whole at the first band).
@@ -595,13 +647,45 @@ TEST_F(PdfCoreRenderTest, AStopBeforeAPictureIsAskedItsColoursLeavesItUndecoded)
     core.SetOperationHookForTesting([&] { stop = true; });
     EXPECT_EQ(core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &stop), nullptr);
     EXPECT_EQ(core.MostPictureBytesKeptForTesting(), 0u) << "decoded after the stop";
-    // Without a stop it is decoded when its colours are asked, and kept for its drawing.
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 0u) << "decoded after the stop";
+    // Without a stop its header tells its colours, and it is decoded once for its drawing.
     std::atomic<bool> never{false};
     core.SetOperationHookForTesting({});
     RenderedPage* page = core.Draw(0, 72, 40, 30, kHints, Layout::kRgb, &never);
     EXPECT_NE(page, nullptr);
     delete page;
-    EXPECT_GT(core.MostPictureBytesKeptForTesting(), 0u);
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 1u);
+}
+
+// Pages sharing one JPEG 2000 picture whose dictionary names no colours and whose header states
+// more than its dictionary: every page that draws it is refused, whole or in bands, in any
+// order, though the picture stays held from page to page; it is never decoded.
+TEST_F(PdfCoreRenderTest, APictureStatingTooMuchRefusesEveryPageSharingIt) {
+    const std::string jpx = Photo(80, 60, "jp2");
+    const std::string content = "q 40 0 0 30 0 0 cm /I Do Q\n";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",
+        "<< /XObject << /I 7 0 R >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources 3 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources 3 0 R /Contents 6 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 /Filter /JPXDecode /Length " +
+            std::to_string(jpx.size()) + " >>\nstream\n" + jpx + "\nendstream"};
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("stating.pdf"), objects));
+    PdfCoreDocument core(Pdf("stating.pdf").string());
+    ASSERT_TRUE(core.Valid());
+    for (const int index : {0, 1, 0}) {
+        SCOPED_TRACE(index);
+        RenderedPage* page = core.Draw(index, 72, 40, 30, kHints, Layout::kRgb);
+        EXPECT_EQ(page, nullptr);
+        delete page;
+        EXPECT_TRUE(core.PictureRefused());
+        const PdfCoreDocument::Bands drawn = core.DrawInBands(1 - index, 72, 40, 30, kHints, Layout::kRgb, nullptr, 8,
+                                                             [](const RenderedPage&, int) { return true; });
+        EXPECT_EQ(drawn, PdfCoreDocument::Bands::kFailed);
+        EXPECT_TRUE(core.PictureRefused());
+    }
+    EXPECT_EQ(core.PicturesDecodedForTesting(), 0u);
 }
 
 }  // namespace
