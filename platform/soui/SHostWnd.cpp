@@ -16,6 +16,18 @@ namespace {
 
 SApplication* App() { return SApplication::getSingletonPtr(); }
 
+// The MK_ bit of the button a press message is for; 0 for other messages.
+WPARAM PressedButtonBit(UINT msg) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return MK_RBUTTON;
+    case WM_MBUTTONDOWN: return MK_MBUTTON;
+    default: return 0;
+    }
+}
+
 bool ParseSizePair(const SStringW& value, SLayoutSize* w, SLayoutSize* h) {
     const int comma = value.Find(L',');
     if (comma < 0) return false;
@@ -181,6 +193,7 @@ void SHostWnd::OnDestroy() {
     m_swndTimers.clear();
     ReleaseDropTargets();
     m_focus = m_capture = m_hover = 0;
+    m_bMouseSeen = false;
     m_cursor = nullptr;
     if (m_presenter != nullptr) m_presenter->OnHostDestroyed();
     if (app != nullptr) {
@@ -244,6 +257,7 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT msg, WPARAM wParam, LPAR
         RelayMouse(msg, wParam, lParam);
         return TRUE;
     case WM_MOUSELEAVE:
+        m_bMouseSeen = false;
         SetHover(0, CPoint());
         if (m_pTipCtrl != nullptr) m_pTipCtrl->ClearTip();
         return TRUE;
@@ -427,6 +441,12 @@ void SHostWnd::UpdateHoverTip(bool bNewTool) {
 
 void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    // A press may come with no motion before it (a compositor's pointer entering the window
+    // with the press): the pointer arrives at the press's point first, as Windows sends a
+    // WM_MOUSEMOVE before a click at a new position, so no hover left from earlier acts.
+    if (const WPARAM bit = PressedButtonBit(msg); bit != 0 && (!m_bMouseSeen || pt != m_ptMouse)) {
+        RelayMouse(WM_MOUSEMOVE, wParam & ~bit, lParam);
+    }
     // A capture widget that was destroyed must not swallow all later input.
     if (m_capture != 0 && SWindow::GetWindowFromSwnd(m_capture) == nullptr) m_capture = 0;
     if (m_pTipCtrl != nullptr) {
@@ -434,14 +454,24 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_pTipCtrl->RelayEvent(&m);
     }
     if (msg == WM_MOUSEMOVE) {
+        m_ptMouse = pt;
+        m_bMouseSeen = true;
         SWND hover = MouseTarget(pt);
         if (m_capture != 0) {
             const SWindow* cap = SWindow::GetWindowFromSwnd(m_capture);
             hover = cap != nullptr && cap->GetWindowRect().PtInRect(pt) ? m_capture : 0;
         }
         SetHover(hover, pt);
-        UpdateCursor();
     }
+    SendMouseToWidget(msg, wParam, lParam, pt);
+    if (msg != WM_MOUSEMOVE) return;
+    // After the widget saw the move: a list knows then which row widget is under the pointer.
+    UpdateCursor();
+    // A widget may change its tip as the pointer moves over it (a list's items).
+    UpdateHoverTip(false);
+}
+
+void SHostWnd::SendMouseToWidget(UINT msg, WPARAM wParam, LPARAM lParam, const CPoint& pt) {
     SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
     if (m_capture == 0 && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) target = PressTarget(target);
     SWindow* w = SWindow::GetWindowFromSwnd(target);
@@ -453,8 +483,6 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w == nullptr) return;
     }
     w->SSendMessage(msg, wParam, lParam);
-    // A widget may change its tip as the pointer moves over it (a list's items).
-    if (msg == WM_MOUSEMOVE) UpdateHoverTip(false);
 }
 
 // --- keyboard ---
@@ -573,7 +601,7 @@ BOOL SHostWnd::OnReleaseSwndCapture() {
 void SHostWnd::UpdateCursor() {
     const SWindow* w = SWindow::GetWindowFromSwnd(m_capture != 0 ? m_capture : m_hover);
     LPCWSTR id = nullptr;
-    if (w != nullptr && !w->IsDisabled(TRUE)) id = CursorIdFromName(w->GetCursorName());
+    if (w != nullptr && !w->IsDisabled(TRUE)) id = CursorIdFromName(w->GetPointerCursorName());
     const HCURSOR cursor = ::LoadCursorW(nullptr, id != nullptr ? id : IDC_ARROW);
     if (cursor == m_cursor) return;
     m_cursor = cursor;
