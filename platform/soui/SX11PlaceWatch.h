@@ -26,6 +26,9 @@ public:
     // The window's top-left corner on the root window, asked of the server now; false off X11
     // or when the window is gone.
     static bool RootOrigin(GtkWidget* window, CPoint* origin);
+    // True when a window manager maximises the window (sizing it itself); off X11 the
+    // compositor always does.
+    static bool ManagerMaximises(GtkWidget* window);
 
 private:
     static GdkFilterReturn OnWindowEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);
