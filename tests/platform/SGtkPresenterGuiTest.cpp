@@ -187,6 +187,8 @@ protected:
 
 TEST_F(GtkHostTest, ARealClickFiresTheCommandAndAResizeMovesTheLayout) {
     CommandHost host(L"LAYOUT:main");
+    // One the window system may resize: a fixed window keeps its size.
+    host.SetHostAttribute(L"resizable", L"1");
     SGtkPresenter* presenter = Show(host, 50, 40);
     ASSERT_NE(presenter, nullptr);
 
