@@ -16,16 +16,9 @@ namespace {
 
 SApplication* App() { return SApplication::getSingletonPtr(); }
 
-// The MK_ bit of the button a press message is for; 0 for other messages.
-WPARAM PressedButtonBit(UINT msg) {
-    switch (msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: return MK_LBUTTON;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: return MK_RBUTTON;
-    case WM_MBUTTONDOWN: return MK_MBUTTON;
-    default: return 0;
-    }
+bool IsPress(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ||
+           msg == WM_MBUTTONDOWN;
 }
 
 bool ParseSizePair(const SStringW& value, SLayoutSize* w, SLayoutSize* h) {
@@ -193,7 +186,6 @@ void SHostWnd::OnDestroy() {
     m_swndTimers.clear();
     ReleaseDropTargets();
     m_focus = m_capture = m_hover = 0;
-    m_bMouseSeen = false;
     m_cursor = nullptr;
     if (m_presenter != nullptr) m_presenter->OnHostDestroyed();
     if (app != nullptr) {
@@ -257,7 +249,6 @@ BOOL SHostWnd::ProcessWindowMessage(HWND /*hWnd*/, UINT msg, WPARAM wParam, LPAR
         RelayMouse(msg, wParam, lParam);
         return TRUE;
     case WM_MOUSELEAVE:
-        m_bMouseSeen = false;
         SetHover(0, CPoint());
         if (m_pTipCtrl != nullptr) m_pTipCtrl->ClearTip();
         return TRUE;
@@ -441,21 +432,17 @@ void SHostWnd::UpdateHoverTip(bool bNewTool) {
 
 void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    // A press may come with no motion before it (a compositor's pointer entering the window
-    // with the press): the pointer arrives at the press's point first, as Windows sends a
-    // WM_MOUSEMOVE before a click at a new position, so no hover left from earlier acts.
-    if (const WPARAM bit = PressedButtonBit(msg); bit != 0 && (!m_bMouseSeen || pt != m_ptMouse)) {
-        RelayMouse(WM_MOUSEMOVE, wParam & ~bit, lParam);
-    }
     // A capture widget that was destroyed must not swallow all later input.
     if (m_capture != 0 && SWindow::GetWindowFromSwnd(m_capture) == nullptr) m_capture = 0;
     if (m_pTipCtrl != nullptr) {
         const MSG m{m_hWnd, msg, wParam, lParam, GetTickCount(), POINT{pt.x, pt.y}};
         m_pTipCtrl->RelayEvent(&m);
     }
-    if (msg == WM_MOUSEMOVE) {
-        m_ptMouse = pt;
-        m_bMouseSeen = true;
+    // A press may come with no motion before it (a compositor's pointer entering the window
+    // with the press): the hover goes to the press's own point, so nothing hovered earlier
+    // stays hovered, shows its cursor or acts. The widgets get no move they did not see.
+    const bool press = IsPress(msg);
+    if (msg == WM_MOUSEMOVE || press) {
         SWND hover = MouseTarget(pt);
         if (m_capture != 0) {
             const SWindow* cap = SWindow::GetWindowFromSwnd(m_capture);
@@ -464,11 +451,11 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetHover(hover, pt);
     }
     SendMouseToWidget(msg, wParam, lParam, pt);
-    if (msg != WM_MOUSEMOVE) return;
-    // After the widget saw the move: a list knows then which row widget is under the pointer.
+    if (msg != WM_MOUSEMOVE && !press) return;
+    // After the widget saw the message: a list knows then which row widget is under the pointer.
     UpdateCursor();
     // A widget may change its tip as the pointer moves over it (a list's items).
-    UpdateHoverTip(false);
+    if (msg == WM_MOUSEMOVE) UpdateHoverTip(false);
 }
 
 void SHostWnd::SendMouseToWidget(UINT msg, WPARAM wParam, LPARAM lParam, const CPoint& pt) {

@@ -211,8 +211,6 @@ private:
     SWND m_focus = 0;
     SWND m_capture = 0;
     SWND m_hover = 0;
-    CPoint m_ptMouse;            // where the last move put the pointer
-    bool m_bMouseSeen = false;   // a move came since the pointer last left
     SStringW m_hoverTipText;
     SWND m_hoverTipOwner = 0;
     bool m_bShift = false;

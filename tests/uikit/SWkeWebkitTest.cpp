@@ -370,9 +370,7 @@ TEST_F(SWkeWebkitTest, PressInTheCaptionBandMovesTheHost) {
     SWkeWebkit* web = MakeHost();
     ASSERT_NE(web, nullptr);
     const HWND hwnd = host->GetHostHwnd();
-    // The band is the widget's top 30 px: y 20 to 50 in the host. The pointer comes first.
-    Mouse(hwnd, WM_MOUSEMOVE, 50, 45);
-    mouseCalls.clear();
+    // The band is the widget's top 30 px: y 20 to 50 in the host.
     Mouse(hwnd, WM_LBUTTONDOWN, 50, 45, MK_LBUTTON);
     ASSERT_EQ(host->sysCommands.size(), 1u);
     EXPECT_EQ(host->sysCommands[0], SC_MOVE | HTCAPTION);
@@ -383,7 +381,6 @@ TEST_F(SWkeWebkitTest, PressInTheCaptionBandMovesTheHost) {
     EXPECT_EQ(mouseCalls[0].x, 40);
     EXPECT_EQ(mouseCalls[0].y, 25);
 
-    Mouse(hwnd, WM_MOUSEMOVE, 50, 120);
     mouseCalls.clear();
     Mouse(hwnd, WM_LBUTTONDOWN, 50, 120, MK_LBUTTON);
     EXPECT_EQ(host->GetCapture(), web->GetSwnd());
