@@ -628,6 +628,8 @@ void SMCListViewEx::OnMouseWheel(UINT nFlags, short zDelta, const CPoint& pt) {
     SPanel::OnMouseWheel(nFlags, zDelta, pt);
 }
 
+SStringW SMCListViewEx::GetPointerCursorName() const { return m_panels.CursorName(m_pHover, GetCursorName()); }
+
 SWND SMCListViewEx::GetHoverTip(SStringW* text, CRect* rc) const {
     if (m_pHover != nullptr) {
         if (const SWND owner = m_pHover->GetInnerHoverTip(text, rc); owner != 0) return owner;

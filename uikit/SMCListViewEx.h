@@ -88,6 +88,8 @@ public:
 
     // The tip of the widget under the pointer in the hovered row, else the list's own.
     SWND GetHoverTip(SStringW* text, CRect* rc) const override;
+    // The row widget's cursor under the pointer (the captured row's first), else the list's.
+    SStringW GetPointerCursorName() const override;
 
 protected:
     BOOL OnScroll(BOOL bVertical, UINT uCode, int nPos) override;

@@ -115,7 +115,11 @@ HRESULT SGtkFileDialog::Show(HWND owner) {
     gtk_window_set_modal(GTK_WINDOW(dialog.get()), TRUE);
     gtk_file_chooser_set_select_multiple(chooser, (m_options & FOS_ALLOWMULTISELECT) ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(chooser, (m_options & FOS_FORCEFILESYSTEM) ? TRUE : FALSE);
-    if (!m_folder.empty()) gtk_file_chooser_set_current_folder(chooser, win32::PathToNative(m_folder).c_str());
+    const bool atFolder =
+        !m_folder.empty() && gtk_file_chooser_set_current_folder(chooser, win32::PathToNative(m_folder).c_str());
+    // Without a folder GTK's folder chooser opens in "Recent", where no folder can be chosen or
+    // typed: it opens in the home folder instead, as Windows' opens in a real folder.
+    if (!atFolder && folders) gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     // Folder picking shows every folder: name patterns are for files.
     if (!folders) AddFileTypes(chooser, m_fileTypes);
 

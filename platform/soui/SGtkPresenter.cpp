@@ -132,6 +132,8 @@ void SGtkPresenter::OnHostCreated(HWND hwnd, const CRect& rcWnd) {
         gtk_widget_set_app_paintable(m_window, TRUE);
     }
     gtk_window_set_default_size(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
+    // On the window before it is mapped: a window manager decides its placement then.
+    ApplySizeHints(rcWnd.Size());
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
     // Property changes: gdk_x11_get_server_time waits for one on the window.
     gtk_widget_add_events(m_window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
@@ -197,13 +199,35 @@ void SGtkPresenter::OnHostPresent() {
 }
 
 void SGtkPresenter::OnHostMinSize(const CSize& minSize) {
+    m_minSize = minSize;
+    ApplySizeHints(m_rcKnown.Size());
+}
+
+bool SGtkPresenter::HasFixedSize() const {
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_STYLE));
+    return (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) == 0;
+}
+
+void SGtkPresenter::ApplySizeHints(const CSize& size) {
     if (m_window == nullptr) return;
     GdkGeometry geometry{};
-    geometry.min_width = std::max(0, minSize.cx);
-    geometry.min_height = std::max(0, minSize.cy);
-    const bool any = geometry.min_width > 0 || geometry.min_height > 0;
-    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &geometry,
-                                  any ? GDK_HINT_MIN_SIZE : static_cast<GdkWindowHints>(0));
+    int hints = 0;
+    if (HasFixedSize()) {
+        // A window without a sizing frame keeps the size the host gives it, as on Windows: no
+        // window manager maximises it (mutter does so with one that nearly fills the screen,
+        // such as a mask over a large owner) or resizes it.
+        geometry.min_width = geometry.max_width = std::max(1, size.cx);
+        geometry.min_height = geometry.max_height = std::max(1, size.cy);
+        hints = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    } else {
+        geometry.min_width = std::max(0, m_minSize.cx);
+        geometry.min_height = std::max(0, m_minSize.cy);
+        if (geometry.min_width > 0 || geometry.min_height > 0) hints = GDK_HINT_MIN_SIZE;
+    }
+    if (hints == m_hintsSet && geometry.min_width == m_hintsSize.cx && geometry.min_height == m_hintsSize.cy) return;
+    m_hintsSet = hints;
+    m_hintsSize = CSize(geometry.min_width, geometry.min_height);
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &geometry, static_cast<GdkWindowHints>(hints));
 }
 
 void SGtkPresenter::OnHostMoved(const CRect& rcWnd) {
@@ -219,6 +243,8 @@ void SGtkPresenter::PushRect(const CRect& rcWnd) {
     m_pushed.push_back(Push{m_rcKnown, rcWnd});
     if (m_pushed.size() > kMaxPushed) m_pushed.erase(m_pushed.begin());
     m_rcKnown = rcWnd;
+    // The hints first: a fixed size's old ones would hold the resize back.
+    ApplySizeHints(rcWnd.Size());
     gtk_window_move(GTK_WINDOW(m_window), rcWnd.left, rcWnd.top);
     gtk_window_resize(GTK_WINDOW(m_window), std::max(1, rcWnd.Width()), std::max(1, rcWnd.Height()));
 }
@@ -237,8 +263,10 @@ void SGtkPresenter::OnHostStateChanged(UINT sizeType) {
     CRect rc;
     ::GetWindowRect(m_hwnd, &rc);
     if (sizeType == SIZE_MAXIMIZED) {
-        // Sized first: without a window manager nobody else makes it take the work area.
-        PushRect(rc);
+        // Sized first only without a window manager: nobody else makes it take the work area.
+        // A manager sizes it itself; a request of ours for the whole screen would make mutter
+        // take the undecorated window for a full-screen one (and keep it so when restored).
+        if (!SX11PlaceWatch::ManagerMaximises(m_window)) PushRect(rc);
         gtk_window_maximize(window);
         return;
     }

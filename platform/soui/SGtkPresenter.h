@@ -5,7 +5,7 @@
 //
 // Geometry and state. The host's record leads: what it asks for is pushed to GTK (move and
 // resize; maximise, iconify and back, with the record's rectangle for the state pushed too, so a
-// display without a window manager shows it). Configures that only show a push on its way are
+// display without a window manager shows it; a window manager sizes a maximised window itself). Configures that only show a push on its way are
 // dropped. What the window system does by itself comes back posted: a configure (and the moves
 // of a window manager's frame around the window, which the window may not hear of, asked of the
 // X server) keeps its rectangle and posts UM_HOST_NATIVERECT once until the
@@ -18,7 +18,8 @@
 // is maximised or iconified, plain moves are not pushed: the window system owns its geometry.
 //
 // The host's minimum size is the window's geometry hint, so a window manager keeps resizes to
-// it; GTK keeps its own resizes to it too.
+// it; GTK keeps its own resizes to it too. A window without WS_THICKFRAME or WS_MAXIMIZEBOX has
+// its size as both minimum and maximum: no window manager maximises or resizes it.
 //
 // Layered hosts get an RGBA visual and paint with their alpha; on a screen without a compositor
 // an owned one paints over its owners' pictures itself (the server would show black where it is
@@ -108,6 +109,10 @@ private:
     bool TakesInput() const;
     // Moves and sizes the GTK window to the host's record now.
     void PushRect(const CRect& rcWnd);
+    // No sizing frame and no maximise box in the host window's style.
+    bool HasFixedSize() const;
+    // Gives the window manager the size limits for a window of `size`, when they changed.
+    void ApplySizeHints(const CSize& size);
     // True for a configure that only shows a push on its way (a step of it, the place before
     // it, or an older push's answer while a newer one is pending); the rest is the window
     // system's own doing, which ends the wait for the pushes before it.
@@ -172,6 +177,9 @@ private:
     // The geometry GTK last reported or was asked for: moves the host already knows are not
     // sent back to GTK.
     CRect m_rcKnown;
+    CSize m_minSize;      // the host's minimum
+    int m_hintsSet = -1;  // GdkWindowHints last given, -1 before the first
+    CSize m_hintsSize;    // their minimum
     // Rectangles pushed to GTK whose configure has not come back yet, oldest first.
     struct Push {
         CRect from;

@@ -17,6 +17,11 @@ namespace {
 
 SApplication* App() { return SApplication::getSingletonPtr(); }
 
+bool IsPress(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ||
+           msg == WM_MBUTTONDOWN;
+}
+
 bool ParseSizePair(const SStringW& value, SLayoutSize* w, SLayoutSize* h) {
     const int comma = value.Find(L',');
     if (comma < 0) return false;
@@ -449,15 +454,27 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         const MSG m{m_hWnd, msg, wParam, lParam, GetTickCount(), POINT{pt.x, pt.y}};
         m_pTipCtrl->RelayEvent(&m);
     }
-    if (msg == WM_MOUSEMOVE) {
+    // A press may come with no motion before it (a compositor's pointer entering the window
+    // with the press): the hover goes to the press's own point, so nothing hovered earlier
+    // stays hovered, shows its cursor or acts. The widgets get no move they did not see.
+    const bool press = IsPress(msg);
+    if (msg == WM_MOUSEMOVE || press) {
         SWND hover = MouseTarget(pt);
         if (m_capture != 0) {
             const SWindow* cap = SWindow::GetWindowFromSwnd(m_capture);
             hover = cap != nullptr && cap->GetWindowRect().PtInRect(pt) ? m_capture : 0;
         }
         SetHover(hover, pt);
-        UpdateCursor();
     }
+    SendMouseToWidget(msg, wParam, lParam, pt);
+    if (msg != WM_MOUSEMOVE && !press) return;
+    // After the widget saw the message: a list knows then which row widget is under the pointer.
+    UpdateCursor();
+    // A widget may change its tip as the pointer moves over it (a list's items).
+    if (msg == WM_MOUSEMOVE) UpdateHoverTip(false);
+}
+
+void SHostWnd::SendMouseToWidget(UINT msg, WPARAM wParam, LPARAM lParam, const CPoint& pt) {
     SWND target = m_capture != 0 ? m_capture : MouseTarget(pt);
     if (m_capture == 0 && (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK)) target = PressTarget(target);
     SWindow* w = SWindow::GetWindowFromSwnd(target);
@@ -469,8 +486,6 @@ void SHostWnd::RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w == nullptr) return;
     }
     w->SSendMessage(msg, wParam, lParam);
-    // A widget may change its tip as the pointer moves over it (a list's items).
-    if (msg == WM_MOUSEMOVE) UpdateHoverTip(false);
 }
 
 // --- keyboard ---
@@ -589,7 +604,7 @@ BOOL SHostWnd::OnReleaseSwndCapture() {
 void SHostWnd::UpdateCursor() {
     const SWindow* w = SWindow::GetWindowFromSwnd(m_capture != 0 ? m_capture : m_hover);
     LPCWSTR id = nullptr;
-    if (w != nullptr && !w->IsDisabled(TRUE)) id = CursorIdFromName(w->GetCursorName());
+    if (w != nullptr && !w->IsDisabled(TRUE)) id = CursorIdFromName(w->GetPointerCursorName());
     const HCURSOR cursor = ::LoadCursorW(nullptr, id != nullptr ? id : IDC_ARROW);
     if (cursor == m_cursor) return;
     m_cursor = cursor;

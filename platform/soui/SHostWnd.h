@@ -166,6 +166,8 @@ private:
     bool HandleKitMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
     void OnKitTimer(UINT_PTR id);
     void RelayMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The capture widget, else the one under `pt` (a caption for a press in its empty part).
+    void SendMouseToWidget(UINT msg, WPARAM wParam, LPARAM lParam, const CPoint& pt);
     void SetHover(SWND swnd, const CPoint& pt);
     // Gives the hovered widget's tip to the tooltip: always for a new tool, else when its text
     // or the widget it belongs to (a row's widget inside a hovered list) changed since.
@@ -176,7 +178,8 @@ private:
     static SWND PressTarget(SWND hit);
     void OnKey(UINT msg, WPARAM wParam, LPARAM lParam);
     WORD ModifierState() const;
-    // The cursor of the capture widget, else of the hovered one, else the arrow.
+    // The cursor of the capture widget, else of the hovered one (a list's: of its row widget
+    // under the pointer when that has one), else the arrow.
     void UpdateCursor();
     // Tells the presenter the minimum at the current scale when it changed.
     void PushMinSize();

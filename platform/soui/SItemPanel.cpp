@@ -80,6 +80,12 @@ SWND SItemPanel::GetInnerHoverTip(SStringW* text, CRect* rc) const {
     return 0;
 }
 
+SStringW SItemPanel::GetInnerCursorName() const {
+    const SWindow* w = SWindow::GetWindowFromSwnd(m_capture != 0 ? m_capture : m_hover);
+    if (w == nullptr || w->IsDisabled(TRUE)) return SStringW();
+    return w->GetPointerCursorName();
+}
+
 void SItemPanel::InitFromTemplate(pugi::xml_node tpl) {
     if (tpl) ApplyXmlAttributes(tpl);
 }

@@ -42,6 +42,9 @@ public:
     // text and its rectangle in host-client pixels.
     SWND GetInnerHoverTip(SStringW* text, CRect* rc) const;
     void ClearInnerFocus() { OnSetSwndFocus(0); }
+    // The cursor of the widget inside that holds the capture, else of the one the pointer rests
+    // on; empty when that widget has none (or is disabled).
+    SStringW GetInnerCursorName() const;
 
     // --- ISwndContainer (for the panel's own tree) ---
     HWND GetHostHwnd() const override;

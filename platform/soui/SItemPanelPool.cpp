@@ -111,6 +111,12 @@ LRESULT SItemPanelPool::Forward(SItemPanel* panel, UINT msg, WPARAM wParam, cons
     return panel->DoFrameEvent(msg, wParam, MAKELPARAM(pt.x - rc.left, pt.y - rc.top));
 }
 
+SStringW SItemPanelPool::CursorName(const SItemPanel* hover, const SStringW& own) const {
+    const SItemPanel* panel = m_capture != nullptr ? m_capture : hover;
+    const SStringW inner = panel != nullptr ? panel->GetInnerCursorName() : SStringW();
+    return inner.IsEmpty() ? own : inner;
+}
+
 void SItemPanelPool::SetCapture(SItemPanel* panel, BOOL bCapture) {
     if (bCapture) {
         m_frame->SetCapture();

@@ -50,6 +50,10 @@ public:
     // A mouse message at `pt` (host-client) to `panel`, in the panel's own coordinates.
     static LRESULT Forward(SItemPanel* panel, UINT msg, WPARAM wParam, const CPoint& pt);
 
+    // The cursor a list shows: its captured panel's, else its hovered panel's (may be null)
+    // inner widget's, else `own`.
+    SStringW CursorName(const SItemPanel* hover, const SStringW& own) const;
+
     // IItemContainer::OnItemSetCapture for the list: the frame takes or lets go of the mouse.
     void SetCapture(SItemPanel* panel, BOOL bCapture);
     SItemPanel* GetCapture() const { return m_capture; }

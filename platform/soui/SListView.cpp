@@ -345,6 +345,8 @@ BOOL SListView::ProcessSwndMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
     return SPanel::ProcessSwndMessage(msg, wParam, lParam, lResult);
 }
 
+SStringW SListView::GetPointerCursorName() const { return m_panels.CursorName(m_pHover, GetCursorName()); }
+
 SWND SListView::GetHoverTip(SStringW* text, CRect* rc) const {
     if (m_pHover != nullptr) {
         if (const SWND owner = m_pHover->GetInnerHoverTip(text, rc); owner != 0) return owner;

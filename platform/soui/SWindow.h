@@ -164,6 +164,9 @@ public:
     virtual bool TakesClick() const;
     // The "cursor" attribute (a name CursorIdFromName knows); empty: the host's arrow.
     SStringW GetCursorName() const { return m_strCursor; }
+    // The cursor while the pointer is over this widget or it holds the capture: its own by
+    // default; a list asks the row widget under the pointer first.
+    virtual SStringW GetPointerCursorName() const { return m_strCursor; }
     void SetFocusable(BOOL b) { m_bFocusable = b != FALSE; }
     ULONG_PTR GetUserData() const { return m_uData; }
     ULONG_PTR SetUserData(ULONG_PTR data);

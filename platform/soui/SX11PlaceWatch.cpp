@@ -62,6 +62,13 @@ bool SX11PlaceWatch::RootOrigin(GtkWidget* window, CPoint* origin) {
     return true;
 }
 
+bool SX11PlaceWatch::ManagerMaximises(GtkWidget* window) {
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    if (screen == nullptr || !GDK_IS_X11_SCREEN(screen)) return true;
+    return gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) !=
+           FALSE;
+}
+
 GdkFilterReturn SX11PlaceWatch::OnWindowEvent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
     const auto* e = static_cast<const XEvent*>(xevent);
     auto* watch = static_cast<SX11PlaceWatch*>(self);

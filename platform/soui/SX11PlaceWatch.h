@@ -30,6 +30,9 @@ public:
     // The X server's time now, asked through `window` (which selects property changes);
     // GDK_CURRENT_TIME off X11.
     static guint32 ServerTime(GtkWidget* window);
+    // True when a window manager maximises the window (sizing it itself); off X11 the
+    // compositor always does.
+    static bool ManagerMaximises(GtkWidget* window);
 
 private:
     static GdkFilterReturn OnWindowEvent(GdkXEvent* xevent, GdkEvent* event, gpointer self);

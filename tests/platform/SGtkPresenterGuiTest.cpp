@@ -187,6 +187,8 @@ protected:
 
 TEST_F(GtkHostTest, ARealClickFiresTheCommandAndAResizeMovesTheLayout) {
     CommandHost host(L"LAYOUT:main");
+    // One the window system may resize: a fixed window keeps its size.
+    host.SetHostAttribute(L"resizable", L"1");
     SGtkPresenter* presenter = Show(host, 50, 40);
     ASSERT_NE(presenter, nullptr);
 
@@ -558,6 +560,14 @@ CSize MinSizeHint(Display* display, ::Window xid) {
     return CSize(hints.min_width, hints.min_height);
 }
 
+// The maximum size in the window's WM_NORMAL_HINTS; (0, 0) when it gives none.
+CSize MaxSizeHint(Display* display, ::Window xid) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, xid, &hints, &supplied) == 0 || (hints.flags & PMaxSize) == 0) return CSize();
+    return CSize(hints.max_width, hints.max_height);
+}
+
 ::Window XidOf(const SGtkPresenter& presenter) {
     return GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(presenter.GetGtkWindow())));
 }
@@ -703,14 +713,45 @@ TEST_F(GtkHostTest, AHostsMinimumSizeReachesTheWindowManagerInPixelsAtItsScale) 
     ASSERT_NE(mainPresenter, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return MinSizeHint(display, XidOf(*mainPresenter)) == CSize(1204, 688); }));
 
-    // A host without one asks for nothing.
-    SHostWnd plain(L"LAYOUT:main");
+    // A resizable host without one asks for nothing.
+    kit.WriteRes("layout", "free.xml", "<SOUI width='200' height='100' resizable='1'><root/></SOUI>");
+    SHostWnd plain(L"LAYOUT:free");
     SGtkPresenter* plainPresenter = Show(plain, 300, 20);
     ASSERT_NE(plainPresenter, nullptr);
     gdk_display_sync(gdk_display_get_default());
     const CSize none = MinSizeHint(display, XidOf(*plainPresenter));
     EXPECT_LE(none.cx, 1);
     EXPECT_LE(none.cy, 1);
+}
+
+TEST_F(GtkHostTest, AHostWithoutASizingFrameGivesTheWindowManagerItsSizeAsBothLimits) {
+    kit.WriteRes("layout", "fixed.xml", "<SOUI width='300' height='200' minsize='240,150'><root/></SOUI>");
+    kit.WriteRes("layout", "sizable.xml", "<SOUI width='300' height='200' minsize='240,150' resizable='1'><root/></SOUI>");
+    // A mask over a window that nearly fills the screen, the settings dialog over it.
+    SHostWnd fixed(L"LAYOUT:fixed");
+    SGtkPresenter* presenter = Show(fixed, 20, 20);
+    ASSERT_NE(presenter, nullptr);
+    const ::Window xid = XidOf(*presenter);
+    const auto limitsAre = [&](const CSize& size) {
+        return MinSizeHint(display, xid) == size && MaxSizeHint(display, xid) == size;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return limitsAre(CSize(300, 200)); }));
+    // The host's own resizes go through, the limits with them.
+    const CSize sizes[] = {{360, 240}, {120, 90}};
+    for (const CSize& size : sizes) {
+        SCOPED_TRACE(size.cx);
+        fixed.SetWindowPos(nullptr, 20, 20, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(PumpUntil([&] { return limitsAre(size); }));
+        EXPECT_TRUE(PumpUntil([&] { return ServerRect(presenter->GetGtkWindow()).Size() == size; }))
+            << ServerRect(presenter->GetGtkWindow()).Width() << " x " << ServerRect(presenter->GetGtkWindow()).Height();
+    }
+
+    // A resizable one keeps its minimum alone.
+    SHostWnd sizable(L"LAYOUT:sizable");
+    SGtkPresenter* sizablePresenter = Show(sizable, 400, 20);
+    ASSERT_NE(sizablePresenter, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return MinSizeHint(display, XidOf(*sizablePresenter)) == CSize(240, 150); }));
+    EXPECT_EQ(MaxSizeHint(display, XidOf(*sizablePresenter)), CSize());
 }
 
 TEST_F(GtkHostTest, WithoutACompositorATranslucentOwnedHostShowsItsOwnersPictureDimmedAsItChanges) {

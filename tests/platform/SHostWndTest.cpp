@@ -688,7 +688,7 @@ TEST_F(HostTest, APressOnAnEmptyAreaOfACaptionMovesTheWindowAndAPressOnAControlD
     }
 }
 
-TEST_F(HostTest, TheCursorIsTheHoveredOrCapturingWidgetsElseTheArrow) {
+TEST_F(HostTest, TheCursorIsTheHoveredOrCapturingWidgetsElseTheArrowAlsoAtAPressWithNoMotion) {
     kit.WriteRes("layout", "cursor.xml",
                  "<SOUI width='200' height='100'><root>"
                  "<link name='link' pos='0,0' size='40,20'>go</link>"
@@ -725,6 +725,28 @@ TEST_F(HostTest, TheCursorIsTheHoveredOrCapturingWidgetsElseTheArrow) {
     EXPECT_EQ(plain->SetAttribute(L"cursor", L"SIZE_NS"), S_OK);
     KitTestApp::PostMouse(host, WM_MOUSEMOVE, 105, 10);
     EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
+
+    // A press with no motion before it (a compositor's pointer entering with the press) first
+    // takes the hover, and so the cursor, to its own point, whichever button it is.
+    SWindow* link = host.FindChildByName(L"link");
+    SWindow* splitter = host.FindChildByName(L"splitter");
+    const struct {
+        UINT down, up;
+        WPARAM bit;
+    } kPresses[] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
+                    {WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
+                    {WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON}};
+    for (const auto& p : kPresses) {
+        SCOPED_TRACE(p.down);
+        KitTestApp::PostMouse(host, WM_MOUSEMOVE, 10, 10);
+        ASSERT_EQ(host.GetHover(), link->GetSwnd());
+        KitTestApp::PostMouse(host, p.down, 55, 50, p.bit);
+        EXPECT_EQ(host.GetHover(), splitter->GetSwnd());
+        EXPECT_EQ(link->GetState() & WndState_Hover, 0u);
+        EXPECT_NE(splitter->GetState() & WndState_Hover, 0u);
+        EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+        KitTestApp::PostMouse(host, p.up, 55, 50);
+    }
 }
 
 TEST_F(HostTest, AWidgetsCaptureIsItsWindowsCaptureUntilSomethingTakesItAway) {

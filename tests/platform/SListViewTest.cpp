@@ -16,6 +16,7 @@
 #include "SEvents.h"
 #include "SHostWnd.h"
 #include "SListViewItemLocatorFix.h"
+#include "SOffscreenPresenter.h"
 #include "STipCtrl.h"
 #include "SelChangeLog.h"
 
@@ -380,5 +381,24 @@ TEST_F(ListViewTest, TheHostsTooltipShowsTheTipOfTheRowWidgetUnderThePointer) {
         EXPECT_EQ(tip->GetCurrentText(), SStringW(L"tip 3"));
         EXPECT_EQ(tip->GetCurrentId().swnd, cell3->GetSwnd());
         EXPECT_EQ(tip->GetCurrentRect(), CRect(0, 60, 10, 70));
+    }
+}
+
+TEST_F(ListViewTest, TheCursorIsTheRowWidgetsUnderThePointerElseTheLists) {
+    Open("itemHeight='20'", 10, 1, "10,10");  // row r spans y = 20 r .. 20 r + 20
+    for (int row = 0; row < lv->GetVisibleItemCount(); ++row) {
+        lv->GetItemPanel(row)->FindChildByName(L"cell")->SetAttribute(L"cursor", L"hand");
+    }
+    lv->SetAttribute(L"cursor", L"size_ns");
+    auto* presenter = dynamic_cast<SOffscreenPresenter*>(host->GetPresenter());
+    ASSERT_NE(presenter, nullptr);
+    const struct {
+        int x, y;
+        LPCWSTR want;
+    } kMoves[] = {{5, 25, IDC_HAND}, {50, 25, IDC_SIZENS}, {5, 65, IDC_HAND}, {150, 150, IDC_ARROW}};
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
+        KitTestApp::PostMouse(*host, WM_MOUSEMOVE, m.x, m.y);
+        EXPECT_EQ(presenter->GetCursor(), LoadCursorW(nullptr, m.want));
     }
 }

@@ -7,7 +7,9 @@
 // the menu still opens under its button after the window manager moved the window. A box a
 // hand-off raises while the menu is open closes the menu, lets go of the pointer and keyboard and
 // answers Escape; the settings dialog has the keyboard each time it opens, and again after the
-// main window was minimised and restored.
+// main window was minimised and restored. On a laptop's screen under mutter the mask lies over
+// the main window restored from its maximised start, and a double click on the caption maximises
+// and restores the window, never full-screen.
 
 #include <gtest/gtest.h>
 
@@ -210,8 +212,8 @@ protected:
         return PlaceOf(w);
     }
     void Screenshot(const std::string& name) const {
-        Shot shot(m_session.Input(), DefaultRootWindow(m_session.Input()), 0, 0, DesktopSession::kWidth,
-                  DesktopSession::kHeight);
+        Shot shot(m_session.Input(), DefaultRootWindow(m_session.Input()), 0, 0, m_session.ScreenWidth(),
+                  m_session.ScreenHeight());
         shot.SavePng(testing_support::TestOutputPath(name));
     }
     std::string Name(const std::string& what) const {
@@ -390,6 +392,92 @@ TEST_P(ProgramDesktopGuiTest, TheSettingsDialogHasTheKeyboardWhenItOpensAndAfter
     if (!answered) Screenshot(Name("escape_after_restore"));
     EXPECT_TRUE(answered) << "Escape did not reach the dialog after a restore";
 }
+
+// A laptop's screen, where mutter maximises the main window at its start: restored by a double
+// click on its caption, the settings dialog's mask lies over it, not maximised over the screen;
+// maximised again and restored by double clicks, the window never turns full-screen (mutter takes
+// an undecorated window asking for the whole screen for a full-screen one).
+class ProgramLaptopDesktopGuiTest : public ProgramDesktopGuiTest {
+protected:
+    void SetUp() override {
+        m_session.SetScreenSize(1280, 800);
+        ProgramDesktopGuiTest::SetUp();
+    }
+    // True when the window manager lists `state` in the window's _NET_WM_STATE.
+    bool HasState(Window w, const char* state) const {
+        const Atom property = XInternAtom(View(), "_NET_WM_STATE", False);
+        const Atom wanted = XInternAtom(View(), state, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(View(), w, property, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
+        }
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+    void DoubleClick(int x, int y) const {
+        m_session.MoveTo(x, y);
+        DesktopSession::Pause(120);
+        for (int click = 0; click < 2; ++click) {
+            m_session.Button(true);
+            DesktopSession::Pause(30);
+            m_session.Button(false);
+            DesktopSession::Pause(60);
+        }
+    }
+};
+
+TEST_P(ProgramLaptopDesktopGuiTest, TheMaskLiesOverTheRestoredMainWindow) {
+    StartProgram();
+    const std::optional<Window> main =
+        WaitWindow([&](Window w, const XWindowAttributes&) { return WindowTitle(View(), w) == "PelloraRODiver"; }, 30);
+    ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+    WaitFor([&] { return SplashProcesses(m_runtime.path() / "rt").empty(); }, 10);
+    ASSERT_TRUE(WaitPictureSettles(View(), *main)) << "the main window was not painted";
+    const auto restored = [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(View(), *main, &a) != 0 && a.width == kMainWidth && a.height == kMainHeight;
+    };
+    if (!restored()) {
+        const Place at = PlaceOf(*main);
+        DoubleClick(at.x + 600, at.y + kShadow + 20);
+    }
+    ASSERT_TRUE(WaitFor(restored, 10)) << "the main window was not restored";
+    ASSERT_TRUE(WaitPictureSettles(View(), *main)) << "the restored window was not painted";
+    const std::set<Window> idle = Shown();
+    const std::optional<Window> dialog = OpenSettingsAndCheckMask(*main);
+    if (dialog) Screenshot(Name("laptop_settings"));
+    if (dialog) CloseDialog(*dialog, idle);
+
+    // Maximised by a double click on its caption, then restored: never full-screen.
+    const Place at = PlaceOf(*main);
+    DoubleClick(at.x + 600, at.y + kShadow + 20);
+    // The window manager's answer: the state, then the geometry that goes with it.
+    EXPECT_TRUE(WaitFor([&] { return HasState(*main, "_NET_WM_STATE_MAXIMIZED_VERT") && !restored(); }, 10))
+        << "not maximised";
+    EXPECT_FALSE(HasState(*main, "_NET_WM_STATE_FULLSCREEN")) << "maximised full-screen";
+    ASSERT_TRUE(WaitPictureSettles(View(), *main)) << "the maximised window was not painted";
+    const Place maxAt = PlaceOf(*main);
+    // A new double click, not the third press of the last one (GTK counts a press within its
+    // double-click time, 400 ms, after a double click as a triple click).
+    DesktopSession::Pause(600);
+    DoubleClick(maxAt.x + 600, maxAt.y + kShadow + 20);
+    EXPECT_TRUE(WaitFor(restored, 10)) << "the main window was not restored";
+    EXPECT_FALSE(HasState(*main, "_NET_WM_STATE_FULLSCREEN")) << "restored full-screen";
+    EXPECT_FALSE(HasState(*main, "_NET_WM_STATE_MAXIMIZED_VERT")) << "still maximised";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ProgramLaptopDesktopGuiTest,
+                         ::testing::Values(Desktop::MutterX11, Desktop::GnomeWayland),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(testing_support::DesktopName(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ProgramDesktopGuiTest,
                          ::testing::Values(Desktop::Bare, Desktop::Openbox, Desktop::MutterX11, Desktop::GnomeWayland),

@@ -71,6 +71,14 @@ public:
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
 
+    // Another screen than kWidth x kHeight (a laptop's); before Start.
+    void SetScreenSize(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
+    int ScreenWidth() const { return m_width; }
+    int ScreenHeight() const { return m_height; }
+
     // Empty when the session runs; else why not (a program missing, one that did not come up).
     std::string Start() {
         if (std::string why = StartXServer(); !why.empty()) return why;
@@ -206,7 +214,7 @@ private:
     std::string StartXServer() {
         int fds[2];
         if (pipe(fds) != 0) return "no pipe";
-        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+        const std::string size = std::to_string(m_width) + "x" + std::to_string(m_height) + "x24";
         // The pipe's write end is inherited (not close-on-exec): Xvfb writes its number there.
         const bool started = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
                                     size},
@@ -282,7 +290,7 @@ private:
         const std::string socket = "wl-pellora";
         if (!Spawn({"dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display=" + socket},
                    {"XDG_RUNTIME_DIR=" + runtime.string(),
-                    "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(kWidth) + "x" + std::to_string(kHeight)},
+                    "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(m_width) + "x" + std::to_string(m_height)},
                    "mutter.log")) {
             return "mutter cannot be started";
         }
@@ -371,6 +379,8 @@ private:
     }
 
     Desktop m_desktop;
+    int m_width = kWidth;
+    int m_height = kHeight;
     TempDir m_dir;
     std::string m_xDisplay;
     Display* m_input = nullptr;

@@ -233,3 +233,45 @@ TEST_F(CDlgFileSelGuiTest, CancellingTheRealChooserGives100) {
     EXPECT_FALSE(driver.TimedOut());
     EXPECT_TRUE(dlg.GetResults().empty());
 }
+
+TEST_F(CDlgFileSelGuiTest, TheFolderChooserOpensAtItsStartFolderElseAtHomeAndTakesTheFolderItShows) {
+    const std::string home = g_get_home_dir();
+    const struct {
+        std::string start;  // empty: none
+        std::string want;
+    } kCases[] = {
+        {Native("sub"), Native("sub")},
+        {Native("gone"), home},  // not there: the wrapper sets no folder
+        {"", home},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.start);
+        std::string shown;
+        int waited = 0;
+        int afterChoice = 0;
+        ChooserDriver driver([&](GtkWidget* chooser) {
+            if (afterChoice > 0) {
+                // Still up: the chooser refused the choice ("Recent" takes none).
+                if (++afterChoice < 30) return false;
+                gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+                return true;
+            }
+            gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+            if (folder != nullptr) shown = folder;
+            g_free(folder);
+            // A chooser that shows no folder (its "Recent" view) stays so.
+            if (shown.empty() && ++waited < 30) return false;
+            // Choosing with nothing selected takes the folder shown.
+            afterChoice = 1;
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            return false;
+        });
+        CDlgFileSel dlg;
+        dlg.SetOptions(4200);
+        dlg.SetStartFolder(win32::PathFromNative(c.start));
+        EXPECT_EQ(dlg.DoModal(m_host.GetHwnd()), 101);
+        EXPECT_FALSE(driver.TimedOut());
+        EXPECT_EQ(shown, c.want);
+        EXPECT_EQ(dlg.GetResults(), std::vector<std::wstring>{win32::PathFromNative(c.want)});
+    }
+}

@@ -16,6 +16,7 @@
 #include "SEventSlot.h"
 #include "SEvents.h"
 #include "SHostWnd.h"
+#include "SOffscreenPresenter.h"
 #include "SListViewItemLocatorFix.h"
 #include "STipCtrl.h"
 #include "TestOutput.h"
@@ -920,4 +921,39 @@ TEST_F(MCListViewExTest, TheHostsTooltipShowsTheTipOfTheRowWidgetUnderThePointer
     Mouse(WM_MOUSEMOVE, kRowX, RowY(2));
     Mouse(WM_MOUSEMOVE, 300, 300);
     EXPECT_FALSE(tip->IsShowing());
+}
+
+TEST_F(MCListViewExTest, TheCursorIsTheCapturedElseTheHoveredRowWidgetsElseTheLists) {
+    Open();
+    for (int row = 0; row < lv->GetVisibleItemCount(); ++row) {
+        lv->GetItemPanel(row)->FindChildByName(L"colA")->SetAttribute(L"cursor", L"hand");
+    }
+    ASSERT_NE(host->RenderBackBuffer(), nullptr);  // the cells are laid out under their columns
+    auto* presenter = dynamic_cast<SOffscreenPresenter*>(host->GetPresenter());
+    ASSERT_NE(presenter, nullptr);
+    auto cursorIs = [&](LPCWSTR id) { return presenter->GetCursor() == LoadCursorW(nullptr, id); };
+    const struct {
+        int x, y;
+        LPCWSTR want;
+    } kMoves[] = {
+        {kRowX, RowY(1), IDC_HAND}, {140, RowY(1), IDC_ARROW}, {kRowX, RowY(3), IDC_HAND},
+        {1, RowY(3), IDC_ARROW},  // the row's edge, left of its cell
+        {kRowX, 10, IDC_ARROW},   // the header
+    };
+    for (const auto& m : kMoves) {
+        SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
+        Mouse(WM_MOUSEMOVE, m.x, m.y);
+        EXPECT_TRUE(cursorIs(m.want));
+    }
+    // The row widget that took the press keeps its hand while the pointer is over another.
+    Press(kRowX, RowY(2));
+    Mouse(WM_MOUSEMOVE, 140, RowY(2), MK_LBUTTON);
+    EXPECT_TRUE(cursorIs(IDC_HAND));
+    Mouse(WM_LBUTTONUP, 140, RowY(2));
+    Mouse(WM_MOUSEMOVE, 141, RowY(2));
+    EXPECT_TRUE(cursorIs(IDC_ARROW));
+    // The list's own cursor where its row widget has none.
+    lv->SetAttribute(L"cursor", L"size_ns");
+    Mouse(WM_MOUSEMOVE, 140, RowY(3));
+    EXPECT_TRUE(cursorIs(IDC_SIZENS));
 }

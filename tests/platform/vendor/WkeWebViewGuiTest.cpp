@@ -25,6 +25,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace SOUI;
 using testing_support::HttpReply;
@@ -243,6 +244,24 @@ TEST_F(WkeWebViewTest, PageFromAllowedOriginLoadsCallsBackRunsScriptsAndIsPictur
     wke->wkeDestroyWebView(view);
     EXPECT_FALSE(wke->wkeIsLoadingSucceeded(view));
     EXPECT_EQ(wke->wkeGetViewDC(view), nullptr);
+}
+
+TEST_F(WkeWebViewTest, OnADoubledDisplayThePageKeepsItsSizeInTheViewsPixels) {
+    // As GDK_SCALE=2 starts the program: every window's pixels are two of the screen's.
+    struct ScaleGuard {
+        ScaleGuard() { gdk_x11_display_set_window_scale(gdk_display_get_default(), 2); }
+        ~ScaleGuard() { gdk_x11_display_set_window_scale(gdk_display_get_default(), 1); }
+    } doubled;
+    server.SetReply("/page.html", HttpReply::Answer(200, kPage, {{"Content-Type", "text/html; charset=utf-8"}}));
+    const std::wstring base = Wide(server.BaseUrl());
+    const wkeWebView view = MakeView(base + L"/");
+    const std::wstring url = base + L"/page.html";
+    wke->wkeLoadURLW(view, url.c_str());
+    ASSERT_TRUE(Pump([&] { return record.finished > 0 && wke->wkeGetViewDC(view) != nullptr; }));
+    // The view's 300 x 200 pixels, however many the screen shows them with.
+    EXPECT_EQ(wke->wkeContentsWidth(view), 300);
+    EXPECT_EQ(wke->wkeContentsHeight(view), 200);
+    wke->wkeDestroyWebView(view);
 }
 
 TEST_F(WkeWebViewTest, PageFromAnotherOriginCannotCallBoundFunctions) {

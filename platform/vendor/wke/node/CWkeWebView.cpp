@@ -51,6 +51,21 @@ std::string UrlText(const std::wstring& url) {
     return fileUrl;
 }
 
+struct PictureExtent {
+    int cx = 0;
+    int cy = 0;
+};
+
+// A picture's size in the view's own pixels: its device scale (the screen pixels per view pixel)
+// taken away.
+PictureExtent PictureSize(cairo_surface_t* picture) {
+    if (picture == nullptr) return {};
+    double x = 1, y = 1;
+    cairo_surface_get_device_scale(picture, &x, &y);
+    return {static_cast<int>(cairo_image_surface_get_width(picture) / x + 0.5),
+            static_cast<int>(cairo_image_surface_get_height(picture) / y + 0.5)};
+}
+
 }  // namespace
 
 CWkeWebView::CWkeWebView(CWkeEngine& engine) : m_engine(engine) {}
@@ -201,9 +216,9 @@ void CWkeWebView::RunScript(const std::wstring& script) {
                                         nullptr, nullptr, nullptr);
 }
 
-int CWkeWebView::ContentsWidth() const { return m_picture ? cairo_image_surface_get_width(m_picture.get()) : 0; }
+int CWkeWebView::ContentsWidth() const { return PictureSize(m_picture.get()).cx; }
 
-int CWkeWebView::ContentsHeight() const { return m_picture ? cairo_image_surface_get_height(m_picture.get()) : 0; }
+int CWkeWebView::ContentsHeight() const { return PictureSize(m_picture.get()).cy; }
 
 void CWkeWebView::UpdatePageScript() {
     if (m_view == nullptr) return;
@@ -239,6 +254,10 @@ void CWkeWebView::OnSnapshot(GObject* source, GAsyncResult* result, gpointer sel
         return;
     }
     auto* view = static_cast<CWkeWebView*>(self);
+    // WebKit pictures the page in screen pixels (two per view pixel with GDK_SCALE=2) and does
+    // not say so on the surface: the scale is put there, so its size reads in view pixels.
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(source));
+    if (scale > 1) cairo_surface_set_device_scale(surface, scale, scale);
     view->m_picture.reset(surface);
     const auto& cb = view->onPaintUpdated;
     if (cb.fn != nullptr) cb.fn(view->Handle(), cb.param, 0, 0, view->ContentsWidth(), view->ContentsHeight());
