@@ -484,6 +484,9 @@ TEST_F(HandOffServerThreadTest, ASocketPathTooLongFailsToStart) {
 // Out of descriptors, with one connection kept silent and another waiting to be taken, the
 // server's thread does not run for the waiting one, and takes it once descriptors are free.
 TEST_F(HandOffServerThreadTest, ConnectionsWaitingForADescriptorNeitherSpinTheThreadNorAreLost) {
+    // A runtime that starts a helper of its own with the process's first thread (ThreadSanitizer)
+    // starts it here, so that the server's thread is the only new one below.
+    std::thread([] {}).join();
     const std::vector<std::string> before = Threads();
     auto server = StartFreshServer();
     ASSERT_TRUE(server->IsRunning());
