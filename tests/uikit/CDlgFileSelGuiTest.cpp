@@ -47,6 +47,13 @@ GtkWidget* ShownChooser() {
 
 // Plays the user while the chooser runs: each 100 ms tick calls `step` with the shown chooser
 // until it answers true. After 20 s it cancels the chooser so a failing test cannot hang.
+// The chooser loads its folder after it shows, and a load that ends after a selection was asked
+// for can drop it (seen on a busy machine): ask again until it holds. Always false: not done yet.
+bool SelectAgain(GtkWidget* chooser, const std::string& target) {
+    gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), target.c_str());
+    return false;
+}
+
 class ChooserDriver {
 public:
     using Step = std::function<bool(GtkWidget* chooser)>;
@@ -168,7 +175,8 @@ TEST_F(CDlgFileSelGuiTest, AFileChosenInTheRealChooserComesBackWith101) {
                 stage = 1;
                 return false;
             case 1:
-                if (pings == 0 || !SelectionIs(chooser, target)) return false;
+                if (pings == 0) return false;
+                if (!SelectionIs(chooser, target)) return SelectAgain(chooser, target);
                 shot = SaveScreenshot(chooser, "file-chooser.png");
                 gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
                 return true;
@@ -194,14 +202,8 @@ TEST_F(CDlgFileSelGuiTest, AFileChosenInTheRealChooserComesBackWith101) {
 
 TEST_F(CDlgFileSelGuiTest, AFolderChosenInTheRealChooserComesBackWithoutATrailingSeparator) {
     const std::string target = Native("sub");
-    bool selected = false;
     ChooserDriver driver([&](GtkWidget* chooser) {
-        if (!selected) {
-            selected = true;
-            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser), target.c_str());
-            return false;
-        }
-        if (!SelectionIs(chooser, target)) return false;
+        if (!SelectionIs(chooser, target)) return SelectAgain(chooser, target);
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         return true;
     });
