@@ -5,9 +5,10 @@
 // its caption (its empty middle, its title, left of its logo) and on the bottom part's empty
 // middle, the settings dialog by its caption and the about page by the web view's caption band;
 // the menu still opens under its button after the window manager moved the window. A box a
-// hand-off raises while the menu is open closes the menu, lets go of the pointer and keyboard and
-// answers Escape; the settings dialog has the keyboard each time it opens, and again after the
-// main window was minimised and restored. On a laptop's screen under mutter the mask lies over
+// hand-off or a batch's end raises while the menu or a drop-down is open closes the popup, lets
+// go of the pointer and keyboard and answers Escape and its close button; the settings dialog
+// has the keyboard each time it opens, and again after the main window was minimised and
+// restored. On a laptop's screen under mutter the mask lies over
 // the main window restored from its maximised start, and a double click on the caption maximises
 // and restores the window, never full-screen.
 
@@ -101,6 +102,34 @@ bool IsMinimised(Display* display, Window window) {
 std::string TinyPdf() {
     return shell_testing::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+}
+
+// A PDF of 30 pages, each showing one large picture: a second or two of Ghostscript's work.
+std::string SlowPdf() {
+    constexpr int kSide = 1920, kRunsPerRow = kSide * 3 / 128;
+    std::string data;
+    for (int y = 0; y < kSide; ++y) {
+        for (int r = 0; r < kRunsPerRow; ++r) {
+            data.push_back(static_cast<char>(129));  // the next byte 128 times
+            data.push_back(static_cast<char>((r * 37 + y * 11) & 0xFF));
+        }
+    }
+    data.push_back(static_cast<char>(128));
+    constexpr int kPages = 30;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    objects.push_back("<< /Type /XObject /Subtype /Image /Width " + std::to_string(kSide) + " /Height " +
+                      std::to_string(kSide) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /RunLengthDecode" +
+                      " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    const std::string draw = "q 200 0 0 200 0 0 cm /Im Do Q";
+    objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+    std::string kids;
+    for (int page = 0; page < kPages; ++page) {
+        kids += std::to_string(5 + page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                          "/Resources << /XObject << /Im 3 0 R >> >> >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    return shell_testing::PdfFromObjects(objects);
 }
 
 class ProgramDesktopGuiTest : public ProgramFixture, public ::testing::WithParamInterface<Desktop> {
@@ -321,7 +350,29 @@ TEST_P(ProgramDesktopGuiTest, WindowsMoveByTheirCaptionsAndMenusAndMasksStandOnT
     }
 }
 
-TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderTheMenuEndsItsHoldAndAnswersEscape) {
+// Each round: a popup open over the PDF page, a box raised under it, the box answered.
+enum class Popup { Menu, DropDown };
+enum class Source { HandOff, BatchEnd };
+enum class Answer { Escape, CloseButton };
+struct BoxRound {
+    Popup popup;
+    Source source;
+    Answer answer;
+};
+std::string Text(const BoxRound& r) {
+    return std::string(r.popup == Popup::Menu ? "menu" : "drop-down") +
+           (r.source == Source::HandOff ? ", hand-off" : ", batch end") +
+           (r.answer == Answer::Escape ? ", Escape" : ", close button");
+}
+
+// Counts `what` in `text`.
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButtonAndEscape) {
     StartProgram({"PELLORA_DEBUG=1"});
     const std::optional<Window> main = WaitMain();
     ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
@@ -330,26 +381,108 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderTheMenuEndsItsHoldAndAnswersEscape)
     ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
         << ReadAll(m_stderr);
     ASSERT_TRUE(WaitPictureSettles(View(), *main));
-    const std::set<Window> idle = Shown();
+    // The PDF page's output-folder combo and start button (window points).
+    constexpr int kOutputComboX = 1015, kOutputComboY = 273;
+    constexpr int kStartX = 1037, kStartY = 605;
+    // A guard against a hang with room for a busy machine, not a measure of speed.
+    constexpr int kAnswer = 60;
 
-    const Place at = PlaceOf(*main);
-    m_session.Click(at.x + kMenuButtonX, at.y + kMenuButtonY);
-    const std::optional<Window> menu = WaitNewWindow(idle, kMenuWidth, kMenuHeight);
-    ASSERT_TRUE(menu.has_value()) << "no menu";
-    ASSERT_TRUE(WaitFor([&] { return !OthersCanGrab(View()); }, 5)) << "the open menu holds nothing";
+    const BoxRound kRounds[] = {
+        {Popup::Menu, Source::HandOff, Answer::Escape},         {Popup::Menu, Source::HandOff, Answer::CloseButton},
+        {Popup::Menu, Source::BatchEnd, Answer::Escape},        {Popup::Menu, Source::BatchEnd, Answer::CloseButton},
+        {Popup::DropDown, Source::HandOff, Answer::Escape},     {Popup::DropDown, Source::HandOff, Answer::CloseButton},
+        // No drop-down at a batch's end: the page locks its combos while its batch runs.
+    };
+    int n = 0;
+    for (const BoxRound& round : kRounds) {
+        SCOPED_TRACE(Text(round));
+        const std::string tag = std::to_string(++n);
+        std::vector<pid_t> workers;
+        if (round.source == Source::BatchEnd) {
+            // A new file to convert; its batch is held (its Ghostscript worker stopped) until the
+            // popup is open, so that it ends under the popup.
+            const size_t loaded = Occurrences(ReadAll(m_stderr), "1 taken of 1");
+            ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/batch-" + tag + ".pdf", SlowPdf())));
+            ASSERT_TRUE(WaitFor([&] { return Occurrences(ReadAll(m_stderr), "1 taken of 1") > loaded; }, kAnswer))
+                << ReadAll(m_stderr);
+        }
+        ASSERT_TRUE(WaitPictureSettles(View(), *main));
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(*main);
+        const size_t ended = Occurrences(ReadAll(m_stderr), "run ended:");
+        if (round.source == Source::BatchEnd) {
+            m_session.Click(at.x + kStartX, at.y + kStartY);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    workers = ProcessesOfRun("gsworker", m_runtime.path() / "rt");
+                    for (pid_t w : workers) kill(w, SIGSTOP);
+                    return !workers.empty();
+                },
+                kAnswer))
+                << "no Ghostscript worker started";
+        }
+        // Let the held worker go whatever happens below.
+        struct Resume {
+            std::vector<pid_t>& pids;
+            ~Resume() {
+                for (pid_t w : pids) kill(w, SIGCONT);
+            }
+        } resume{workers};
 
-    const std::set<Window> withMenu = Shown();
-    ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/two.png", "not read before the answer")));
-    const std::optional<Window> box = WaitBoxAfter(withMenu);
-    ASSERT_TRUE(box.has_value()) << "no question box";
-    EXPECT_TRUE(WaitPictureSettles(View(), *box)) << "the box was not painted";
-    EXPECT_TRUE(WaitFor([&] { return Gone(*menu); }, 5)) << "the menu stayed under the box";
-    const bool released = WaitFor([&] { return OthersCanGrab(View()); }, 5);
-    if (!released) Screenshot(Name("box_under_menu"));
-    EXPECT_TRUE(released) << "a grab outlived the menu";
-    m_session.Key(XK_Escape);
-    EXPECT_TRUE(WaitFor([&] { return Gone(*box); }, 10)) << "Escape did not reach the box";
-    EXPECT_TRUE(WaitFor([&] { return Shown() == idle; }, 10)) << "windows stayed after the answer";
+        if (round.popup == Popup::Menu) {
+            m_session.Click(at.x + kMenuButtonX, at.y + kMenuButtonY);
+        } else {
+            m_session.Click(at.x + kOutputComboX, at.y + kOutputComboY);
+        }
+        const std::optional<Window> popup =
+            round.popup == Popup::Menu
+                ? WaitNewWindow(idle, kMenuWidth, kMenuHeight, kAnswer)
+                : WaitWindow([&](Window w, const XWindowAttributes&) { return idle.count(w) == 0; }, kAnswer);
+        ASSERT_TRUE(popup.has_value()) << "no popup";
+        ASSERT_TRUE(WaitFor([&] { return !OthersCanGrab(View()); }, kAnswer)) << "the open popup holds nothing";
+        ASSERT_EQ(Occurrences(ReadAll(m_stderr), "run ended:"), ended) << "the batch ended before the popup opened";
+        // Off the window: no tip of the widget under the pointer is taken for the box.
+        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
+
+        const std::set<Window> withPopup = Shown();
+        if (round.source == Source::HandOff) {
+            ASSERT_TRUE(
+                HandOff("compressimage", m_data.WriteFile("in/two-" + tag + ".png", "not read before the answer")));
+        } else {
+            for (pid_t w : workers) kill(w, SIGCONT);
+            workers.clear();
+            ASSERT_TRUE(WaitFor([&] { return Occurrences(ReadAll(m_stderr), "run ended:") > ended; }, kAnswer))
+                << "the batch did not end: " << ReadAll(m_stderr);
+            // Its files converted: the box is the export-finished one.
+            const std::string log = ReadAll(m_stderr);
+            const size_t line = log.rfind("run ended:");
+            EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(" succeeded, 0 failed, 0 cancelled"),
+                      std::string::npos)
+                << log;
+        }
+        const std::optional<Window> box = WaitBoxAfter(withPopup, kAnswer);
+        ASSERT_TRUE(box.has_value()) << "no box";
+        const bool painted = WaitPictureSettles(View(), *box, kAnswer);
+        if (!painted) Screenshot(Name("box_unpainted_" + tag));
+        EXPECT_TRUE(painted) << "the box was not painted";
+        EXPECT_TRUE(WaitFor([&] { return Gone(*popup); }, kAnswer)) << "the popup stayed under the box";
+        const bool released = WaitFor([&] { return OthersCanGrab(View()); }, kAnswer);
+        if (!released) Screenshot(Name("box_under_popup_" + tag));
+        EXPECT_TRUE(released) << "a grab outlived the popup";
+        if (round.answer == Answer::Escape) {
+            m_session.Key(XK_Escape);
+        } else {
+            // The close button at the right of the box's caption band.
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), *box, &a);
+            const Place boxAt = PlaceOf(*box);
+            m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
+        }
+        const bool answered = WaitFor([&] { return Gone(*box); }, kAnswer);
+        if (!answered) Screenshot(Name("box_unanswered_" + tag));
+        ASSERT_TRUE(answered) << "the box did not take its answer";
+        ASSERT_TRUE(WaitFor([&] { return Shown() == idle; }, kAnswer)) << "windows stayed after the answer";
+    }
 }
 
 TEST_P(ProgramDesktopGuiTest, TheSettingsDialogHasTheKeyboardWhenItOpensAndAfterARestore) {
