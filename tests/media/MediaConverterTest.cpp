@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,14 @@ using media_fixtures::CompressedSwf;
 using media_fixtures::CountFrames;
 using media_fixtures::MediaFixture;
 
+// `file` as a test's name: letters and digits, the rest "_".
+std::string TestName(std::string file) {
+    for (char& ch : file) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return file;
+}
+
 // Every report, in order.
 class RecordingHandler : public IProgressHandler {
 public:
@@ -47,8 +56,6 @@ public:
     std::vector<Report> reports;
 };
 
-struct HeldCase;
-
 class MediaConverterTest : public MediaFixture {
 protected:
     int Convert(const std::filesystem::path& in, const std::filesystem::path& out, const EngineOptions& options = {}) {
@@ -58,9 +65,6 @@ protected:
         if (converter.Machine()) error = converter.Machine()->error;
         return ret;
     }
-    // Makes each case's source, converts it and checks the outcome (HeldCase, further down).
-    // `outputSuffix` follows the source's name in the result's name: empty keeps its container.
-    void ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cases, const std::string& outputSuffix = "");
     RecordingHandler handler;
     EngineError error;
 };
@@ -71,13 +75,11 @@ class MediaConverterStreamTest : public MediaConverterTest {};
 class MediaConverterModeTest : public MediaConverterTest {};
 class MediaConverterCodecTest : public MediaConverterTest {};
 
-// The cases that hold a source to its end each make many clips: they run as suites of their own
-// beside the others, a few cases each, so that no one runs for minutes on a busy machine.
+// The cases that hold a source to its end make long clips: suites of their own beside the
+// others, so that no one runs for minutes on a busy machine.
 class MediaConverterEndTest : public MediaConverterTest {};
 class MediaConverterHeldTest : public MediaConverterTest {};
-class MediaConverterStillTest : public MediaConverterTest {};
 class MediaConverterCutTest : public MediaConverterTest {};
-class MediaConverterApartTest : public MediaConverterTest {};
 class MediaConverterDamageTest : public MediaConverterTest {};
 class MediaConverterStatedLengthTest : public MediaConverterTest {};
 
@@ -422,58 +424,70 @@ private:
 
 }  // namespace
 
-TEST_F(MediaConverterEndTest, LateStartingSourceWithoutRepairedTimesKeepsItsFramesAndLength) {
-    // Captures whose times start late. Below one picture a second the rate counts as unknown,
-    // so the times stay unrepaired; reversed output never repairs them.
-    const struct {
-        const char* name;
-        const char* output;  // .ts: the source's container, as a mission keeping the format writes it
-        const char* rate;
-        double seconds;
-        const char* offset;
-        bool reverse;
-        bool fillAudioGaps;
-        bool streamCopy = false;
-    } kCases[] = {
-        {"slideshow.ts", "out-slideshow.ts", "1/2", 10, "36000", false, false},
-        {"reversed.ts", "out-reversed.ts", "25", 2, "36000", true, false},
-        // Not 10 h: a silence that long would be gigabytes at once.
-        {"gapless.ts", "out-gapless.ts", "1/2", 10, "60", false, true},
-        // MP4 keeps every time from 0: a first frame at 10 h would follow 10 h of nothing.
-        {"slideshow.ts", "out-slideshow.mp4", "1/2", 10, "36000", false, false},
-        {"slideshow.ts", "copied-slideshow.mp4", "1/2", 10, "36000", false, false, true},
-        {"reversed.ts", "out-reversed.mp4", "25", 2, "36000", true, false},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.output);
-        ClipSpec spec;
-        spec.seconds = c.seconds;
-        spec.format = "mpegts";
-        spec.videoCodec = "libx264";
-        spec.extraArgs = {"-r", c.rate, "-output_ts_offset", c.offset};
-        const auto source = Clip(c.name, spec);
-        const auto out = PathIn(c.output);
-        EngineOptions options;
-        options.useHardware = false;
-        options.allowStreamCopy = c.streamCopy;
-        options.filter.reverse = c.reverse;
-        options.fillAudioGaps = c.fillAudioGaps;
-        MediaConverter converter;
-        DeadlineHandler deadline(converter, std::chrono::seconds(180));
-        converter.progressHandler = &deadline;
-        const int result = converter.Run(source.string(), out.string(), options);
-        ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
-        ASSERT_EQ(result, 0) << converter.Machine()->error.message;
-        const int64_t frames = CountFrames(out);
-        EXPECT_NEAR(double(frames), double(CountFrames(source)), 1.0);
-        const double length = media_fixtures::ProbeDuration(out);
-        const double videoLength = std::atof(ProbeEntry(out, "v:0", "stream=duration").c_str());
-        EXPECT_NEAR(length, media_fixtures::ProbeDuration(source), 1.0);
-        EXPECT_NEAR(length, videoLength, 1.0);
-        // Both streams move by the same amount: the picture stays in step with the sound.
-        EXPECT_NEAR(std::atof(ProbeEntry(out, "v:0", "stream=start_time").c_str()),
-                    std::atof(ProbeEntry(out, "a:0", "stream=start_time").c_str()), videoLength / double(frames));
-    }
+namespace {
+
+// A capture whose times start late. Below one picture a second the rate counts as unknown, so
+// the times stay unrepaired; reversed output never repairs them.
+struct LateCapture {
+    const char* name;
+    const char* output;  // .ts: the source's container, as a mission keeping the format writes it
+    const char* rate;
+    double seconds;
+    const char* offset;
+    bool reverse;
+    bool fillAudioGaps;
+    bool streamCopy = false;
+};
+
+const LateCapture kLateCaptures[] = {
+    {"slideshow.ts", "out-slideshow.ts", "1/2", 10, "36000", false, false},
+    {"reversed.ts", "out-reversed.ts", "25", 2, "36000", true, false},
+    // Not 10 h: a silence that long would be gigabytes at once.
+    {"gapless.ts", "out-gapless.ts", "1/2", 10, "60", false, true},
+    // MP4 keeps every time from 0: a first frame at 10 h would follow 10 h of nothing.
+    {"slideshow.ts", "out-slideshow.mp4", "1/2", 10, "36000", false, false},
+    {"slideshow.ts", "copied-slideshow.mp4", "1/2", 10, "36000", false, false, true},
+    {"reversed.ts", "out-reversed.mp4", "25", 2, "36000", true, false},
+};
+
+// One conversion each: a capture takes up to a minute on a busy machine.
+class MediaConverterLateCaptureTest : public MediaConverterTest, public ::testing::WithParamInterface<LateCapture> {};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(LateStartingSourceWithoutRepairedTimesKeepsItsFramesAndLength, MediaConverterLateCaptureTest,
+                         ::testing::ValuesIn(kLateCaptures),
+                         [](const ::testing::TestParamInfo<LateCapture>& info) { return TestName(info.param.output); });
+
+TEST_P(MediaConverterLateCaptureTest, KeepsItsFramesAndLength) {
+    const LateCapture& c = GetParam();
+    ClipSpec spec;
+    spec.seconds = c.seconds;
+    spec.format = "mpegts";
+    spec.videoCodec = "libx264";
+    spec.extraArgs = {"-r", c.rate, "-output_ts_offset", c.offset};
+    const auto source = Clip(c.name, spec);
+    const auto out = PathIn(c.output);
+    EngineOptions options;
+    options.useHardware = false;
+    options.allowStreamCopy = c.streamCopy;
+    options.filter.reverse = c.reverse;
+    options.fillAudioGaps = c.fillAudioGaps;
+    MediaConverter converter;
+    DeadlineHandler deadline(converter, std::chrono::seconds(180));
+    converter.progressHandler = &deadline;
+    const int result = converter.Run(source.string(), out.string(), options);
+    ASSERT_FALSE(deadline.fired) << "still converting at the deadline";
+    ASSERT_EQ(result, 0) << converter.Machine()->error.message;
+    const int64_t frames = CountFrames(out);
+    EXPECT_NEAR(double(frames), double(CountFrames(source)), 1.0);
+    const double length = media_fixtures::ProbeDuration(out);
+    const double videoLength = std::atof(ProbeEntry(out, "v:0", "stream=duration").c_str());
+    EXPECT_NEAR(length, media_fixtures::ProbeDuration(source), 1.0);
+    EXPECT_NEAR(length, videoLength, 1.0);
+    // Both streams move by the same amount: the picture stays in step with the sound.
+    EXPECT_NEAR(std::atof(ProbeEntry(out, "v:0", "stream=start_time").c_str()),
+                std::atof(ProbeEntry(out, "a:0", "stream=start_time").c_str()), videoLength / double(frames));
 }
 
 TEST_F(MediaConverterStreamTest, AudioOnlyAndSubtitlesOnlySourcesConvert) {
@@ -659,51 +673,68 @@ struct HeldCase {
     double length = 0;  // > 0: the result's length in seconds (within 0.3 s)
     // Damaged, and the demuxer failed reading the cut end: its failure is the reason given.
     bool readFails = false;
+    // Follows the source's name in the result's name: empty keeps its container.
+    std::string outputSuffix = "";
 };
+
+// A table's cases, their results named with `outputSuffix`.
+std::vector<HeldCase> Rows(std::vector<HeldCase> cases, const std::string& outputSuffix = "") {
+    for (auto& c : cases) c.outputSuffix = outputSuffix;
+    return cases;
+}
+
+std::string RowName(const ::testing::TestParamInfo<HeldCase>& info) { return TestName(info.param.name); }
+
+// Each case makes clips of many seconds and converts them twice: every case is a test of its
+// own, so that no test runs for minutes on a busy machine.
+class MediaConverterHeldToItsEndTest : public MediaConverterTest, public ::testing::WithParamInterface<HeldCase> {};
 
 }  // namespace
 
-// Converts each case's source decoded (as the video mission does) and copied.
-void MediaConverterTest::ExpectEachHeldToItsEnd(const std::vector<HeldCase>& cases, const std::string& outputSuffix) {
-    for (const auto& c : cases) {
-        const auto made = PathIn(std::string("made-") + c.name);
-        ASSERT_TRUE(MakeWith(c.make, made)) << c.name;
-        const auto source = PathIn(c.name);
-        if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
-        else if (c.damage == Damage::kMiddleZeroed) WriteZeroed(made, source, 1.0 / 3, 2.0 / 3);
-        else if (c.damage == Damage::kLastThirdZeroed) WriteZeroed(made, source, 2.0 / 3, 1.0);
-        else std::filesystem::rename(made, source);
-        for (bool copy : {false, true}) {
-            if (copy && !c.copiedToo) continue;
-            SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
-            EngineOptions options = MissionOptions(0, false);
-            options.allowStreamCopy = copy;
-            const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + c.name + outputSuffix);
-            const int result = Convert(source, out, options);
-            if (!c.damaged) {
-                EXPECT_EQ(result, 0) << error.function << " " << error.message;
-                if (result == 0 && c.length > 0) EXPECT_NEAR(media_fixtures::ProbeDuration(out), c.length, 0.3);
-                continue;
+// Converts the case's source decoded (as the video mission does) and copied.
+TEST_P(MediaConverterHeldToItsEndTest, ConvertsDecodedAndCopiedOrFailsAsDamaged) {
+    const HeldCase& c = GetParam();
+    const auto made = PathIn(std::string("made-") + c.name);
+    ASSERT_TRUE(MakeWith(c.make, made)) << c.name;
+    const auto source = PathIn(c.name);
+    if (c.damage == Damage::kFirstHalf) WriteFirstHalf(made, source);
+    else if (c.damage == Damage::kMiddleZeroed) WriteZeroed(made, source, 1.0 / 3, 2.0 / 3);
+    else if (c.damage == Damage::kLastThirdZeroed) WriteZeroed(made, source, 2.0 / 3, 1.0);
+    else std::filesystem::rename(made, source);
+    for (bool copy : {false, true}) {
+        if (copy && !c.copiedToo) continue;
+        SCOPED_TRACE(std::string(c.name) + (copy ? " copied" : " decoded"));
+        EngineOptions options = MissionOptions(0, false);
+        options.allowStreamCopy = copy;
+        const auto out = PathIn(std::string(copy ? "copied-" : "decoded-") + c.name + c.outputSuffix);
+        const int result = Convert(source, out, options);
+        if (!c.damaged) {
+            EXPECT_EQ(result, 0) << error.function << " " << error.message;
+            if (result == 0 && c.length > 0) {
+                EXPECT_NEAR(media_fixtures::ProbeDuration(out), c.length, 0.3);
             }
-            if (c.readFails) {
-                EXPECT_NE(result, 0);
-                EXPECT_EQ(error.function, "MCDeMuxerBase::GetStreamPacket") << error.message;
-                continue;
-            }
-            EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
-            EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
+            continue;
         }
+        if (c.readFails) {
+            EXPECT_NE(result, 0);
+            EXPECT_EQ(error.function, "MCDeMuxerBase::GetStreamPacket") << error.message;
+            continue;
+        }
+        EXPECT_EQ(result, AVERROR_INVALIDDATA) << error.function << " " << error.message;
+        EXPECT_EQ(error.message, "检测到无效数据输入(检测输入文件)");
     }
 }
+
+namespace {
 
 // Every stream is held to the end the source states for it: a source cut off halfway whose
 // times start late, or whose sound cannot be decoded for a third of its length, fails as
 // damaged; sources whose streams end apart by design or start late still convert, decoded and
 // copied alike.
-TEST_F(MediaConverterHeldTest, EveryStreamIsHeldToItsStatedEnd) {
+std::vector<HeldCase> EveryStreamIsHeldToItsStatedEndRows() {
     const std::vector<std::string> late10 = {"-output_ts_offset", "10", "-movflags", "+faststart"};
     const std::vector<std::string> late3 = {"-output_ts_offset", "3", "-movflags", "+faststart"};
-    ExpectEachHeldToItsEnd({
+    return Rows({
         {"late10-half.mp4", ClipArgs(20, 20, late10), Damage::kFirstHalf, true},
         {"late10-half.mkv", ClipArgs(20, 20, {"-output_ts_offset", "10"}), Damage::kFirstHalf, true},
         {"late3-half.mp4", ClipArgs(20, 20, late3), Damage::kFirstHalf, true},
@@ -721,9 +752,16 @@ TEST_F(MediaConverterHeldTest, EveryStreamIsHeldToItsStatedEnd) {
     });
 }
 
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryStreamIsHeldToItsStatedEnd, MediaConverterHeldToItsEndTest,
+                         ::testing::ValuesIn(EveryStreamIsHeldToItsStatedEndRows()), RowName);
+
+namespace {
+
 // Held to their stated ends, sources that are still pictures, start their sound late, change
 // their rate, leave gaps or are very short convert, decoded and copied alike.
-TEST_F(MediaConverterStillTest, SourcesOfStillPicturesGapsOrFewFramesStillConvert) {
+std::vector<HeldCase> SourcesOfStillPicturesGapsOrFewFramesStillConvertRows() {
     const std::vector<std::string> vfr = {"-vf", "setpts=N*N/1000/TB", "-vsync", "vfr"};
     const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
     const std::vector<std::string> pictureGap = {"-vf", "select='not(between(t\\,3\\,6))'", "-vsync", "vfr"};
@@ -733,7 +771,7 @@ TEST_F(MediaConverterStillTest, SourcesOfStillPicturesGapsOrFewFramesStillConver
     const std::vector<std::string> lateSound = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10",
                                                 "-itsoffset", "3", "-f", "lavfi", "-i", "sine=duration=8",
                                                 "-c:v", "libx264", "-c:a", "aac"};
-    ExpectEachHeldToItsEnd({
+    return Rows({
         {"still.avi", still, Damage::kNone, false},
         {"mp3-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), Damage::kNone, false},
         {"pcm-sound.avi", ClipArgs(10, 8, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), Damage::kNone, false},
@@ -750,19 +788,26 @@ TEST_F(MediaConverterStillTest, SourcesOfStillPicturesGapsOrFewFramesStillConver
     });
 }
 
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(SourcesOfStillPicturesGapsOrFewFramesStillConvert, MediaConverterHeldToItsEndTest,
+                         ::testing::ValuesIn(SourcesOfStillPicturesGapsOrFewFramesStillConvertRows()), RowName);
+
+namespace {
+
 // A copy cut off halfway fails as damaged in every container the video page accepts whose header
 // states a length, decoded and copied: ASF (WMV, ASF) with its play length, Matroska and WebM,
 // AVI, FLV, RealMedia, MXF, SWF with its frame count, and the MP4 family (MP4, MOV, M4V, 3GP,
 // F4V) with its index in front; where the index or tables come last (the MP4 family as written
 // by default, WTV) the cut copy cannot be opened at all. MPEG-PS, VOB, MPEG-TS, M2TS, DV, Ogg and
 // bare MPEG-2 video state no length: a cut copy of them is only shorter.
-TEST_F(MediaConverterCutTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength) {
+std::vector<HeldCase> ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLengthRows() {
     const auto with = [](std::vector<std::string> codecs) { return ClipArgs(10, 10, std::move(codecs)); };
     const std::vector<std::string> faststart = {"-movflags", "+faststart"};
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
     const std::vector<std::string> real = {"-c:v", "rv20", "-b:v", "500k", "-c:a", "ac3"};
     const std::vector<std::string> mpeg2 = {"-c:v", "mpeg2video", "-b:v", "2M"};
-    ExpectEachHeldToItsEnd({
+    return Rows({
         {"half.wmv", with(wmv), Damage::kFirstHalf, true},
         {"half-wmv1.wmv", with({"-c:v", "wmv1", "-b:v", "1M", "-c:a", "wmav1"}), Damage::kFirstHalf, true},
         {"half.asf", with({"-c:v", "msmpeg4", "-b:v", "1M", "-c:a", "wmav2"}), Damage::kFirstHalf, true},
@@ -791,6 +836,11 @@ TEST_F(MediaConverterCutTest, ACopyCutInHalfFailsAsDamagedInEveryContainerThatSt
         {"half.wtv", with(mpeg2), Damage::kFirstHalf, true},
     }, ".mp4");
 }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLength, MediaConverterHeldToItsEndTest,
+                         ::testing::ValuesIn(ACopyCutInHalfFailsAsDamagedInEveryContainerThatStatesItsLengthRows()), RowName);
 
 namespace {
 
@@ -924,10 +974,12 @@ TEST_F(MediaConverterHeldTest, TransportStreamsOfAnySizeLetTheEndCountAnswer) {
     }
 }
 
+namespace {
+
 // Containers whose lengths do not mean a stream's own data: ASF gives every stream the file's
 // length, Ogg leaves the shorter stream without one, AVI's sound loses its late start while its
 // header keeps it. Each converts to its full length.
-TEST_F(MediaConverterApartTest, ValidSourcesWhoseStreamsEndApartConvertInEveryContainer) {
+std::vector<HeldCase> ValidSourcesWhoseStreamsEndApartConvertInEveryContainerRows() {
     const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2"};
     const std::vector<std::string> ogg = {"-c:v", "libtheora", "-q:v", "6", "-c:a", "libvorbis"};
     const auto late = [](std::vector<std::string> codecs) {
@@ -940,7 +992,7 @@ TEST_F(MediaConverterApartTest, ValidSourcesWhoseStreamsEndApartConvertInEveryCo
         args.insert(args.end(), codecs.begin(), codecs.end());
         return args;
     };
-    ExpectEachHeldToItsEnd({
+    return Rows({
         {"shorter-pictures.wmv", ClipArgs(3, 6, wmv), Damage::kNone, false, true, 6},
         {"shorter-sound.wmv", ClipArgs(6, 3, wmv), Damage::kNone, false, true, 6},
         {"shorter-pictures.ogg", ClipArgs(3, 6, ogg), Damage::kNone, false, true, 6},
@@ -959,16 +1011,23 @@ TEST_F(MediaConverterApartTest, ValidSourcesWhoseStreamsEndApartConvertInEveryCo
     }, ".mp4");
 }
 
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(ValidSourcesWhoseStreamsEndApartConvertInEveryContainer, MediaConverterHeldToItsEndTest,
+                         ::testing::ValuesIn(ValidSourcesWhoseStreamsEndApartConvertInEveryContainerRows()), RowName);
+
+namespace {
+
 // What the demuxer reports damaged (a zeroed stretch it skips) fails the source in every
 // container, copied or decoded, whatever its times say; a hole nobody reports converts.
-TEST_F(MediaConverterDamageTest, DamageTheDemuxerReportsFailsEveryContainer) {
+std::vector<HeldCase> DamageTheDemuxerReportsFailsEveryContainerRows() {
     const std::vector<std::string> webm = {"-c:v", "libvpx", "-b:v", "300k", "-c:a", "libopus"};
     const std::vector<std::string> soundGap = {"-af", "aselect='not(between(t\\,3\\,6))'"};
     // Here the demuxer hands out packets from before the zeroed bytes after its last report.
     const std::vector<std::string> ts20 = {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=20", "-f", "lavfi",
                                            "-i", "sine=frequency=440:sample_rate=48000:duration=20", "-c:v", "libx264",
                                            "-c:a", "aac"};
-    ExpectEachHeldToItsEnd({
+    return Rows({
         {"zeroed.mkv", ClipArgs(12, 12), Damage::kMiddleZeroed, true},
         {"zeroed-late-packets.ts", ts20, Damage::kMiddleZeroed, true},
         {"zeroed.webm", ClipArgs(12, 12, webm), Damage::kMiddleZeroed, true},
@@ -982,6 +1041,11 @@ TEST_F(MediaConverterDamageTest, DamageTheDemuxerReportsFailsEveryContainer) {
         {"sound-gap.flv", ClipArgs(10, 10, soundGap), Damage::kNone, false},
     }, ".mp4");
 }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(DamageTheDemuxerReportsFailsEveryContainer, MediaConverterHeldToItsEndTest,
+                         ::testing::ValuesIn(DamageTheDemuxerReportsFailsEveryContainerRows()), RowName);
 
 namespace {
 

@@ -40,6 +40,9 @@ protected:
 // Rows of many clips whose lengths are read from their data: a suite of their own, so that none
 // runs for minutes on a busy machine.
 class CPInfoItemLengthTest : public CPInfoItemTest {};
+// Recordings of one picture codec: eight recordings each, so that no test runs for minutes on a
+// busy machine.
+class CPInfoItemLengthlessTest : public CPInfoItemTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_F(CPInfoItemTest, NewRowNamesItsSourceAndWaitsForItsFacts) {
     const fs::path file = CopyClip("h264-30.mp4", m_dir.path() / "我的 视频 [1] 100%.mp4");
@@ -156,26 +159,27 @@ TEST_F(CPInfoItemLengthTest, RecordingsWithoutAStatedLengthLoadWithTheLengthOfTh
 // (PCM sound beside MJPEG, raw or FFV1 pictures), FFmpeg guesses a length from those rates alone,
 // two to nine times too long. The row lists the length of the data, and its rates, and so the
 // size it estimates, follow from that length.
-TEST_F(CPInfoItemLengthTest, RecordingsWithoutAStatedLengthAreListedAtTheirOwnLengthWhateverTheirCodecs) {
-    for (const char* videoCodec : {"mjpeg", "rawvideo", "ffv1", "libx264"}) {
-        for (const char* audioCodec : {"pcm_s16le", "flac", "aac", "libopus"}) {
-            for (const bool live : {false, true}) {
-                const std::string name =
-                    std::string(videoCodec) + "-" + audioCodec + (live ? "-live" : "-piped") + ".mkv";
-                SCOPED_TRACE(name);
-                const fs::path file = m_dir.path() / name;
-                ASSERT_TRUE(video_test::MakeLengthlessRecording(file, videoCodec, audioCodec, live));
-                CPInfoItem item(Wide(file));
-                ASSERT_EQ(item.LoadMediaInfo(), 0);
-                EXPECT_NEAR(item.duration, 3.0, 0.1);
-                EXPECT_EQ(item.durationText, L"00:00:03");
-                // The rates spread over the listed length make up the file.
-                const double listedBytes = (double(item.videoKbps) + item.audioKbps) * 1000 / 8 * item.duration;
-                EXPECT_NEAR(listedBytes / double(fs::file_size(file)), 1.0, 0.1);
-            }
+TEST_P(CPInfoItemLengthlessTest, IsListedAtItsOwnLengthWhateverItsSoundCodec) {
+    const std::string videoCodec = GetParam();
+    for (const char* audioCodec : {"pcm_s16le", "flac", "aac", "libopus"}) {
+        for (const bool live : {false, true}) {
+            const std::string name = videoCodec + "-" + audioCodec + (live ? "-live" : "-piped") + ".mkv";
+            SCOPED_TRACE(name);
+            const fs::path file = m_dir.path() / name;
+            ASSERT_TRUE(video_test::MakeLengthlessRecording(file, videoCodec, audioCodec, live));
+            CPInfoItem item(Wide(file));
+            ASSERT_EQ(item.LoadMediaInfo(), 0);
+            EXPECT_NEAR(item.duration, 3.0, 0.1);
+            EXPECT_EQ(item.durationText, L"00:00:03");
+            // The rates spread over the listed length make up the file.
+            const double listedBytes = (double(item.videoKbps) + item.audioKbps) * 1000 / 8 * item.duration;
+            EXPECT_NEAR(listedBytes / double(fs::file_size(file)), 1.0, 0.1);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordingsWithoutAStatedLength, CPInfoItemLengthlessTest,
+                         ::testing::Values("mjpeg", "rawvideo", "ffv1", "libx264"));
 
 // An ASF header's file properties object: where it starts in `asf`, npos when it has none.
 size_t AsfFileProperties(const std::string& asf) {
