@@ -379,7 +379,13 @@ bool SWkeWebkit::OnMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
             // that ends it may still come: it is swallowed.
             m_bDragging = true;
             m_wke->wkeFireMouseEvent(m_view, msg, pt.x, pt.y, flags);
-            if (const HWND host = HostHwnd()) ::SendMessageW(host, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+            // The press's own point anchors the move: on a busy machine the pointer has gone on
+            // before this runs, and the window would stay behind it.
+            if (const HWND host = HostHwnd()) {
+                POINT press{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                const LPARAM at = ::ClientToScreen(host, &press) ? MAKELPARAM(press.x, press.y) : 0;
+                ::SendMessageW(host, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, at);
+            }
             SetFocus();
             return true;
         }

@@ -292,10 +292,19 @@ protected:
     }
 
     // A drag from `w`'s client point (x, y) by (dx, dy) moves it by as much.
+    // The program is stopped from before the press until the hand has made half its steps: as
+    // on a busy machine, it takes the press late, and the window must still keep its place
+    // under the pointer from the press on, not from where the pointer was by then.
     void ExpectDragMoves(Window w, int x, int y, int dx, int dy, const std::string& what) {
         const Place before = PlaceOf(w);
         const Place want{before.x + dx, before.y + dy};
+        ASSERT_EQ(kill(m_pid, SIGSTOP), 0);
+        std::thread resume([pid = m_pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            kill(pid, SIGCONT);
+        });
         m_session.DragUntil(before.x + x, before.y + y, dx, dy, [&] { return PlaceOf(w) == want; });
+        resume.join();
         const Place after = WaitPlace(w, want);
         if (!(after == want)) Screenshot(Name("drag_" + what));
         EXPECT_EQ(Text(after), Text(want)) << what << ": dragged from " << Text(before);

@@ -42,12 +42,16 @@ public:
             senders.push_back(lParam);
             return TRUE;
         }
-        if (msg == WM_SYSCOMMAND) sysCommands.push_back(wParam);
+        if (msg == WM_SYSCOMMAND) {
+            sysCommands.push_back(wParam);
+            sysPoints.push_back(lParam);
+        }
         return SHostWnd::ProcessWindowMessage(hWnd, msg, wParam, lParam, lResult, dwMsgMapID);
     }
     std::vector<int> states;
     std::vector<LPARAM> senders;
     std::vector<WPARAM> sysCommands;
+    std::vector<LPARAM> sysPoints;
 };
 
 // Mouse presses the widget forwards to the engine.
@@ -374,6 +378,10 @@ TEST_F(SWkeWebkitTest, PressInTheCaptionBandMovesTheHost) {
     Mouse(hwnd, WM_LBUTTONDOWN, 50, 45, MK_LBUTTON);
     ASSERT_EQ(host->sysCommands.size(), 1u);
     EXPECT_EQ(host->sysCommands[0], SC_MOVE | HTCAPTION);
+    // The move starts from the press's screen point, not from wherever the pointer is by then.
+    POINT press{50, 45};
+    ASSERT_TRUE(::ClientToScreen(hwnd, &press));
+    EXPECT_EQ(host->sysPoints[0], MAKELPARAM(press.x, press.y));
     EXPECT_TRUE(web->IsFocused());
     Mouse(hwnd, WM_LBUTTONUP, 50, 45);
     ASSERT_EQ(mouseCalls.size(), 1u);  // the press only: the release that ends the move is swallowed
