@@ -595,7 +595,9 @@ TEST_F(SDlgMainLoadingTest, AHandedOverListIsReadOnTheLoadingThread) {
         if (!listsAtOpen.has_value()) listsAtOpen = lists();
         return std::nullopt;
     });
-    HandOver({pdf.wstring()});
+    // The loader starts as the dialog opens, just before it is seen here: a list it reads in a
+    // moment could be gone by then on a busy machine. Read on the window's thread, any list is.
+    HandOver(std::vector<std::wstring>(100000, pdf.wstring()));
     ASSERT_TRUE(listsAtOpen.has_value());
     EXPECT_EQ(*listsAtOpen, 1);
     EXPECT_EQ(lists(), 0);
