@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileErrno.h"
 #include "SString.h"
 #include "WinTypes.h"
 
@@ -56,19 +57,6 @@ bool WalkFiles(const std::wstring& path, const FoundFileVisitor& found);
 
 // `path` without the separators it ends with; the root stays "/".
 std::wstring StripTrailingSeparators(std::wstring path);
-
-// True for the errno of a write that found no room: a full disk (ENOSPC), a used-up quota
-// (EDQUOT) or a file-size limit (EFBIG). The lists name all three as a full disk.
-bool IsDiskFullError(int err);
-// True for the errno of a call that found no descriptor free: the process's (EMFILE) or the
-// system's (ENFILE). Nothing is wrong with the file or its path.
-bool IsDescriptorShortage(int err);
-// What the lists say for a shortage of descriptors, as the engine's table says it: "文件资源耗尽"
-// (EMFILE) or "系统文件资源耗尽" (ENFILE); null for any other errno. Untranslated.
-const wchar_t* DescriptorShortageText(int err);
-// What the lists say for an output that could not be made, named or written, by the errno of
-// the failure: a full disk, a shortage of descriptors, else "输出路径错误". Untranslated.
-const wchar_t* OutputFailureText(int err);
 
 // Bytes this user may still write on the file system of an absolute path, measured at its
 // nearest existing ancestor; 0 for a relative or empty path or when the query fails.

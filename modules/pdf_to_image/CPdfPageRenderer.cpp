@@ -148,18 +148,38 @@ bool SaveBitmapByMime(GdiBitmap& bitmap, const std::wstring& path, const std::ws
     return saved == Gdiplus::Ok && pending == Gdiplus::Ok;
 }
 
-// The pixel size of a page at `dpi`: its crop box, turned with the page, times dpi / 72, each
-// side rounded up as pdftoppm rounds it, so a partly covered last row or column is kept.
-bool ExpectedPageSize(const poppler::page& page, int dpi, int64_t& width, int64_t& height) {
-    const poppler::rectf box = page.page_rect(poppler::crop_box);
+// The pixel size of a page at `dpi`: its crop box `box`, turned with the page, times dpi / 72,
+// each side rounded up as pdftoppm rounds it, so a partly covered last row or column is kept.
+bool SizeOfCropBox(const poppler::rectf& box, bool turned, int dpi, int64_t& width, int64_t& height) {
     double w = std::abs(box.width()) * dpi / 72.0;
     double h = std::abs(box.height()) * dpi / 72.0;
-    const poppler::page::orientation_enum turn = page.orientation();
-    if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(w, h);
+    if (turned) std::swap(w, h);
     if (!std::isfinite(w) || !std::isfinite(h) || w > 1e12 || h > 1e12) return false;
     width = static_cast<int64_t>(std::ceil(w));
     height = static_cast<int64_t>(std::ceil(h));
     return true;
+}
+
+bool ExpectedPageSize(const poppler::page& page, int dpi, int64_t& width, int64_t& height) {
+    const poppler::page::orientation_enum turn = page.orientation();
+    const bool turned = turn == poppler::page::landscape || turn == poppler::page::seascape;
+    return SizeOfCropBox(page.page_rect(poppler::crop_box), turned, dpi, width, height);
+}
+
+// From the document that draws the page: poppler-cpp's document would load every page asked
+// for and keep it, its resources parsed, beside the drawing document's own.
+bool ExpectedPageSize(PdfCoreDocument& core, int index, int dpi, int64_t& width, int64_t& height) {
+    poppler::rectf box;
+    bool turned = false;
+    return core.CropBox(index, box, turned) && SizeOfCropBox(box, turned, dpi, width, height);
+}
+
+// Page `index`'s size from `core` when there is one (may be null), else from `document`.
+bool ExpectedPageSize(poppler::document& document, PdfCoreDocument* core, int index, int dpi, int64_t& width,
+                      int64_t& height) {
+    if (core) return ExpectedPageSize(*core, index, dpi, width, height);
+    const std::unique_ptr<poppler::page> page(document.create_page(index));
+    return page && ExpectedPageSize(*page, dpi, width, height);
 }
 
 bool WithinPopplerLimit(int64_t width, int64_t height) {
@@ -231,16 +251,15 @@ struct CPdfPageRenderer::JoinPlan {
 
 // From the page sizes alone: pages are scaled to the largest side across the join, keeping
 // their proportions. Sizes in 64 bits: many pages joined can pass the int range.
-CPdfPageRenderer::JoinPlan CPdfPageRenderer::PlanJoin(poppler::document* document, const std::vector<int>& group,
-                                                      int dpi, bool horizontal) {
+CPdfPageRenderer::JoinPlan CPdfPageRenderer::PlanJoin(poppler::document* document, PdfCoreDocument* core,
+                                                      const std::vector<int>& group, int dpi, bool horizontal) {
     JoinPlan plan;
     std::vector<std::pair<int64_t, int64_t>> sizes;  // across, along
     try {
         for (int number : group) {
-            const std::unique_ptr<poppler::page> page(document->create_page(number - 1));
             int64_t width = 0;
             int64_t height = 0;
-            if (!page || !ExpectedPageSize(*page, dpi, width, height)) return plan;
+            if (!ExpectedPageSize(*document, core, number - 1, dpi, width, height)) return plan;
             width = AtLeastOne(width);
             height = AtLeastOne(height);
             sizes.emplace_back(horizontal ? height : width, horizontal ? width : height);
@@ -292,11 +311,14 @@ RenderedPage* RenderPage(poppler::document* document, PdfCoreDocument* core, int
                          const std::atomic<bool>* stop = nullptr) {
     if (!document || index < 0 || index >= document->pages() || dpi <= 0) return nullptr;
     try {
-        const std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page) return nullptr;
+        // Drawn by `core`, the page is not loaded by poppler-cpp's document.
+        const std::unique_ptr<poppler::page> page(core ? nullptr : document->create_page(index));
+        if (!core && !page) return nullptr;
         int64_t width = 0;
         int64_t height = 0;
-        if (!ExpectedPageSize(*page, dpi, width, height) || !WithinPopplerLimit(width, height)) return nullptr;
+        const bool sized = core ? ExpectedPageSize(*core, index, dpi, width, height)
+                                : ExpectedPageSize(*page, dpi, width, height);
+        if (!sized || !WithinPopplerLimit(width, height)) return nullptr;
         width = AtLeastOne(width);
         height = AtLeastOne(height);
         const int w = static_cast<int>(width);
@@ -457,12 +479,7 @@ PdfCoreDocument::Bands CPdfPageRenderer::DrawBanded(Run& run, int index, Gdiplus
     if (!run.core || index < 0 || index >= run.document->pages()) return PdfCoreDocument::Bands::kWhole;
     int64_t width = 0;
     int64_t height = 0;
-    try {
-        const std::unique_ptr<poppler::page> page(run.document->create_page(index));
-        if (!page || !ExpectedPageSize(*page, run.request.dpi, width, height) || !WithinPopplerLimit(width, height)) {
-            return PdfCoreDocument::Bands::kWhole;
-        }
-    } catch (...) {
+    if (!ExpectedPageSize(*run.core, index, run.request.dpi, width, height) || !WithinPopplerLimit(width, height)) {
         return PdfCoreDocument::Bands::kWhole;
     }
     width = AtLeastOne(width);
@@ -527,7 +544,7 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
     // the format cannot hold is refused before the work.
     std::vector<JoinPlan> plans;
     for (const std::vector<int>& group : groups) {
-        plans.push_back(PlanJoin(run.document, group, request.dpi, request.joinHorizontally));
+        plans.push_back(PlanJoin(run.document, run.core.get(), group, request.dpi, request.joinHorizontally));
         if (!plans.back().valid) return Failed(run, kFailureCode, kRenderFailed);
         const bool jpeg = FormatFor(request.extension) == Gdiplus::encode::Format::kJpeg;
         if (jpeg && !Gdiplus::encode::RowWriter::Fits(Gdiplus::encode::Format::kJpeg, plans.back().width,

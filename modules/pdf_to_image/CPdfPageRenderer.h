@@ -80,7 +80,9 @@ private:
     static std::unique_ptr<poppler::document> OpenSource(Run& run);
     // False once the source was written since it was opened.
     static bool SourceUnchanged(const Run& run);
-    static JoinPlan PlanJoin(poppler::document* document, const std::vector<int>& group, int dpi, bool horizontal);
+    // Page sizes from `core` when there is one (may be null), else from `document`.
+    static JoinPlan PlanJoin(poppler::document* document, PdfCoreDocument* core, const std::vector<int>& group, int dpi,
+                             bool horizontal);
     std::vector<std::wstring> CommitAll(Run& run);
     bool Failed(Run& run, int code, const wchar_t* message);
     // Why a page could not be drawn.

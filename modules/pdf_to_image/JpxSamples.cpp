@@ -265,15 +265,19 @@ struct SampleForm {
     static unsigned char Clamp(int r) { return static_cast<unsigned char>(r > 255 ? 255 : r); }
 };
 
-// One component's samples as bytes: through a table of every value its precision allows, and
-// SampleForm itself for a value outside them.
+// One component's `samples` samples as bytes: through a table of every value its precision
+// allows when they outnumber it, and SampleForm itself for the others and a value outside them.
+// A small picture of sixteen bits has a fraction of the table's 65,536 values: filling the table
+// took three times what it saved.
 class ComponentBytes {
 public:
-    void Prepare(const OPJ_INT32* plane, const SampleForm& form, OPJ_UINT32 precision, bool isSigned) {
+    void Prepare(const OPJ_INT32* plane, size_t samples, const SampleForm& form, OPJ_UINT32 precision,
+                 bool isSigned) {
         m_view.plane = plane;
         m_view.form = form;
         if (form.IsEightBits() || precision == 0 || precision > 16) return;
         const int size = 1 << precision;
+        if (samples <= static_cast<size_t>(size)) return;
         m_view.low = isSigned ? -(size / 2) : 0;
         m_table.resize(static_cast<size_t>(size));
         for (int v = 0; v < size; ++v) m_table[static_cast<size_t>(v)] = form.Byte(m_view.low + v);
@@ -422,7 +426,7 @@ std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict, b
         // poppler takes the first component's precision for every signed one.
         form.signedOffset = comp.sgnd ? 1 << (image->comps[0].prec - 1) : 0;
         form.indexed = indexed;
-        parts[c].Prepare(comp.data, form, comp.prec, comp.sgnd != 0);
+        parts[c].Prepare(comp.data, pixels, form, comp.prec, comp.sgnd != 0);
     }
     // A pixel's bytes go over the first component's four-byte samples in place: pixel i's are
     // written only after its samples are read, and never reach pixel i + 1's.

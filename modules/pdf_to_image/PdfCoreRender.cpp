@@ -254,6 +254,17 @@ PdfCoreDocument::~PdfCoreDocument() {
 
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
 
+bool PdfCoreDocument::CropBox(int index, poppler::rectf& box, bool& turned) {
+    if (!Valid() || index < 0 || index >= m_doc->getNumPages()) return false;
+    Page* page = m_doc->getPage(index + 1);
+    if (!page) return false;
+    const PDFRectangle* crop = page->getCropBox();
+    // poppler-cpp's own arithmetic: the sides are the same to the last bit.
+    box = poppler::rectf(crop->x1, crop->y1, crop->x2 - crop->x1, crop->y2 - crop->y1);
+    turned = page->getRotate() == 90 || page->getRotate() == 270;
+    return true;
+}
+
 namespace {
 
 // Lets go of what the held pictures decoded when a drawing ends, however it ends; nothing when

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <poppler/cpp/poppler-rectangle.h>
+
 #include "GdiPlusEncode.h"
 
 class PDFDoc;
@@ -28,6 +30,11 @@ public:
     PdfCoreDocument& operator=(const PdfCoreDocument&) = delete;
 
     bool Valid() const;
+    // Page `index`'s (0-based) crop box as poppler-cpp's page_rect(crop_box) gives it, and
+    // whether the page is turned a quarter (poppler-cpp's landscape or seascape); false when
+    // there is no such page. Asked here, a poppler-cpp document of the same file never loads
+    // its pages, each of which would hold its resources parsed once more.
+    bool CropBox(int index, poppler::rectf& box, bool& turned);
     // Page `index` (0-based) whole at `dpi` on a width x height picture (its crop box's size in
     // pixels, rounded up: a partly covered last row or column is kept), unturned, drawn as
     // page_renderer::render_page draws it with `hints` (poppler::page_renderer's render hints),

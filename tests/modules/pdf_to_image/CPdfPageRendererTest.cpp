@@ -413,6 +413,47 @@ TEST_F(CPdfPageRendererTest, ASourceChangedWhileItRendersFailsButOneReplacedRend
     }
 }
 
+// A page's picture is its crop box, not its media box, turned with the page; a long picture
+// joins the pages so sized.
+TEST_F(CPdfPageRendererTest, APictureIsTheCropBoxTurnedWithThePage) {
+    const struct {
+        int rotate;
+        int width;  // at 96 dpi: the crop box's 300.5 x 400.25 points are 400.7 x 533.7 pixels
+        int height;
+    } kPages[] = {{0, 401, 534}, {90, 534, 401}, {180, 401, 534}, {270, 534, 401}, {-90, 534, 401}};
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (const auto& page : kPages) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /CropBox [10 20 310.5 420.25] /Rotate " +
+                          std::to_string(page.rotate) + " /Contents " + std::to_string(objects.size() + 2) + " 0 R >>");
+        const std::string content = "0 0 1 rg 0 0 600 800 re f";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(std::size(kPages)) + " >>";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(Pdf("cropped.pdf"), objects));
+    const std::vector<std::wstring> files = renderer.Render(Request(Pdf("cropped.pdf"), L"png", 96));
+    ASSERT_EQ(files.size(), std::size(kPages));
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(kPages[i].rotate);
+        const auto facts = ReadImageFacts(win32::PathToNative(files[i]));
+        EXPECT_EQ(facts.width, kPages[i].width);
+        EXPECT_EQ(facts.height, kPages[i].height);
+    }
+    // Top to bottom, the first two pages at the larger width: 534 x 711 (533.7 * 534 / 401) and
+    // 534 x 401.
+    fs::remove_all(out);
+    fs::create_directories(out);
+    PdfRenderRequest request = Request(Pdf("cropped.pdf"), L"png", 96);
+    request.rangeText = L"1-2";
+    request.longPicture = true;
+    request.longPictureName = L"long";
+    const auto facts = ReadImageFacts(RenderOne(request));
+    EXPECT_EQ(facts.width, 534);
+    EXPECT_EQ(facts.height, 711 + 401);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CPdfPageRendererTest, OwnerPasswordsAndTinyPagesRender) {
     ASSERT_TRUE(MakeUniformPdf(Pdf("plain.pdf"), 1, 200, 100));
     ASSERT_TRUE(pdf_image_test::MakeOwnerOnlyPdf(Pdf("plain.pdf"), Pdf("owner.pdf")));

@@ -91,13 +91,15 @@ protected:
         return bytes;
     }
 
-    // A PDF holding one picture object (3 0 R) of 40 x 30 with `data`, `dict` besides its size
-    // and filter.
-    fs::path PicturePdf(const std::string& name, const std::string& data, const std::string& dict) {
+    // A PDF holding one picture object (3 0 R) of `width` x `height` with `data`, `dict` besides
+    // its size and filter.
+    fs::path PicturePdf(const std::string& name, const std::string& data, const std::string& dict, int width = 40,
+                        int height = 30) {
         const fs::path pdf = m_dir.path() / (name + ".pdf");
         EXPECT_TRUE(pdf_fixtures::WritePdf(
             pdf, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
-                  "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /BitsPerComponent 8 " + dict +
+                  "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                      std::to_string(height) + " /BitsPerComponent 8 " + dict +
                       " /Filter /JPXDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                       "\nendstream"}));
         return pdf;
@@ -130,11 +132,16 @@ TEST_F(JpxSamplesTest, GivesTheBytesAndColoursPopplersStreamGives) {
         bool decodedHere;
         size_t samples;  // given by both, when decoded here
         int colours;     // told by the header; 0: none
+        int width = 40;
+        int height = 30;
     } cases[] = {
         {"rgb", rgb, "/ColorSpace /DeviceRGB", true, 40 * 30 * 3, 3},
         {"grey", Picture("grey.jp2", {"-colorspace", "gray", "-depth", "8"}), "/ColorSpace /DeviceGray", true, 40 * 30,
          1},
         {"sixteen bits", Picture("rgb16.jp2", {"-depth", "16"}), "/ColorSpace /DeviceRGB", true, 40 * 30 * 3, 3},
+        // More samples than sixteen bits have values: brought to eight bits through a table.
+        {"sixteen bits, large", Picture("rgb16big.jp2", {"-depth", "16", "-scale", "800%"}), "/ColorSpace /DeviceRGB",
+         true, 320 * 240 * 3, 3, 320, 240},
         {"four bits", grey4, "/ColorSpace /DeviceGray", true, 40 * 30, 1},
         {"indexed", grey4, "/ColorSpace [/Indexed /DeviceRGB 15 " + palette + "]", true, 40 * 30, 0},
         {"palette of its own", own, "", true, 40 * 30 * 3, 0},
@@ -153,7 +160,7 @@ TEST_F(JpxSamplesTest, GivesTheBytesAndColoursPopplersStreamGives) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PDFDoc doc(std::make_unique<GooString>(PicturePdf(c.name, c.data, c.dict).string()));
+        PDFDoc doc(std::make_unique<GooString>(PicturePdf(c.name, c.data, c.dict, c.width, c.height).string()));
         ASSERT_TRUE(doc.isOk());
         Object picture = doc.getXRef()->fetch(Ref{3, 0});
         ASSERT_TRUE(picture.isStream());
