@@ -1,5 +1,6 @@
 #include "GdiPlusFlat.h"
 
+#include <dlfcn.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -83,9 +84,45 @@ const std::vector<ImageCodecInfo>& Encoders() {
     return encoders;
 }
 
+// pixman, loaded when a picture is first scaled: loading it costs half a mebibyte of resident
+// memory (its start-up and relocations), which a process that never scales should not pay.
+struct PixmanApi {
+    decltype(&pixman_image_create_bits) createBits = nullptr;
+    decltype(&pixman_image_unref) unref = nullptr;
+    decltype(&pixman_transform_init_identity) initIdentity = nullptr;
+    decltype(&pixman_image_set_transform) setTransform = nullptr;
+    decltype(&pixman_image_set_filter) setFilter = nullptr;
+    decltype(&pixman_image_set_repeat) setRepeat = nullptr;
+    decltype(&pixman_image_composite32) composite32 = nullptr;
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// Null when the library or one of its functions is missing. Never unloaded.
+const PixmanApi* Pixman() {
+    static const PixmanApi* const api = []() -> const PixmanApi* {
+        void* library = ::dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static PixmanApi loaded;
+        const bool bound = Bind(library, "pixman_image_create_bits", loaded.createBits) &&
+                           Bind(library, "pixman_image_unref", loaded.unref) &&
+                           Bind(library, "pixman_transform_init_identity", loaded.initIdentity) &&
+                           Bind(library, "pixman_image_set_transform", loaded.setTransform) &&
+                           Bind(library, "pixman_image_set_filter", loaded.setFilter) &&
+                           Bind(library, "pixman_image_set_repeat", loaded.setRepeat) &&
+                           Bind(library, "pixman_image_composite32", loaded.composite32);
+        return bound ? &loaded : nullptr;
+    }();
+    return api;
+}
+
 struct PixmanUnref {
     void operator()(pixman_image_t* image) const {
-        if (image) pixman_image_unref(image);
+        if (image) Pixman()->unref(image);
     }
 };
 using ScopedPixman = std::unique_ptr<pixman_image_t, PixmanUnref>;
@@ -163,24 +200,26 @@ bool DrawTile(ImageData& target, const ImageData& image, const Mapping& m, int x
     if (source.stride > std::numeric_limits<int>::max() || target.stride > std::numeric_limits<int>::max()) {
         return false;
     }
+    const PixmanApi* pixman = Pixman();
+    if (pixman == nullptr) return false;
     const int dw = x1 - x0;
     const int dh = y1 - y0;
-    ScopedPixman src(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, source.bits, static_cast<int>(source.stride)));
-    ScopedPixman dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, dw, dh, target.Row(m.dstY + y0) + m.dstX + x0,
-                                              static_cast<int>(target.stride)));
+    ScopedPixman src(pixman->createBits(PIXMAN_a8r8g8b8, sw, sh, source.bits, static_cast<int>(source.stride)));
+    ScopedPixman dst(pixman->createBits(PIXMAN_a8r8g8b8, dw, dh, target.Row(m.dstY + y0) + m.dstX + x0,
+                                        static_cast<int>(target.stride)));
     if (!src || !dst) return false;
     // Destination pixel centre (x + 0.5) of the tile maps to the source point
     // ((x0 + x + 0.5) * scale - sx0) of the tile's source, whose pixel centres sit at i + 0.5.
     pixman_transform_t transform;
-    pixman_transform_init_identity(&transform);
+    pixman->initIdentity(&transform);
     transform.matrix[0][0] = pixman_double_to_fixed(m.ScaleX());
     transform.matrix[0][2] = pixman_double_to_fixed(x0 * m.ScaleX() - sx0);
     transform.matrix[1][1] = pixman_double_to_fixed(m.ScaleY());
     transform.matrix[1][2] = pixman_double_to_fixed(y0 * m.ScaleY() - sy0);
-    pixman_image_set_transform(src.get(), &transform);
-    pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_OVER, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, dw, dh);
+    pixman->setTransform(src.get(), &transform);
+    pixman->setFilter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman->setRepeat(src.get(), PIXMAN_REPEAT_PAD);
+    pixman->composite32(PIXMAN_OP_OVER, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, dw, dh);
     return true;
 }
 
