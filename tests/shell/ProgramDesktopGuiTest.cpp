@@ -298,6 +298,9 @@ protected:
     void ExpectDragMoves(Window w, int x, int y, int dx, int dy, const std::string& what) {
         const Place before = PlaceOf(w);
         const Place want{before.x + dx, before.y + dy};
+        // Without a window manager the last move is the program's own grab, which ends when it
+        // takes that drag's release: a press sent before then would go to the ended move.
+        ASSERT_TRUE(WaitFor([&] { return OthersCanGrab(View()); }, 60)) << "the last move still holds the pointer";
         ASSERT_EQ(kill(m_pid, SIGSTOP), 0);
         std::thread resume([pid = m_pid] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
