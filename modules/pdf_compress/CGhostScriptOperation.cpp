@@ -6,19 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "FileApi.h"
 #include "GsWorkerProtocol.h"
-#include "PathParts.h"
 #include "PipeApi.h"
 #include "ProcessRunner.h"
 #include "ProcessScratch.h"
 #include "ReadWholeFile.h"
 #include "SyncApi.h"
-#include "SystemInfo.h"
 #include "TextConvert.h"
+#include "WorkerProgramPath.h"
 
 extern char** environ;
 
@@ -59,20 +57,9 @@ private:
 // How long one wait for the worker lasts before `cancel` is looked at again.
 constexpr int kPollStepMs = 50;
 
-struct WorkerPathSetting {
-    std::mutex mutex;
-    std::wstring path;
-};
-
-WorkerPathSetting& WorkerPathOverride() {
-    static WorkerPathSetting setting;
-    return setting;
-}
-
-std::wstring DefaultWorkerPath() {
-    std::wstring exe;
-    if (!GetProgramFilePath(exe)) return L"gsworker";
-    return GetDirOfPathStd(exe) + L"gsworker";
+WorkerProgramPath& Program() {
+    static WorkerProgramPath program(L"gsworker");
+    return program;
 }
 
 // What a child inherits from this process that its job depends on: the resource limits (a
@@ -259,19 +246,10 @@ int DriveWorker(CGhostScriptOperation& operation, WorkerProcess& worker) {
 void CGhostScriptOperation::SetWorkerPath(const std::wstring& path) {
     // This thread's ready worker may run the program that is being replaced.
     ThreadReadyWorker().reset();
-    auto& setting = WorkerPathOverride();
-    std::lock_guard<std::mutex> lock(setting.mutex);
-    setting.path = path;
+    Program().Set(path);
 }
 
-std::wstring CGhostScriptOperation::WorkerPath() {
-    auto& setting = WorkerPathOverride();
-    {
-        std::lock_guard<std::mutex> lock(setting.mutex);
-        if (!setting.path.empty()) return setting.path;
-    }
-    return DefaultWorkerPath();
-}
+std::wstring CGhostScriptOperation::WorkerPath() { return Program().Get(); }
 
 int CGhostScriptOperation::OnStdout(const std::string& chunk) {
     stdoutText += chunk;

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "WorkerRecords.h"
+
 namespace gsworker {
 
 constexpr char kStdoutRecord = 'O';
@@ -45,7 +47,7 @@ constexpr char kResultRecord = 'R';
 constexpr char kFullDiskRecord = 'D';
 constexpr char kReadyRecord = 'W';
 constexpr char kJobRecord = 'J';
-constexpr size_t kHeaderSize = 5;
+using workerio::kHeaderSize;
 // Ghostscript's stdio chunks are a few kilobytes; a larger length means a garbled stream.
 constexpr uint32_t kMaxPayload = 16u << 20;
 
@@ -54,75 +56,30 @@ constexpr uint32_t kMaxPayload = 16u << 20;
 constexpr int kWorkerLost = -1000;        // the worker ended without a result: crash, kill, cancel
 constexpr int kWorkerNotStarted = -1001;  // the pipe or the worker process could not be created
 
-struct Record {
-    char type = 0;
-    std::string payload;
-};
+using workerio::AppendRecord;
+using workerio::Record;
+using workerio::Take;
 
-inline void AppendRecord(std::string& out, char type, std::string_view payload) {
-    const auto size = static_cast<uint32_t>(payload.size());
-    out.push_back(type);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((size >> shift) & 0xFF));
-    out.append(payload);
-}
-
-inline std::string ResultPayload(int code) {
-    const auto bits = static_cast<uint32_t>(code);
-    std::string payload;
-    for (int shift = 0; shift < 32; shift += 8) payload.push_back(static_cast<char>((bits >> shift) & 0xFF));
-    return payload;
-}
+inline std::string ResultPayload(int code) { return workerio::Int32Payload(code); }
 
 // False unless the payload is exactly four bytes.
 inline bool ReadResult(std::string_view payload, int& code) {
-    if (payload.size() != 4) return false;
-    uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(payload[i]);
-    code = static_cast<int>(bits);
-    return true;
+    return payload.size() == 4 && workerio::ReadInt32(payload, code);
 }
 
 // A job's payload: every argument followed by a NUL (an argument holds none).
-inline std::string JobPayload(const std::vector<std::string>& arguments) {
-    std::string payload;
-    for (const std::string& argument : arguments) {
-        payload.append(argument);
-        payload.push_back('\0');
-    }
-    return payload;
-}
+inline std::string JobPayload(const std::vector<std::string>& arguments) { return workerio::StringsPayload(arguments); }
 
 // The arguments of a job's payload; false unless it is a list of NUL-terminated arguments.
 inline bool ReadJob(std::string_view payload, std::vector<std::string>& arguments) {
-    arguments.clear();
-    while (!payload.empty()) {
-        const size_t end = payload.find('\0');
-        if (end == std::string_view::npos) return false;
-        arguments.emplace_back(payload.substr(0, end));
-        payload.remove_prefix(end + 1);
-    }
-    return true;
+    return workerio::ReadStrings(payload, arguments);
 }
-
-enum class Take { kNeedMore, kRecord, kMalformed };
 
 // Reads the record that starts at `offset` of `buffer`; on kRecord `offset` moves past it.
 // An unknown type or an oversized length is kMalformed: nothing after it can be trusted.
 inline Take TakeRecord(std::string_view buffer, size_t& offset, Record& out) {
-    if (buffer.size() - offset < kHeaderSize) return Take::kNeedMore;
-    const char type = buffer[offset];
-    if (type != kStdoutRecord && type != kStderrRecord && type != kResultRecord && type != kReadyRecord &&
-        type != kJobRecord && type != kFullDiskRecord) {
-        return Take::kMalformed;
-    }
-    uint32_t size = 0;
-    for (int i = 4; i >= 1; --i) size = (size << 8) | static_cast<unsigned char>(buffer[offset + i]);
-    if (size > kMaxPayload) return Take::kMalformed;
-    if (buffer.size() - offset - kHeaderSize < size) return Take::kNeedMore;
-    out.type = type;
-    out.payload.assign(buffer.substr(offset + kHeaderSize, size));
-    offset += kHeaderSize + size;
-    return Take::kRecord;
+    constexpr char kTypes[] = {kStdoutRecord, kStderrRecord, kResultRecord, kReadyRecord, kJobRecord, kFullDiskRecord};
+    return workerio::TakeRecord(buffer, offset, out, std::string_view(kTypes, sizeof kTypes), kMaxPayload);
 }
 
 }  // namespace gsworker

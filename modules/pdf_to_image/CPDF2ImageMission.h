@@ -16,7 +16,7 @@
 #include "CPDF2ImageItem.h"
 #include "CPDF2ImageOutParam.h"
 #include "ConvertMission.h"
-#include "CPdfPageRenderer.h"
+#include "CPdfPageWorker.h"
 
 class CPDF2ImageMission : public ConvertMission {
 public:
@@ -46,7 +46,7 @@ private:
     void OnError(int code, const std::wstring& message);
 
     const std::shared_ptr<CPDF2ImageItem> m_item;
-    CPdfPageRenderer m_renderer;
+    CPdfPageWorker m_renderer;
     const std::wstring m_outputDir;
     const int32_t m_outputType;
     const int32_t m_picfmt;

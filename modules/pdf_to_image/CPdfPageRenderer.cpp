@@ -25,7 +25,7 @@
 #include "OutputNaming.h"
 #include "PdfCoreRender.h"
 #include "PdfPageSelection.h"
-#include "PendingOutput.h"
+#include "PendingPageOutputs.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
 #include "Utf.h"
@@ -225,8 +225,12 @@ std::wstring LongPictureName(const PdfRenderRequest& request, size_t group, size
 }  // namespace
 
 struct CPdfPageRenderer::Run {
-    explicit Run(const PdfRenderRequest& r) : request(r) {}
+    Run(const PdfRenderRequest& r, PageOutputs& o) : request(r), outputs(o) {}
     const PdfRenderRequest& request;
+    // Where the pictures go, written in full and waiting for their names: they are named
+    // together once every picture is done, so a failure, a cancel or a kill leaves nothing under
+    // a final name.
+    PageOutputs& outputs;
     // The source, held for the run: both documents read the file behind it, so a file put in
     // its place under the same name is never read.
     win32::ScopedFd source{};
@@ -236,9 +240,6 @@ struct CPdfPageRenderer::Run {
     // null when it cannot open it.
     std::unique_ptr<PdfCoreDocument> core{};
     std::vector<int> pages{};
-    // Written in full and waiting for their names: they are committed together once every
-    // picture is done, so a failure, a cancel or a kill leaves nothing under a final name.
-    std::vector<std::unique_ptr<PendingOutput>> outputs{};
     bool failed = false;
 };
 
@@ -345,13 +346,22 @@ RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
 void FreeRenderBuffer(RenderedPage* page) { delete page; }
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
-    Run run(request);
+    PendingPageOutputs outputs(request.outputFolder, request.extension);
+    if (!Draw(request, outputs)) return {};
+    int err = 0;
+    std::vector<std::wstring> paths = outputs.CommitAll(err);
+    if (paths.empty()) Fail(kSaveFailureCode, SaveFailureText(err));
+    return paths;
+}
+
+bool CPdfPageRenderer::Draw(const PdfRenderRequest& request, PageOutputs& outputs) {
+    Run run(request, outputs);
     std::unique_ptr<poppler::document> document = OpenSource(run);
     // A document locked by a user password crashes poppler when its pages are asked for; one
     // without pages would end with nothing written and no error.
     if (!document || document->is_locked() || document->pages() <= 0) {
         Fail(kFailureCode, kParseFailed);
-        return {};
+        return false;
     }
     run.document = document.get();
     try {
@@ -379,10 +389,9 @@ std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& reque
     // next one would take every page of its memory from the kernel again, which costs more
     // than drawing a text page.
     malloc_trim(0);
-    if (!run.failed && !cancel) return CommitAll(run);
-    run.outputs.clear();
+    if (!run.failed && !cancel) return true;
     if (cancel) Fail(kFailureCode, kUserExit);
-    return {};
+    return false;
 }
 
 // The document is read from its file as pages need it, as pdftoppm reads it: its bytes are not
@@ -406,21 +415,6 @@ bool CPdfPageRenderer::SourceUnchanged(const Run& run) {
            now.st_mtim.tv_sec == run.opened.st_mtim.tv_sec && now.st_mtim.tv_nsec == run.opened.st_mtim.tv_nsec;
 }
 
-std::vector<std::wstring> CPdfPageRenderer::CommitAll(Run& run) {
-    std::vector<std::wstring> paths;
-    for (const auto& output : run.outputs) {
-        if (!output->Commit()) {
-            const int err = errno;
-            for (const std::wstring& path : paths) DeleteFileW(path.c_str());
-            run.outputs.clear();
-            Fail(kSaveFailureCode, SaveFailureText(err));
-            return {};
-        }
-        paths.push_back(output->FinalPath());
-    }
-    return paths;
-}
-
 const wchar_t* CPdfPageRenderer::PageFailureText(const Run& run) {
     return run.core && run.core->PictureRefused() ? kPictureTooLarge : kRenderFailed;
 }
@@ -435,12 +429,7 @@ bool CPdfPageRenderer::Failed(Run& run, int code, const wchar_t* message) {
     return false;
 }
 
-PendingOutput* CPdfPageRenderer::BeginOutput(Run& run, const std::wstring& name) {
-    auto output = std::make_unique<PendingOutput>();
-    if (!output->Begin(run.request.outputFolder, name, run.request.extension)) return nullptr;
-    run.outputs.push_back(std::move(output));
-    return run.outputs.back().get();
-}
+std::wstring CPdfPageRenderer::BeginOutput(Run& run, const std::wstring& name) { return run.outputs.Begin(name); }
 
 bool CPdfPageRenderer::WritePages(Run& run) {
     const PdfRenderRequest& request = run.request;
@@ -454,17 +443,16 @@ bool CPdfPageRenderer::WritePages(Run& run) {
         run, run.pages, done,
         [&](const RenderedPage& page, size_t n) {
             const Gdiplus::encode::Pixels pixels = PixelsOf(page, request.dpi);
-            PendingOutput* output = BeginOutput(run, std::to_wstring(run.pages[n]));
-            if (!output) return SaveFailed(run);
+            const std::wstring path = BeginOutput(run, std::to_wstring(run.pages[n]));
+            if (path.empty()) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
             Gdiplus::encode::RowWriter writer;
-            if (writer.Begin(format, pixels, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok) {
+            if (writer.Begin(format, pixels, false, win32::PathToNative(path)) != Gdiplus::Ok) {
                 return SaveFailed(run);
             }
             if (!WriteInBands(writer, pixels, cancel)) return cancel ? false : SaveFailed(run);
             if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
-            // Every page waits for its name until the last is done: it holds no descriptor meanwhile.
-            output->Seal();
+            run.outputs.Seal();
             return true;
         },
         layout, banded);
@@ -507,18 +495,17 @@ bool CPdfPageRenderer::BandsEnded(Run& run, PdfCoreDocument::Bands drawn, bool& 
 
 bool CPdfPageRenderer::WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Format format,
                                        Gdiplus::encode::Layout layout, bool& handled) {
-    PendingOutput* output = nullptr;
     Gdiplus::encode::RowWriter writer;
     const auto drawn = DrawBanded(
         run, run.pages[n] - 1, layout, [](int64_t, int64_t) { return true; },
         [&](const RenderedPage& band, int top, int64_t height) {
             const Gdiplus::encode::Pixels pixels = PixelsOf(band, run.request.dpi);
             if (top == 0) {
-                output = BeginOutput(run, std::to_wstring(run.pages[n]));
-                if (!output) return SaveFailed(run);
+                const std::wstring path = BeginOutput(run, std::to_wstring(run.pages[n]));
+                if (path.empty()) return SaveFailed(run);
                 Gdiplus::encode::Pixels size = pixels;
                 size.height = static_cast<int>(height);
-                if (writer.Begin(format, size, false, win32::PathToNative(output->WritePath())) != Gdiplus::Ok) {
+                if (writer.Begin(format, size, false, win32::PathToNative(path)) != Gdiplus::Ok) {
                     return SaveFailed(run);
                 }
             }
@@ -527,7 +514,7 @@ bool CPdfPageRenderer::WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Form
         });
     if (!BandsEnded(run, drawn, handled) || !handled) return !handled;
     if (writer.Finish() != Gdiplus::Ok) return SaveFailed(run);
-    output->Seal();
+    run.outputs.Seal();
     return true;
 }
 
@@ -554,10 +541,10 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
     }
     size_t done = 0;
     for (size_t i = 0; i < groups.size() && !cancel; ++i) {
-        const PendingOutput* output = BeginOutput(run, LongPictureName(request, i, groups.size()));
-        if (!output) return SaveFailed(run);
-        const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], *output, done)
-                                                      : StreamDown(run, groups[i], plans[i], *output, done);
+        const std::wstring path = BeginOutput(run, LongPictureName(request, i, groups.size()));
+        if (path.empty()) return SaveFailed(run);
+        const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], path, done)
+                                                      : StreamDown(run, groups[i], plans[i], path, done);
         if (!written) return false;
     }
     return !cancel;
@@ -591,7 +578,7 @@ bool CPdfPageRenderer::EachPage(Run& run, const std::vector<int>& group, size_t&
 // Top to bottom, each page's rows go to the encoder as soon as it is drawn: only one page is
 // held, whatever the page count.
 bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan,
-                                  const PendingOutput& output, size_t& done) {
+                                  const std::wstring& writePath, size_t& done) {
     const PdfRenderRequest& request = run.request;
     Gdiplus::encode::Pixels size;
     size.width = static_cast<int>(plan.width);
@@ -600,7 +587,7 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
     Gdiplus::encode::RowWriter writer;
     // poppler draws on opaque paper and the pages cover the whole picture: it has no
     // transparency, as a check of the joined picture would find.
-    if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(output.WritePath())) !=
+    if (writer.Begin(FormatFor(request.extension), size, false, win32::PathToNative(writePath)) !=
         Gdiplus::Ok) {
         return SaveFailed(run);
     }
@@ -640,7 +627,7 @@ bool CPdfPageRenderer::StreamDown(Run& run, const std::vector<int>& group, const
 
 // Left to right every row crosses all pages: they are joined in one bitmap, then saved.
 bool CPdfPageRenderer::JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan,
-                                      const PendingOutput& output, size_t& done) {
+                                      const std::wstring& writePath, size_t& done) {
     const PdfRenderRequest& request = run.request;
     std::unique_ptr<GdiBitmap> picture;
     if (plan.width <= INT_MAX && plan.height <= INT_MAX) {
@@ -659,7 +646,7 @@ bool CPdfPageRenderer::JoinSideBySide(Run& run, const std::vector<int>& group, c
     });
     if (!drawn) return false;
     picture->SetResolution(request.dpi);
-    if (!SaveBitmapByMime(*picture, output.WritePath(), request.extension)) {
+    if (!SaveBitmapByMime(*picture, writePath, request.extension)) {
         return SaveFailed(run);
     }
     return true;

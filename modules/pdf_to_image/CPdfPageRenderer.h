@@ -18,7 +18,7 @@
 namespace poppler {
 class document;
 }
-class PendingOutput;
+class PageOutputs;
 
 struct PdfRenderRequest {
     std::wstring sourcePath;
@@ -55,6 +55,9 @@ public:
     // The source is read from its file as pages are drawn: written to while it renders, the run
     // fails; replaced under its name or removed, the file first opened is read to the end.
     std::vector<std::wstring> Render(const PdfRenderRequest& request);
+    // The pictures drawn into `outputs` (the request's folder is not used), which the caller
+    // names once this returns true; false after a failure (reported) or a cancel.
+    bool Draw(const PdfRenderRequest& request, PageOutputs& outputs);
 
     std::atomic<bool> cancel{false};
     std::function<void(double percent)> onProgress;
@@ -71,6 +74,10 @@ public:
     // A picture states a size larger than its dictionary's or than one picture may take.
     static constexpr const wchar_t* kPictureTooLarge = L"页面中的图片尺寸过大或已损坏";
     static constexpr const wchar_t* kJpegTooLarge = L"长图超出JPG尺寸上限，请改用PNG格式或较低品质";
+    static constexpr const wchar_t* kOutOfMemory = L"内存不足";
+
+    // A failed write or name: a full disk (errno) is named as such.
+    static const wchar_t* SaveFailureText(int err);
 
 private:
     struct Run;
@@ -83,14 +90,12 @@ private:
     // Page sizes from `core` when there is one (may be null), else from `document`.
     static JoinPlan PlanJoin(poppler::document* document, PdfCoreDocument* core, const std::vector<int>& group, int dpi,
                              bool horizontal);
-    std::vector<std::wstring> CommitAll(Run& run);
     bool Failed(Run& run, int code, const wchar_t* message);
     // Why a page could not be drawn.
     static const wchar_t* PageFailureText(const Run& run);
-    // A failed write or name: a full disk (errno) is named as such.
-    static const wchar_t* SaveFailureText(int err);
     bool SaveFailed(Run& run);
-    PendingOutput* BeginOutput(Run& run, const std::wstring& name);
+    // The path picture `name` is written through; empty (errno kept) when it cannot be made.
+    static std::wstring BeginOutput(Run& run, const std::wstring& name);
     bool WritePages(Run& run);
     bool WriteLongPictures(Run& run);
     // Page n of the run written band by band (`handled`), or left to be drawn whole; false on a
@@ -112,9 +117,9 @@ private:
     bool EachPage(Run& run, const std::vector<int>& group, size_t& done,
                   const std::function<bool(const RenderedPage& page, size_t n)>& use,
                   Gdiplus::encode::Layout layout = Gdiplus::encode::Layout::kBgra, const BandedPage& banded = {});
-    bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
+    bool StreamDown(Run& run, const std::vector<int>& group, const JoinPlan& plan, const std::wstring& writePath,
                     size_t& done);
-    bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const PendingOutput& output,
+    bool JoinSideBySide(Run& run, const std::vector<int>& group, const JoinPlan& plan, const std::wstring& writePath,
                         size_t& done);
     void Fail(int code, const wchar_t* message);
     void Progress(double percent);

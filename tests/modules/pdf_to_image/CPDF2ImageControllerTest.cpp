@@ -1,7 +1,6 @@
 #include "CPDF2ImageController.h"
 
 #include <gtest/gtest.h>
-#include <poppler/cpp/poppler-global.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include "BatchProgress.h"
 #include "ConvertRowLook.h"
 #include "ImageMissionSupport.h"
+#include "PendingOutput.h"
 #include "SApplication.h"
 
 namespace {
@@ -118,14 +118,18 @@ TEST_F(CPDF2ImageControllerTest, QueuedOrRunningRowsAreNotQueuedTwiceAndTheRowBu
     EXPECT_FALSE(std::filesystem::exists(m_out.path() / "done"));
 }
 
-// Holds poppler's worker inside the drawing of a page: poppler reports the page's unknown
-// operator and waits in the report until released.
+// Holds a run while its first picture's hidden file is being made (the tag of its name is asked),
+// until released: the page's worker waits for that file meanwhile.
 class DrawingGate {
 public:
-    DrawingGate() { poppler::set_debug_error_function(&DrawingGate::Report, this); }
+    DrawingGate() {
+        s_gate = this;
+        PendingOutput::SetTempTagSource(&DrawingGate::Tag);
+    }
     ~DrawingGate() {
         Release();
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        PendingOutput::SetTempTagSource(nullptr);
+        s_gate = nullptr;
     }
     bool WaitEntered() {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -138,13 +142,15 @@ public:
     }
 
 private:
-    static void Report(const std::string&, void* closure) {
-        auto* gate = static_cast<DrawingGate*>(closure);
+    static std::wstring Tag() {
+        DrawingGate* gate = s_gate;
         std::unique_lock<std::mutex> lock(gate->m_mutex);
         gate->m_entered = true;
         gate->m_cond.notify_all();
         gate->m_cond.wait(lock, [gate] { return gate->m_released; });
+        return L"gated";
     }
+    static inline DrawingGate* s_gate = nullptr;
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_entered = false;
@@ -155,7 +161,7 @@ private:
 // the page's total counts it, as the batch button (workers running) does; idle comes with the
 // render's end.
 TEST_F(CPDF2ImageControllerTest, ACancelledRowShowsItsWorkUntilItsRenderHasEnded) {
-    const std::string content = "0 0 1 rg 0 0 50 50 re f zz";
+    const std::string content = "0 0 1 rg 0 0 50 50 re f";
     ASSERT_TRUE(pdf_fixtures::WritePdf(
         m_in.path() / "held.pdf",
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

@@ -1,0 +1,49 @@
+#pragma once
+// The byte streams between the page-drawing worker (programs/pdfworker) and its driver
+// (CPdfPageWorker). Header-only: the worker includes it without linking the module.
+//
+// The worker is started as `pdfworker PARENT CAP`: PARENT is the driver's process id in decimal
+// (a worker whose parent is another process exits at once), CAP the bytes its address space may
+// take (0: no cap). Records (WorkerRecords.h) go both ways.
+//
+// To the worker, on its standard input:
+//   'J' the job, once: the strings of JobStrings, each followed by a NUL
+//   'A' the answer to an 'N': the errno of the failure as a signed 32-bit integer (0: made),
+//       then the path to write the picture through (UTF-8)
+// From the worker, on its standard output:
+//   'N' make the hidden file of the picture named so (UTF-8); the worker waits for its 'A'
+//   'S' the picture made last is complete
+//   'P' the run's progress: its percent as text
+//   'F' a failure: the renderer's code as a signed 32-bit integer, then its words (UTF-8)
+//   'M' memory ran out: an allocation met the cap (sent at most once, at once)
+//   'R' the end: 0 every picture is drawn, 1 not (always the last record)
+// A stream that ends without an 'R' record means the worker died.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "WorkerRecords.h"
+
+namespace pdfworker {
+
+constexpr char kJobRecord = 'J';
+constexpr char kAnswerRecord = 'A';
+constexpr char kBeginRecord = 'N';
+constexpr char kSealRecord = 'S';
+constexpr char kProgressRecord = 'P';
+constexpr char kFailureRecord = 'F';
+constexpr char kMemoryRecord = 'M';
+constexpr char kResultRecord = 'R';
+// Names, words and the page selection are short; a longer record means a garbled stream.
+constexpr uint32_t kMaxPayload = 16u << 20;
+
+constexpr std::string_view kToWorker = "JA";
+constexpr std::string_view kFromWorker = "NSPFMR";
+
+// The job's strings, in this order.
+enum JobField { kSource, kExtension, kLongPictureName, kDpi, kLongPicture, kJoinHorizontally, kPagesPerLongPicture,
+                kRangeText, kJobFields };
+
+}  // namespace pdfworker

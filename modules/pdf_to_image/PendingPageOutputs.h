@@ -1,0 +1,33 @@
+#pragma once
+// The pictures of one run as hidden files in their folder (PendingOutput), named together once
+// every one is complete, so a failure, a cancel or a kill leaves nothing under a final name.
+// One owner; one thread at a time.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PageOutputs.h"
+
+class PendingOutput;
+
+class PendingPageOutputs : public PageOutputs {
+public:
+    // Pictures go into `folder` (ending in a separator) with the extension `extension`.
+    PendingPageOutputs(std::wstring folder, std::wstring extension);
+    ~PendingPageOutputs() override;
+
+    std::wstring Begin(const std::wstring& name) override;
+    void Seal() override;
+
+    // Names every picture, in the order begun, and gives their final paths; after any failure
+    // (errno kept in `err`) none is named: the ones named already are removed again.
+    std::vector<std::wstring> CommitAll(int& err);
+    // Removes every hidden file.
+    void DiscardAll();
+
+private:
+    const std::wstring m_folder;
+    const std::wstring m_extension;
+    std::vector<std::unique_ptr<PendingOutput>> m_outputs;
+};

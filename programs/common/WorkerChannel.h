@@ -1,0 +1,72 @@
+#pragma once
+// The worker programs' side of their record streams (WorkerRecords.h): records go to a private
+// copy of the original standard output, requests come on standard input. Header-only.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "WorkerRecords.h"
+
+namespace workerio {
+
+// Exit status of a worker whose parent stopped reading its records.
+constexpr int kParentGone = 3;
+
+// Writes every byte to the record channel, across partial writes and interruptions.
+inline void WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put > 0) {
+            done += static_cast<size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        // Nobody reads any more (the parent is gone or gave up): stop the job right here.
+        _exit(kParentGone);
+    }
+}
+
+inline void SendRecord(int fd, char type, std::string_view payload) {
+    std::string record;
+    record.reserve(kHeaderSize + payload.size());
+    AppendRecord(record, type, payload);
+    WriteAll(fd, record);
+}
+
+// Records go to a private copy of the original standard output; fds 1 and 2 then point at
+// /dev/null, so anything a library prints cannot corrupt the stream. -1 on failure.
+inline int SetUpRecordChannel() {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return -1;
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) return -1;
+    const bool ok = ::dup2(devNull, STDOUT_FILENO) >= 0 && ::dup2(devNull, STDERR_FILENO) >= 0;
+    ::close(devNull);
+    return ok ? fd : -1;
+}
+
+// The next record of standard input, of one of `types`; `buffer` keeps what came after it. False
+// when the input ends first or holds anything else.
+inline bool ReadInputRecord(std::string& buffer, Record& record, std::string_view types, uint32_t maxPayload) {
+    char chunk[4096];
+    for (;;) {
+        size_t offset = 0;
+        const Take take = TakeRecord(buffer, offset, record, types, maxPayload);
+        if (take == Take::kRecord) {
+            buffer.erase(0, offset);
+            return true;
+        }
+        if (take == Take::kMalformed) return false;
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        buffer.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+}  // namespace workerio

@@ -1,0 +1,29 @@
+#include "RemotePageOutputs.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "PdfWorkerProtocol.h"
+#include "Utf.h"
+#include "WorkerChannel.h"
+
+std::wstring RemotePageOutputs::Begin(const std::wstring& name) {
+    workerio::SendRecord(m_channel, pdfworker::kBeginRecord, win32::EncodeUtf8(name));
+    workerio::Record answer;
+    constexpr char kTypes[] = {pdfworker::kAnswerRecord};
+    int err = 0;
+    // A driver that answers anything else is not one to write for.
+    if (!workerio::ReadInputRecord(m_input, answer, std::string_view(kTypes, 1), pdfworker::kMaxPayload) ||
+        !workerio::ReadInt32(answer.payload, err)) {
+        std::_Exit(workerio::kParentGone);
+    }
+    const std::string path = answer.payload.substr(4);
+    if (err != 0 || path.empty()) {
+        errno = err != 0 ? err : EIO;
+        return std::wstring();
+    }
+    return win32::DecodeUtf8(path);
+}
+
+void RemotePageOutputs::Seal() { workerio::SendRecord(m_channel, pdfworker::kSealRecord, std::string_view()); }
