@@ -1,0 +1,281 @@
+#include "CPdfPageWorker.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GsTestSupport.h"
+#include "PdfFixtures.h"
+#include "PdfImageFixtures.h"
+#include "PendingOutput.h"
+#include "ProcessTable.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gs_test::Wide;
+using testing_support::TempDir;
+
+struct Error {
+    int code;
+    std::wstring message;
+    bool operator==(const Error& o) const { return code == o.code && message == o.message; }
+};
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// This process's page workers now.
+std::vector<pid_t> Workers() {
+    std::vector<pid_t> workers;
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(pid);
+        if (stat && stat->parent == ::getpid() && stat->name == "pdfworker" && stat->state != 'Z') workers.push_back(pid);
+    }
+    return workers;
+}
+
+// `bytes` deflated once more.
+std::string DeflatedAgain(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  bytes.size(), 9) != Z_OK) {
+        return std::string();
+    }
+    out.resize(size);
+    return out;
+}
+
+// `rows` blank rows of `rowBytes` bytes deflated, a row at a time.
+std::string DeflatedBlankRows(size_t rowBytes, size_t rows) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return std::string();
+    const std::string row(rowBytes, '\0');
+    std::string out;
+    char chunk[65536];
+    for (size_t r = 0; r <= rows; ++r) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = r < rows ? static_cast<uInt>(row.size()) : 0;
+        const int flush = r < rows ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            deflate(&z, flush);
+            out.append(chunk, sizeof chunk - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// One 200 x 200 pt page holding a valid 60000 x 60000 one-bit picture, its rows deflated twice
+// (a file of about 1.5 KB): poppler reads it row by row, so drawing it takes pdftoppm about 16 s
+// in one single drawing step of the page.
+bool MakeLongDrawingPdf(const fs::path& file) {
+    constexpr int kSide = 60000;
+    const std::string data = DeflatedAgain(DeflatedBlankRows(kSide / 8, kSide));
+    if (data.empty()) return false;
+    return pdf_image_test::MakePicturePagePdf(
+        file, 200, 200, "q 200 0 0 200 0 0 cm /I Do Q",
+        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kSide) + " /Height " + std::to_string(kSide) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode /FlateDecode] /Length " +
+            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+}
+
+class CPdfPageWorkerTest : public ::testing::Test {
+protected:
+    CPdfPageWorkerTest() {
+        out = m_dir.path() / "out";
+        fs::create_directories(out);
+        worker.onError = [this](int code, std::wstring message, std::wstring) { errors.push_back({code, message}); };
+    }
+    ~CPdfPageWorkerTest() override {
+        CPdfPageWorker::SetMemoryCap(0);
+        CPdfPageWorker::SetWorkerPath(win32::DecodeUtf8(PELLORA_PDFWORKER_PATH));
+    }
+
+    fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
+
+    PdfRenderRequest Request(const fs::path& pdf, const std::wstring& extension, int dpi = 72) const {
+        PdfRenderRequest r;
+        r.sourcePath = Wide(pdf);
+        r.extension = extension;
+        r.outputFolder = Wide(out) + L"/";
+        r.dpi = dpi;
+        r.rangeText = L"1-";
+        return r;
+    }
+
+    // Renders `request` on a thread of its own; `stop` is called once the worker is seen, with its
+    // process id, and the render is awaited after it returns.
+    std::vector<std::wstring> RenderStoppedBy(const PdfRenderRequest& request, const std::function<void(pid_t)>& stop) {
+        std::vector<std::wstring> files;
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            files = worker.Render(request);
+            ended = true;
+        });
+        pid_t seen = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && seen == 0 && std::chrono::steady_clock::now() < deadline) {
+            const std::vector<pid_t> workers = Workers();
+            if (!workers.empty()) seen = workers.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NE(seen, 0) << "no worker was seen";
+        if (seen != 0) stop(seen);
+        run.join();
+        return files;
+    }
+
+    TempDir m_dir;
+    fs::path out;
+    CPdfPageWorker worker;
+    std::vector<Error> errors;
+};
+
+// The worker writes what the renderer in this process writes, byte for byte, under the same
+// names, in every format and for long pictures either way; its progress reaches the end.
+TEST_F(CPdfPageWorkerTest, DrawsWhatTheRendererDrawsUnderTheSameNames) {
+    ASSERT_TRUE(pdf_image_test::MakeSizedPdf(Pdf("three.pdf"), {{200, 100}, {150, 300.5}, {72, 72}}));
+    const struct {
+        const wchar_t* extension;
+        bool longPicture;
+        bool horizontally;
+        int dpi;
+    } kCases[] = {{L"jpg", false, false, 72}, {L"png", false, false, 96}, {L"bmp", false, false, 50},
+                  {L"png", true, false, 72},  {L"jpg", true, true, 72}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.extension) + (c.longPicture ? (c.horizontally ? " across" : " down") : ""));
+        const fs::path mine = m_dir.path() / "in-process";
+        fs::remove_all(mine);
+        fs::remove_all(out);
+        fs::create_directories(mine);
+        fs::create_directories(out);
+        PdfRenderRequest request = Request(Pdf("three.pdf"), c.extension, c.dpi);
+        request.longPicture = c.longPicture;
+        request.joinHorizontally = c.horizontally;
+        request.longPictureName = L"joined";
+        std::vector<double> progress;
+        worker.onProgress = [&](double percent) { progress.push_back(percent); };
+        const std::vector<std::wstring> drawn = worker.Render(request);
+        CPdfPageRenderer renderer;
+        request.outputFolder = Wide(mine) + L"/";
+        const std::vector<std::wstring> expected = renderer.Render(request);
+        EXPECT_TRUE(errors.empty());
+        ASSERT_EQ(drawn.size(), expected.size());
+        ASSERT_EQ(NamesIn(out), NamesIn(mine));
+        for (const std::string& name : NamesIn(out)) EXPECT_EQ(Bytes(out / name), Bytes(mine / name)) << name;
+        ASSERT_FALSE(progress.empty());
+        EXPECT_DOUBLE_EQ(progress.back(), 100.0);
+    }
+}
+
+// A page whose one picture takes a decoder many seconds: a stop ends the worker where it is, the
+// run ends as stopped with nothing left, and no worker stays.
+TEST_F(CPdfPageWorkerTest, AStopEndsTheWorkerInsideAPagesLongestStep) {
+    ASSERT_TRUE(MakeLongDrawingPdf(Pdf("long.pdf")));
+    std::chrono::steady_clock::time_point stopped;
+    const std::vector<std::wstring> files = RenderStoppedBy(Request(Pdf("long.pdf"), L"png"), [&](pid_t) {
+        // Well inside the picture's drawing.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        stopped = std::chrono::steady_clock::now();
+        worker.cancel = true;
+    });
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+    EXPECT_TRUE(NamesIn(out).empty());
+    EXPECT_TRUE(Workers().empty());
+    // A guard, not a measure: drawn to its end, the picture takes over ten seconds.
+    EXPECT_LT(after, 5.0);
+}
+
+// A worker that ends from outside (a crash, a kill) fails the run as a page that could not be
+// drawn; one that meets its memory cap fails it as out of memory. Neither leaves a file.
+TEST_F(CPdfPageWorkerTest, AWorkerThatDiesOrMeetsItsCapFailsTheRunWithTheReason) {
+    ASSERT_TRUE(MakeLongDrawingPdf(Pdf("long.pdf")));
+    EXPECT_TRUE(RenderStoppedBy(Request(Pdf("long.pdf"), L"png"), [](pid_t pid) { ::kill(pid, SIGKILL); }).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"渲染PDF页面失败"}}));
+    EXPECT_TRUE(NamesIn(out).empty());
+
+    // A 3000 pt square page at 400 % is a bitmap of about 830 MB.
+    errors.clear();
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("large.pdf"), 1, 3000, 3000));
+    CPdfPageWorker::SetMemoryCap(uint64_t{300} << 20);
+    EXPECT_TRUE(worker.Render(Request(Pdf("large.pdf"), L"png", 400)).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"内存不足"}}));
+    EXPECT_TRUE(NamesIn(out).empty());
+    EXPECT_TRUE(Workers().empty());
+}
+
+// A cancel set before the run starts no worker.
+TEST_F(CPdfPageWorkerTest, ACancelBeforeTheRunStartsNoWorker) {
+    CPdfPageWorker::SetWorkerPath(L"/nonexistent/pdfworker");
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    worker.cancel = true;
+    EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+}
+
+// Hidden files made so far: each asks the tag of its name.
+std::atomic<int> g_made{0};
+std::wstring CountedTag() { return L"made" + std::to_wstring(++g_made); }
+
+// A worker that a crafted picture took over can ask for anything: a picture named outside its
+// folder, one name twice, or bytes that are no record get nothing made and fail the run.
+TEST_F(CPdfPageWorkerTest, AWorkerAskingForAnythingButItsPicturesGetsNothingMade) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    const struct {
+        const char* name;
+        const char* records;  // printf's format of what the stand-in worker writes
+        int made;             // hidden files the driver made for it
+    } kCases[] = {
+        {"a path", "N\\011\\000\\000\\000../escape", 0},
+        {"a name twice", "N\\001\\000\\000\\0001N\\001\\000\\000\\0001", 1},
+        {"another name", "N\\006\\000\\000\\000escape", 0},
+        {"no record", "X\\000\\000\\000\\000", 0},
+    };
+    PendingOutput::SetTempTagSource(&CountedTag);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        g_made = 0;
+        const fs::path script = m_dir.path() / "stand-in";
+        std::ofstream(script) << "#!/bin/sh\nprintf '" << c.records << "'\nexec sleep 10\n";
+        fs::permissions(script, fs::perms::owner_all);
+        CPdfPageWorker::SetWorkerPath(Wide(script));
+        EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, L"渲染PDF页面失败"}}));
+        EXPECT_TRUE(NamesIn(out).empty());
+        EXPECT_EQ(NamesIn(m_dir.path()), (std::vector<std::string>{"one.pdf", "out", "stand-in"}));
+        EXPECT_EQ(g_made, c.made);
+    }
+    PendingOutput::SetTempTagSource(nullptr);
+}
+
+}  // namespace
