@@ -1,7 +1,7 @@
 #include "WorkerProgramPath.h"
 
-#include "PathParts.h"
-#include "SystemInfo.h"
+#include "ExecutableFolder.h"
+#include "Utf.h"
 
 void WorkerProgramPath::Set(const std::wstring& path) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -13,7 +13,7 @@ std::wstring WorkerProgramPath::Get() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_path.empty()) return m_path;
     }
-    std::wstring exe;
-    if (!GetProgramFilePath(exe)) return m_name;
-    return GetDirOfPathStd(exe) + m_name;
+    const std::string folder = win32::ExecutableFolder();
+    if (folder.empty()) return m_name;
+    return win32::PathFromNative(folder) + m_name;
 }

@@ -1,13 +1,13 @@
 // BENCHMARK (not a test; ctest does not run it): PDF pages to pictures beside pdftoppm.
 //
-// 1. A long picture of 40 A4 pages at 96 dpi: the peak memory of a process that renders it with
-//    CPdfPageRenderer beside `pdftoppm` rendering the same pages one by one, and the size of the
-//    joined bitmap. It runs first, from a process that has rendered nothing yet.
+// 1. A long picture of 40 A4 pages at 96 dpi: the peak memory of pdf_to_image_driver and its page
+//    worker that render it, added, beside `pdftoppm` rendering the same pages one by one, and the
+//    size of the joined bitmap.
 // 2. Each document at 192 dpi to JPEG (quality 75), PNG and BMP, one picture per page, as the
 //    PDF-to-image page writes them, beside `pdftoppm -r 192` with the same format (`-jpeg
 //    -jpegopt quality=75`, `-png`; BMP beside pdftoppm's raw PPM, the nearest it writes). Both
-//    run as processes of their own (pdf_to_image_driver for ours, which links only the
-//    renderer), in turn each repeat: the best wall and CPU time of each, the median of the
+//    run as processes of their own (pdf_to_image_driver for ours, which has the page worker draw
+//    the pages, as the program has them drawn: its CPU counts the worker's), in turn each repeat: the best wall and CPU time of each, the median of the
 //    ratios pair by pair (also of our rendering alone, without the driver's start-up: "in-w",
 //    "in-cpu"), the peak memory of each beside the largest page bitmap (three bytes a pixel),
 //    and the output size ratio.
@@ -83,20 +83,6 @@ std::string LoadAverage() {
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-// The document rendered as the PDF-to-image mission renders it, into `out`.
-bool Ours(const fs::path& pdf, const fs::path& out, const std::wstring& extension, int dpi, bool longPicture = false) {
-    PdfRenderRequest request;
-    request.sourcePath = win32::DecodeUtf8(pdf.string());
-    request.extension = extension;
-    request.outputFolder = win32::DecodeUtf8(out.string()) + L"/";
-    request.dpi = dpi;
-    request.longPicture = longPicture;
-    request.longPictureName = L"long";
-    request.rangeText = L"1-";
-    CPdfPageRenderer renderer;
-    return !renderer.Render(request).empty();
 }
 
 std::vector<std::string> PdftoppmArgs(const fs::path& pdf, const fs::path& out, const std::string& format, int dpi) {
@@ -458,16 +444,22 @@ int main(int argc, char** argv) {
     // 40 A4 pages at 96 dpi (794 x 1123 pixels each) joined top to bottom.
     const fs::path a4 = dir / "a4-40p.pdf";
     if (!pdf_image_test::MakeUniformPdf(a4, 40, 595, 842)) return 1;
-    // The memory run from a child that has rendered nothing yet.
-    const double oursPeak = PeakMiB([&] {
-        Clear(dir / "long");
-        return Ours(a4, dir / "long", L"png", 96, true);
-    });
+    // The driver and its worker: the peak of each, from the driver's own count.
+    Clear(dir / "long");
+    const fs::path longFigures = dir / "long-figures.txt";
+    double unusedWall = 0, unusedCpu = 0, driverKiB = 0, workerKiB = 0;
+    const bool joined = bench::RunChild({PELLORA_PDF2IMAGE_DRIVER, "--long-picture", "png", "96", a4.string(),
+                                         (dir / "long").string(), longFigures.string()},
+                                        true)
+                            .Succeeded();
+    std::ifstream(longFigures) >> unusedWall >> unusedCpu >> driverKiB >> workerKiB;
+    const double oursPeak = joined ? (driverKiB + workerKiB) / 1024.0 : -1;
     Clear(dir / "pages");
     const double theirPeak =
         PeakMiB({}, {"pdftoppm", "-r", "96", "-png", a4.string(), (dir / "pages" / "p").string()});
     const double joinedMiB = 794.0 * 1123.0 * 40 * 4 / (1024 * 1024);
-    std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB, pdftoppm (pages one by one) %.1f MiB, "
+    std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB (driver and worker), pdftoppm (pages one by "
+                "one) %.1f MiB, "
                 "joined bitmap %.1f MiB\n",
                 oursPeak, theirPeak, joinedMiB);
     // What each process holds before it renders anything: both are given a file that is not there.

@@ -1,8 +1,10 @@
-// Renders one PDF as the PDF-to-image mission renders it, one picture a page, into a folder.
-// Not shipped: the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only
-// the renderer and what it needs, so its start-up is the renderer's, not the whole program's.
+// Renders one PDF as the PDF-to-image mission renders it, one picture a page, into a folder: the
+// pages are drawn by the page worker of the build, as the program has them drawn. Not shipped:
+// the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only the worker's
+// driver and what it needs, so its start-up is the driver's, not the whole program's.
 // It runs under the program's allocator setting, as the program sets it.
-// Usage: pdf_to_image_driver [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
+// Usage: pdf_to_image_driver [--long-picture] [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER
+//        [FIGURES-FILE]
 // The caller empties the folder, as for pdftoppm. The figures file gets the wall and CPU seconds
 // of the rendering alone, without the process's start-up. With --cancel-after the render is
 // cancelled that long after it starts, as a stop from the page would, and the driver prints
@@ -20,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "CPdfPageRenderer.h"
+#include "CPdfPageWorker.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
 
@@ -28,8 +30,18 @@ namespace {
 
 double CpuSeconds() {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        getrusage(who, &usage);
+        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+long PeakKiB(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
 }
 
 long ResidentMiB() {
@@ -45,13 +57,19 @@ int main(int argc, char** argv) {
     UseProgramAllocator();
     const char* const program = argv[0];
     double cancelAfter = -1;
+    const bool longPicture = argc > 1 && std::string(argv[1]) == "--long-picture";
+    if (longPicture) {
+        --argc;
+        ++argv;
+    }
     if (argc > 2 && std::string(argv[1]) == "--cancel-after") {
         cancelAfter = std::atof(argv[2]);
         argc -= 2;
         argv += 2;
     }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]\n",
+        std::fprintf(stderr, "usage: %s [--long-picture] [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf OUT-FOLDER "
+                     "[FIGURES-FILE]\n",
                      program);
         return 2;
     }
@@ -62,9 +80,12 @@ int main(int argc, char** argv) {
     request.sourcePath = win32::DecodeUtf8(argv[3]);
     request.outputFolder = win32::DecodeUtf8(argv[4]) + L"/";
     request.rangeText = L"1-";
+    request.longPicture = longPicture;
+    request.longPictureName = L"long";
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
-    CPdfPageRenderer renderer;
+    CPdfPageWorker::SetWorkerPath(win32::DecodeUtf8(PELLORA_PDFWORKER_PATH));
+    CPdfPageWorker renderer;
     std::atomic<bool> ended{false};
     std::chrono::steady_clock::time_point cancelled{};
     std::thread canceller;
@@ -88,6 +109,9 @@ int main(int argc, char** argv) {
         }
     }
     const double wall = std::chrono::duration<double>(returned - start).count();
-    if (argc == 6) std::ofstream(argv[5]) << wall << " " << CpuSeconds() - cpu << "\n";
+    if (argc == 6) {
+        std::ofstream(argv[5]) << wall << " " << CpuSeconds() - cpu << " " << PeakKiB(RUSAGE_SELF) << " "
+                               << PeakKiB(RUSAGE_CHILDREN) << "\n";
+    }
     return done ? 0 : 1;
 }

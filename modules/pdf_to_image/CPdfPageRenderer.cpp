@@ -419,8 +419,6 @@ const wchar_t* CPdfPageRenderer::PageFailureText(const Run& run) {
     return run.core && run.core->PictureRefused() ? kPictureTooLarge : kRenderFailed;
 }
 
-const wchar_t* CPdfPageRenderer::SaveFailureText(int err) { return IsDiskFullError(err) ? kDiskFull : kSaveFailed; }
-
 bool CPdfPageRenderer::SaveFailed(Run& run) { return Failed(run, kSaveFailureCode, SaveFailureText(errno)); }
 
 bool CPdfPageRenderer::Failed(Run& run, int code, const wchar_t* message) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileErrno.h"
 #include "GdiPlusEncode.h"
 #include "PdfCoreRender.h"
 
@@ -77,7 +78,7 @@ public:
     static constexpr const wchar_t* kOutOfMemory = L"内存不足";
 
     // A failed write or name: a full disk (errno) is named as such.
-    static const wchar_t* SaveFailureText(int err);
+    static const wchar_t* SaveFailureText(int err) { return IsDiskFullError(err) ? kDiskFull : kSaveFailed; }
 
 private:
     struct Run;
