@@ -23,7 +23,9 @@
 
 #include "ChildProgram.h"
 #include "ListFileLine.h"
+#include "LongDrawingPdf.h"
 #include "PdfObjects.h"
+#include "ProcessTable.h"
 #include "ProgramUnderTest.h"
 #include "ScopedFd.h"
 #include "TestOutput.h"
@@ -223,6 +225,68 @@ TEST_F(ProgramSignalGuiTest, SigtermInTheMiddleOfABatchClosesCleanly) {
     ASSERT_NO_FATAL_FAILURE(StartProgram(true, main));
     ASSERT_NO_FATAL_FAILURE(RunBatchUntilHiddenFiles(*main));
     EndWithSignal(SIGTERM);
+}
+
+// CPU seconds process `pid` has run; -1 once it has gone.
+double CpuSecondsOf(pid_t pid) {
+    const std::optional<std::string> line = testing_support::ReadProcessFile(pid, "stat");
+    const size_t close = line ? line->rfind(')') : std::string::npos;
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line->substr(close + 2));
+    std::string field;
+    // utime and stime are the 12th and 13th fields after the name.
+    unsigned long long ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) ticks += std::stoull(field);
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The page workers of process `pid`.
+std::vector<pid_t> PageWorkersOf(pid_t pid) {
+    std::vector<pid_t> workers;
+    for (const pid_t child : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(child);
+        if (stat && stat->parent == pid && stat->name == "pdfworker" && stat->state != 'Z') workers.push_back(child);
+    }
+    return workers;
+}
+
+// A page whose one picture takes its decoder over ten seconds: the batch's stop and an end
+// signal each end it inside that step, the worker with it, and leave nothing.
+TEST_F(ProgramSignalGuiTest, TheStopAndAnEndSignalEndAPageInsideItsLongestStep) {
+    const std::string pdf = testing_support::LongDrawingPdf();
+    ASSERT_FALSE(pdf.empty());
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "the batch's stop" : "SIGTERM");
+        std::optional<Window> main;
+        ASSERT_NO_FATAL_FAILURE(StartWithSource("pdf2image", m_data.WriteFile("in/long.pdf", pdf), main));
+        ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 9));
+        pid_t worker = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::vector<pid_t> workers = PageWorkersOf(m_pid);
+                worker = workers.empty() ? 0 : workers.front();
+                return worker != 0 && CpuSecondsOf(worker) >= 1.0;
+            },
+            60))
+            << "no worker came to draw the page: " << Log();
+        const pid_t program = m_pid;
+        const auto asked = std::chrono::steady_clock::now();
+        if (stop) {
+            ClickAt(m_display, *main, kStartX, kStartY);
+            ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 60)) << Log();
+        } else {
+            ASSERT_EQ(::kill(program, SIGTERM), 0);
+            ASSERT_TRUE(WaitExit(60).has_value()) << "the program did not end";
+        }
+        // A guard, not a measure: the page's drawing alone takes over ten seconds.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 8.0);
+        EXPECT_TRUE(WaitFor([&] { return CpuSecondsOf(worker) < 0; }, 10)) << "the worker stays";
+        EXPECT_TRUE(HiddenFiles().empty());
+        if (stop) EndWithSignal(SIGTERM);
+        ExpectNothingLeftBy(program);
+    }
 }
 
 TEST_F(ProgramSignalGuiTest, SighupOverTheCloseConfirmationClosesWithoutAsking) {

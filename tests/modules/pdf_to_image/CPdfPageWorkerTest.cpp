@@ -1,7 +1,6 @@
 #include "CPdfPageWorker.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "GsTestSupport.h"
+#include "LongDrawingPdf.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
 #include "PendingOutput.h"
@@ -58,52 +58,10 @@ std::vector<pid_t> Workers() {
     return workers;
 }
 
-// `bytes` deflated once more.
-std::string DeflatedAgain(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                  bytes.size(), 9) != Z_OK) {
-        return std::string();
-    }
-    out.resize(size);
-    return out;
-}
-
-// `rows` blank rows of `rowBytes` bytes deflated, a row at a time.
-std::string DeflatedBlankRows(size_t rowBytes, size_t rows) {
-    z_stream z{};
-    if (deflateInit(&z, 9) != Z_OK) return std::string();
-    const std::string row(rowBytes, '\0');
-    std::string out;
-    char chunk[65536];
-    for (size_t r = 0; r <= rows; ++r) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-        z.avail_in = r < rows ? static_cast<uInt>(row.size()) : 0;
-        const int flush = r < rows ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(chunk);
-            z.avail_out = sizeof chunk;
-            deflate(&z, flush);
-            out.append(chunk, sizeof chunk - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return out;
-}
-
-// One 200 x 200 pt page holding a valid 60000 x 60000 one-bit picture, its rows deflated twice
-// (a file of about 1.5 KB): poppler reads it row by row, so drawing it takes pdftoppm about 16 s
-// in one single drawing step of the page.
 bool MakeLongDrawingPdf(const fs::path& file) {
-    constexpr int kSide = 60000;
-    const std::string data = DeflatedAgain(DeflatedBlankRows(kSide / 8, kSide));
-    if (data.empty()) return false;
-    return pdf_image_test::MakePicturePagePdf(
-        file, 200, 200, "q 200 0 0 200 0 0 cm /I Do Q",
-        "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kSide) + " /Height " + std::to_string(kSide) +
-            " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter [/FlateDecode /FlateDecode] /Length " +
-            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    const std::string pdf = testing_support::LongDrawingPdf();
+    std::ofstream(file, std::ios::binary) << pdf;
+    return !pdf.empty() && fs::file_size(file) == pdf.size();
 }
 
 class CPdfPageWorkerTest : public ::testing::Test {
