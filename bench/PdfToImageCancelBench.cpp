@@ -1,8 +1,9 @@
 // How soon a stop ends a PDF-to-images render, and what memory it gives back: each document is
 // rendered once whole (timed), then again and stopped at several moments of that time, as the
-// page's stop sets the renderer's cancel. Per document it prints the longest time from a stop
-// to the render's return and the resident memory given back by then (held at the stop minus
-// held after it); the last line is "worst <seconds> s", the longest over all documents.
+// page's stop sets the cancel of the page worker's driver. Per document it prints the longest
+// time from a stop to the render's return and the resident memory given back by then (this
+// process's and its worker's at the stop, minus this process's after it); the last line is
+// "worst <seconds> s", the longest over all documents.
 // Run: build/bench/pdf_to_image_cancel_bench [--scale 400] [--format jpg|png|bmp] file.pdf...
 
 #include <unistd.h>
@@ -18,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "CPdfPageRenderer.h"
+#include "CPdfPageWorker.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
 
@@ -27,11 +28,26 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double ResidentMiB() {
+double ResidentMiB(const std::string& process = "self") {
     long pages = 0;
     long resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
+    std::ifstream("/proc/" + process + "/statm") >> pages >> resident;
     return static_cast<double>(resident) * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// What this process and its page workers hold.
+double ResidentWithWorkersMiB() {
+    double held = ResidentMiB();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(pdfworker)") == std::string::npos) continue;
+        if (std::atol(stat.c_str() + close + 4) == static_cast<long>(getpid())) held += ResidentMiB(pid);
+    }
+    return held;
 }
 
 struct Stop {
@@ -53,7 +69,7 @@ Stop Render(const fs::path& pdf, const std::string& format, int dpi, const fs::p
     request.outputFolder = win32::DecodeUtf8(out.string()) + L"/";
     request.dpi = dpi;
     request.rangeText = L"1-";
-    CPdfPageRenderer renderer;
+    CPdfPageWorker renderer;
     Stop stop;
     stop.at = stopAt;
     std::atomic<bool> ended{false};
@@ -65,7 +81,7 @@ Stop Render(const fs::path& pdf, const std::string& format, int dpi, const fs::p
             const auto due = start + std::chrono::duration<double>(stopAt);
             while (!ended && Clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (ended) return;
-            stop.heldMiB = ResidentMiB();
+            stop.heldMiB = ResidentWithWorkersMiB();
             stoppedAt = Clock::now();
             renderer.cancel = true;
         });
@@ -87,6 +103,7 @@ Stop Render(const fs::path& pdf, const std::string& format, int dpi, const fs::p
 
 int main(int argc, char** argv) {
     UseProgramAllocator();
+    CPdfPageWorker::SetWorkerPath(win32::DecodeUtf8(PELLORA_PDFWORKER_PATH));
     int scale = 400;
     std::string format = "jpg";
     std::vector<fs::path> pdfs;
