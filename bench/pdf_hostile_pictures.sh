@@ -1,0 +1,120 @@
+#!/bin/sh
+# PDFs whose pictures state more than they hold, reached by every path a page draws a picture
+# through, each rendered by pdf_to_image_driver (or by pdftoppm with "pdftoppm" as the second
+# argument): its exit status, wall seconds, the peak resident memory of the process and its
+# children, and the pictures written. Each should fail at once, in well under 20 s and 500 MB.
+# Usage: bench/pdf_hostile_pictures.sh BUILD-DIR [ours|pdftoppm] [TIMEOUT]
+set -eu
+build=$1 side_run=${2:-ours} limit=${3:-60}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+/usr/bin/convert -size 40x30 -seed 3 plasma: "$out/plasma.jp2"
+/usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace none "$out/mask.jpg"
+/usr/bin/python3 - "$out" <<'EOF'
+import struct, sys
+out = sys.argv[1]
+huge = 60000
+be32 = lambda v: struct.pack('>I', v)
+
+def stating_jpx(jpx, side):
+    jpx = bytearray(jpx)
+    siz = jpx.find(b'\xff\x51')
+    for field in (6, 10, 22, 26):  # Xsiz, Ysiz, XTsiz, YTsiz: one tile of side x side
+        struct.pack_into('>I', jpx, siz + field, side)
+    ihdr = jpx.find(b'ihdr')
+    if ihdr >= 0:
+        struct.pack_into('>II', jpx, ihdr + 4, side, side)
+    return bytes(jpx)
+
+def codestream(w, h, comps, tw, th):
+    siz = b'\xff\x4f\xff\x51' + struct.pack('>HH', 38 + 3 * comps, 0) + be32(w) + be32(h) + be32(0) + be32(0)
+    siz += be32(tw) + be32(th) + be32(0) + be32(0) + struct.pack('>H', comps) + b'\x07\x01\x01' * comps
+    return siz + b'\xff\xd9'
+
+def segment(number, kind, page, data):
+    return be32(number) + bytes([kind, 0, page]) + be32(len(data)) + data
+
+def patterns(number, page, gray_max, side):
+    return segment(number, 16, page, b'\x01' + bytes([side, side]) + be32(gray_max) + b'\0' * 16)
+
+def stream(data, entries=b''):
+    return b'<< ' + entries + b' /Length %d >>\nstream\n' % len(data) + data + b'\nendstream'
+
+def picture(w, h, entries, data):
+    return stream(data, b'/Type /XObject /Subtype /Image /Width %d /Height %d ' % (w, h) + entries)
+
+def form(resources, content, extra=b''):
+    return stream(content, b'/Type /XObject /Subtype /Form /BBox [0 0 40 40] ' + extra + b' /Resources << ' + resources + b' >>')
+
+def write(name, resources, content, pic, more=()):
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources + b' >> /Contents 4 0 R >>',
+               stream(content), pic] + list(more)
+    pdf = bytearray(b'%PDF-1.5\n')
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(pdf))
+        pdf += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+    xref = len(pdf)
+    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    for o in offsets:
+        pdf += b'%010d 00000 n \n' % o
+    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    open('%s/%s.pdf' % (out, name), 'wb').write(pdf)
+
+jp2 = stating_jpx(open(out + '/plasma.jp2', 'rb').read(), huge)
+jpx = b'/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode'
+rgb = b'/ColorSpace /DeviceRGB /BitsPerComponent 8'
+draw = b'q 40 0 0 30 0 0 cm /I Do Q'
+xobject = b'/XObject << /I 5 0 R >>'
+tiling = stream(draw, b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 30] /XStep 40 /YStep 30 '
+                      b'/Resources << ' + xobject + b' >>')
+fill = b'/Pattern cs /P0 scn 0 0 40 40 re f'
+deep = [form(b'/XObject << /F %d 0 R >>' % (7 + i), b'/F Do') if i < 9 else form(xobject, draw) for i in range(10)]
+paths = {
+    'page': (xobject, draw, []),
+    'tiling-pattern': (b'/Pattern << /P0 6 0 R >>', fill, [tiling]),
+    'pattern-in-form': (b'/XObject << /F 7 0 R >>', b'/F Do', [tiling, form(b'/Pattern << /P0 6 0 R >>', fill)]),
+    'type3-glyph': (b'/Font << /T0 6 0 R >>', b'BT /T0 40 Tf (a) Tj ET',
+                    [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] '
+                     b'/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 '
+                     b'/LastChar 97 /Widths [40] /Resources << ' + xobject + b' >> >>',
+                     stream(b'40 0 d0 40 0 0 30 0 0 cm /I Do')]),
+    'soft-mask-group': (b'/ExtGState << /G0 6 0 R >>', b'/G0 gs 0 0 1 rg 0 0 40 40 re f',
+                        [b'<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >>',
+                         form(xobject, draw, b'/Group << /S /Transparency /CS /DeviceRGB >>')]),
+    'ten-forms-deep': (b'/XObject << /F 6 0 R >>', b'/F Do', deep),
+}
+for name, (resources, content, more) in paths.items():
+    write('jpx-' + name, resources, content, picture(40, 30, jpx, jp2), more)
+write('jpx-inline', b'', b'q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n' + jp2 + b'\nEI Q',
+      b'<< >>')
+write('jpx-170-components', xobject, draw, picture(2000, 1500, jpx, codestream(2000, 1500, 170, 2000, 1500)))
+write('jpx-62500-tiles', xobject, draw, picture(2000, 1500, jpx, codestream(2000, 1500, 3, 8, 6)))
+jbig2 = b'/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode'
+page = be32(40) + be32(30) + be32(0) + be32(0) + b'\0\0\0'
+write('jbig2-patterns', xobject, draw,
+      picture(40, 30, jbig2, segment(0, 48, 1, page) + patterns(1, 1, 0x3ffff, 255) + segment(2, 49, 1, b'')))
+write('jbig2-global-patterns', xobject, draw,
+      picture(40, 30, jbig2 + b' /DecodeParms << /JBIG2Globals 6 0 R >>', segment(2, 48, 1, page) + segment(3, 49, 1, b'')),
+      [stream(patterns(1, 0, 0x3ffff, 255))])
+mask = bytearray(open(out + '/mask.jpg', 'rb').read())
+frame = mask.find(b'\xff\xc0')
+struct.pack_into('>HH', mask, frame + 5, 65500, 65500)
+write('soft-mask-jpeg', xobject, draw, picture(40, 30, rgb + b' /SMask 6 0 R', b'\x80' * (40 * 30 * 3)),
+      [picture(40, 30, b'/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode', bytes(mask))])
+EOF
+echo "$side_run, each bounded by $limit s; load $(cut -d' ' -f1-3 /proc/loadavg)"
+for pdf in "$out"/*.pdf; do
+    name=$(basename "$pdf" .pdf)
+    rm -rf "$out/pages"
+    mkdir "$out/pages"
+    if [ "$side_run" = pdftoppm ]; then
+        set -- timeout -s KILL "$limit" pdftoppm -r 72 -png "$pdf" "$out/pages/p"
+    else
+        set -- timeout -s KILL "$limit" "$build/bench/pdf_to_image_driver" png 72 "$pdf" "$out/pages"
+    fi
+    status=0
+    /usr/bin/time -o "$out/time" -f "%e s wall, %M KiB peak resident" "$@" 2>/dev/null || status=$?
+    echo "$name: exit $status, $(tail -1 "$out/time"), $(ls "$out/pages" | wc -l) pictures written"
+done
