@@ -349,13 +349,17 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
     for (const bool states : {false, true}) {
         const std::string data = states ? StatingJpx(jp2, kHuge) : jp2;
         ASSERT_FALSE(data.empty());
-        for (const auto& path : kPaths) {
-            const std::string name = std::string(path.name) + (states ? "-states-more" : "");
-            SCOPED_TRACE(name);
-            std::string error;
-            const fs::path pdf =
-                PathPdf(m_dir.path() / (name + ".pdf"), path.resources, path.content, Picture(40, 30, jpx, data), path.more);
-            EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+        // With no colour space named, the page asks the picture its colours before drawing it.
+        for (const std::string& dict : {jpx, std::string("/BitsPerComponent 8 /Filter /JPXDecode")}) {
+            for (const auto& path : kPaths) {
+                const std::string name = std::string(path.name) + (dict == jpx ? "" : "-no-colours") +
+                                         (states ? "-states-more" : "");
+                SCOPED_TRACE(name);
+                std::string error;
+                const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), path.resources, path.content,
+                                             Picture(40, 30, dict, data), path.more);
+                EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+            }
         }
         // Inline, in the page's content.
         SCOPED_TRACE(states ? "inline-states-more" : "inline");
