@@ -56,7 +56,7 @@ private:
 // Content read at a time while inline pictures are looked for, and how far past the start of
 // one its parameters and the statements of its data are read: inline pictures are small (a
 // larger one is an object of its own), and a statement past this is left to the decoder.
-constexpr size_t kChunk = size_t{1} << 20;
+constexpr size_t kChunk = size_t{1} << 16;
 constexpr size_t kLookAhead = size_t{1} << 20;
 // Entries of an inline picture's dictionary read before it is taken for something else.
 constexpr int kMostEntries = 64;
@@ -204,10 +204,9 @@ bool RefusedPictures::InlinePicturesFit(Object& object) const {
     bool fits = true;
     while (fits) {
         if (!ended) {
-            const size_t had = window.size();
-            window.resize(had + kChunk);
-            const int n = stream->doGetChars(static_cast<int>(kChunk), reinterpret_cast<unsigned char*>(&window[had]));
-            window.resize(had + static_cast<size_t>(std::max(n, 0)));
+            unsigned char chunk[kChunk];
+            const int n = stream->doGetChars(static_cast<int>(kChunk), chunk);
+            window.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(std::max(n, 0)));
             ended = n <= 0;
         }
         // Each start with what follows it read, or all that is left once the content ends.
