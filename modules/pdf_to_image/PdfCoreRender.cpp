@@ -19,6 +19,7 @@
 #include "PageContentScan.h"
 #include "PagePictureHold.h"
 #include "PictureStatedSize.h"
+#include "RefusedPictures.h"
 
 // poppler's device, but one that can be told to stop: poppler asks `AbortCheck` between the
 // page's drawing operations, and an image is the longest single operation, so one that comes
@@ -33,8 +34,15 @@ public:
     bool Stopped() const { return m_stop && m_stop->load(); }
     // A picture of the page stated more than it may decode (PictureStatedSize): the page is left
     // as at a stop, and is not to be used. Cleared for each page.
-    bool Refused() const { return m_refused || (m_hold && m_hold->Refused()); }
-    void ClearRefused() { m_refused = false; }
+    bool Refused() const {
+        return m_refused || (m_hold && m_hold->Refused()) || (m_refusals && m_refusals->Reached());
+    }
+    void ClearRefused() {
+        m_refused = false;
+        if (m_refusals) m_refusals->ClearReached();
+    }
+    // The document's refused objects (may be null): a page that reads one is refused.
+    void SetRefusals(RefusedPictures* refusals) { m_refusals = refusals; }
     bool Ended() const { return Stopped() || Refused(); }
     static bool AbortCheck(void* device) { return static_cast<StoppableSplashOutputDev*>(device)->Ended(); }
 
@@ -91,14 +99,14 @@ public:
     // decoder is started: one that states more ends the page.
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
-        if (Ended() || !Fits(str, width, height, 1, 1, inlineImg)) {
+        if (Ended() || !Fits(str, width, height, inlineImg)) {
             return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
         }
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override {
-        if (Ended() || !Fits(str, width, height, colorMap, inlineImg)) {
+        if (Ended() || !Fits(str, width, height, inlineImg)) {
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
         // A held picture's stream gives each reading its own, apart from its BandImages' readings.
@@ -108,7 +116,11 @@ public:
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
-        if (Ended() || !Fits(str, width, height, colorMap, false) || !Fits(maskStr, maskWidth, maskHeight, 1, 1, false)) {
+        // Splash holds a one-bit mask of the picture's size, or, for a mask larger than the
+        // picture, the mask whole at eight bits.
+        const bool softly = maskWidth > width || maskHeight > height;
+        if (Ended() || !Fits(str, width, height, false) || !Fits(maskStr, maskWidth, maskHeight, false) ||
+            !MaskFits(width, height, 1) || (softly && !MaskFits(maskWidth, maskHeight, 8))) {
             return;
         }
         SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -117,8 +129,9 @@ public:
     void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override {
-        if (Ended() || !Fits(str, width, height, colorMap, false) ||
-            !Fits(maskStr, maskWidth, maskHeight, maskColorMap, false)) {
+        // Splash holds the soft mask whole at eight bits.
+        if (Ended() || !Fits(str, width, height, false) || !Fits(maskStr, maskWidth, maskHeight, false) ||
+            !MaskFits(maskWidth, maskHeight, 8)) {
             return;
         }
         SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
@@ -126,15 +139,17 @@ public:
     }
 
 private:
-    bool Fits(Stream* str, int width, int height, int comps, int bits, bool inlineImg) {
-        if (PictureStatedSize::Fits(str, width, height, comps, bits, inlineImg)) return true;
+    // A refused object read as no data would still be drawn at its dictionary's size: the page is
+    // left before it.
+    bool Fits(Stream* str, int width, int height, bool inlineImg) {
+        if (!RefusedPictures::IsRefused(str) && PictureStatedSize::Fits(str, width, height, inlineImg)) return true;
         m_refused = true;
         return false;
     }
-    bool Fits(Stream* str, int width, int height, GfxImageColorMap* colorMap, bool inlineImg) {
-        const bool known = colorMap && colorMap->isOk();
-        return Fits(str, width, height, known ? colorMap->getNumPixelComps() : 1, known ? colorMap->getBits() : 1,
-                    inlineImg);
+    bool MaskFits(int width, int height, int bits) {
+        if (PictureStatedSize::MaskFits(width, height, bits)) return true;
+        m_refused = true;
+        return false;
     }
 
     // The picture `ref` for one reader of its own.
@@ -217,6 +232,7 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
     bool m_refused = false;
     PagePictureHold* m_hold = nullptr;
+    RefusedPictures* m_refusals = nullptr;
     std::function<void()> m_onOperation;
     bool m_banded = false;
     double m_pageCtm[6] = {};
@@ -233,6 +249,9 @@ PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
     // Opened as poppler::document::load_from_file opens it: read from the file as pages need it.
     m_doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(fileName), GooString(""), GooString(""));
     m_hold = std::make_unique<PagePictureHold>();
+    // Before any page is drawn, before any picture is held.
+    m_refusals = std::make_unique<RefusedPictures>();
+    if (Valid()) m_refusals->Sweep(m_doc->getXRef());
 }
 
 void PdfCoreDocument::SetPictureBudgetForTesting(size_t bytes) {
@@ -250,6 +269,7 @@ size_t PdfCoreDocument::PicturesDecodedForTesting() const { return m_hold->Decod
 PdfCoreDocument::~PdfCoreDocument() {
     m_device.reset();
     m_hold->ReleaseAll();
+    m_refusals->Release();
 }
 
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
@@ -330,6 +350,7 @@ bool PdfCoreDocument::PrepareDevice(int index, int width, int height, unsigned i
         device->setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
         device->SetOperationHook(m_operationHook);
         device->SetHold(m_hold.get());
+        device->SetRefusals(m_refusals.get());
         device->startDoc(m_doc.get());
         m_device = std::move(device);
         m_hints = hints;
@@ -408,8 +429,9 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         if (times == 0) m_hold->Release(ref);
         m_hold->ExpectReads(ref, times);
     }
-    // Asked for its colours while looked through, a picture stated more than it may decode.
-    m_refused = m_hold->Refused();
+    // Asked for its colours while looked through, a picture stated more than it may decode, or
+    // the page read an object refused as the document opened.
+    m_refused = m_hold->Refused() || m_refusals->Reached();
     if (m_refused) return Bands::kFailed;
     if (!scan.OnlyBandPictures()) {
         release.hold = nullptr;

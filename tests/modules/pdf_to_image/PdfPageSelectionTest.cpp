@@ -101,6 +101,9 @@ TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {
         {10, L"a,2", {2}, L"2"},
         {10, L"99999999999999999999,1", {1}, L"1"},
         {10, L"1-99999999999999999999", {}, L""},
+        // Overlapping and nested ranges: each page once.
+        {20, L"1-10,2-3,5-12", Span(1, 12), L"1-10,2-3,5-12"},
+        {20, L"5-12,1-10,2-3", Span(1, 12), L"5-12,1-10,2-3"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(win32::EncodeUtf8(c.text));

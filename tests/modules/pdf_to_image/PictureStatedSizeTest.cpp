@@ -5,6 +5,9 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kHuge = 60000;
+// Past the budget as a one-bit bitmap.
+constexpr uint32_t kHugest = 200000;
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -142,7 +147,7 @@ protected:
     // Renders `pdf` at `dpi` in a child whose address space may grow by 512 MiB at most: a
     // decoder that allocates what a crafted header states fails there at once instead of taking
     // the machine's memory.
-    Outcome RenderInChild(const fs::path& pdf, int dpi, std::string& error) {
+    Outcome RenderInChild(const fs::path& pdf, int dpi, std::string& error, const std::wstring& extension = L"png") {
         const fs::path out = m_dir.path() / "out" / pdf.stem();
         const fs::path said = m_dir.path() / (pdf.stem().string() + ".error");
         fs::create_directories(out);
@@ -158,7 +163,7 @@ protected:
             renderer.onError = [&](int, std::wstring text, std::wstring) { message += text; };
             PdfRenderRequest request;
             request.sourcePath = gs_test::Wide(pdf);
-            request.extension = L"png";
+            request.extension = extension;
             request.outputFolder = gs_test::Wide(out) + L"/";
             request.dpi = dpi;
             request.rangeText = L"1-";
@@ -192,6 +197,9 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
     ASSERT_FALSE(StatingJpx(j2k, kHuge).empty());
     ASSERT_FALSE(StatingJpeg(baseline, 0xc0, kHuge).empty());
     ASSERT_FALSE(StatingJpeg(progressive, 0xc2, kHuge).empty());
+    // 30 x 40: under /Width 40 /Height 30 its height is more than an eighth past the dictionary's.
+    const std::string upright = Made("upright.jp2", {"-rotate", "90"});
+    ASSERT_FALSE(upright.empty());
     const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
     const std::string jpx = rgb + " /Filter /JPXDecode";
     const std::string dct = rgb + " /Filter /DCTDecode";
@@ -238,13 +246,289 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         {"ccitt", Picture(40, 30, ccitt + "40 >>", std::string(64, '\0')), kWritten},
         {"ccitt-states-more", Picture(40, 30, ccitt + std::to_string(kHuge) + " >>", std::string(64, '\0')),
          kRefused},
-        {"dictionary-past-budget", Picture(kHuge, kHuge, rgb, ""), kRefused},
+        // A JBIG2 page bitmap is held whole: one past the budget is refused, whatever the
+        // dictionary says.
+        {"jbig2-page-past-budget",
+         Picture(kHugest, kHugest, bilevel + " /Filter /JBIG2Decode", Jbig2(kHugest, kHugest, 40, 30)), kRefused},
+        // A codestream's sides each against its own side of the dictionary.
+        {"jp2-taller-than-its-dictionary", Picture(40, 30, jpx, upright), kRefused},
+        {"jp2-wider-than-its-dictionary", Picture(30, 40, jpx, jp2), kRefused},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.picture.empty());
         std::string error;
         EXPECT_EQ(RenderInChild(PageOf(c.name, c.picture, c.points, c.encrypted, c.annotated), c.dpi, error), c.want) << error;
+    }
+}
+
+// A bare JPEG 2000 codestream's main header stating `width` x `height` of `comps` eight-bit
+// components in tiles of `tileWidth` x `tileHeight`, and its end: what a decoder allocates for
+// is stated there, before any sample.
+std::string Codestream(uint32_t width, uint32_t height, uint32_t comps, uint32_t tileWidth, uint32_t tileHeight) {
+    std::string siz = "\xff\x4f\xff\x51" + std::string(2, '\0') + std::string(2, '\0') + Be32(width) + Be32(height) +
+                      Be32(0) + Be32(0) + Be32(tileWidth) + Be32(tileHeight) + Be32(0) + Be32(0) + std::string(2, '\0');
+    PutBe(siz, 4, 38 + 3 * comps, 2);
+    PutBe(siz, 40, comps, 2);
+    for (uint32_t c = 0; c < comps; ++c) siz += std::string("\x07\x01\x01", 3);
+    return siz + "\xff\xd9";
+}
+
+// A JBIG2 segment of `type` for page 1 (0: none, as in globals).
+std::string Segment(uint32_t number, unsigned char type, int page, const std::string& data) {
+    return Be32(number) + static_cast<char>(type) + std::string(1, '\0') + std::string(1, static_cast<char>(page)) +
+           Be32(static_cast<uint32_t>(data.size())) + data;
+}
+
+// A pattern dictionary segment: GRAYMAX + 1 patterns of `side` x `side`.
+std::string PatternDictionary(uint32_t number, int page, uint32_t grayMax, unsigned char side) {
+    return Segment(number, 16, page, std::string(1, '\x01') + static_cast<char>(side) + static_cast<char>(side) +
+                                         Be32(grayMax) + std::string(16, '\0'));
+}
+
+// A one-page PDF of 40 x 40 points: its page's `resources` and `content`, the picture object
+// `picture` as object 5, then `more` objects (6, 7, ...).
+fs::path PathPdf(const fs::path& file, const std::string& resources, const std::string& content,
+                 const std::string& picture, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << " + resources + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream", picture};
+    objects.insert(objects.end(), more.begin(), more.end());
+    EXPECT_TRUE(pdf_fixtures::WritePdf(file, objects));
+    return file;
+}
+
+// A stream object of `data`, its dictionary's other entries `dict`.
+std::string StreamObject(const std::string& data, const std::string& dict = "") {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string Form(const std::string& resources, const std::string& content, const std::string& extra = "") {
+    return StreamObject(content, "/Type /XObject /Subtype /Form /BBox [0 0 40 40] " + extra + " /Resources << " + resources + " >>");
+}
+
+constexpr const char* kDrawPicture = "q 40 0 0 30 0 0 cm /I Do Q";
+
+// Every path by which a page reaches a picture: a picture stating more than its dictionary is
+// refused however it is drawn (poppler's own JPEG 2000 stream would decode what it states as
+// soon as the page asks its parameters), and the same picture stating its true size is drawn.
+TEST_F(PictureStatedSizeTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
+    const std::string jp2 = Made("path.jp2", {});
+    ASSERT_FALSE(jp2.empty());
+    const std::string jpx = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode";
+    const std::string xobject = "/XObject << /I 5 0 R >>";
+    const std::string tiling = StreamObject(kDrawPicture, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 30] "
+                                                    "/XStep 40 /YStep 30 /Resources << " + xobject + " >>");
+    const std::string fillWithPattern = "/Pattern cs /P0 scn 0 0 40 40 re f";
+    std::vector<std::string> deepForms;
+    for (int i = 0; i < 10; ++i) {
+        deepForms.push_back(i < 9 ? Form("/XObject << /F " + std::to_string(7 + i) + " 0 R >>", "/F Do")
+                                  : Form(xobject, kDrawPicture));
+    }
+    const struct {
+        const char* name;
+        std::string resources;
+        std::string content;
+        std::vector<std::string> more;
+    } kPaths[] = {
+        {"page", xobject, kDrawPicture, {}},
+        {"tiling-pattern", "/Pattern << /P0 6 0 R >>", fillWithPattern, {tiling}},
+        {"pattern-in-form", "/XObject << /F 7 0 R >>", "/F Do",
+         {tiling, Form("/Pattern << /P0 6 0 R >>", fillWithPattern)}},
+        {"type3-glyph", "/Font << /T0 6 0 R >>", "BT /T0 40 Tf (a) Tj ET",
+         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] "
+          "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+          "/LastChar 97 /Widths [40] /Resources << " + xobject + " >> >>",
+          StreamObject("40 0 d0 40 0 0 30 0 0 cm /I Do")}},
+        {"soft-mask-group", "/ExtGState << /G0 6 0 R >>", "/G0 gs 0 0 1 rg 0 0 40 40 re f",
+         {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >>",
+          Form(xobject, kDrawPicture, "/Group << /S /Transparency /CS /DeviceRGB >>")}},
+        {"ten-forms-deep", "/XObject << /F 6 0 R >>", "/F Do", deepForms},
+    };
+    for (const bool states : {false, true}) {
+        const std::string data = states ? StatingJpx(jp2, kHuge) : jp2;
+        ASSERT_FALSE(data.empty());
+        // With no colour space named, the page asks the picture its colours before drawing it.
+        for (const std::string& dict : {jpx, std::string("/BitsPerComponent 8 /Filter /JPXDecode")}) {
+            for (const auto& path : kPaths) {
+                const std::string name = std::string(path.name) + (dict == jpx ? "" : "-no-colours") +
+                                         (states ? "-states-more" : "");
+                SCOPED_TRACE(name);
+                std::string error;
+                const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), path.resources, path.content,
+                                             Picture(40, 30, dict, data), path.more);
+                EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+            }
+        }
+        // Inline, in the page's content.
+        SCOPED_TRACE(states ? "inline-states-more" : "inline");
+        std::string error;
+        const std::string inlined = "q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
+        const fs::path pdf = PathPdf(m_dir.path() / (states ? "inline-states-more.pdf" : "inline.pdf"), "", inlined, "<< >>");
+        EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+    }
+}
+
+// What a decoder allocates before any sample, beyond the picture's sides: a JPEG 2000
+// codestream's components and tiles, a JBIG2 pattern dictionary's patterns (in the picture's
+// data or in its globals), a soft mask's JPEG frame. Each such picture fails its page.
+TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
+    const std::string baseline = Made("mask.jpg", {"-colorspace", "Gray", "-interlace", "none"});
+    ASSERT_FALSE(baseline.empty());
+    ASSERT_FALSE(StatingJpeg(baseline, 0xc0, 65500).empty());
+    const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string jbig2 = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode";
+    const std::string page = Be32(40) + Be32(30) + Be32(0) + Be32(0) + std::string(3, '\0');
+    const std::string patterns = PatternDictionary(1, 1, 0x3ffff, 255);
+    const std::string raw(40 * 30 * 3, '\x80');
+    const struct {
+        const char* name;
+        std::string picture;
+        std::vector<std::string> more;
+        Outcome want;
+    } kCases[] = {
+        {"jpx-many-components", Picture(2000, 1500, rgb + " /Filter /JPXDecode", Codestream(2000, 1500, 170, 2000, 1500)),
+         {}, kRefused},
+        {"jpx-many-tiles", Picture(2000, 1500, rgb + " /Filter /JPXDecode", Codestream(2000, 1500, 3, 8, 6)), {},
+         kRefused},
+        {"jbig2-patterns", Picture(40, 30, jbig2, Segment(0, 48, 1, page) + patterns + Segment(2, 49, 1, "")), {},
+         kRefused},
+        {"jbig2-global-patterns",
+         Picture(40, 30, jbig2 + " /DecodeParms << /JBIG2Globals 6 0 R >>", Segment(2, 48, 1, page) + Segment(3, 49, 1, "")),
+         {StreamObject(PatternDictionary(1, 0, 0x3ffff, 255))},
+         kRefused},
+        {"soft-mask-jpeg-states-more", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
+         {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+                  StatingJpeg(baseline, 0xc0, 65500))},
+         kRefused},
+        {"soft-mask-jpeg", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
+         {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", baseline)}, kWritten},
+        // A small halftone's patterns.
+        {"jbig2-few-patterns",
+         Picture(40, 30, jbig2, Segment(0, 48, 1, page) + PatternDictionary(1, 1, 15, 4) + Segment(2, 49, 1, "")), {},
+         kWritten},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const fs::path pdf = PathPdf(m_dir.path() / (std::string(c.name) + ".pdf"), "/XObject << /I 5 0 R >>",
+                                     kDrawPicture, c.picture, c.more);
+        EXPECT_EQ(RenderInChild(pdf, 72, error), c.want) << error;
+    }
+}
+
+// pdftoppm's picture of `pdf` at `dpi`, as its PPM's bytes.
+std::string Pdftoppm(const fs::path& pdf, int dpi, const fs::path& stem) {
+    if (testing_support::RunProgram({"pdftoppm", "-r", std::to_string(dpi), "-singlefile", pdf.string(), stem.string()}) !=
+        0) {
+        return {};
+    }
+    return pdf_fixtures::ReadBytes(stem.string() + ".ppm");
+}
+
+// The pixels differing between our BMP `bmp` and pdftoppm's PPM `ppm`; -1 when their sizes
+// differ.
+long DifferentPixels(const std::string& bmp, const std::string& ppm) {
+    int width = 0;
+    int height = 0;
+    if (bmp.size() < 54 || std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height) != 2) return -1;
+    if (static_cast<int>(pdf_image_test::Le32(bmp, 18)) != width ||
+        std::abs(static_cast<int32_t>(pdf_image_test::Le32(bmp, 22))) != height) {
+        return -1;
+    }
+    const size_t pixels = ppm.size() - static_cast<size_t>(width) * height * 3;
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    long different = 0;
+    for (int y = 0; y < height; ++y) {
+        const char* ours = bmp.data() + pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - y);
+        const char* theirs = ppm.data() + pixels + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            if (ours[x * 3] != theirs[x * 3 + 2] || ours[x * 3 + 1] != theirs[x * 3 + 1] || ours[x * 3 + 2] != theirs[x * 3]) {
+                ++different;
+            }
+        }
+    }
+    return different;
+}
+
+// A complete Flate picture of `width` x `height` sixteen-bit RGB samples in bands of grey: each
+// band's rows compressed once and repeated, each row starting a block of its own.
+std::string BandedFlate(uint32_t width, uint32_t height, uint32_t bands) {
+    std::string out;
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return {};
+    unsigned char chunk[1 << 16];
+    const auto put = [&](const std::string& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        std::string made;
+        do {
+            z.next_out = chunk;
+            z.avail_out = sizeof chunk;
+            deflate(&z, flush);
+            made.append(reinterpret_cast<char*>(chunk), sizeof chunk - z.avail_out);
+        } while (z.avail_out == 0);
+        return made;
+    };
+    // The stream's header, before the first row.
+    out = put("", Z_NO_FLUSH);
+    uLong check = adler32(0, nullptr, 0);
+    const size_t rowBytes = size_t{width} * 6;
+    for (uint32_t band = 0; band < bands; ++band) {
+        const std::string row(rowBytes, static_cast<char>(band * 255 / std::max(bands - 1, 1u)));
+        const std::string once = put(row, Z_FULL_FLUSH);
+        const uLong rowCheck = adler32(1, reinterpret_cast<const Bytef*>(row.data()), static_cast<uInt>(row.size()));
+        const uint32_t rows = height / bands + (band + 1 == bands ? height % bands : 0);
+        // The first row went through the stream; the others are its compressed bytes again.
+        check = adler32_combine(check, rowCheck, static_cast<z_off_t>(rowBytes));
+        out += once;
+        for (uint32_t r = 1; r < rows; ++r) {
+            out += once;
+            check = adler32_combine(check, rowCheck, static_cast<z_off_t>(rowBytes));
+        }
+    }
+    out += put("", Z_FINISH);
+    deflateEnd(&z);
+    // The stream's own check covered the rows it saw: the trailer is made for every row.
+    if (out.size() < 4) return {};
+    PutBe(out, out.size() - 4, static_cast<uint32_t>(check), 4);
+    return out;
+}
+
+// Pictures pdftoppm draws are drawn, and as it draws them: a JPEG or a JPEG 2000 picture a few
+// rows taller than its dictionary (drawn clipped), and a complete Flate picture past the budget,
+// which is read row by row and never held whole.
+TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
+    const std::string jpeg = Made("taller.jpg", {"-resize", "200x160!", "-interlace", "none"});
+    const std::string jp2 = Made("taller.jp2", {"-resize", "200x150!"});
+    ASSERT_FALSE(jpeg.empty() || jp2.empty());
+    // 2.1 GB of samples, past the budget of a picture held whole.
+    const std::string flate = BandedFlate(18919, 18919, 5);
+    ASSERT_FALSE(flate.empty());
+    const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const struct {
+        const char* name;
+        std::string picture;
+        int dpi;
+    } kCases[] = {
+        {"jpeg-taller", Picture(200, 150, rgb + " /Filter /DCTDecode", jpeg), 360},
+        {"jp2-taller", Picture(200, 140, rgb + " /Filter /JPXDecode", jp2), 360},
+        {"flate-past-budget",
+         Picture(18919, 18919, "/ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode", flate), 36},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = PathPdf(m_dir.path() / (std::string(c.name) + ".pdf"), "/XObject << /I 5 0 R >>",
+                                     "q 40 0 0 40 0 0 cm /I Do Q", c.picture);
+        std::string error;
+        ASSERT_EQ(RenderInChild(pdf, c.dpi, error, L"bmp"), kWritten) << error;
+        const fs::path out = m_dir.path() / "out" / pdf.stem();
+        ASSERT_FALSE(fs::is_empty(out));
+        const std::string ours = pdf_fixtures::ReadBytes(fs::directory_iterator(out)->path());
+        const std::string theirs = Pdftoppm(pdf, c.dpi, m_dir.path() / (std::string(c.name) + "-theirs"));
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(DifferentPixels(ours, theirs), 0);
     }
 }
 
