@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "DescriptorPath.h"
 #include "FileApi.h"
 #include "PdfWorkerProtocol.h"
 #include "PendingPageOutputs.h"
@@ -15,9 +16,8 @@
 #include "ScopedFd.h"
 #include "SourceFile.h"
 #include "SyncApi.h"
-#include "WorkerProgramPath.h"
 #include "Utf.h"
-#include "DescriptorPath.h"
+#include "WorkerProgramPath.h"
 
 namespace {
 
@@ -56,6 +56,17 @@ std::string JobPayload(const PdfRenderRequest& request, const std::string& sourc
     fields[pdfworker::kPagesPerLongPicture] = std::to_string(request.pagesPerLongPicture);
     fields[pdfworker::kRangeText] = win32::EncodeUtf8(request.rangeText);
     return workerio::StringsPayload(fields);
+}
+
+// The renderer's own words for `said`; a worker that a crafted picture took over says anything.
+const wchar_t* RendererWords(const std::wstring& said) {
+    for (const wchar_t* words :
+         {CPdfPageRenderer::kParseFailed, CPdfPageRenderer::kRenderFailed, CPdfPageRenderer::kLoadPageFailed,
+          CPdfPageRenderer::kSaveFailed, CPdfPageRenderer::kDiskFull, CPdfPageRenderer::kPictureTooLarge,
+          CPdfPageRenderer::kJpegTooLarge, CPdfPageRenderer::kOutOfMemory}) {
+        if (said == words) return words;
+    }
+    return CPdfPageRenderer::kRenderFailed;
 }
 
 }  // namespace
@@ -169,10 +180,10 @@ int CPdfPageWorker::Serve(Worker& worker) {
             case pdfworker::kFailureRecord: {
                 int code = 0;
                 if (!workerio::ReadInt32(record.payload, code)) return -1;
-                const std::wstring words = win32::DecodeUtf8(std::string_view(record.payload).substr(4));
+                const wchar_t* words = RendererWords(win32::DecodeUtf8(std::string_view(record.payload).substr(4)));
                 // Under the cap a decoder that found no memory fails the page; that is the reason.
                 const bool memory = worker.ranOut && code != CPdfPageRenderer::kSaveFailureCode;
-                if (!worker.reported) Fail(code, memory ? CPdfPageRenderer::kOutOfMemory : words.c_str());
+                if (!worker.reported) Fail(code, memory ? CPdfPageRenderer::kOutOfMemory : words);
                 worker.reported = true;
                 break;
             }

@@ -34,6 +34,7 @@ struct Error {
     int code;
     std::wstring message;
     bool operator==(const Error& o) const { return code == o.code && message == o.message; }
+    friend void PrintTo(const Error& e, std::ostream* os) { *os << e.code << " " << win32::EncodeUtf8(e.message); }
 };
 
 std::string Bytes(const fs::path& file) {
@@ -205,18 +206,21 @@ std::atomic<int> g_made{0};
 std::wstring CountedTag() { return L"made" + std::to_wstring(++g_made); }
 
 // A worker that a crafted picture took over can ask for anything: a picture named outside its
-// folder, one name twice, or bytes that are no record get nothing made and fail the run.
+// folder, one name twice, or bytes that are no record get nothing made and fail the run; words
+// of its own are not shown.
 TEST_F(CPdfPageWorkerTest, AWorkerAskingForAnythingButItsPicturesGetsNothingMade) {
     ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
     const struct {
         const char* name;
         const char* records;  // printf's format of what the stand-in worker writes
         int made;             // hidden files the driver made for it
+        bool waits = true;    // it waits after them instead of ending
     } kCases[] = {
         {"a path", "N\\011\\000\\000\\000../escape", 0},
         {"a name twice", "N\\001\\000\\000\\0001N\\001\\000\\000\\0001", 1},
         {"another name", "N\\006\\000\\000\\000escape", 0},
         {"no record", "X\\000\\000\\000\\000", 0},
+        {"words of its own", "F\\011\\000\\000\\000\\377\\377\\377\\377owned", 0, false},
     };
     PendingOutput::SetTempTagSource(&CountedTag);
     for (const auto& c : kCases) {
@@ -224,7 +228,7 @@ TEST_F(CPdfPageWorkerTest, AWorkerAskingForAnythingButItsPicturesGetsNothingMade
         errors.clear();
         g_made = 0;
         const fs::path script = m_dir.path() / "stand-in";
-        std::ofstream(script) << "#!/bin/sh\nprintf '" << c.records << "'\nexec sleep 10\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '" << c.records << "'\n" << (c.waits ? "exec sleep 10\n" : "");
         fs::permissions(script, fs::perms::owner_all);
         CPdfPageWorker::SetWorkerPath(Wide(script));
         EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
