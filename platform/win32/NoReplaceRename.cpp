@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "ProcessScratch.h"
 #include "ScopedFd.h"
 
 namespace win32 {
@@ -20,16 +22,18 @@ bool NoReplaceUnsupported(int err) { return err == EINVAL || err == ENOSYS || er
 bool Claim(int fromDir, const char* from, int toDir, const char* to, struct stat& claimed) {
     struct stat source {};
     if (::fstatat(fromDir, from, &source, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(source.st_mode)) {
-        if (::mkdirat(toDir, to, 0700) != 0) return false;
-        return ::fstatat(toDir, to, &claimed, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    if (!S_ISREG(source.st_mode)) {
+    if (!S_ISDIR(source.st_mode) && !S_ISREG(source.st_mode)) {
         errno = EOPNOTSUPP;
         return false;
     }
-    const ScopedFd placeholder(::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return placeholder.valid() && ::fstat(placeholder.get(), &claimed) == 0;
+    // Listed as it is made, by its folder and leaf: a kill before the rename leaves nothing the
+    // next start keeps.
+    const std::string path = to;
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const ScopedFd folder(::openat(toDir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return false;
+    return MakeListedClaim(folder.get(), path.substr(slash + 1), S_ISDIR(source.st_mode), claimed);
 }
 
 bool StillClaimed(int toDir, const char* to, const struct stat& claimed) {
