@@ -54,6 +54,8 @@ struct HeldFolder {
     ScopedFd lock;
 };
 
+void StepDone(const char* step);
+
 struct ScratchState {
     std::mutex mutex;
     std::string dir;
@@ -537,6 +539,7 @@ bool AppendToOwnRecord(const char* recordName, const std::string& line) {
         errno = ENOENT;
         return false;
     }
+    StepDone("record folder found");
     if (AppendToRecord(state.held.folder.get(), recordName, line)) return true;
     const int err = errno;
     HeldFolder moved = state.inRuntime ? HeldFolder() : MakeHeldFolder(OpenRuntimeRoot());

@@ -96,7 +96,7 @@ inline constexpr char kClaimList[] = "claimed-names";
 // `hook` is called with the name of each step of making a listed file or folder as it is done:
 // "file listed" (before the file has a name), "file named"; "hidden folder listed" (before it
 // is made), "hidden folder made", "folder listed" and "folder named"; "name claimed" (its claim
-// listed). Null removes it.
+// listed); "record folder found" (before each record line is written). Null removes it.
 // Process-wide: for tests that end the process at a given step.
 void SetListingStepHook(void (*hook)(const char* step));
 

@@ -774,6 +774,32 @@ TEST_F(ProcessScratchTest, ACacheFolderOthersCanSwapThingsInIsNotUsed) {
     }
 }
 
+// The scratch folder's path swapped for a private folder of the user's between the check that it
+// still leads there and the record's write: the line goes into the folder held open, nothing
+// into the one now under its path.
+TEST_F(ProcessScratchTest, ARecordGoesIntoTheHeldFolderWhateverItsPathLeadsToMeanwhile) {
+    TempDir out;
+    static std::string dir;
+    dir = win32::ProcessScratchDir();
+    ASSERT_FALSE(dir.empty());
+    win32::SetListingStepHook([](const char* step) {
+        if (std::string(step) != "record folder found") return;
+        win32::SetListingStepHook(nullptr);  // once
+        if (::rename(dir.c_str(), (dir + ".held").c_str()) != 0 || ::mkdir(dir.c_str(), 0700) != 0) std::abort();
+    });
+    const fs::path hidden = out.path() / ".out.AbCd1234.pdf";
+    const win32::ScopedFd file = win32::MakeListedHiddenFile(hidden.string(), 0600);
+    win32::SetListingStepHook(nullptr);
+    ASSERT_TRUE(file.valid());
+    EXPECT_FALSE(fs::exists(fs::path(dir) / win32::kHiddenOutputList)) << "a record line went into the impostor";
+    std::ifstream held(dir + ".held/" + win32::kHiddenOutputList);
+    const std::string lines((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find(hidden.string()), std::string::npos) << "the held folder's record lacks the line";
+    win32::RemoveProcessScratch();
+    win32::RemoveTree(dir + ".held");
+    win32::RemoveTree(dir);
+}
+
 // A hidden output or folder is made only once its record line is written: where no record can
 // be written (a full disk, a file system refusing the write), nothing is made, and a kill leaves
 // nothing for the next start to miss.
