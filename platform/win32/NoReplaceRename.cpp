@@ -5,15 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
-#include "ProcessScratch.h"
 #include "ScopedFd.h"
 
 namespace win32 {
 
 namespace {
+
+bool MakeUnlistedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
+    if (isFolder) {
+        return ::mkdirat(folder, leaf.c_str(), 0700) == 0 && ::fstatat(folder, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    const ScopedFd claim(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return claim.valid() && ::fstat(claim.get(), &made) == 0;
+}
+
+std::atomic<ClaimMaker> g_claimMaker{&MakeUnlistedClaim};
 
 bool NoReplaceUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
@@ -33,7 +43,7 @@ bool Claim(int fromDir, const char* from, int toDir, const char* to, struct stat
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const ScopedFd folder(::openat(toDir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return false;
-    return MakeListedClaim(folder.get(), path.substr(slash + 1), S_ISDIR(source.st_mode), claimed);
+    return g_claimMaker.load()(folder.get(), path.substr(slash + 1), S_ISDIR(source.st_mode), claimed);
 }
 
 bool StillClaimed(int toDir, const char* to, const struct stat& claimed) {
@@ -48,6 +58,8 @@ void Unclaim(int toDir, const char* to, const struct stat& claimed) {
 }
 
 }  // namespace
+
+void SetClaimMaker(ClaimMaker maker) { g_claimMaker = maker != nullptr ? maker : &MakeUnlistedClaim; }
 
 bool RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return true;

@@ -27,6 +27,7 @@
 #include "DebugOutput.h"
 #include "DescriptorPath.h"
 #include "FolderTree.h"
+#include "NoReplaceRename.h"
 #include "RuntimeDir.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
@@ -742,6 +743,13 @@ ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) 
     StepDone("file named");
     return fd;
 }
+
+namespace {
+
+// Every rename that claims a name first lists its claim, in any program that has scratch space.
+const bool kClaimsListed = (SetClaimMaker(&MakeListedClaim), true);
+
+}  // namespace
 
 bool MakeListedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
     // What the listing needs is found first: from the claim's making to its line, nothing waits.
