@@ -168,6 +168,17 @@ protected:
         const std::optional<int> code = WaitExit(second, 30);
         return code.has_value() && *code == 0;
     }
+    // The program started with its debug channel, showing one file on the PDF page, so that a
+    // hand-off to another page asks first.
+    void StartWithOnePdf(std::optional<Window>& main) {
+        StartProgram({"PELLORA_DEBUG=1"});
+        main = WaitMain();
+        ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+        ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/one.pdf", TinyPdf()))) << ReadAll(m_stderr);
+        ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
+            << ReadAll(m_stderr);
+        ASSERT_TRUE(WaitPictureSettles(View(), *main));
+    }
     // The program's shown window that came after `before` and is neither as large as the main
     // window (a mask) nor the menu.
     std::optional<Window> WaitBoxAfter(const std::set<Window>& before, int seconds = 15) {
@@ -178,6 +189,22 @@ protected:
             seconds);
     }
     bool Gone(Window w) const { return Shown().count(w) == 0; }
+    // What `now` has that `before` lacks, and the reverse: each window's size and title.
+    std::string Describe(const std::set<Window>& now, const std::set<Window>& before) const {
+        std::string text;
+        const auto one = [&](Window w) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), w, &a);
+            return std::to_string(a.width) + "x" + std::to_string(a.height) + " \"" + WindowTitle(View(), w) + "\"";
+        };
+        for (Window w : now) {
+            if (before.count(w) == 0) text += " came: " + one(w) + ";";
+        }
+        for (Window w : before) {
+            if (now.count(w) == 0) text += " went: " + std::to_string(w) + ";";
+        }
+        return text;
+    }
     void StopProgram() {
         if (m_pid <= 0) return;
         kill(m_pid, SIGTERM);
@@ -385,14 +412,8 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButtonAndEscape) {
-    StartProgram({"PELLORA_DEBUG=1"});
-    const std::optional<Window> main = WaitMain();
-    ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
-    // One file on the PDF page, so a hand-off to another page asks first.
-    ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/one.pdf", TinyPdf()))) << ReadAll(m_stderr);
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
-        << ReadAll(m_stderr);
-    ASSERT_TRUE(WaitPictureSettles(View(), *main));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
     // The PDF page's output-folder combo and start button (window points).
     constexpr int kOutputComboX = 1015, kOutputComboY = 273;
     constexpr int kStartX = 1037, kStartY = 605;
@@ -494,6 +515,60 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
         if (!answered) Screenshot(Name("box_unanswered_" + tag));
         ASSERT_TRUE(answered) << "the box did not take its answer";
         ASSERT_TRUE(WaitFor([&] { return Shown() == idle; }, kAnswer)) << "windows stayed after the answer";
+    }
+}
+
+// A launch handed over while the page's add-files or add-folder chooser is open waits until the
+// chooser closes: no box comes over the chooser; once it closes, the launch's question asks and
+// takes its answer.
+TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAnAddChooserIsOpen) {
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
+    // The PDF page's add-files and add-folder buttons (window points).
+    constexpr int kAddFilesX = 76, kAddFolderX = 201, kAddY = 120;
+    // A guard against a hang with room for a busy machine, not a measure of speed.
+    constexpr int kAnswer = 60;
+    const struct {
+        const char* name;
+        int x;
+    } kChoosers[] = {{"add files", kAddFilesX}, {"add folder", kAddFolderX}};
+    int n = 0;
+    for (const auto& c : kChoosers) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++n);
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(*main);
+        m_session.Click(at.x + c.x, at.y + kAddY);
+        // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
+        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
+        const std::optional<Window> chooser = WaitBoxAfter(idle, kAnswer);
+        ASSERT_TRUE(chooser.has_value()) << "no chooser";
+        ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
+        const std::set<Window> withChooser = Shown();
+
+        const size_t held = Occurrences(ReadAll(m_stderr), "launches wait:");
+        ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/two-" + tag + ".png", "not read before the answer")));
+        // The window takes the launch and either holds it back or asks at once.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Occurrences(ReadAll(m_stderr), "launches wait:") > held || Shown() != withChooser; }, kAnswer))
+            << "the launch was neither held nor run";
+        const bool asked = Shown() != withChooser;
+        if (asked) Screenshot(Name("box_over_chooser_" + tag));
+        ASSERT_FALSE(asked) << "a window came over the open chooser: " << Describe(Shown(), withChooser);
+
+        SendDelete(View(), *chooser);
+        ASSERT_TRUE(WaitFor([&] { return Gone(*chooser); }, kAnswer)) << "the chooser stayed";
+        // Now the launch runs: its question, over the page with its one file.
+        const std::optional<Window> box = WaitBoxAfter(idle, kAnswer);
+        ASSERT_TRUE(box.has_value()) << "the held launch did not run once the chooser closed";
+        if (!WaitPictureSettles(View(), *box, kAnswer)) Screenshot(Name("held_box_unpainted_" + tag));
+        XWindowAttributes a{};
+        XGetWindowAttributes(View(), *box, &a);
+        const Place boxAt = PlaceOf(*box);
+        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
+        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!answered) Screenshot(Name("held_box_unanswered_" + tag));
+        ASSERT_TRUE(answered) << "windows stayed after the answer";
     }
 }
 
