@@ -43,6 +43,8 @@ constexpr int kMenuWidth = 120, kMenuHeight = 168;
 // The middle of the menu's item `k`: 0 the settings, 4 the about page.
 constexpr int MenuItemY(int k) { return 19 + 32 * k; }
 constexpr int kStarts = 5;
+// The loading box (its layout's size).
+constexpr int kLoadingWidth = 392, kLoadingHeight = 80;
 
 // The about page: a card of 420 x 300.
 const char kAboutPage[] =
@@ -180,11 +182,14 @@ protected:
         ASSERT_TRUE(WaitPictureSettles(View(), *main));
     }
     // The program's shown window that came after `before` and is neither as large as the main
-    // window (a mask) nor the menu.
+    // window (a mask), nor the menu, nor the loading box that reads a hand-off's list before its
+    // question comes: on a busy machine that box stays long enough to be taken for the question,
+    // and goes by itself while the question comes where it was not.
     std::optional<Window> WaitBoxAfter(const std::set<Window>& before, int seconds = 15) {
         return WaitWindow(
             [&](Window w, const XWindowAttributes& a) {
-                return before.count(w) == 0 && a.width < kMainWidth && !(a.width == kMenuWidth && a.height == kMenuHeight);
+                return before.count(w) == 0 && a.width < kMainWidth && !(a.width == kMenuWidth && a.height == kMenuHeight) &&
+                       !(a.width == kLoadingWidth && a.height == kLoadingHeight);
             },
             seconds);
     }
@@ -514,7 +519,9 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
         const bool answered = WaitFor([&] { return Gone(*box); }, kAnswer);
         if (!answered) Screenshot(Name("box_unanswered_" + tag));
         ASSERT_TRUE(answered) << "the box did not take its answer";
-        ASSERT_TRUE(WaitFor([&] { return Shown() == idle; }, kAnswer)) << "windows stayed after the answer";
+        const bool back = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!back) Screenshot(Name("stayed_after_answer_" + tag));
+        ASSERT_TRUE(back) << "windows stayed after the answer:" << Describe(Shown(), idle);
     }
 }
 
@@ -568,7 +575,7 @@ TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAnAddChooserIsOpen) {
         m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
         const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
         if (!answered) Screenshot(Name("held_box_unanswered_" + tag));
-        ASSERT_TRUE(answered) << "windows stayed after the answer";
+        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
     }
 }
 
