@@ -6,7 +6,8 @@
 // middle, the settings dialog by its caption and the about page by the web view's caption band;
 // the menu still opens under its button after the window manager moved the window. A box a
 // hand-off or a batch's end raises while the menu or a drop-down is open closes the popup, lets
-// go of the pointer and keyboard and answers Escape and its close button; the settings dialog
+// go of the pointer and keyboard and answers Escape and its close button; a launch handed over
+// while a file or folder chooser is open waits until it closes (X desktops); the settings dialog
 // has the keyboard each time it opens, and again after the main window was minimised and
 // restored. On a laptop's screen under mutter the mask lies over
 // the main window restored from its maximised start, and a double click on the caption maximises
@@ -525,30 +526,47 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
     }
 }
 
-// A launch handed over while the page's add-files or add-folder chooser is open waits until the
-// chooser closes: no box comes over the chooser; once it closes, the launch's question asks and
-// takes its answer.
-TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAnAddChooserIsOpen) {
+// A launch handed over while the page's add-files, add-folder or output-folder chooser is open
+// waits until the chooser closes: no box comes over the chooser; once it closes, the launch's
+// question asks and takes its answer.
+TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
     // The nested session shows a small window of the program's own when a launch raises the
     // window, which this count of windows would take for a box: not yet told apart there.
     if (GetParam() == Desktop::GnomeWayland) GTEST_SKIP() << "not checked in the nested Wayland session";
     std::optional<Window> main;
     ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
-    // The PDF page's add-files and add-folder buttons (window points).
+    // The PDF page's add-files and add-folder buttons and its output-folder combo (window points).
     constexpr int kAddFilesX = 76, kAddFolderX = 201, kAddY = 120;
+    constexpr int kOutputComboX = 1015, kOutputComboY = 273;
     // A guard against a hang with room for a busy machine, not a measure of speed.
     constexpr int kAnswer = 60;
     const struct {
         const char* name;
-        int x;
-    } kChoosers[] = {{"add files", kAddFilesX}, {"add folder", kAddFolderX}};
+        int x, y;
+        bool custom;  // the output combo: its third item, "自定义目录", opens the folder chooser
+    } kChoosers[] = {
+        {"add files", kAddFilesX, kAddY, false},
+        {"add folder", kAddFolderX, kAddY, false},
+        {"output folder", kOutputComboX, kOutputComboY, true},
+    };
     int n = 0;
     for (const auto& c : kChoosers) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(++n);
         const std::set<Window> idle = Shown();
         const Place at = PlaceOf(*main);
-        m_session.Click(at.x + c.x, at.y + kAddY);
+        m_session.Click(at.x + c.x, at.y + c.y);
+        if (c.custom) {
+            const std::optional<Window> dropDown =
+                WaitWindow([&](Window w, const XWindowAttributes&) { return idle.count(w) == 0; }, kAnswer);
+            ASSERT_TRUE(dropDown.has_value()) << "the output combo did not open";
+            ASSERT_TRUE(WaitPictureSettles(View(), *dropDown, kAnswer)) << "the drop-down was not painted";
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), *dropDown, &a);
+            const Place dropAt = PlaceOf(*dropDown);
+            m_session.Click(dropAt.x + a.width / 2, dropAt.y + a.height * 5 / 6);
+            ASSERT_TRUE(WaitFor([&] { return Gone(*dropDown); }, kAnswer)) << "the drop-down stayed";
+        }
         // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
         m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
         const std::optional<Window> chooser = WaitBoxAfter(idle, kAnswer);
