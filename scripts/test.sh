@@ -1,26 +1,50 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, then the threaded tests again under ThreadSanitizer.
-set -euo pipefail
+# A stage that fails does not stop the others: each runs whatever the earlier ones left, and the
+# end names every stage that failed (and exits with 1).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 jobs=$(nproc)
+failed=()
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
+# Runs one stage; its failure is noted for the end.
+stage() {
+  local name=$1
+  shift
+  echo "=== $name" >&2
+  if ! "$@"; then
+    echo "=== $name: FAILED" >&2
+    failed+=("$name")
+  fi
+}
+
+stage "install the dependencies" bash scripts/install-deps.sh
+stage "configure" cmake --preset default >/dev/null
+stage "build" cmake --build --preset default -j "$jobs"
 
 # The ThreadSanitizer build takes what the tests leave idle (the windowed ones mostly wait), at
 # the lowest priority so that it never slows them.
-cmake --preset tsan >/dev/null
-nice -n 19 cmake --build --preset tsan -j "$jobs" --target thread_tests >build-tsan/build.log 2>&1 &
+mkdir -p build-tsan
+( cmake --preset tsan && nice -n 19 cmake --build --preset tsan -j "$jobs" --target thread_tests ) \
+  >build-tsan/build.log 2>&1 &
 tsan_build=$!
 trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
 
-ctest --preset default -j "$jobs" -LE gui
+stage "headless tests" ctest --preset default -j "$jobs" -LE gui
 # Tests with real windows get a virtual X display of their own.
-xvfb-run -a ctest --preset default -L gui --no-tests=ignore
+stage "windowed tests" xvfb-run -a ctest --preset default -L gui --no-tests=ignore
 
-if ! wait "$tsan_build"; then
+build_tsan() {
+  wait "$tsan_build" && return 0
   cat build-tsan/build.log
+  return 1
+}
+stage "ThreadSanitizer build" build_tsan
+stage "ThreadSanitizer tests" ctest --preset tsan -j "$jobs"
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "Stages that failed:" >&2
+  printf '  %s\n' "${failed[@]}" >&2
   exit 1
 fi
-ctest --preset tsan -j "$jobs"
+echo "Every stage passed." >&2

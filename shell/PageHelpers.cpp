@@ -5,6 +5,7 @@
 
 #include "CDlgModalStack.h"
 #include "ComObject.h"
+#include "IDlgRecall.h"
 #include "MainWindowHandle.h"
 #include "SApplication.h"
 #include "SDlgMain.h"
@@ -18,6 +19,27 @@ namespace {
 constexpr FILEOPENDIALOGOPTIONS kPickFilesOptions =
     FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
 constexpr COMDLG_FILTERSPEC kAllFiles = {L"All File Suport(*.*)", L"*.*"};
+
+// While a chooser is shown it stands on the modal stack as every dialog does: a launch handed
+// over meanwhile waits until it closes, and a recall closes it.
+class ModalChooser : public IDlgRecall {
+public:
+    explicit ModalChooser(IFileOpenDialog* dialog) : m_dialog(dialog) { CDlgModalStack::Instance().Push(this); }
+    ~ModalChooser() { CDlgModalStack::Instance().Pop(this); }
+    ModalChooser(const ModalChooser&) = delete;
+    ModalChooser& operator=(const ModalChooser&) = delete;
+
+    int Recall() override {
+        m_dialog->Close(kRecalled);
+        return kRecalled;
+    }
+    // No window of ours: the stack neither recalls it by its window nor makes it an owner.
+    HWND GetHwnd() const override { return nullptr; }
+
+private:
+    static constexpr int kRecalled = 100;
+    IFileOpenDialog* m_dialog;
+};
 
 HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS options,
              const COMDLG_FILTERSPEC* filters, UINT count) {
@@ -33,7 +55,11 @@ HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS o
         const bool own = filters != nullptr && count > 0;
         if (FAILED(hr = dialog->SetFileTypes(own ? count : 1, own ? filters : &kAllFiles))) return hr;
     }
-    if (FAILED(hr = dialog->Show(owner))) return hr;
+    {
+        const ModalChooser modal(dialog.Get());
+        hr = dialog->Show(owner);
+    }
+    if (FAILED(hr)) return hr;
     win32::TComPtr<IShellItemArray> items;
     if (FAILED(hr = dialog->GetResults(items.Put()))) return hr;
     if (!items) return E_FAIL;

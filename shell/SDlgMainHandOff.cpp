@@ -3,6 +3,7 @@
 #include "CDlgModalStack.h"
 #include "CModuleRegistry.h"
 #include "CSingleExe.h"
+#include "DebugOutput.h"
 #include "HandOffServer.h"
 #include "ListFile.h"
 #include "PendingArgs.h"
@@ -89,6 +90,7 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     // A launch's own question or report is open: the run below it goes on once it closes. Else
     // the end of the dialog or load that holds them back resumes them (ResumeWaitingLaunches).
     if (m_runningLaunches || LaunchesMustWait()) {
+        if (!m_runningLaunches) OutputDebugStringW(L"launches wait: a dialog or a load is open\n");
         if (raise) RaiseWindow();
         return;
     }

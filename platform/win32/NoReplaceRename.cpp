@@ -5,13 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "ScopedFd.h"
 
 namespace win32 {
 
 namespace {
+
+bool MakeUnlistedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
+    if (isFolder) {
+        return ::mkdirat(folder, leaf.c_str(), 0700) == 0 && ::fstatat(folder, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    const ScopedFd claim(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return claim.valid() && ::fstat(claim.get(), &made) == 0;
+}
+
+std::atomic<ClaimMaker> g_claimMaker{&MakeUnlistedClaim};
 
 bool NoReplaceUnsupported(int err) { return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
 
@@ -20,16 +32,18 @@ bool NoReplaceUnsupported(int err) { return err == EINVAL || err == ENOSYS || er
 bool Claim(int fromDir, const char* from, int toDir, const char* to, struct stat& claimed) {
     struct stat source {};
     if (::fstatat(fromDir, from, &source, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(source.st_mode)) {
-        if (::mkdirat(toDir, to, 0700) != 0) return false;
-        return ::fstatat(toDir, to, &claimed, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    if (!S_ISREG(source.st_mode)) {
+    if (!S_ISDIR(source.st_mode) && !S_ISREG(source.st_mode)) {
         errno = EOPNOTSUPP;
         return false;
     }
-    const ScopedFd placeholder(::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return placeholder.valid() && ::fstat(placeholder.get(), &claimed) == 0;
+    // Listed as it is made, by its folder and leaf: a kill before the rename leaves nothing the
+    // next start keeps.
+    const std::string path = to;
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const ScopedFd folder(::openat(toDir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return false;
+    return g_claimMaker.load()(folder.get(), path.substr(slash + 1), S_ISDIR(source.st_mode), claimed);
 }
 
 bool StillClaimed(int toDir, const char* to, const struct stat& claimed) {
@@ -44,6 +58,8 @@ void Unclaim(int toDir, const char* to, const struct stat& claimed) {
 }
 
 }  // namespace
+
+void SetClaimMaker(ClaimMaker maker) { g_claimMaker = maker != nullptr ? maker : &MakeUnlistedClaim; }
 
 bool RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return true;

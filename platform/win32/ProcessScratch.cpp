@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -25,6 +27,7 @@
 #include "DebugOutput.h"
 #include "DescriptorPath.h"
 #include "FolderTree.h"
+#include "NoReplaceRename.h"
 #include "RuntimeDir.h"
 #include "ScopedDir.h"
 #include "ScopedFd.h"
@@ -52,6 +55,8 @@ struct HeldFolder {
     ScopedFd lock;
 };
 
+void StepDone(const char* step);
+
 struct ScratchState {
     std::mutex mutex;
     std::string dir;
@@ -66,11 +71,61 @@ ScratchState& State() {
     return *state;
 }
 
+// The account `name`'s user id, if there is one.
+std::optional<uid_t> UserIdOf(const char* name) {
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr) return std::nullopt;
+    return found->pw_uid;
+}
+
+// True when nobody but `owner` can be in the group `gid`: it lists no other member, and no other
+// account has it as its own group (a group of one's own, as umask 002 desktops give every user).
+// An unknown group counts as shared.
+bool GroupHoldsOnlyItsOwner(gid_t gid, uid_t owner) {
+    // The account list is read through one process-wide cursor.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<char> buffer(16384);
+    group entry {};
+    group* found = nullptr;
+    while (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 24)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr) return false;
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (UserIdOf(*member) != owner) return false;
+    }
+    std::vector<char> accountBuffer(16384);
+    passwd account {};
+    passwd* next = nullptr;
+    bool alone = true;
+    ::setpwent();
+    while (alone) {
+        const int err = ::getpwent_r(&account, accountBuffer.data(), accountBuffer.size(), &next);
+        if (err == ERANGE && accountBuffer.size() < (1u << 24)) {
+            accountBuffer.resize(accountBuffer.size() * 2);
+            continue;
+        }
+        if (err != 0 || next == nullptr) break;
+        alone = next->pw_gid != gid || next->pw_uid == owner;
+    }
+    ::endpwent();
+    return alone;
+}
+
 // A folder on the way to the scratch root that another user could rename or replace something
-// in: not this user's or root's, or open to others' writing without the sticky bit.
+// in: not this user's or root's, or open to others' writing without the sticky bit (group write
+// counts when anyone but the folder's owner can be in the group).
 bool OthersMayReplaceIn(const struct stat& st) {
     if (st.st_uid != ::geteuid() && st.st_uid != 0) return true;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0;
+    if ((st.st_mode & S_ISVTX) != 0) return false;
+    if ((st.st_mode & S_IWOTH) != 0) return true;
+    return (st.st_mode & S_IWGRP) != 0 && !GroupHoldsOnlyItsOwner(st.st_gid, st.st_uid);
 }
 
 // `path`, its links resolved, opened from "/" one level at a time without following a link,
@@ -262,6 +317,20 @@ void RemoveListedFile(const Listed& listed) {
     if (folder.valid() && StillListed(folder.get(), name, listed, S_IFREG)) ::unlinkat(folder.get(), name.c_str(), 0);
 }
 
+// Removes a listed claim on a final name only while it is what its process made: reached from
+// the root without a link, a regular file of this user with the listed device and inode, and
+// still empty. Anything renamed over it is another file, which stays.
+void RemoveListedClaim(const Listed& listed) {
+    const std::string name = listed.path.substr(listed.path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const ScopedFd folder = OpenParentWithoutLinks(listed.path);
+    struct stat st {};
+    if (folder.valid() && StillListed(folder.get(), name, listed, S_IFREG) &&
+        ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size == 0) {
+        ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+}
+
 // Removes a listed folder on the same terms, and only while it is empty: whatever was put into
 // it keeps it.
 void RemoveListedFolderIfEmpty(const Listed& listed) {
@@ -396,6 +465,11 @@ void RemoveHeld(HeldFolder& held) {
     if (held.folder.valid() && ::fstat(held.folder.get(), &st) == 0) {
         const int copy = ::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0);
         if (copy >= 0) (void)ClearFolderAt(copy, st.st_dev);
+        // A FUSE file system keeps a removed file that is still open under a hidden name of its
+        // own (FAT through FUSE does) until it is closed: once the lock is closed, that goes too.
+        held.lock.Reset();
+        const int again = ::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0);
+        if (again >= 0) (void)ClearFolderAt(again, st.st_dev);
         const std::string name = held.dir.substr(held.dir.rfind('/') + 1);
         // Only while the name in the root still is this very folder.
         if (held.root.valid() && ::fstatat(held.root.get(), name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -466,6 +540,7 @@ bool AppendToOwnRecord(const char* recordName, const std::string& line) {
         errno = ENOENT;
         return false;
     }
+    StepDone("record folder found");
     if (AppendToRecord(state.held.folder.get(), recordName, line)) return true;
     const int err = errno;
     HeldFolder moved = state.inRuntime ? HeldFolder() : MakeHeldFolder(OpenRuntimeRoot());
@@ -506,6 +581,9 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
         if (!IsAbandoned(folder.get())) continue;
         ReadRecord(folder.get(), path, kHiddenOutputList, [](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
+        });
+        ReadRecord(folder.get(), path, kClaimList, [](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedClaim(*listed);
         });
         ReadRecord(folder.get(), path, kHiddenFolderList, [](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedHiddenFolder(*listed);
@@ -664,6 +742,36 @@ ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) 
     }
     StepDone("file named");
     return fd;
+}
+
+namespace {
+
+// Every rename that claims a name first lists its claim, in any program that has scratch space.
+const bool kClaimsListed = (SetClaimMaker(&MakeListedClaim), true);
+
+}  // namespace
+
+bool MakeListedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
+    // What the listing needs is found first: from the claim's making to its line, nothing waits.
+    const std::string known = PathOfOpenFile(std::string(), folder);
+    const std::string dir = ProcessScratchDir();
+    const std::string path = JoinPath(known, leaf);
+    if (isFolder) {
+        if (::mkdirat(folder, leaf.c_str(), 0700) != 0) return false;
+        if (::fstatat(folder, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    } else {
+        const ScopedFd claim(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!claim.valid() || ::fstat(claim.get(), &made) != 0) return false;
+    }
+    if (known.empty() || dir.empty() || path.rfind(dir + "/", 0) == 0 ||
+        AppendToOwnRecord(isFolder ? kMadeFolderList : kClaimList, ListingLine(made, path))) {
+        StepDone("name claimed");
+        return true;
+    }
+    const int err = errno;
+    (void)::unlinkat(folder, leaf.c_str(), isFolder ? AT_REMOVEDIR : 0);
+    errno = err;
+    return false;
 }
 
 ScopedFd MakeListedHiddenFile(const std::string& path, mode_t mode) {

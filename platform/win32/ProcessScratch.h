@@ -6,6 +6,7 @@
 // pid that was reused by another process does not keep a stale folder alive, and two programs
 // running at once never remove each other's folder.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,8 +18,9 @@ namespace win32 {
 // The folder holding every process's scratch folder: $XDG_CACHE_HOME (when absolute), else
 // ~/.cache, then PelloraRODiver/scratch, both made 0700 when missing and used only while they are
 // private folders (RuntimeDir's test) and no folder on the way to them lets another user rename
-// or replace what it holds (another user's, or open to others' writing without the sticky bit);
-// else RuntimeDir()/scratch. Empty when none passes.
+// or replace what it holds (another user's, or open to others' writing without the sticky bit,
+// where a group that nobody but the folder's owner can be in is no other user); else
+// RuntimeDir()/scratch. Empty when none passes.
 std::string ScratchRoot();
 
 // This process's folder, made 0700 and locked on first use; removed at the process's normal end.
@@ -79,9 +81,22 @@ FolderMade MakeListedFolder(const std::string& path);
 // "<device> <inode> <path>", the device and inode of the folder that holds the hidden one.
 inline constexpr char kHiddenFolderList[] = "hidden-folders";
 
+// Makes the empty entry `leaf` in `folder` that claims its name for a rename to come (where the
+// file system has no rename that never replaces): a file (0600) or, with `isFolder`, a folder
+// (0700), made exclusively and listed at once, a file in kClaimList and a folder as a made one,
+// so that a start after a kill removes it while it still is that empty entry. Its identity goes
+// to `made`. False, errno kept (EEXIST: the name is taken), when it cannot be made or listed;
+// nothing is left then. Any thread.
+bool MakeListedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made);
+
+// The file in a scratch folder that lists the empty files made to claim final names, in
+// kHiddenOutputList's form.
+inline constexpr char kClaimList[] = "claimed-names";
+
 // `hook` is called with the name of each step of making a listed file or folder as it is done:
 // "file listed" (before the file has a name), "file named"; "hidden folder listed" (before it
-// is made), "hidden folder made", "folder listed" and "folder named". Null removes it.
+// is made), "hidden folder made", "folder listed" and "folder named"; "name claimed" (its claim
+// listed); "record folder found" (before each record line is written). Null removes it.
 // Process-wide: for tests that end the process at a given step.
 void SetListingStepHook(void (*hook)(const char* step));
 

@@ -1,7 +1,10 @@
 #include "NoReplaceRename.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "KillAtStep.h"
 #include "NoReplaceRenameSwitch.h"
+#include "ProcessScratch.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace {
@@ -95,6 +101,47 @@ TEST_P(NoReplaceRenameTest, OfManyMoversToOneNameOneWinsAndTheOthersKeepTheirs) 
         for (int i = 0; i < kMovers; ++i) kept += fs::exists(dir.path() / ("from" + std::to_string(i))) ? 1 : 0;
         ASSERT_EQ(kept, kMovers - 1);
         ASSERT_FALSE(TempDir::ReadFile(dir.path() / "to").empty());
+    }
+}
+
+// Without RENAME_NOREPLACE the new name is claimed by an empty entry first: a kill between the
+// claim and the rename leaves that claim listed, and the next start removes it; a name that got
+// what was renamed over the claim keeps it.
+TEST(NoReplaceRenameClaimTest, AKillAfterTheClaimLeavesNothingUnderTheNameAfterTheNextStart) {
+    TempDir cache, runtime, dir;
+    fs::permissions(runtime.path(), fs::perms::owner_all);
+    const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
+    const testing_support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().string());
+    const fs::path d = dir.path();
+    for (const bool folder : {false, true}) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(std::string(folder ? "a folder" : "a file") + (killed ? ", killed" : ", renamed"));
+            fs::remove_all(d / "to");
+            if (folder) {
+                fs::create_directories(d / "from" / "inside");
+            } else {
+                dir.WriteFile("from", "ours");
+            }
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const testing_support::NoReplaceRenameUnsupported unsupported;
+                if (killed) testing_support::KillAtListingStep("name claimed");
+                if (!win32::RenameNoReplace(AT_FDCWD, (d / "from").c_str(), AT_FDCWD, (d / "to").c_str())) _exit(2);
+                // No normal end: the scratch folder and its records stay for the next start.
+                ::raise(SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            (void)win32::RemoveStaleScratch();
+            EXPECT_EQ(fs::exists(fs::symlink_status(d / "to")), !killed);
+            EXPECT_EQ(fs::exists(fs::symlink_status(d / "from")), killed);
+            if (!killed) {
+                EXPECT_TRUE(folder ? fs::is_directory(d / "to" / "inside") : TempDir::ReadFile(d / "to") == "ours");
+            }
+            fs::remove_all(d / "from");
+        }
     }
 }
 

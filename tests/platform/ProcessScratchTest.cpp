@@ -1,6 +1,7 @@
 #include "ProcessScratch.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -15,13 +16,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FatMount.h"
 #include "KillAtStep.h"
+#include "NoReplaceRename.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
@@ -710,36 +714,90 @@ TEST_F(ProcessScratchTest, ASwappedScratchFolderNeverLeadsTheCleanUpOutside) {
     }
 }
 
+// A group, other than root's, that lists a member other than root; -1 when there is none.
+gid_t GroupListingAnotherMember() {
+    gid_t gid = static_cast<gid_t>(-1);
+    ::setgrent();
+    while (const group* entry = ::getgrent()) {
+        if (entry->gr_gid == 0 || entry->gr_mem == nullptr) continue;
+        for (char** member = entry->gr_mem; *member != nullptr; ++member) {
+            const passwd* account = ::getpwnam(*member);
+            if (account != nullptr && account->pw_uid != 0) gid = entry->gr_gid;
+        }
+        if (gid != static_cast<gid_t>(-1)) break;
+    }
+    ::endgrent();
+    return gid;
+}
+
 // The scratch of a cache folder that another user may write into without the sticky bit, or
-// that is another user's, goes to the runtime folder instead.
+// that is another user's, goes to the runtime folder instead. A folder that only its owner's
+// own group may write to (umask 002 with a group of one's own) is private.
 TEST_F(ProcessScratchTest, ACacheFolderOthersCanSwapThingsInIsNotUsed) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const gid_t kOwnGroup = ::getegid();
     const struct {
         const char* name;
         fs::perms mode;
         bool used;
+        gid_t group;  // as root, the folders are given this group
     } kCases[] = {
-        {"private", fs::perms::owner_all, true},
-        {"open to all with the sticky bit", fs::perms::all | fs::perms::sticky_bit, true},
-        {"open to all", fs::perms::all, false},
-        {"open to the group", fs::perms::owner_all | fs::perms::group_all, false},
+        {"private", fs::perms::owner_all, true, kOwnGroup},
+        {"open to all with the sticky bit", fs::perms::all | fs::perms::sticky_bit, true, kOwnGroup},
+        {"open to all", fs::perms::all, false, kOwnGroup},
+        {"open to its owner's own group", fs::perms::owner_all | fs::perms::group_all, true, 0},
+        {"open to another account's own group", fs::perms::owner_all | fs::perms::group_all, false, nobody->pw_gid},
+        {"open to a group listing another member", fs::perms::owner_all | fs::perms::group_all, false,
+         GroupListingAnotherMember()},
+        {"open to all but the group, which is its owner's own", fs::perms::owner_all | fs::perms::group_all |
+         fs::perms::others_write, false, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+        if (c.group != kOwnGroup && (::geteuid() != 0 || c.group == static_cast<gid_t>(-1))) continue;
         TempDir cache;
         const fs::path base = cache.path() / "cache";
         fs::create_directory(base);
         const ScopedEnv cacheHome("XDG_CACHE_HOME", base.string());
+        for (const fs::path& p : {cache.path(), base}) ASSERT_EQ(::chown(p.c_str(), static_cast<uid_t>(-1), c.group), 0);
         fs::permissions(base, c.mode);
         const fs::path root = c.used ? base / "PelloraRODiver" / "scratch" : m_runtime.path() / "scratch";
         EXPECT_EQ(win32::ScratchRoot(), root.string());
         EXPECT_EQ(win32::ProcessScratchDir(), (root / std::to_string(::getpid())).string());
         win32::RemoveProcessScratch();
         // A folder on the way counts as the cache folder itself.
-        if (c.used) continue;
         fs::permissions(base, fs::perms::owner_all);
         fs::permissions(cache.path(), c.mode);
-        EXPECT_EQ(win32::ScratchRoot(), (m_runtime.path() / "scratch").string());
+        EXPECT_EQ(win32::ScratchRoot(), root.string());
+        win32::RemoveProcessScratch();
     }
+}
+
+// The scratch folder's path swapped for a private folder of the user's between the check that it
+// still leads there and the record's write: the line goes into the folder held open, nothing
+// into the one now under its path.
+TEST_F(ProcessScratchTest, ARecordGoesIntoTheHeldFolderWhateverItsPathLeadsToMeanwhile) {
+    TempDir out;
+    static std::string dir;
+    dir = win32::ProcessScratchDir();
+    ASSERT_FALSE(dir.empty());
+    win32::SetListingStepHook([](const char* step) {
+        if (std::string(step) != "record folder found") return;
+        win32::SetListingStepHook(nullptr);  // once
+        if (::rename(dir.c_str(), (dir + ".held").c_str()) != 0 || ::mkdir(dir.c_str(), 0700) != 0) std::abort();
+    });
+    const fs::path hidden = out.path() / ".out.AbCd1234.pdf";
+    const win32::ScopedFd file = win32::MakeListedHiddenFile(hidden.string(), 0600);
+    win32::SetListingStepHook(nullptr);
+    ASSERT_TRUE(file.valid());
+    EXPECT_FALSE(fs::exists(fs::path(dir) / win32::kHiddenOutputList)) << "a record line went into the impostor";
+    std::ifstream held(dir + ".held/" + win32::kHiddenOutputList);
+    const std::string lines((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find(hidden.string()), std::string::npos) << "the held folder's record lacks the line";
+    win32::RemoveProcessScratch();
+    win32::RemoveTree(dir + ".held");
+    win32::RemoveTree(dir);
 }
 
 // A hidden output or folder is made only once its record line is written: where no record can
@@ -827,6 +885,94 @@ TEST_F(ProcessScratchTest, AHiddenFolderAKilledProcessWasMakingGoesOnlyWhileItIs
         }
         EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
     }
+}
+
+// Makes a complete output as the pages do, in a child killed once the given step is done (none:
+// it ends normally): a hidden file, listed, then renamed to `final` without replacing anything.
+void WriteOutputKilledAt(const fs::path& final, const char* step) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (step != nullptr) testing_support::KillAtListingStep(step);
+        const fs::path hidden = final.parent_path() / ("." + final.filename().string() + ".AbCd1234");
+        const win32::ScopedFd file = win32::MakeListedHiddenFile(hidden.string(), 0644);
+        if (!file.valid() || ::write(file.get(), "complete", 8) != 8) _exit(2);
+        if (!win32::RenameNoReplace(AT_FDCWD, hidden.c_str(), AT_FDCWD, final.c_str())) _exit(3);
+        _exit(step == nullptr ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (step == nullptr) {
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the step never came: " << status;
+    }
+}
+
+// A FAT home through FUSE, cache folder and outputs on it: whatever step of an output's making a
+// kill lands at, after the next start no name holds anything but the complete output; and a
+// clean end leaves no folder of the process's own under the cache folder.
+class FatHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_fat.Mounted()) GTEST_SKIP() << "no FAT file system could be mounted through FUSE (fusefat)";
+        fs::permissions(m_runtime.path(), fs::perms::owner_all);
+        m_cache.emplace("XDG_CACHE_HOME", (m_fat.path() / ".cache").string());
+        m_runtimeEnv.emplace("XDG_RUNTIME_DIR", m_runtime.path().string());
+        fs::create_directory(m_fat.path() / "out");
+    }
+    void TearDown() override { win32::RemoveProcessScratch(); }
+
+    // Every entry under both scratch roots.
+    std::vector<std::string> ScratchLeft() const {
+        std::vector<std::string> left;
+        for (const fs::path& root : {m_fat.path() / ".cache/PelloraRODiver/scratch", m_runtime.path() / "scratch"}) {
+            if (!fs::exists(root)) continue;
+            for (const std::string& entry : EntriesUnder(root)) left.push_back((root / entry).string());
+        }
+        return left;
+    }
+
+    testing_support::FatMount m_fat;
+    TempDir m_runtime;
+    std::optional<ScopedEnv> m_cache, m_runtimeEnv;
+};
+
+TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
+    const fs::path out = m_fat.path() / "out";
+    const struct {
+        const char* step;  // none: the output is made whole
+        std::vector<std::string> left;
+    } kCases[] = {
+        {"file named", {}},
+        {"name claimed", {}},
+        {nullptr, {"spec-text.pdf"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.step ? c.step : "no kill");
+        for (const auto& entry : fs::directory_iterator(out)) fs::remove_all(entry.path());
+        ASSERT_NO_FATAL_FAILURE(WriteOutputKilledAt(out / "spec-text.pdf", c.step));
+        (void)win32::RemoveStaleScratch();
+        EXPECT_EQ(EntriesUnder(out), c.left);
+        if (!c.left.empty()) {
+            EXPECT_EQ(TempDir::ReadFile(out / "spec-text.pdf"), "complete");
+        }
+        EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
+    const fs::path out = m_fat.path() / "out";
+    const std::string dir = win32::ProcessScratchDir();
+    ASSERT_EQ(dir.rfind(m_fat.path().string(), 0), 0u) << dir;
+    std::ofstream(dir + "/page.tmp") << "scratch";
+    // Two records on FAT: the second cannot be appended there, and moves the scratch.
+    for (const char* name : {".a.AbCd1234.pdf", ".b.AbCd1234.pdf"}) {
+        const win32::ScopedFd file = win32::MakeListedHiddenFile((out / name).string(), 0644);
+        ASSERT_TRUE(file.valid());
+    }
+    win32::RemoveProcessScratch();
+    EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
 }
 
 TEST(HiddenOutputNameTest, KnowsOurHiddenNamesOnly) {

@@ -114,6 +114,8 @@ TEST(SEditTextLayoutTest, PointsOnALineOfAnyLengthCostOneMeasureOfIt) {
         const SEditTextLayout layout(m, text, kFont, -1, multi);
         ASSERT_EQ(layout.GetLineCount(), 1);
         m.measured = 0;
+        // A measure per character before a point stops here, in moments, instead of minutes on.
+        m.limit = 4 * static_cast<size_t>(length);
         const int half = 6 * length / 2;
         const struct {
             int x;

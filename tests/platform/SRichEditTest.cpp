@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -342,6 +343,9 @@ TEST_F(SRichEditTypingTest, APasteOfAnyLengthIsTakenAndAClickInItMeasuresItsLine
     std::wstring item;
     for (int i = 0; i < 100000; ++i) item += static_cast<wchar_t>(L'0' + i % 10);
     clipboard->SetText(SStringW(item));
+    // A measure per character of the line stops at the limit, in moments, instead of minutes on.
+    measurer->measured = 0;
+    measurer->limit = 4 * item.size() + 4000;
     ASSERT_TRUE(e->Paste());
     EXPECT_EQ(e->GetWindowText(), item);
     EXPECT_EQ(e->GetTextModel().GetCaret(), 100000);
@@ -358,6 +362,7 @@ TEST_F(SRichEditTypingTest, APasteOfAnyLengthIsTakenAndAClickInItMeasuresItsLine
         // The line once for its width and once for its boundaries, at most, not once per character.
         EXPECT_LE(measurer->measured, 2u * item.size() + 1000u);
     }
+    measurer->limit = std::numeric_limits<size_t>::max();
     Type(L"5");
     EXPECT_EQ(e->GetWindowText().GetLength(), 100001);
 }

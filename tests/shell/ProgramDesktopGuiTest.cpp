@@ -6,7 +6,8 @@
 // middle, the settings dialog by its caption and the about page by the web view's caption band;
 // the menu still opens under its button after the window manager moved the window. A box a
 // hand-off or a batch's end raises while the menu or a drop-down is open closes the popup, lets
-// go of the pointer and keyboard and answers Escape and its close button; the settings dialog
+// go of the pointer and keyboard and answers Escape and its close button; a launch handed over
+// while a file or folder chooser is open waits until it closes (X desktops); the settings dialog
 // has the keyboard each time it opens, and again after the main window was minimised and
 // restored. On a laptop's screen under mutter the mask lies over
 // the main window restored from its maximised start, and a double click on the caption maximises
@@ -43,6 +44,8 @@ constexpr int kMenuWidth = 120, kMenuHeight = 168;
 // The middle of the menu's item `k`: 0 the settings, 4 the about page.
 constexpr int MenuItemY(int k) { return 19 + 32 * k; }
 constexpr int kStarts = 5;
+// The loading box (its layout's size).
+constexpr int kLoadingWidth = 392, kLoadingHeight = 80;
 
 // The about page: a card of 420 x 300.
 const char kAboutPage[] =
@@ -168,16 +171,46 @@ protected:
         const std::optional<int> code = WaitExit(second, 30);
         return code.has_value() && *code == 0;
     }
+    // The program started with its debug channel, showing one file on the PDF page, so that a
+    // hand-off to another page asks first.
+    void StartWithOnePdf(std::optional<Window>& main) {
+        StartProgram({"PELLORA_DEBUG=1"});
+        main = WaitMain();
+        ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
+        ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/one.pdf", TinyPdf()))) << ReadAll(m_stderr);
+        ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
+            << ReadAll(m_stderr);
+        ASSERT_TRUE(WaitPictureSettles(View(), *main));
+    }
     // The program's shown window that came after `before` and is neither as large as the main
-    // window (a mask) nor the menu.
+    // window (a mask), nor the menu, nor the loading box that reads a hand-off's list before its
+    // question comes: on a busy machine that box stays long enough to be taken for the question,
+    // and goes by itself while the question comes where it was not.
     std::optional<Window> WaitBoxAfter(const std::set<Window>& before, int seconds = 15) {
         return WaitWindow(
             [&](Window w, const XWindowAttributes& a) {
-                return before.count(w) == 0 && a.width < kMainWidth && !(a.width == kMenuWidth && a.height == kMenuHeight);
+                return before.count(w) == 0 && a.width < kMainWidth && !(a.width == kMenuWidth && a.height == kMenuHeight) &&
+                       !(a.width == kLoadingWidth && a.height == kLoadingHeight);
             },
             seconds);
     }
     bool Gone(Window w) const { return Shown().count(w) == 0; }
+    // What `now` has that `before` lacks, and the reverse: each window's size and title.
+    std::string Describe(const std::set<Window>& now, const std::set<Window>& before) const {
+        std::string text;
+        const auto one = [&](Window w) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), w, &a);
+            return std::to_string(a.width) + "x" + std::to_string(a.height) + " \"" + WindowTitle(View(), w) + "\"";
+        };
+        for (Window w : now) {
+            if (before.count(w) == 0) text += " came: " + one(w) + ";";
+        }
+        for (Window w : before) {
+            if (now.count(w) == 0) text += " went: " + std::to_string(w) + ";";
+        }
+        return text;
+    }
     void StopProgram() {
         if (m_pid <= 0) return;
         kill(m_pid, SIGTERM);
@@ -385,14 +418,8 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButtonAndEscape) {
-    StartProgram({"PELLORA_DEBUG=1"});
-    const std::optional<Window> main = WaitMain();
-    ASSERT_TRUE(main.has_value()) << "no main window on the session's display: " << ReadAll(m_stderr);
-    // One file on the PDF page, so a hand-off to another page asks first.
-    ASSERT_TRUE(HandOff("compresspdf", m_data.WriteFile("in/one.pdf", TinyPdf()))) << ReadAll(m_stderr);
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(m_stderr).find("1 taken of 1") != std::string::npos; }, 20))
-        << ReadAll(m_stderr);
-    ASSERT_TRUE(WaitPictureSettles(View(), *main));
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
     // The PDF page's output-folder combo and start button (window points).
     constexpr int kOutputComboX = 1015, kOutputComboY = 273;
     constexpr int kStartX = 1037, kStartY = 605;
@@ -493,7 +520,84 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
         const bool answered = WaitFor([&] { return Gone(*box); }, kAnswer);
         if (!answered) Screenshot(Name("box_unanswered_" + tag));
         ASSERT_TRUE(answered) << "the box did not take its answer";
-        ASSERT_TRUE(WaitFor([&] { return Shown() == idle; }, kAnswer)) << "windows stayed after the answer";
+        const bool back = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!back) Screenshot(Name("stayed_after_answer_" + tag));
+        ASSERT_TRUE(back) << "windows stayed after the answer:" << Describe(Shown(), idle);
+    }
+}
+
+// A launch handed over while the page's add-files, add-folder or output-folder chooser is open
+// waits until the chooser closes: no box comes over the chooser; once it closes, the launch's
+// question asks and takes its answer.
+TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
+    // The nested session shows a small window of the program's own when a launch raises the
+    // window, which this count of windows would take for a box: not yet told apart there.
+    if (GetParam() == Desktop::GnomeWayland) GTEST_SKIP() << "not checked in the nested Wayland session";
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
+    // The PDF page's add-files and add-folder buttons and its output-folder combo (window points).
+    constexpr int kAddFilesX = 76, kAddFolderX = 201, kAddY = 120;
+    constexpr int kOutputComboX = 1015, kOutputComboY = 273;
+    // A guard against a hang with room for a busy machine, not a measure of speed.
+    constexpr int kAnswer = 60;
+    const struct {
+        const char* name;
+        int x, y;
+        bool custom;  // the output combo: its third item, "自定义目录", opens the folder chooser
+    } kChoosers[] = {
+        {"add files", kAddFilesX, kAddY, false},
+        {"add folder", kAddFolderX, kAddY, false},
+        {"output folder", kOutputComboX, kOutputComboY, true},
+    };
+    int n = 0;
+    for (const auto& c : kChoosers) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(++n);
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(*main);
+        m_session.Click(at.x + c.x, at.y + c.y);
+        if (c.custom) {
+            const std::optional<Window> dropDown =
+                WaitWindow([&](Window w, const XWindowAttributes&) { return idle.count(w) == 0; }, kAnswer);
+            ASSERT_TRUE(dropDown.has_value()) << "the output combo did not open";
+            ASSERT_TRUE(WaitPictureSettles(View(), *dropDown, kAnswer)) << "the drop-down was not painted";
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), *dropDown, &a);
+            const Place dropAt = PlaceOf(*dropDown);
+            m_session.Click(dropAt.x + a.width / 2, dropAt.y + a.height * 5 / 6);
+            ASSERT_TRUE(WaitFor([&] { return Gone(*dropDown); }, kAnswer)) << "the drop-down stayed";
+        }
+        // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
+        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
+        const std::optional<Window> chooser = WaitBoxAfter(idle, kAnswer);
+        if (!chooser) Screenshot(Name("no_chooser_" + tag));
+        ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
+        ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
+        const std::set<Window> withChooser = Shown();
+
+        const size_t held = Occurrences(ReadAll(m_stderr), "launches wait:");
+        ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/two-" + tag + ".png", "not read before the answer")));
+        // The window takes the launch and either holds it back or asks at once.
+        ASSERT_TRUE(WaitFor(
+            [&] { return Occurrences(ReadAll(m_stderr), "launches wait:") > held || Shown() != withChooser; }, kAnswer))
+            << "the launch was neither held nor run";
+        const bool asked = Shown() != withChooser;
+        if (asked) Screenshot(Name("box_over_chooser_" + tag));
+        ASSERT_FALSE(asked) << "a window came over the open chooser: " << Describe(Shown(), withChooser);
+
+        SendDelete(View(), *chooser);
+        ASSERT_TRUE(WaitFor([&] { return Gone(*chooser); }, kAnswer)) << "the chooser stayed";
+        // Now the launch runs: its question, over the page with its one file.
+        const std::optional<Window> box = WaitBoxAfter(idle, kAnswer);
+        ASSERT_TRUE(box.has_value()) << "the held launch did not run once the chooser closed";
+        if (!WaitPictureSettles(View(), *box, kAnswer)) Screenshot(Name("held_box_unpainted_" + tag));
+        XWindowAttributes a{};
+        XGetWindowAttributes(View(), *box, &a);
+        const Place boxAt = PlaceOf(*box);
+        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
+        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!answered) Screenshot(Name("held_box_unanswered_" + tag));
+        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
     }
 }
 

@@ -241,7 +241,84 @@ protected:
     }
 };
 
+// What ends a window's moment without any modal window: the program activating another of its
+// windows, the cancel mode sent to the owner, the owner minimised or hidden.
+enum class OwnerEnd { OtherActivated, CancelMode, Minimised, Hidden };
+const char* Name(OwnerEnd e) {
+    switch (e) {
+    case OwnerEnd::OtherActivated: return "another window activated";
+    case OwnerEnd::CancelMode: return "the cancel mode";
+    case OwnerEnd::Minimised: return "the owner minimised";
+    case OwnerEnd::Hidden: return "the owner hidden";
+    }
+    return "?";
+}
+
 }  // namespace
+
+// With a menu or a drop-down open and no modal window: the popup ends, holding nothing, at once.
+TEST_F(OpenPopupsTest, TheEndOfItsOwnersMomentEndsAPopupAndItsHold) {
+    for (const OwnerEnd end : {OwnerEnd::OtherActivated, OwnerEnd::CancelMode, OwnerEnd::Minimised, OwnerEnd::Hidden}) {
+        for (const Popup popup : {Popup::Menu, Popup::MainCombo}) {
+            SCOPED_TRACE(std::string(Name(end)) + " under the " + Name(popup));
+            SMenuEx menu;
+            pugi::xml_document doc;
+            ASSERT_TRUE(doc.load_string(kMenuXml));
+            ASSERT_TRUE(menu.LoadMenu(doc.document_element()));
+            SMessageLoop outer;
+            SComboBoxEx* mainCombo = nullptr;
+            bool came = false, openBefore = false, openAfter = true;
+            std::string holdersAfter = "not seen";
+            const auto popupOpen = [&] {
+                if (popup == Popup::Menu) return menu.GetMenuWnd() != nullptr && menu.GetMenuWnd()->IsWindowVisible() != FALSE;
+                return mainCombo->IsDropped();
+            };
+            SHostWnd other(L"LAYOUT:popups_main");
+            ASSERT_NE(other.Create(nullptr, WS_POPUP, 0, 800, 100, 600, 400), nullptr);
+            other.ShowWindow(SW_SHOWNOACTIVATE);
+            MainHost* mainPtr = nullptr;
+            MainHost main([&] {
+                came = true;
+                openBefore = popupOpen();
+                switch (end) {
+                case OwnerEnd::OtherActivated: ::SetForegroundWindow(other.GetHwnd()); break;
+                case OwnerEnd::CancelMode: ::SendMessageW(mainPtr->GetHwnd(), WM_CANCELMODE, 0, 0); break;
+                case OwnerEnd::Minimised: mainPtr->ShowWindow(SW_MINIMIZE); break;
+                case OwnerEnd::Hidden: mainPtr->ShowWindow(SW_HIDE); break;
+                }
+                openAfter = popupOpen();
+                holdersAfter = Holders();
+                menu.EndMenu(0);
+                outer.Quit();
+            });
+            mainPtr = &main;
+            ASSERT_NE(main.Create(nullptr, WS_POPUP, 0, 100, 100, 600, 400), nullptr);
+            main.ShowWindow(SW_SHOWNORMAL);
+            ::SetForegroundWindow(main.GetHwnd());
+            mainCombo = main.FindChildByName2<SComboBoxEx>(L"cb");
+            ASSERT_NE(mainCombo, nullptr);
+            PostMessageW(main.GetHwnd(), kRaiseModal, 0, 0);
+
+            testing_support::LoopWatchdog watchdog;
+            if (popup == Popup::Menu) {
+                EXPECT_EQ(menu.TrackPopupMenu(0, 150, 150, main.GetHwnd()), 0);
+            } else {
+                mainCombo->DropDown();
+                outer.Run();
+            }
+            win32::PumpPending();
+            EXPECT_FALSE(watchdog.Fired());
+            EXPECT_TRUE(came);
+            EXPECT_TRUE(openBefore) << "the end came before the popup was open";
+            EXPECT_FALSE(openAfter) << "the popup stayed open";
+            EXPECT_EQ(holdersAfter, "") << "held after the popup's owner's moment ended";
+            EXPECT_EQ(main.commands, 0) << "the popup chose something";
+            if (mainCombo->IsDropped()) mainCombo->CloseUp();
+            main.DestroyWindow();
+            other.DestroyWindow();
+        }
+    }
+}
 
 TEST_F(OpenPopupsTest, AModalWindowEndsEveryPopupAndItsHoldFirst) {
     for (const Modal modal : {Modal::MessageBox, Modal::Dialog, Modal::FileChooser}) {
