@@ -405,6 +405,9 @@ TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
          kRefused},
         {"soft-mask-jpeg", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
          {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", baseline)}, kWritten},
+        // Splash holds a soft mask whole, eight bits a sample, however its data is read.
+        {"soft-mask-past-budget", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
+         {Picture(46341, 46341, "/ColorSpace /DeviceGray /BitsPerComponent 8", "")}, kRefused},
         // A small halftone's patterns.
         {"jbig2-few-patterns",
          Picture(40, 30, jbig2, Segment(0, 48, 1, page) + PatternDictionary(1, 1, 15, 4) + Segment(2, 49, 1, "")), {},
