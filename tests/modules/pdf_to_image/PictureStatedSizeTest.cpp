@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CPdfPageRenderer.h"
+#include "PdfCoreRender.h"
 #include "ChildProgram.h"
 #include "GsTestSupport.h"
 #include "PdfFixtures.h"
@@ -404,6 +405,9 @@ TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
          kRefused},
         {"soft-mask-jpeg", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
          {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", baseline)}, kWritten},
+        // Splash holds a soft mask whole, eight bits a sample, however its data is read.
+        {"soft-mask-past-budget", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
+         {Picture(46341, 46341, "/ColorSpace /DeviceGray /BitsPerComponent 8", "")}, kRefused},
         // A small halftone's patterns.
         {"jbig2-few-patterns",
          Picture(40, 30, jbig2, Segment(0, 48, 1, page) + PatternDictionary(1, 1, 15, 4) + Segment(2, 49, 1, "")), {},
@@ -530,6 +534,61 @@ TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(DifferentPixels(ours, theirs), 0);
     }
+}
+
+// A picture refused as the document opens fails only the pages that draw it: pages that name it
+// in the dictionary they share without drawing it, and pages drawn after one that drew it, are
+// drawn, whole or in bands.
+TEST_F(PictureStatedSizeTest, ARefusedPictureFailsOnlyThePagesThatDrawIt) {
+    const std::string jp2 = Made("shared.jp2", {});
+    ASSERT_FALSE(jp2.empty());
+    const std::string jpx = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode";
+    const auto page = [](int content) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Resources 3 0 R /Contents " +
+               std::to_string(content) + " 0 R >>";
+    };
+    const fs::path pdf = m_dir.path() / "shared.pdf";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        pdf, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>",
+              "<< /XObject << /I 7 0 R /H 8 0 R /F 11 0 R >> >>", page(9), page(10), page(12),
+              Picture(40, 30, jpx, jp2), Picture(40, 30, jpx, StatingJpx(jp2, kHuge)),
+              StreamObject("q 40 0 0 30 0 0 cm /I Do Q"), StreamObject("q 40 0 0 30 0 0 cm /H Do Q"),
+              Form("/XObject << /I 7 0 R >>", "q 40 0 0 30 0 0 cm /I Do Q"), StreamObject("/F Do")}));
+    // Page, drawn in bands, refused.
+    const struct {
+        int page;
+        bool banded;
+        bool refused;
+    } kSteps[] = {{0, false, false}, {1, false, true}, {0, false, false}, {1, true, true},
+                  {2, true, false},  {2, false, false}, {1, false, true},  {0, true, false}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512u << 20);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        PdfCoreDocument core(pdf.string());
+        int failed = 0;
+        for (size_t i = 0; i < std::size(kSteps); ++i) {
+            const auto& step = kSteps[i];
+            bool drawn = false;
+            if (step.banded) {
+                const auto bands = core.DrawInBands(step.page, 72, 40, 30, 0, Gdiplus::encode::Layout::kRgb, nullptr, 8,
+                                                    [](const RenderedPage&, int) { return true; });
+                drawn = bands == PdfCoreDocument::Bands::kDrawn || bands == PdfCoreDocument::Bands::kWhole;
+            } else {
+                RenderedPage* rendered = core.Draw(step.page, 72, 40, 30, 0, Gdiplus::encode::Layout::kRgb);
+                drawn = rendered != nullptr;
+                delete rendered;
+            }
+            if (drawn == step.refused || core.PictureRefused() != step.refused) failed |= 1 << i;
+        }
+        _exit(failed);
+    }
+    ASSERT_GT(child, 0);
+    // Each bit a step that went otherwise.
+    EXPECT_EQ(testing_support::WaitWithDeadline(child, 120), 0);
 }
 
 }  // namespace
