@@ -2,8 +2,8 @@
 // Turns the selected pages of one PDF into JPG, PNG or BMP files: one file per page, or the
 // pages joined side by side or one below the other into long pictures. Pages are rendered with
 // poppler; single pages go to the encoders as drawn, long pictures through GDI+ for scaling.
-// Owned by its mission; Render runs on the mission's worker and calls the callbacks there.
-// `cancel` may be set from any thread.
+// The program draws in the page worker (programs/pdfworker), which owns one per job; Render and
+// Draw call the callbacks on the calling thread. `cancel` may be set from any thread.
 
 #include <atomic>
 #include <cstdint>
