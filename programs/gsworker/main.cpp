@@ -26,24 +26,10 @@
 #include <ghostscript/ierrors.h>
 
 #include "GsWorkerProtocol.h"
+#include "RecordChannel.h"
 #include "WriteFailures.h"
 
 namespace {
-
-// Writes every byte to the record channel, across partial writes and interruptions.
-void WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put > 0) {
-            done += static_cast<size_t>(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR) continue;
-        // Nobody reads any more (the parent is gone or gave up): stop the job right here.
-        _exit(3);
-    }
-}
 
 // The callbacks' handle: the record channel's descriptor.
 int ChannelOf(void* handle) { return *static_cast<const int*>(handle); }
@@ -52,7 +38,7 @@ void SendRecord(int fd, char type, std::string_view payload) {
     std::string record;
     record.reserve(gsworker::kHeaderSize + payload.size());
     gsworker::AppendRecord(record, type, payload);
-    WriteAll(fd, record);
+    worker_channel::WriteAll(fd, record);
 }
 
 // The process has no console: Ghostscript meets the end of its input at once.
@@ -72,19 +58,6 @@ int GSDLLCALL StderrFn(void* handle, const char* text, int length) {
 
 // Cancelling is the parent's kill; the library would not call this anyway.
 int GSDLLCALL PollFn(void* /*handle*/) { return 0; }
-
-// Records go to a private copy of the original standard output; fds 1 and 2 then point at
-// /dev/null, so anything the library prints past its callbacks cannot corrupt the stream.
-// -1 on failure.
-int SetUpRecordChannel() {
-    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return -1;
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0) return -1;
-    const bool ok = ::dup2(devNull, STDOUT_FILENO) >= 0 && ::dup2(devNull, STDERR_FILENO) >= 0;
-    ::close(devNull);
-    return ok ? fd : -1;
-}
 
 // The gsapi sequence of one run: a fresh instance, stdio and poll bound to us, UTF-8
 // arguments, init; exit always; quit (-101) and success take exit's result.
@@ -133,7 +106,7 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 3) return 2;
     if (std::strtol(argv[1], nullptr, 10) != static_cast<long>(::getppid())) return 4;
-    int channel = SetUpRecordChannel();
+    int channel = worker_channel::SetUp();
     if (channel < 0) return 2;
 
     // Ghostscript's temporary files go to the driver's scratch folder, which it removes even
