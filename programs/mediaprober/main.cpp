@@ -122,9 +122,29 @@ bool ReadQuestion(std::string& buffer, mediaprober::Question& question) {
     }
 }
 
+// The file of the last question, kept open in the library: the page asks two or three questions
+// about one file in a row, and reading it is most of each answer.
+struct OpenFile {
+    void* handle = nullptr;
+    std::wstring path;
+    struct stat about {};
+
+    bool Holds(const std::wstring& wanted, const struct stat& now) const {
+        return handle != nullptr && path == wanted && about.st_dev == now.st_dev && about.st_ino == now.st_ino &&
+               about.st_size == now.st_size && about.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+               about.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+    }
+    void Close(const Library& library) {
+        if (handle == nullptr) return;
+        library.close(handle);
+        library.deleteHandle(handle);
+        handle = nullptr;
+    }
+};
+
 // The library opens by name: anything but a regular file (a FIFO would wait for a writer) has
 // no answer.
-std::wstring Answer(const Library& library, const mediaprober::Question& question) {
+std::wstring Answer(const Library& library, OpenFile& file, const mediaprober::Question& question) {
     if (!library.Loaded()) return std::wstring();
     const size_t size = std::wcstombs(nullptr, question.path.c_str(), 0);
     if (size == static_cast<size_t>(-1)) return std::wstring();
@@ -132,15 +152,17 @@ std::wstring Answer(const Library& library, const mediaprober::Question& questio
     std::wcstombs(native.data(), question.path.c_str(), size + 1);
     struct stat about {};
     if (::stat(native.c_str(), &about) != 0 || !S_ISREG(about.st_mode)) return std::wstring();
-    void* handle = library.newHandle();
-    if (handle == nullptr) return std::wstring();
-    library.open(handle, question.path.c_str());
+    if (!file.Holds(question.path, about)) {
+        file.Close(library);
+        file.handle = library.newHandle();
+        if (file.handle == nullptr) return std::wstring();
+        file.path = question.path;
+        file.about = about;
+        library.open(file.handle, question.path.c_str());
+    }
     const wchar_t* value =
-        library.get(handle, question.streamKind, 0, question.parameter.c_str(), kInfoText, kInfoName);
-    std::wstring text = value ? value : L"";
-    library.close(handle);
-    library.deleteHandle(handle);
-    return text;
+        library.get(file.handle, question.streamKind, 0, question.parameter.c_str(), kInfoText, kInfoName);
+    return value ? value : L"";
 }
 
 }  // namespace
@@ -166,8 +188,9 @@ int main(int argc, char** argv) {
 
     std::string input;
     mediaprober::Question question;
+    OpenFile file;
     while (ReadQuestion(input, question)) {
-        const std::wstring text = Answer(library, question);
+        const std::wstring text = Answer(library, file, question);
         std::string record;
         mediaprober::AppendRecord(record, mediaprober::kAnswerRecord, mediaprober::WideBytes(text));
         worker_channel::WriteAll(channel, record);

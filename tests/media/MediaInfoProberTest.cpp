@@ -105,6 +105,18 @@ TEST_F(MediaInfoProberTest, OneProberAnswersQuestionAfterQuestion) {
                                PELLORA_MEDIAPROBER_PATH, ec));
 }
 
+// The prober keeps the file of the last question open for the next one about it; a file put in
+// its place meanwhile is read anew.
+TEST_F(MediaInfoProberTest, AFileReplacedBetweenQuestionsIsReadAnew) {
+    const fs::path clip = Clip("clip.mkv");
+    media_fixtures::ClipSpec longer;
+    longer.seconds = 3;
+    const fs::path other = Clip("other.mkv", longer);
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    fs::rename(other, clip);
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:03");
+}
+
 // MediaInfo grows by what a compressed SWF states (4 GB here). The prober is watched from this
 // process, which no cap bounds: were its own cap missing, the watch stops it as it passes the cap
 // and the test fails within seconds.
