@@ -275,32 +275,27 @@ void TakeTrackLength(AVFormatContext* context) {
 
 constexpr const char* kFlvFormats[] = {"flv", "live_flv"};
 
-// The time (µs) of the last tag of the FLV file in `fd` when the file ends on a whole tag (the
-// size before the end names a tag that states the same size); -1 otherwise, as for a copy cut
-// short.
-int64_t FlvLastTagTime(int fd) {
+// Whether the FLV file in `fd` ends on a whole tag (the size before the end names a tag that
+// states the same size), after any zero bytes a writer padded it with; a copy cut short does not.
+bool FlvEndsOnAWholeTag(int fd) {
     struct stat file {};
-    uint8_t bytes[8];
-    if (::fstat(fd, &file) != 0 || file.st_size < 13 + 11 + 4 || !ReadAt(fd, bytes, 4, uint64_t(file.st_size) - 4))
-        return -1;
-    const uint64_t tagSize = AV_RB32(bytes);
-    if (tagSize < 11 || tagSize > uint64_t(file.st_size) - 13 - 4) return -1;
-    if (!ReadAt(fd, bytes, sizeof bytes, uint64_t(file.st_size) - 4 - tagSize) || AV_RB24(bytes + 1) + 11 != tagSize)
-        return -1;
-    const uint32_t ms = AV_RB24(bytes + 4) | uint32_t(bytes[7]) << 24;
-    return int64_t(ms) * 1000;
+    if (::fstat(fd, &file) != 0 || file.st_size < 13 + 11 + 4) return false;
+    const uint64_t size = uint64_t(file.st_size);
+    uint8_t tail[4096];
+    const size_t have = size_t(std::min<uint64_t>(sizeof tail, size));
+    if (!ReadAt(fd, tail, have, size - have)) return false;
+    for (size_t pad = 0; pad + 4 <= have; ++pad) {
+        if (pad > 0 && tail[have - pad] != 0) return false;  // only zeros may follow the last tag
+        const uint64_t end = size - pad;
+        const uint64_t tagSize = AV_RB32(tail + have - pad - 4);
+        uint8_t header[4];
+        if (tagSize >= 11 && tagSize <= end - 13 - 4 && ReadAt(fd, header, sizeof header, end - 4 - tagSize) &&
+            AV_RB24(header + 1) + 11 == tagSize)
+            return true;
+    }
+    return false;
 }
 
-// An FLV states its length (from its first stamp) in its metadata, written before the data or
-// patched after it. A whole file whose last tag contradicts it (87,500 h, or 1 s, for 10 s of
-// tags) runs from its first stamp to its last tag.
-void TakeFlvDataLength(AVFormatContext* context, int fd) {
-    if (!DemuxedBy(context, kFlvFormats) || context->duration == AV_NOPTS_VALUE) return;
-    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-    const int64_t end = FlvLastTagTime(fd);
-    if (end <= start || !Contradicts(context->duration, end - start)) return;
-    SetLength(context, end - start);
-}
 
 // The size of an EBML element at `at` of `bytes` (its ID first), and where its data starts;
 // false when the bytes end first. An unknown size (all ones) reads as UINT64_MAX.
@@ -582,7 +577,6 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     ForgetLengthGuessedFromRate(context);
     TakeAviHeaderLength(context);
     TakeTrackLength(context);
-    TakeFlvDataLength(context, m_heldSource);
     headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource) || !KeepMatroskaLength(context);
     if (!headerLengthUntrusted) TakeDataLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
@@ -627,13 +621,31 @@ int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format) {
         const AVStream* stream = format->streams[packet->stream_index];
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (stamp != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, 0);
-            end = std::max(end, av_rescale_q(packetEnd, stream->time_base, AV_TIME_BASE_Q));
+            // A picture without a duration (FLV keeps none) lasts a frame: at 0.5 fps the last
+            // one starts 2 s before the end.
+            int64_t duration = std::max<int64_t>(packet->duration, 0);
+            const AVRational rate = stream->avg_frame_rate;
+            if (duration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
+                duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+            end = std::max(end, av_rescale_q(stamp + duration, stream->time_base, AV_TIME_BASE_Q));
         }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     return end;
+}
+
+int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {
+    int64_t longest = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                                : stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0) longest = std::max(longest, av_rescale(AV_TIME_BASE, rate.den, rate.num));
+    }
+    return longest;
 }
 
 int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
@@ -648,7 +660,7 @@ int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
 }
 
 // A header's length and the data's disagree (an AVI stating a year, or one second, for 10 s of
-// pictures; a Matroska, ASF or RealMedia file stating 1 ms): the data's is the source's length
+// pictures; a Matroska, ASF or RealMedia file stating 1 ms; an FLV's metadata stating 87,500 h): the data's is the source's length
 // when the header states less than the data holds, and when the file is whole (a copy cut short
 // keeps the length it was cut from, and fails as damaged). The data's length comes from the
 // packets at the end of the file where they carry their own times, from an AVI's index, and from
@@ -661,7 +673,7 @@ void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
     if (DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
         DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats)) {
         end = HeldTailEnd(context->iformat);
-        whole = DemuxedBy(context, kFlvFormats) ? FlvLastTagTime(m_heldSource) >= 0 : IsWhole(context, m_heldSource);
+        whole = DemuxedBy(context, kFlvFormats) ? FlvEndsOnAWholeTag(m_heldSource) : IsWhole(context, m_heldSource);
     } else if (DemuxedBy(context, kAviFormats)) {
         // Without its index (a copy cut short) the pictures read so far are what it surely holds.
         whole = IsWhole(context, m_heldSource);
@@ -679,7 +691,11 @@ void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
         lengthFromData = true;
         return;
     }
-    if (!Contradicts(stated, held) || (held < stated && !whole)) return;
+    // Within a picture's time of each other the two agree: at 0.25 fps the data of 10 s ends
+    // with a picture that starts at 8 s and lasts until 10 or 12.
+    const int64_t frame = LongestFrameUs(context);
+    if ((held >= stated - frame && held <= stated + frame) || !Contradicts(stated, held)) return;
+    if (held < stated && !whole) return;
     SetLength(context, held);
     lengthFromData = true;
 }

@@ -45,6 +45,9 @@ public:
     // The end (µs) of the latest packet read from where `format` stands to the end of its data;
     // INT64_MIN when no packet has a time.
     static int64_t LastPacketEnd(AVFormatContext* format);
+    // The time between two pictures (µs) of the video stream that shows them least often; 0
+    // without a picture rate.
+    static int64_t LongestFrameUs(const AVFormatContext* context);
 
     // Errors the demuxer logged since the source was opened: data it could not read and skipped.
     uint64_t DamageReports() const { return m_damageReports.load(std::memory_order_relaxed); }

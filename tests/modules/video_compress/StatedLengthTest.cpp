@@ -249,3 +249,51 @@ INSTANTIATE_TEST_SUITE_P(ContainersAndStatedLengths, StatedLengthTest,
                                                               Stated::kMaximum),
                                             ::testing::Bool()),
                          CaseName);
+
+namespace {
+
+class FlvDataLengthTest : public ::testing::Test {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
+// An FLV's data ends a frame after its last picture starts (its tags keep no durations), also at
+// a frame every 2 or 4 s, and zero bytes a writer padded the file with leave it whole: each is
+// listed at the length its writer gave it and converts whole.
+TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
+    const struct {
+        const char* name;
+        const char* rate;
+        double stated;  // the metadata's length; negative: as written
+        size_t zeros;   // appended after the last tag
+    } kCases[] = {
+        {"half-fps.flv", "0.5", -1, 0},
+        {"quarter-fps.flv", "0.25", -1, 0},
+        {"padded-stating-years.flv", "10", 3.15e8, 64},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path made = m_dir.path() / (std::string("made-") + c.name);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg({"-f", "lavfi", "-i",
+                                               std::string("testsrc2=size=160x128:duration=10:rate=") + c.rate, "-c:v",
+                                               "flv1", made.string()}));
+        // The length FFmpeg's writer gives it: the last picture's start and a frame.
+        const double length = media_fixtures::ProbeDuration(made);
+        std::string bytes = testing_support::TempDir::ReadFile(made);
+        if (c.stated >= 0) ASSERT_TRUE(Restate(Container::kFlv, bytes, c.stated));
+        bytes.append(c.zeros, '\0');
+        const fs::path source = m_dir.path() / c.name;
+        std::ofstream(source, std::ios::binary) << bytes;
+        CPInfoItem item(Wide(source));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        EXPECT_NEAR(item.duration, length, 0.3);
+        const fs::path out = m_dir.path() / (std::string(c.name) + ".mp4");
+        MediaConverter converter;
+        ASSERT_EQ(converter.Run(source.string(), out.string(), EngineOptions{}), 0);
+        // The output's last picture lasts as its own rate says: within a frame of the source.
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), length, std::max(0.5, 1 / std::stod(c.rate)));
+    }
+}
