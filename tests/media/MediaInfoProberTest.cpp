@@ -1,5 +1,6 @@
 #include "MediaInfoProber.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,9 @@ protected:
 
 TEST_F(MediaInfoProberTest, OneProberAnswersQuestionAfterQuestion) {
     const fs::path clip = Clip("clip.mkv");
+    // A descriptor of this process that a child would inherit were it not started clean.
+    const int held = ::open(clip.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
     Prober().Stop();
     const int starts = Prober().Starts();
     EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
@@ -103,6 +107,12 @@ TEST_F(MediaInfoProberTest, OneProberAnswersQuestionAfterQuestion) {
     std::error_code ec;
     EXPECT_TRUE(fs::equivalent(fs::read_symlink("/proc/" + std::to_string(prober) + "/exe", ec),
                                PELLORA_MEDIAPROBER_PATH, ec));
+    // It holds its pipes and /dev/null, nothing of this process's.
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(prober) + "/fd")) {
+        const std::string target = fs::read_symlink(entry.path(), ec).string();
+        EXPECT_TRUE(target.rfind("pipe:", 0) == 0 || target == "/dev/null") << entry.path() << " -> " << target;
+    }
+    ::close(held);
 }
 
 // The prober keeps the file of the last question open for the next one about it; a file put in

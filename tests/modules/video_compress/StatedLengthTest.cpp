@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -98,11 +99,12 @@ void WriteLe(std::string& bytes, size_t at, int size, uint64_t value) {
 }
 
 // `seconds` in units of which `perSecond` make one second, held to `size` bytes; the field's
-// maximum for a negative `seconds`.
+// maximum for a negative `seconds`, its least unit for a length shorter than one (1 ms in a
+// count of pictures is one picture).
 uint64_t Units(double seconds, double perSecond, int size) {
     const uint64_t most = size == 8 ? UINT64_MAX : (uint64_t(1) << (8 * size)) - 1;
     if (seconds < 0) return most;
-    const double units = std::round(seconds * perSecond);
+    const double units = std::max(std::round(seconds * perSecond), seconds > 0 ? 1.0 : 0.0);
     return units >= double(most) ? most : uint64_t(units);
 }
 
