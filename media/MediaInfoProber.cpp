@@ -64,7 +64,8 @@ void MediaInfoProber::RestartInChild() {
     // neither ask nor end. The child asks through a prober and a thread of its own.
     new (&m_mutex) std::mutex;
     new (&m_wake) std::condition_variable;
-    m_requests.clear();
+    // Left as it is (a thread that is gone may have been changing it), not destroyed.
+    new (&m_requests) std::deque<Request*>();
     (void)m_prober.release();
     m_proberId = 0;
     m_serving = false;
