@@ -77,6 +77,7 @@ int ProcessRunner::Start(const std::wstring& program, const std::vector<std::wst
     }
     m_process = info.hProcess;
     m_thread = info.hThread;
+    m_processId = info.dwProcessId;
     return 0;
 }
 

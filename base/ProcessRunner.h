@@ -56,6 +56,8 @@ public:
     bool Terminate();
 
     HANDLE GetProcess() const { return m_process; }
+    // The child's process id; 0 before a start.
+    DWORD ProcessId() const { return m_processId; }
     const std::wstring& CommandLine() const { return m_commandLine; }
 
 private:
@@ -64,4 +66,5 @@ private:
     HANDLE m_stdOutput = INVALID_HANDLE_VALUE;
     HANDLE m_process = nullptr;
     HANDLE m_thread = nullptr;
+    DWORD m_processId = 0;
 };

@@ -36,6 +36,8 @@
 #include "SEvents.h"
 #include "SPartMoudleImageController.h"
 #include "TextConvert.h"
+#include "MediaInfoProber.h"
+#include "Utf.h"
 
 extern char** environ;
 
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
     UseProgramAllocator();
     if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
     std::setlocale(LC_ALL, "C.UTF-8");
+    // MediaInfo is asked through the built prober: the benchmark is not in the program's folder.
+    MediaInfoProber::Shared().SetProgramPath(win32::DecodeUtf8(PELLORA_MEDIAPROBER_PATH));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         // Every page in a process of its own: one page's memory does not count for the next.

@@ -16,6 +16,8 @@ extern "C" {
 
 #include "MediaConverter.h"
 #include "ProgramAllocator.h"
+#include "MediaInfoProber.h"
+#include "Utf.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ private:
 int main(int argc, char** argv) {
     UseProgramAllocator();
     std::setlocale(LC_ALL, "C.UTF-8");
+    // MediaInfo is asked through the built prober: the benchmark is not in the program's folder.
+    MediaInfoProber::Shared().SetProgramPath(win32::DecodeUtf8(PELLORA_MEDIAPROBER_PATH));
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <source> <destination> [video kbit/s]\n", argv[0]);
         return 2;

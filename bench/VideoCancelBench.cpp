@@ -25,6 +25,7 @@ extern "C" {
 #include "ChildRun.h"
 #include "GlobalSetting.h"
 #include "Utf.h"
+#include "MediaInfoProber.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ double Milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
+    // MediaInfo is asked through the built prober: the benchmark is not in the program's folder.
+    MediaInfoProber::Shared().SetProgramPath(win32::DecodeUtf8(PELLORA_MEDIAPROBER_PATH));
     av_log_set_level(AV_LOG_ERROR);
     const std::string seconds = argc > 1 ? argv[1] : "20";
     const fs::path dir = fs::temp_directory_path() / ("pellora-video-cancel-" + std::to_string(getpid()));

@@ -27,10 +27,13 @@ extern "C" {
 #include "GlobalSetting.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
+#include "MediaInfoProber.h"
 
 int main(int argc, char** argv) {
     UseProgramAllocator();
     std::setlocale(LC_ALL, "C.UTF-8");
+    // MediaInfo is asked through the built prober: the benchmark is not in the program's folder.
+    MediaInfoProber::Shared().SetProgramPath(win32::DecodeUtf8(PELLORA_MEDIAPROBER_PATH));
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics would bury the benchmark's table
     if (argc < 6) {
         std::fprintf(stderr, "usage: %s <source> <output folder> <mode> <percent> <video kbit/s>\n", argv[0]);

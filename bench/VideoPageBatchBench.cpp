@@ -22,6 +22,8 @@
 #include "PageFixture.h"
 #include "SDisplaySetup.h"
 #include "VideoTestSupport.h"
+#include "MediaInfoProber.h"
+#include "Utf.h"
 
 namespace {
 
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
     const int clipCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     if (std::getenv("DISPLAY") == nullptr) return Fail("no display: run it under xvfb-run -a");
     std::setlocale(LC_ALL, "C.UTF-8");
+    // MediaInfo is asked through the built prober: the benchmark is not in the program's folder.
+    MediaInfoProber::Shared().SetProgramPath(win32::DecodeUtf8(PELLORA_MEDIAPROBER_PATH));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     testing_support::TempDir work;

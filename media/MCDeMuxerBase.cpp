@@ -142,6 +142,8 @@ void ForgetLengthGuessedFromRate(AVFormatContext* context) {
 }
 
 constexpr const char* kAviFormats[] = {"avi"};
+// How much of a source's end is read for its last stamp where its packets carry their own times.
+constexpr int64_t kTailBytes = 4 << 20;
 // What FFmpeg's AVI muxer leaves as a stream's count when it cannot go back to fill it in.
 constexpr int64_t kAviCountPlaceholder = int64_t(1) << 30;
 
@@ -171,6 +173,7 @@ void TakeAviHeaderLength(AVFormatContext* context) {
 }
 
 constexpr const char* kAsfFormats[] = {"asf", "asf_o"};
+constexpr const char* kRealMediaFormats[] = {"rm"};
 // The ASF header object and its file properties object, GUIDs as stored.
 constexpr uint8_t kAsfHeaderGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                         0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
@@ -272,31 +275,140 @@ void TakeTrackLength(AVFormatContext* context) {
 
 constexpr const char* kFlvFormats[] = {"flv", "live_flv"};
 
-// The time (µs) of the last tag of the FLV file in `fd` when the file ends on a whole tag (the
-// size before the end names a tag that states the same size); -1 otherwise, as for a copy cut
-// short.
-int64_t FlvLastTagTime(int fd) {
+// Whether the FLV file in `fd` ends on a whole tag (the size before the end names a tag that
+// states the same size), after any zero bytes a writer padded it with; a copy cut short does not.
+bool FlvEndsOnAWholeTag(int fd) {
     struct stat file {};
-    uint8_t bytes[8];
-    if (::fstat(fd, &file) != 0 || file.st_size < 13 + 11 + 4 || !ReadAt(fd, bytes, 4, uint64_t(file.st_size) - 4))
-        return -1;
-    const uint64_t tagSize = AV_RB32(bytes);
-    if (tagSize < 11 || tagSize > uint64_t(file.st_size) - 13 - 4) return -1;
-    if (!ReadAt(fd, bytes, sizeof bytes, uint64_t(file.st_size) - 4 - tagSize) || AV_RB24(bytes + 1) + 11 != tagSize)
-        return -1;
-    const uint32_t ms = AV_RB24(bytes + 4) | uint32_t(bytes[7]) << 24;
-    return int64_t(ms) * 1000;
+    if (::fstat(fd, &file) != 0 || file.st_size < 13 + 11 + 4) return false;
+    const uint64_t size = uint64_t(file.st_size);
+    uint8_t tail[4096];
+    const size_t have = size_t(std::min<uint64_t>(sizeof tail, size));
+    if (!ReadAt(fd, tail, have, size - have)) return false;
+    for (size_t pad = 0; pad + 4 <= have; ++pad) {
+        if (pad > 0 && tail[have - pad] != 0) return false;  // only zeros may follow the last tag
+        const uint64_t end = size - pad;
+        const uint64_t tagSize = AV_RB32(tail + have - pad - 4);
+        uint8_t header[4];
+        if (tagSize >= 11 && tagSize <= end - 13 - 4 && ReadAt(fd, header, sizeof header, end - 4 - tagSize) &&
+            AV_RB24(header + 1) + 11 == tagSize)
+            return true;
+    }
+    return false;
 }
 
-// An FLV states its length (from its first stamp) in its metadata, written before the data or
-// patched after it. A whole file whose last tag contradicts it (87,500 h, or 1 s, for 10 s of
-// tags) runs from its first stamp to its last tag.
-void TakeFlvDataLength(AVFormatContext* context, int fd) {
-    if (!DemuxedBy(context, kFlvFormats) || context->duration == AV_NOPTS_VALUE) return;
-    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
-    const int64_t end = FlvLastTagTime(fd);
-    if (end <= start || !Contradicts(context->duration, end - start)) return;
-    SetLength(context, end - start);
+
+// The size of an EBML element at `at` of `bytes` (its ID first), and where its data starts;
+// false when the bytes end first. An unknown size (all ones) reads as UINT64_MAX.
+bool ReadEbmlElement(const uint8_t* bytes, size_t have, size_t at, uint64_t& size, size_t& data) {
+    if (at >= have || bytes[at] == 0) return false;
+    int idLength = 1;
+    while (!(bytes[at] & (0x80 >> (idLength - 1)))) ++idLength;
+    at += size_t(idLength);
+    if (at >= have || bytes[at] == 0) return false;
+    int sizeLength = 1;
+    while (!(bytes[at] & (0x80 >> (sizeLength - 1)))) ++sizeLength;
+    if (at + size_t(sizeLength) > have) return false;
+    uint64_t value = bytes[at] & (0xFF >> sizeLength);
+    bool unknown = value == uint64_t(0xFF >> sizeLength);
+    for (int i = 1; i < sizeLength; ++i) {
+        value = value << 8 | bytes[at + size_t(i)];
+        unknown = unknown && bytes[at + size_t(i)] == 0xFF;
+    }
+    size = unknown ? UINT64_MAX : value;
+    data = at + size_t(sizeLength);
+    return true;
+}
+
+// Whether the file in `fd` holds all the data its container's structure says it holds: a
+// Matroska segment of a known size, an ASF data object, a RealMedia data chunk or the AVI index
+// that ends the file reaches no further than the file. A copy cut short fails this.
+bool IsWhole(const AVFormatContext* context, int fd) {
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) return false;
+    const uint64_t fileSize = uint64_t(file.st_size);
+    uint8_t head[64];
+    if (DemuxedBy(context, kLengthFromZeroFormats)) {
+        if (!ReadAt(fd, head, std::min<uint64_t>(sizeof head, fileSize), 0)) return false;
+        const size_t have = size_t(std::min<uint64_t>(sizeof head, fileSize));
+        uint64_t size = 0;
+        size_t data = 0;
+        if (!ReadEbmlElement(head, have, 0, size, data) || size > have - data) return false;
+        const size_t segment = data + size_t(size);
+        if (!ReadEbmlElement(head, have, segment, size, data) || AV_RB32(head + segment) != 0x18538067) return false;
+        return size != UINT64_MAX && data + size == fileSize;
+    }
+    if (DemuxedBy(context, kAsfFormats)) {
+        if (!ReadAt(fd, head, 24, 0) || std::memcmp(head, kAsfHeaderGuid, 16) != 0) return false;
+        const uint64_t headerSize = AV_RL64(head + 16);
+        if (headerSize > fileSize || !ReadAt(fd, head, 24, headerSize)) return false;
+        const uint64_t dataSize = AV_RL64(head + 16);
+        return dataSize >= 24 && dataSize <= fileSize - headerSize;
+    }
+    if (DemuxedBy(context, kRealMediaFormats)) {
+        // Chunks: a four-letter ID, then their size (the header included), big-endian. Writers
+        // differ on whether the data chunk's size counts the 18 bytes of its header (FFmpeg's
+        // is 10 bytes past the end of a whole file).
+        constexpr uint64_t kDataHeader = 18;
+        for (uint64_t at = 0; at + 8 <= fileSize;) {
+            if (!ReadAt(fd, head, 8, at)) return false;
+            const uint64_t size = AV_RB32(head + 4);
+            if (std::memcmp(head, "DATA", 4) == 0) return size >= kDataHeader && size - kDataHeader <= fileSize - at;
+            if (size < 8 || size > fileSize - at) return false;
+            at += size;
+        }
+        return false;
+    }
+    if (DemuxedBy(context, kAviFormats)) {
+        // The first RIFF's chunks, each padded to an even size; its index is among them.
+        if (!ReadAt(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0) return false;
+        const uint64_t riffEnd = 8 + uint64_t(AV_RL32(head + 4));
+        if (riffEnd > fileSize) return false;
+        bool index = false;
+        uint64_t at = 12;
+        while (at + 8 <= riffEnd) {
+            if (!ReadAt(fd, head, 8, at)) return false;
+            const uint64_t size = AV_RL32(head + 4);
+            if (size > riffEnd - at - 8) return false;
+            index = index || std::memcmp(head, "idx1", 4) == 0;
+            at += 8 + size + (size & 1);
+        }
+        return index;
+    }
+    return false;
+}
+
+// The end (µs, on the source's times) of the AVI's pictures by its index: one past the last
+// picture the index holds (only those read so far when the file has lost its index); INT64_MIN
+// without any.
+int64_t AviIndexEnd(const AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const int count = avformat_index_get_entries_count(stream);
+        if (count <= 0) return INT64_MIN;
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        return last ? av_rescale_q(last->timestamp + 1, stream->time_base, AV_TIME_BASE_Q) : INT64_MIN;
+    }
+    return INT64_MIN;
+}
+
+// The end (µs, on the source's times) of the MP4's samples by its sample tables, which are the
+// data itself: one sample past the last one of the stream that ends last; INT64_MIN without any.
+int64_t SampleTableEnd(const AVFormatContext* context) {
+    int64_t end = INT64_MIN;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* stream = context->streams[i];
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        const int count = avformat_index_get_entries_count(stream);
+        if (count < 2) continue;
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        const AVIndexEntry* before = avformat_index_get_entry(stream, count - 2);
+        if (!last || !before) continue;
+        const int64_t step = std::max<int64_t>(last->timestamp - before->timestamp, 0);
+        end = std::max(end, av_rescale_q(last->timestamp + step, stream->time_base, AV_TIME_BASE_Q));
+    }
+    return end;
 }
 
 // A Matroska length that is not positive is contradicted by any data: the source states none
@@ -374,6 +486,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     bestVideo = bestAudio = bestSubtitle = -1;
     measuredFromFirstStamp = false;
     headerLengthUntrusted = false;
+    lengthFromData = false;
     path = sourcePath;
 
     AVFormatContext* context = AllocContext();
@@ -464,8 +577,8 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     ForgetLengthGuessedFromRate(context);
     TakeAviHeaderLength(context);
     TakeTrackLength(context);
-    TakeFlvDataLength(context, m_heldSource);
     headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource) || !KeepMatroskaLength(context);
+    if (!headerLengthUntrusted) TakeDataLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
     formatContext = context;
@@ -498,6 +611,93 @@ const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url) {
     if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
     avio_closep(&pb);
     return format;
+}
+
+int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format) {
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return INT64_MIN;
+    int64_t end = INT64_MIN;
+    while (av_read_frame(format, packet) >= 0) {
+        const AVStream* stream = format->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stamp != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            // A picture without a duration (FLV keeps none) lasts a frame: at 0.5 fps the last
+            // one starts 2 s before the end.
+            int64_t duration = std::max<int64_t>(packet->duration, 0);
+            const AVRational rate = stream->avg_frame_rate;
+            if (duration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
+                duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+            end = std::max(end, av_rescale_q(stamp + duration, stream->time_base, AV_TIME_BASE_Q));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return end;
+}
+
+int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {
+    int64_t longest = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate
+                                                                                                : stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0) longest = std::max(longest, av_rescale(AV_TIME_BASE, rate.den, rate.num));
+    }
+    return longest;
+}
+
+int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
+    AVFormatContext* tail = AllocContext();
+    if (!tail) return INT64_MIN;
+    if (OpenHeld(&tail, m_heldUrl, format, nullptr) < 0) return INT64_MIN;  // freed by the failed open
+    const int64_t size = tail->pb ? avio_size(tail->pb) : -1;
+    int64_t end = INT64_MIN;
+    if (size <= kTailBytes || av_seek_frame(tail, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = LastPacketEnd(tail);
+    avformat_close_input(&tail);
+    return end;
+}
+
+// A header's length and the data's disagree (an AVI stating a year, or one second, for 10 s of
+// pictures; a Matroska, ASF or RealMedia file stating 1 ms; an FLV's metadata stating 87,500 h): the data's is the source's length
+// when the header states less than the data holds, and when the file is whole (a copy cut short
+// keeps the length it was cut from, and fails as damaged). The data's length comes from the
+// packets at the end of the file where they carry their own times, from an AVI's index, and from
+// an MP4's sample tables.
+void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
+    const int64_t stated = context->duration;
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    int64_t end = INT64_MIN;
+    bool whole = false;
+    if (DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
+        DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats)) {
+        end = HeldTailEnd(context->iformat);
+        whole = DemuxedBy(context, kFlvFormats) ? FlvEndsOnAWholeTag(m_heldSource) : IsWhole(context, m_heldSource);
+    } else if (DemuxedBy(context, kAviFormats)) {
+        // Without its index (a copy cut short) the pictures read so far are what it surely holds.
+        whole = IsWhole(context, m_heldSource);
+        end = AviIndexEnd(context);
+    } else if (StatesOwnStreamLengths(context)) {
+        end = SampleTableEnd(context);
+        whole = true;
+    }
+    if (end == INT64_MIN || end <= start) return;
+    const int64_t held = end - start;
+    // An AVI whose counts are placeholders states no length; its index does.
+    if (stated == AV_NOPTS_VALUE || stated <= 0) {
+        if (!whole || !DemuxedBy(context, kAviFormats)) return;
+        SetLength(context, held);
+        lengthFromData = true;
+        return;
+    }
+    // Within a picture's time of each other the two agree: at 0.25 fps the data of 10 s ends
+    // with a picture that starts at 8 s and lasts until 10 or 12.
+    const int64_t frame = LongestFrameUs(context);
+    if ((held >= stated - frame && held <= stated + frame) || !Contradicts(stated, held)) return;
+    if (held < stated && !whole) return;
+    SetLength(context, held);
+    lengthFromData = true;
 }
 
 int MCDeMuxerBase::OpenHeld(AVFormatContext** context, const std::string& url, const AVInputFormat* format,

@@ -42,6 +42,12 @@ public:
 
     // FFmpeg's interrupt callback; `opaque` is the demuxer. 1 stops the blocking call.
     static int InterruptCallback(void* opaque);
+    // The end (µs) of the latest packet read from where `format` stands to the end of its data;
+    // INT64_MIN when no packet has a time.
+    static int64_t LastPacketEnd(AVFormatContext* format);
+    // The time between two pictures (µs) of the video stream that shows them least often; 0
+    // without a picture rate.
+    static int64_t LongestFrameUs(const AVFormatContext* context);
 
     // Errors the demuxer logged since the source was opened: data it could not read and skipped.
     uint64_t DamageReports() const { return m_damageReports.load(std::memory_order_relaxed); }
@@ -60,6 +66,10 @@ public:
     // contradicts (a Matroska length of 0 or below): none is taken from
     // it, here or by anyone reading the header again; the length is the data's.
     bool headerLengthUntrusted = false;
+    // The header's length was contradicted by the data's, which was taken: rates anyone reckons
+    // from the header's length (MediaInfo, a stream's rate FFmpeg spread over it) are not the
+    // data's.
+    bool lengthFromData = false;
     // Per stream: the length the container states for that stream's own data (µs), from the
     // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those
     // from the source's length).
@@ -76,6 +86,11 @@ private:
                               AVDictionary** options);
     // The container FFmpeg's probe sees in the held source; null when none.
     const AVInputFormat* ProbeHeldSource(const std::string& url);
+    // The end (µs) of the last packet in the held source's last few mebibytes, read through a
+    // second input of the same format; INT64_MIN when none has a time.
+    int64_t HeldTailEnd(const AVInputFormat* format);
+    // The source's length becomes its data's where the two disagree (TakeDataLength).
+    void TakeDataLength(AVFormatContext* context);
     // avformat_open_input over the held source.
     int OpenHeld(AVFormatContext** context, const std::string& url, const AVInputFormat* format,
                  AVDictionary** options);

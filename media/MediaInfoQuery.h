@@ -1,9 +1,8 @@
 #pragma once
-// Fallback facts about a media file from libmediainfo ("MediaInfo.dll", opened at run time):
-// duration and bit rates, each 0 when the library is missing or reports nothing, and when a
-// query runs out of its memory or time (each runs in a child process, BoundedChild). The library is
-// loaded once per process, on the first query from any thread; queries run on their caller's
-// thread and may come from several threads at once.
+// Fallback facts about a media file from libmediainfo ("MediaInfo.dll", opened at run time by the
+// prober program, MediaInfoProber): duration and bit rates, each 0 when the library is missing or
+// reports nothing, and when a query runs out of its memory or time. Queries may come from several
+// threads at once; each blocks its caller until answered.
 
 #include <string>
 
@@ -15,6 +14,6 @@ int QueryMediaInfoVideoBitRate(const std::wstring& path);     // kbit/s, truncat
 // wcstod (leading number, 0 when none); a text without ':' is its number of seconds.
 double ParseClockDuration(const std::wstring& text);
 
-// Forgets the loaded library, so the next query loads it again (after the test pointed
-// "MediaInfo.dll" elsewhere with SetSystemLibraryForTesting). No query may be running.
+// Ends the prober, so the next query starts one that loads the library again (after the test
+// pointed "MediaInfo.dll" elsewhere with SetSystemLibraryForTesting).
 void ResetMediaInfoLibraryForTesting();

@@ -86,25 +86,6 @@ VideoStreamInfo DescribeVideo(AVFormatContext* format, AVStream* stream, int ind
     return v;
 }
 
-// The end (µs) of the latest packet read from here to the end of the data; INT64_MIN when no
-// packet has a time.
-int64_t LastPacketEnd(AVFormatContext* format) {
-    AVPacket* packet = av_packet_alloc();
-    if (!packet) return INT64_MIN;
-    int64_t end = INT64_MIN;
-    while (av_read_frame(format, packet) >= 0) {
-        const AVStream* stream = format->streams[packet->stream_index];
-        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (stamp != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            const int64_t packetEnd = stamp + std::max<int64_t>(packet->duration, 0);
-            end = std::max(end, av_rescale_q(packetEnd, stream->time_base, AV_TIME_BASE_Q));
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    return end;
-}
-
 // How much of a long source's end is read for its last stamp, in containers whose packets carry
 // their own times (a Matroska cluster its time); others count theirs from where reading began.
 constexpr int64_t kTailBytes = 4 << 20;
@@ -139,9 +120,9 @@ double MediaProbe::LengthFromData() {
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     int64_t end = INT64_MIN;
     const bool tail = size > kTailBytes && CarriesOwnTimes(format);
-    if (tail && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = LastPacketEnd(format);
+    if (tail && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = MCDeMuxerBase::LastPacketEnd(format);
     // Any other source is read whole from where the open left it.
-    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = LastPacketEnd(format);
+    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
 }
@@ -189,12 +170,13 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
     }
     const int64_t containerBitRate = format->bit_rate;
     // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
-    const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp;
+    const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp && !m_demuxer->lengthFromData;
     AudioStreamInfo& audio = info->firstAudio;
     if (audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate) {
         const double asked = askMediaInfo ? QueryMediaInfoAudioBitRate(m_path) : 0;
         if (asked > 0) audio.bitRate = asked;
-        else if (audio.bitRate < 0) audio.bitRate = 0;
+        // Spread over a length the data contradicted, a rate above the whole file's is none.
+        else if (audio.bitRate < 0 || m_demuxer->lengthFromData) audio.bitRate = 0;
     }
     VideoStreamInfo& video = info->firstVideo;
     if (video.bitRate < 1 || video.bitRate * 1000 > containerBitRate) {

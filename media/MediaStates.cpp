@@ -100,8 +100,11 @@ int64_t StatedSourceEnd(const MediaStateMachine* m) {
 
 // How much of a stream may be missing before the source counts as damaged (µs).
 int64_t AllowedShortfall(const MediaStateMachine* m) {
-    const int64_t length = m->demuxer && m->demuxer->formatContext ? m->demuxer->formatContext->duration : 0;
-    return std::max(kShortEndUs, length > 0 ? length / kShortEndShare : 0);
+    const AVFormatContext* source = m->demuxer ? m->demuxer->formatContext : nullptr;
+    const int64_t length = source ? source->duration : 0;
+    // The last picture reached is where it starts: it may last a frame, 4 s at 0.25 fps.
+    const int64_t frame = source ? MCDeMuxerBase::LongestFrameUs(source) : 0;
+    return std::max(kShortEndUs, length > 0 ? length / kShortEndShare : 0) + frame;
 }
 
 // Whether a stream of the source stopped well before the end its container states (a file cut

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake mold ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavdevice-dev libswscale-dev libswresample-dev
-  libmediainfo-dev ffmpeg
+  libmediainfo-dev ffmpeg mediainfo
   libglib2.0-dev libjsoncpp-dev libcurl4-gnutls-dev libgnutls28-dev libboost-regex-dev
   python3 openssl
   python3-img2pdf python3-pil

@@ -141,3 +141,13 @@ void SetSystemLibraryForTesting(const std::wstring& fileName, const std::string&
     if (soname.empty()) libs.overrides.erase(folded);
     else libs.overrides[folded] = soname;
 }
+
+std::string SystemLibrarySoname(const std::wstring& fileName) {
+    const std::wstring folded = FoldedFileName(fileName);
+    SystemLibraries& libs = Libraries();
+    std::lock_guard lock(libs.mutex);
+    const auto mapped = libs.sonames.find(folded);
+    if (mapped == libs.sonames.end()) return std::string();
+    const auto overridden = libs.overrides.find(folded);
+    return overridden != libs.overrides.end() ? overridden->second : mapped->second;
+}

@@ -32,3 +32,7 @@ BOOL FreeLibrary(HMODULE module);
 // not installed, so tests can take the missing-library path; an empty soname restores the real
 // mapping. Loads made before keep their library.
 void SetSystemLibraryForTesting(const std::wstring& fileName, const std::string& soname);
+
+// The soname a mapped Windows name opens now (a test's replacement included); empty for a name
+// that is not mapped. For a child program that opens the library itself.
+std::string SystemLibrarySoname(const std::wstring& fileName);

@@ -94,15 +94,14 @@ TEST_F(MediaInfoQueryTest, AFifoGivesZeroWithoutWaitingForAWriter) {
 
 // MediaInfo allocates and loops by the counts and sizes a header states: an MP4 edit list or
 // time table of 4 billion entries kept it busy for minutes and gigabytes, as a compressed SWF
-// stating 4 GB did. Each query answers with bounded memory, whatever the file states.
+// stating 4 GB did. Each query answers within the prober's memory, watched from this process
+// (which nothing caps), whatever the file states, and the next query is answered.
 TEST_F(MediaInfoQueryTest, EveryQueryAnswersWithinItsMemoryWhateverAHeaderStates) {
-    media_fixtures::ClipSpec spec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.extraArgs = {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100"};
+    media_fixtures::ClipSpec spec = media_fixtures::SmallSwfSpec();
     const std::string swf = testing_support::TempDir::ReadFile(Clip("clip.swf", spec));
     spec.extraArgs = {"-c:v", "libx264", "-c:a", "aac"};
-    const std::string mp4 = testing_support::TempDir::ReadFile(Clip("clip.mp4", spec));
+    const auto clip = Clip("clip.mp4", spec);
+    const std::string mp4 = testing_support::TempDir::ReadFile(clip);
     const std::string ones(4, '\xFF');
     const struct {
         const char* name;
@@ -111,19 +110,19 @@ TEST_F(MediaInfoQueryTest, EveryQueryAnswersWithinItsMemoryWhateverAHeaderStates
     } kCases[] = {
         {"MP4 edit count", ".mp4", media_fixtures::Restated(mp4, "elst", 8, ones)},
         {"MP4 time-to-sample count", ".mp4", media_fixtures::Restated(mp4, "stts", 8, ones)},
-        {"compressed SWF length past the end", ".swf", media_fixtures::CompressedSwf(media_fixtures::Restated(swf, "FWS", 4, ones))},
+        {"compressed SWF length past the end", ".swf", media_fixtures::StatingFourGigabytes(swf)},
     };
+    ASSERT_NEAR(QueryMediaInfoDuration(Wide(clip)), 2.0, 0.05);
+    const uint64_t bound = media_fixtures::AddressSpaceOf(MediaInfoProber::Shared().ProberId()) +
+                           MediaInfoProber::kMemory + (uint64_t(64) << 20);
     int n = 0;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         const auto file = PathIn("crafted-" + std::to_string(n++) + c.extension);
         std::ofstream(file, std::ios::binary) << c.bytes;
-        EXPECT_NE(media_fixtures::AnswerInChild([&] {
-                      QueryMediaInfoDuration(Wide(file));
-                      return 0;
-                  }),
-                  -1)
-            << "the query never answered, or took more than its memory";
+        EXPECT_TRUE(media_fixtures::ProberStaysWithin(bound, [&] { QueryMediaInfoDuration(Wide(file)); }))
+            << "the query took more than its memory";
+        EXPECT_NEAR(QueryMediaInfoDuration(Wide(clip)), 2.0, 0.05);
     }
 }

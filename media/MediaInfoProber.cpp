@@ -1,0 +1,213 @@
+#include "MediaInfoProber.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <new>
+
+#include <thread>
+
+#include "MediaProberProtocol.h"
+#include "Module.h"
+#include "PathParts.h"
+#include "PipeApi.h"
+#include "ProcessRunner.h"
+#include "SyncApi.h"
+#include "SystemInfo.h"
+
+namespace {
+
+std::wstring DefaultProgramPath() {
+    std::wstring exe;
+    if (!GetProgramFilePath(exe)) return L"mediaprober";
+    return GetDirOfPathStd(exe) + L"mediaprober";
+}
+
+}  // namespace
+
+struct MediaInfoProber::Request {
+    bool stop = false;
+    mediaprober::Question question;
+    std::wstring answer;
+    bool done = false;
+};
+
+// One started prober: the pipes of its questions and answers and the process, killed unless it
+// was seen to end, then reaped. It serves questions only under the settings it was started with.
+struct MediaInfoProber::Prober {
+    ~Prober() { runner.Terminate(); }
+
+    std::wstring program;
+    uint64_t memory = 0;
+    std::string library;
+    PipeHandles questions;
+    PipeHandles answers;
+    ProcessRunner runner;
+    std::string buffer;  // answer bytes read but not taken yet
+
+    bool Ended() const { return WaitForSingleObject(runner.GetProcess(), 0) != WAIT_TIMEOUT; }
+};
+
+MediaInfoProber& MediaInfoProber::Shared() {
+    // Never destroyed: its thread serves until the process ends, and the prober ends with it.
+    static MediaInfoProber* const shared = new MediaInfoProber();
+    return *shared;
+}
+
+MediaInfoProber::MediaInfoProber() {
+    ::pthread_atfork(nullptr, nullptr, [] { Shared().RestartInChild(); });
+}
+
+void MediaInfoProber::RestartInChild() {
+    // Only the forking thread lives on in the child: the lock may be held by a thread that is
+    // gone, the questions are the parent's threads', and so is the prober, which the child must
+    // neither ask nor end. The child asks through a prober and a thread of its own.
+    new (&m_mutex) std::mutex;
+    new (&m_wake) std::condition_variable;
+    // Left as it is (a thread that is gone may have been changing it), not destroyed.
+    new (&m_requests) std::deque<Request*>();
+    (void)m_prober.release();
+    m_proberId = 0;
+    m_serving = false;
+}
+
+void MediaInfoProber::Queue(Request& request) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_serving) {
+        std::thread([this] { Serve(); }).detach();
+        m_serving = true;
+    }
+    m_requests.push_back(&request);
+    m_wake.notify_all();
+    m_wake.wait(lock, [&request] { return request.done; });
+}
+
+std::wstring MediaInfoProber::Ask(int streamKind, const std::wstring& parameter, const std::wstring& path) {
+    Request request;
+    request.question.streamKind = streamKind;
+    request.question.parameter = parameter;
+    request.question.path = path;
+    Queue(request);
+    return request.answer;
+}
+
+void MediaInfoProber::Stop() {
+    Request request;
+    request.stop = true;
+    Queue(request);
+}
+
+void MediaInfoProber::SetProgramPath(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_programPath = path;
+}
+
+void MediaInfoProber::SetLimits(uint64_t memory, std::chrono::milliseconds deadline) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_memory = memory;
+    m_deadline = deadline;
+}
+
+void MediaInfoProber::Serve() {
+    for (;;) {
+        Request* request = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_requests.empty(); });
+            request = m_requests.front();
+            m_requests.pop_front();
+        }
+        if (request->stop) EndProber();
+        else Answer(*request);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        request->done = true;
+        m_wake.notify_all();
+    }
+}
+
+void MediaInfoProber::EndProber() {
+    m_prober.reset();
+    m_proberId = 0;
+}
+
+bool MediaInfoProber::StartProber() {
+    auto prober = std::make_unique<Prober>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        prober->program = m_programPath.empty() ? DefaultProgramPath() : m_programPath;
+        prober->memory = m_memory;
+    }
+    prober->library = SystemLibrarySoname(L"MediaInfo.dll");
+    if (!CreatePipe(&prober->questions.readEnd, &prober->questions.writeEnd, nullptr, 0)) return false;
+    if (!CreatePipe(&prober->answers.readEnd, &prober->answers.writeEnd, nullptr, 0)) return false;
+    prober->runner.SetStdInput(prober->questions.readEnd);
+    prober->runner.SetStdOutput(prober->answers.writeEnd);
+    const std::vector<std::wstring> arguments{std::to_wstring(::getpid()), std::to_wstring(prober->memory),
+                                              std::wstring(prober->library.begin(), prober->library.end())};
+    if (prober->runner.Start(prober->program, arguments, true) != 0) return false;
+    // Only the prober may hold its ends, or its end would never show on ours.
+    CloseHandle(prober->questions.readEnd);
+    prober->questions.readEnd = INVALID_HANDLE_VALUE;
+    CloseHandle(prober->answers.writeEnd);
+    prober->answers.writeEnd = INVALID_HANDLE_VALUE;
+    m_prober = std::move(prober);
+    m_proberId = static_cast<int>(m_prober->runner.ProcessId());
+    ++m_starts;
+    return true;
+}
+
+void MediaInfoProber::Answer(Request& request) {
+    std::chrono::milliseconds deadline;
+    std::wstring program;
+    uint64_t memory = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        deadline = m_deadline;
+        program = m_programPath.empty() ? DefaultProgramPath() : m_programPath;
+        memory = m_memory;
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    // A prober that has ended since its last answer (a signal from outside), or that was started
+    // under other settings, is replaced before it is asked.
+    if (m_prober && (m_prober->Ended() || m_prober->program != program || m_prober->memory != memory ||
+                     m_prober->library != SystemLibrarySoname(L"MediaInfo.dll"))) {
+        EndProber();
+    }
+    if (!m_prober && !StartProber()) {
+        m_lastOutcome = Outcome::kNotStarted;
+        return;
+    }
+    std::string record;
+    mediaprober::AppendRecord(record, mediaprober::kQuestionRecord, mediaprober::QuestionPayload(request.question));
+    DWORD written = 0;
+    if (!WriteFile(m_prober->questions.writeEnd, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
+        written != record.size()) {
+        EndProber();
+        m_lastOutcome = Outcome::kLost;
+        return;
+    }
+    for (;;) {
+        size_t offset = 0;
+        std::string payload;
+        const mediaprober::Take take =
+            mediaprober::TakeRecord(m_prober->buffer, offset, mediaprober::kAnswerRecord, payload);
+        if (take == mediaprober::Take::kRecord) {
+            m_prober->buffer.erase(0, offset);
+            if (!mediaprober::ReadWide(payload, request.answer)) break;
+            m_lastOutcome = Outcome::kAnswered;
+            return;
+        }
+        if (take == mediaprober::Take::kMalformed) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            EndProber();
+            m_lastOutcome = Outcome::kDeadline;
+            return;
+        }
+        const PipeRead read = ReadPipeWaiting(m_prober->answers.readEnd, static_cast<int>(left.count()), m_prober->buffer);
+        if (read == PipeRead::kEnd || read == PipeRead::kFailed) break;
+    }
+    request.answer.clear();
+    EndProber();
+    m_lastOutcome = Outcome::kLost;
+}

@@ -1,0 +1,219 @@
+#include "MediaInfoProber.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "MediaFixtures.h"
+#include "MediaInfoTestSupport.h"
+#include "TempDir.h"
+
+using media_fixtures::AddressSpaceOf;
+using media_fixtures::MediaFixture;
+using media_fixtures::Wide;
+
+namespace {
+
+constexpr int kGeneral = 0;
+
+// True once the process has ended (reaped or not).
+bool HasEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+}
+
+// Waits, a bounded number of short steps, for the process to end.
+bool WaitUntilEnded(int pid) {
+    for (int step = 0; step < 3000; ++step) {
+        if (HasEnded(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The signals a process catches, from /proc.
+uint64_t CaughtSignals(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+std::atomic<int> g_termsSeen{0};
+void CountTerm(int) { ++g_termsSeen; }
+
+class MediaInfoProberTest : public MediaFixture {
+protected:
+    void TearDown() override {
+        Prober().SetLimits(MediaInfoProber::kMemory, MediaInfoProber::kDeadline);
+        Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
+        Prober().Stop();
+    }
+
+    static MediaInfoProber& Prober() { return MediaInfoProber::Shared(); }
+
+    std::wstring AskDuration(const fs::path& file) { return Prober().Ask(kGeneral, L"Duration/String3", Wide(file)); }
+
+    // A stand-in prober that reads nothing and answers "late" after `steps` steps of 0.1 s: a
+    // driver that waits past its deadline takes that answer.
+    fs::path LateProber(int steps) {
+        const fs::path script = PathIn("late-prober");
+        std::ofstream(script) << "#!/usr/bin/python3\n"
+                                 "import sys, time\n"
+                                 "for _ in range("
+                              << steps
+                              << "):\n"
+                                 "    time.sleep(0.1)\n"
+                                 "answer = 'late'.encode('utf-32-le')\n"
+                                 "sys.stdout.buffer.write(b'A' + len(answer).to_bytes(4, 'little') + answer)\n"
+                                 "sys.stdout.flush()\n"
+                                 "time.sleep(600)\n";
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+};
+
+}  // namespace
+
+TEST_F(MediaInfoProberTest, OneProberAnswersQuestionAfterQuestion) {
+    const fs::path clip = Clip("clip.mkv");
+    // A descriptor of this process that a child would inherit were it not started clean.
+    const int held = ::open(clip.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    Prober().Stop();
+    const int starts = Prober().Starts();
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    const int prober = Prober().ProberId();
+    EXPECT_GT(prober, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    EXPECT_EQ(Prober().Starts(), starts + 1);
+    EXPECT_EQ(Prober().ProberId(), prober);
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kAnswered);
+    // A program of its own, started by exec: it runs the prober, not this process's image.
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(fs::read_symlink("/proc/" + std::to_string(prober) + "/exe", ec),
+                               PELLORA_MEDIAPROBER_PATH, ec));
+    // It holds its pipes and /dev/null, nothing of this process's.
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(prober) + "/fd")) {
+        const std::string target = fs::read_symlink(entry.path(), ec).string();
+        EXPECT_TRUE(target.rfind("pipe:", 0) == 0 || target == "/dev/null") << entry.path() << " -> " << target;
+    }
+    ::close(held);
+}
+
+// The prober keeps the file of the last question open for the next one about it; a file put in
+// its place meanwhile is read anew.
+TEST_F(MediaInfoProberTest, AFileReplacedBetweenQuestionsIsReadAnew) {
+    const fs::path clip = Clip("clip.mkv");
+    media_fixtures::ClipSpec longer;
+    longer.seconds = 3;
+    const fs::path other = Clip("other.mkv", longer);
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    fs::rename(other, clip);
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:03");
+}
+
+// MediaInfo grows by what a compressed SWF states (4 GB here). The prober is watched from this
+// process, which no cap bounds: were its own cap missing, the watch stops it as it passes the cap
+// and the test fails within seconds.
+TEST_F(MediaInfoProberTest, AQuestionPastTheMemoryCapAnswersNothingAndTheNextStartsANewProber) {
+    const std::string swf = testing_support::TempDir::ReadFile(Clip("clip.swf", media_fixtures::SmallSwfSpec()));
+    const fs::path crafted = PathIn("crafted.swf");
+    std::ofstream(crafted, std::ios::binary) << media_fixtures::StatingFourGigabytes(swf);
+    const fs::path clip = Clip("clip.mkv");
+
+    // Only the cap may end the question: its deadline is far off.
+    Prober().SetLimits(MediaInfoProber::kMemory, std::chrono::minutes(10));
+    ASSERT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    const int first = Prober().ProberId();
+    const uint64_t bound = AddressSpaceOf(first) + MediaInfoProber::kMemory + (uint64_t(64) << 20);
+
+    std::wstring answer = L"none yet";
+    EXPECT_TRUE(media_fixtures::ProberStaysWithin(bound, [&] { answer = AskDuration(crafted); }))
+        << "the prober grew past its cap";
+    EXPECT_EQ(answer, L"");
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kLost);
+    EXPECT_TRUE(HasEnded(first));
+
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    EXPECT_NE(Prober().ProberId(), first);
+    EXPECT_NE(Prober().ProberId(), 0);
+}
+
+// A prober that does not answer is ended at the question's deadline. The stand-in answers late
+// after a count of steps far past that deadline, so a driver without one fails here in seconds.
+TEST_F(MediaInfoProberTest, AQuestionPastItsDeadlineAnswersNothingAndTheNextStartsANewProber) {
+    const fs::path clip = Clip("clip.mkv");
+    Prober().SetProgramPath(Wide(LateProber(150)));
+    Prober().SetLimits(MediaInfoProber::kMemory, std::chrono::seconds(1));
+    EXPECT_EQ(AskDuration(clip), L"");
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kDeadline);
+    EXPECT_EQ(Prober().ProberId(), 0);
+
+    Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
+    Prober().SetLimits(MediaInfoProber::kMemory, MediaInfoProber::kDeadline);
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+}
+
+// A desktop's log-out or a task manager may end the prober alone: that ends only the prober (it
+// holds none of this process's handlers), idle or busy, and the next question has a new one.
+TEST_F(MediaInfoProberTest, AnEndSignalToTheProberEndsOnlyTheProber) {
+    const fs::path clip = Clip("clip.mkv");
+    struct sigaction counting {};
+    counting.sa_handler = CountTerm;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGTERM, &counting, &before), 0);
+    g_termsSeen = 0;
+
+    ASSERT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    const int idle = Prober().ProberId();
+    EXPECT_EQ(CaughtSignals(idle) & (uint64_t(1) << (SIGTERM - 1)), 0u) << "the prober has a handler of ours";
+    ASSERT_EQ(::kill(idle, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntilEnded(idle));
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    EXPECT_NE(Prober().ProberId(), idle);
+
+    // Busy: the stand-in holds the question until it is ended.
+    Prober().SetProgramPath(Wide(LateProber(150)));
+    Prober().Stop();
+    std::wstring answer = L"none yet";
+    std::thread ask([&] { answer = AskDuration(clip); });
+    int busy = 0;
+    for (int step = 0; step < 3000 && busy == 0; ++step) {
+        busy = Prober().ProberId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(busy, 0);
+    ::kill(busy, SIGTERM);
+    ask.join();
+    EXPECT_EQ(answer, L"");
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kLost);
+
+    Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    EXPECT_EQ(g_termsSeen, 0);
+    ::sigaction(SIGTERM, &before, nullptr);
+}
+
+TEST_F(MediaInfoProberTest, AProberThatCannotStartAnswersNothingUntilItCan) {
+    const fs::path clip = Clip("clip.mkv");
+    Prober().SetProgramPath(L"/nonexistent/folder/mediaprober");
+    EXPECT_EQ(AskDuration(clip), L"");
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kNotStarted);
+    Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+}

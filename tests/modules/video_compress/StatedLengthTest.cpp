@@ -1,0 +1,301 @@
+// What a container's header states as its length decides neither the row nor the conversion
+// where the data contradicts it: a table of containers × stated lengths over whole and cut files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+
+#include "CPInfoItem.h"
+#include "MediaConverter.h"
+#include "SDlgVideoCompressSetting.h"
+#include "VideoTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using video_test::Wide;
+
+constexpr double kSeconds = 10;  // the data's length
+constexpr int kFps = 10;
+constexpr double kFrame = 1.0 / kFps;
+
+enum class Container { kAvi, kRealMedia, kAsf, kMatroska, kMp4, kFlv };
+// What the header states: nothing changed, or one of the table's lengths.
+enum class Stated { kZero, kOneMs, kOneSecond, kFrameShort, kFrameLong, kYear, kMaximum };
+
+const char* Name(Container c) {
+    switch (c) {
+    case Container::kAvi: return "avi";
+    case Container::kRealMedia: return "rm";
+    case Container::kAsf: return "wmv";
+    case Container::kMatroska: return "mkv";
+    case Container::kMp4: return "mp4";
+    case Container::kFlv: return "flv";
+    }
+    return "";
+}
+
+const char* Name(Stated s) {
+    switch (s) {
+    case Stated::kZero: return "Zero";
+    case Stated::kOneMs: return "OneMs";
+    case Stated::kOneSecond: return "OneSecond";
+    case Stated::kFrameShort: return "AFrameShort";
+    case Stated::kFrameLong: return "AFrameLong";
+    case Stated::kYear: return "AYear";
+    case Stated::kMaximum: return "TheFieldsMaximum";
+    }
+    return "";
+}
+
+double Seconds(Stated s) {
+    switch (s) {
+    case Stated::kZero: return 0;
+    case Stated::kOneMs: return 0.001;
+    case Stated::kOneSecond: return 1;
+    case Stated::kFrameShort: return kSeconds - kFrame;
+    case Stated::kFrameLong: return kSeconds + kFrame;
+    case Stated::kYear: return 365.0 * 86400;
+    case Stated::kMaximum: return -1;
+    }
+    return 0;
+}
+
+// ffmpeg's codecs for each container: the ones a user meets in it.
+std::vector<std::string> Codecs(Container c) {
+    switch (c) {
+    case Container::kAvi: return {"-c:v", "mpeg4", "-c:a", "libmp3lame"};
+    case Container::kRealMedia: return {"-c:v", "rv20", "-c:a", "ac3"};
+    case Container::kAsf: return {"-c:v", "wmv2", "-c:a", "wmav2"};
+    case Container::kMatroska: return {"-c:v", "libx264", "-c:a", "aac"};
+    case Container::kMp4: return {"-c:v", "libx264", "-c:a", "aac"};
+    case Container::kFlv: return {"-c:v", "flv1", "-c:a", "libmp3lame"};
+    }
+    return {};
+}
+
+uint64_t ReadBe(const std::string& bytes, size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+uint64_t ReadLe(const std::string& bytes, size_t at, int size) {
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+void WriteBe(std::string& bytes, size_t at, int size, uint64_t value) {
+    for (int i = size - 1; i >= 0; --i, value >>= 8) bytes[at + i] = char(value & 0xFF);
+}
+void WriteLe(std::string& bytes, size_t at, int size, uint64_t value) {
+    for (int i = 0; i < size; ++i, value >>= 8) bytes[at + i] = char(value & 0xFF);
+}
+
+// `seconds` in units of which `perSecond` make one second, held to `size` bytes; the field's
+// maximum for a negative `seconds`, its least unit for a length shorter than one (1 ms in a
+// count of pictures is one picture).
+uint64_t Units(double seconds, double perSecond, int size) {
+    const uint64_t most = size == 8 ? UINT64_MAX : (uint64_t(1) << (8 * size)) - 1;
+    if (seconds < 0) return most;
+    const double units = std::max(std::round(seconds * perSecond), seconds > 0 ? 1.0 : 0.0);
+    return units >= double(most) ? most : uint64_t(units);
+}
+
+// Calls `patch` with the place of each `marker` in `bytes`; the number of places.
+template <typename Patch>
+int EachMarker(std::string& bytes, const std::string& marker, Patch patch) {
+    int found = 0;
+    for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at + 1)) {
+        patch(at);
+        ++found;
+    }
+    return found;
+}
+
+// The header of `bytes` restated to `seconds` (negative: each field's maximum), in every field
+// that states the file's or a stream's length. False when a field was not found.
+bool Restate(Container c, std::string& bytes, double seconds) {
+    switch (c) {
+    case Container::kAvi: {
+        // Each stream's length in its own units (rate / scale a second), the main header's and
+        // the OpenDML header's picture counts.
+        const int streams = EachMarker(bytes, "strh", [&](size_t at) {
+            const double scale = double(ReadLe(bytes, at + 28, 4));
+            const double rate = double(ReadLe(bytes, at + 32, 4));
+            WriteLe(bytes, at + 40, 4, Units(seconds, scale > 0 ? rate / scale : 0, 4));
+        });
+        EachMarker(bytes, "avih", [&](size_t at) { WriteLe(bytes, at + 24, 4, Units(seconds, kFps, 4)); });
+        EachMarker(bytes, "dmlh", [&](size_t at) { WriteLe(bytes, at + 8, 4, Units(seconds, kFps, 4)); });
+        return streams > 0;
+    }
+    case Container::kRealMedia: {
+        // Milliseconds: the file's properties and each stream's.
+        const int file = EachMarker(bytes, "PROP", [&](size_t at) { WriteBe(bytes, at + 30, 4, Units(seconds, 1000, 4)); });
+        EachMarker(bytes, "MDPR", [&](size_t at) { WriteBe(bytes, at + 36, 4, Units(seconds, 1000, 4)); });
+        return file == 1;
+    }
+    case Container::kAsf: {
+        // The file properties' play length (100 ns, the preroll in it) and send length.
+        const std::string guid("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
+        return EachMarker(bytes, guid, [&](size_t at) {
+                   const double preroll = double(ReadLe(bytes, at + 80, 8)) / 1000;
+                   WriteLe(bytes, at + 64, 8, seconds < 0 ? UINT64_MAX : Units(seconds + preroll, 1e7, 8));
+                   WriteLe(bytes, at + 72, 8, Units(seconds, 1e7, 8));
+               }) == 1;
+    }
+    case Container::kMatroska:
+        // The segment's length, an 8-byte float in ms (the default time scale).
+        return EachMarker(bytes, std::string("\x44\x89\x88", 3), [&](size_t at) {
+                   const std::string value = media_fixtures::BigEndianDouble(seconds < 0 ? DBL_MAX : seconds * 1000);
+                   bytes.replace(at + 3, 8, value);
+               }) == 1;
+    case Container::kMp4: {
+        // The movie's length and each track's, in the movie's time scale, and each track's
+        // media length in the track's.
+        const int movie = EachMarker(bytes, "mvhd", [&](size_t at) {
+            WriteBe(bytes, at + 20, 4, Units(seconds, double(ReadBe(bytes, at + 16, 4)), 4));
+        });
+        const uint64_t movieScale = ReadBe(bytes, bytes.find("mvhd") + 16, 4);
+        EachMarker(bytes, "tkhd", [&](size_t at) { WriteBe(bytes, at + 24, 4, Units(seconds, double(movieScale), 4)); });
+        EachMarker(bytes, "mdhd", [&](size_t at) {
+            WriteBe(bytes, at + 20, 4, Units(seconds, double(ReadBe(bytes, at + 16, 4)), 4));
+        });
+        return movie == 1;
+    }
+    case Container::kFlv:
+        // The metadata's length in seconds, an 8-byte float.
+        return EachMarker(bytes, "duration", [&](size_t at) {
+                   bytes.replace(at + 9, 8, media_fixtures::BigEndianDouble(seconds < 0 ? DBL_MAX : seconds));
+               }) == 1;
+    }
+    return false;
+}
+
+using Case = std::tuple<Container, Stated, bool /* cut */>;
+
+class StatedLengthTest : public ::testing::TestWithParam<Case> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param)) +
+           (std::get<2>(info.param) ? "_Cut" : "_Whole");
+}
+
+}  // namespace
+
+// A whole file is listed at its data's length, with an estimate from it, and converts whole to
+// that length whatever its header states. A file cut short fails where its header states the
+// length its data was cut from, is listed at no less than it holds, and converts no more.
+TEST_P(StatedLengthTest, TheDataDecidesWhereTheHeaderContradictsIt) {
+    const auto [container, stated, cut] = GetParam();
+    const std::string extension = Name(container);
+    media_fixtures::ClipSpec spec;
+    spec.seconds = kSeconds;
+    spec.width = 160;
+    spec.height = 128;
+    spec.frameRate = kFps;
+    spec.sampleRate = 22050;
+    spec.channels = 1;
+    spec.extraArgs = Codecs(container);
+    const fs::path made = m_dir.path() / ("made." + extension);
+    ASSERT_TRUE(media_fixtures::MakeClip(made, spec));
+    std::string bytes = testing_support::TempDir::ReadFile(made);
+    ASSERT_TRUE(Restate(container, bytes, Seconds(stated))) << "no length field found";
+    if (cut) bytes.resize(bytes.size() / 2);
+    const fs::path source = m_dir.path() / ("source." + extension);
+    std::ofstream(source, std::ios::binary) << bytes;
+
+    CPInfoItem item(Wide(source));
+    const int loaded = item.LoadMediaInfo();
+    const fs::path out = m_dir.path() / "out.mp4";
+    MediaConverter converter;
+    const int converted = converter.Run(source.string(), out.string(), EngineOptions{});
+    const bool statesItsLength = stated == Stated::kFrameShort || stated == Stated::kFrameLong;
+    if (!cut) {
+        ASSERT_EQ(loaded, 0);
+        EXPECT_NEAR(item.duration, kSeconds, 2 * kFrame);
+        const double estimate = double(SDlgVideoCompressSetting::EstimatedBytes(item.videoKbps * 1000,
+                                                                                int32_t(item.audioKbps * 1000), item.duration));
+        EXPECT_GT(estimate, 0.25 * double(bytes.size()));
+        EXPECT_LT(estimate, 4.0 * double(bytes.size()));
+        ASSERT_EQ(converted, 0);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), kSeconds, 3 * kFrame);
+        return;
+    }
+    // Cut short, a file stating less than the half it holds is listed at no less than it holds,
+    // where that is known without reading it all: an AVI cut short has lost its index, and its
+    // packets carry no times of their own.
+    const double half = kSeconds / 2 - 1;
+    if (loaded == 0 && container != Container::kAvi && Seconds(stated) >= 0 && Seconds(stated) < half)
+        EXPECT_GT(item.duration, half);
+    // Cut short, a file stating the length it was cut from fails as damaged.
+    if (statesItsLength) EXPECT_NE(converted, 0);
+    else if (converted == 0) EXPECT_LE(media_fixtures::ProbeDuration(out), kSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(ContainersAndStatedLengths, StatedLengthTest,
+                         ::testing::Combine(::testing::Values(Container::kAvi, Container::kRealMedia, Container::kAsf,
+                                                              Container::kMatroska, Container::kMp4, Container::kFlv),
+                                            ::testing::Values(Stated::kZero, Stated::kOneMs, Stated::kOneSecond,
+                                                              Stated::kFrameShort, Stated::kFrameLong, Stated::kYear,
+                                                              Stated::kMaximum),
+                                            ::testing::Bool()),
+                         CaseName);
+
+namespace {
+
+class FlvDataLengthTest : public ::testing::Test {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
+// An FLV's data ends a frame after its last picture starts (its tags keep no durations), also at
+// a frame every 2 or 4 s, and zero bytes a writer padded the file with leave it whole: each is
+// listed at the length its writer gave it and converts whole.
+TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
+    const struct {
+        const char* name;
+        const char* rate;
+        double stated;  // the metadata's length; negative: as written
+        size_t zeros;   // appended after the last tag
+    } kCases[] = {
+        {"half-fps.flv", "0.5", -1, 0},
+        {"quarter-fps.flv", "0.25", -1, 0},
+        {"padded-stating-years.flv", "10", 3.15e8, 64},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path made = m_dir.path() / (std::string("made-") + c.name);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg({"-f", "lavfi", "-i",
+                                               std::string("testsrc2=size=160x128:duration=10:rate=") + c.rate, "-c:v",
+                                               "flv1", made.string()}));
+        // The length FFmpeg's writer gives it: the last picture's start and a frame.
+        const double length = media_fixtures::ProbeDuration(made);
+        std::string bytes = testing_support::TempDir::ReadFile(made);
+        if (c.stated >= 0) ASSERT_TRUE(Restate(Container::kFlv, bytes, c.stated));
+        bytes.append(c.zeros, '\0');
+        const fs::path source = m_dir.path() / c.name;
+        std::ofstream(source, std::ios::binary) << bytes;
+        CPInfoItem item(Wide(source));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        EXPECT_NEAR(item.duration, length, 0.3);
+        const fs::path out = m_dir.path() / (std::string(c.name) + ".mp4");
+        MediaConverter converter;
+        ASSERT_EQ(converter.Run(source.string(), out.string(), EngineOptions{}), 0);
+        // The output's last picture lasts as its own rate says: within a frame of the source.
+        EXPECT_NEAR(media_fixtures::ProbeDuration(out), length, std::max(0.5, 1 / std::stod(c.rate)));
+    }
+}
