@@ -9,6 +9,7 @@ build=$1 side_run=${2:-ours} limit=${3:-60}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 /usr/bin/convert -size 40x30 -seed 3 plasma: "$out/plasma.jp2"
+/usr/bin/convert -size 2000x1500 -seed 1 plasma: "$out/large.jp2"
 /usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace none "$out/mask.jpg"
 /usr/bin/python3 - "$out" <<'EOF'
 import struct, sys
@@ -87,6 +88,8 @@ paths = {
 }
 for name, (resources, content, more) in paths.items():
     write('jpx-' + name, resources, content, picture(40, 30, jpx, jp2), more)
+# A real photo's codestream, 14.6 MB, stating 60000 x 60000 under its 2000 x 1500 dictionary.
+write('jpx-page-2000x1500', xobject, draw, picture(2000, 1500, jpx, stating_jpx(open(out + '/large.jp2', 'rb').read(), huge)))
 write('jpx-inline', b'', b'q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n' + jp2 + b'\nEI Q',
       b'<< >>')
 write('jpx-170-components', xobject, draw, picture(2000, 1500, jpx, codestream(2000, 1500, 170, 2000, 1500)))

@@ -3,9 +3,12 @@
 // copy of the original standard output, requests come on standard input. Header-only.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,16 @@ namespace workerio {
 
 // Exit status of a worker whose parent stopped reading its records.
 constexpr int kParentGone = 3;
+
+// Ties the worker to the driver that started it: a write to a driver that stopped reading fails
+// with EPIPE instead of killing us silently, and we end with the driver's thread. False when
+// `parent` (the driver's process id in decimal) is not our parent: the driver died before the tie
+// took effect and left us to another.
+inline bool TieToParent(const char* parent) {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    return std::strtol(parent, nullptr, 10) == static_cast<long>(::getppid());
+}
 
 // Writes every byte to the record channel, across partial writes and interruptions.
 inline void WriteAll(int fd, const std::string& bytes) {

@@ -83,13 +83,9 @@ bool ReadJobFromInput(std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write to a parent that stopped reading must fail with EPIPE, not kill us silently.
-    ::signal(SIGPIPE, SIG_IGN);
-    // Ends with the thread that started us, so a job never outlives the program; a driver that
-    // died before this line took effect left us to another parent already.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc < 3) return 2;
-    if (std::strtol(argv[1], nullptr, 10) != static_cast<long>(::getppid())) return 4;
+    // A job never outlives the program.
+    if (!workerio::TieToParent(argv[1])) return 4;
     int channel = workerio::SetUpRecordChannel();
     if (channel < 0) return 2;
 

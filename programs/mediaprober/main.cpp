@@ -168,12 +168,8 @@ std::wstring Answer(const Library& library, OpenFile& file, const mediaprober::Q
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::signal(SIGPIPE, SIG_IGN);
-    // Ends with the thread that started us; a driver that died before this line took effect left
-    // us to another parent already.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc != 4) return 2;
-    if (std::strtol(argv[1], nullptr, 10) != static_cast<long>(::getppid())) return 4;
+    if (!workerio::TieToParent(argv[1])) return 4;
     const int channel = workerio::SetUpRecordChannel();
     if (channel < 0) return 2;
     // A runaway that crashes leaves no core behind.

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "AllPagesRequest.h"
 #include "ChildProgram.h"
 #include "FifoWatch.h"
 #include "GsTestSupport.h"
@@ -67,13 +68,7 @@ protected:
     fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
 
     PdfRenderRequest Request(const fs::path& pdf, const std::wstring& extension, int dpi = 72) const {
-        PdfRenderRequest r;
-        r.sourcePath = Wide(pdf);
-        r.extension = extension;
-        r.outputFolder = Wide(out) + L"/";
-        r.dpi = dpi;
-        r.rangeText = L"1-";
-        return r;
+        return pdf_image_test::AllPagesRequest(pdf, out, extension, dpi);
     }
 
     // The one picture `request` writes; empty when it writes another count.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllPagesRequest.h"
 #include "GsTestSupport.h"
 #include "LongDrawingPdf.h"
 #include "PdfFixtures.h"
@@ -80,13 +81,7 @@ protected:
     fs::path Pdf(const std::string& name) const { return m_dir.path() / name; }
 
     PdfRenderRequest Request(const fs::path& pdf, const std::wstring& extension, int dpi = 72) const {
-        PdfRenderRequest r;
-        r.sourcePath = Wide(pdf);
-        r.extension = extension;
-        r.outputFolder = Wide(out) + L"/";
-        r.dpi = dpi;
-        r.rangeText = L"1-";
-        return r;
+        return pdf_image_test::AllPagesRequest(pdf, out, extension, dpi);
     }
 
     // Renders `request` on a thread of its own; `stop` is called once the worker is seen, with its
