@@ -104,6 +104,16 @@ std::string Picture(uint32_t width, uint32_t height, const std::string& dict, co
            "\nendstream";
 }
 
+// This process's address space may grow by 512 MiB at most from now on: a decoder that allocates
+// what a crafted header states fails at once instead of taking the machine's memory.
+void CapGrowth() {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512u << 20);
+    const rlimit limit{bound, bound};
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
 // What a render did, as the child process that ran it tells.
 enum Outcome { kWritten = 10, kRefused = 20, kOtherFailure = 30, kNoChild = -1 };
 
@@ -154,11 +164,7 @@ protected:
         fs::create_directories(out);
         const pid_t child = ::fork();
         if (child == 0) {
-            long pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512u << 20);
-            const rlimit limit{bound, bound};
-            ::setrlimit(RLIMIT_AS, &limit);
+            CapGrowth();
             CPdfPageRenderer renderer;
             std::wstring message;
             renderer.onError = [&](int, std::wstring text, std::wstring) { message += text; };
@@ -563,11 +569,7 @@ TEST_F(PictureStatedSizeTest, ARefusedPictureFailsOnlyThePagesThatDrawIt) {
                   {2, true, false},  {2, false, false}, {1, false, true},  {0, true, false}};
     const pid_t child = ::fork();
     if (child == 0) {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t bound = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (512u << 20);
-        const rlimit limit{bound, bound};
-        ::setrlimit(RLIMIT_AS, &limit);
+        CapGrowth();
         PdfCoreDocument core(pdf.string());
         int failed = 0;
         for (size_t i = 0; i < std::size(kSteps); ++i) {
