@@ -692,9 +692,10 @@ void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
         return;
     }
     // Within a picture's time of each other the two agree: at 0.25 fps the data of 10 s ends
-    // with a picture that starts at 8 s and lasts until 10 or 12.
+    // with a picture that starts at 8 s and lasts until 10 or 12. Past it, even by less than a
+    // second, the header would cut off or pad out what the data holds.
     const int64_t frame = LongestFrameUs(context);
-    if ((held >= stated - frame && held <= stated + frame) || !Contradicts(stated, held)) return;
+    if (held >= stated - frame && held <= stated + frame) return;
     if (held < stated && !whole) return;
     SetLength(context, held);
     lengthFromData = true;

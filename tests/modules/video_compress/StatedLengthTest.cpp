@@ -28,7 +28,7 @@ constexpr double kFrame = 1.0 / kFps;
 
 enum class Container { kAvi, kRealMedia, kAsf, kMatroska, kMp4, kFlv };
 // What the header states: nothing changed, or one of the table's lengths.
-enum class Stated { kZero, kOneMs, kOneSecond, kFrameShort, kFrameLong, kYear, kMaximum };
+enum class Stated { kZero, kOneMs, kOneSecond, kFrameShort, kFrameLong, kHalfSecondShort, kHalfSecondLong, kYear, kMaximum };
 
 const char* Name(Container c) {
     switch (c) {
@@ -49,6 +49,8 @@ const char* Name(Stated s) {
     case Stated::kOneSecond: return "OneSecond";
     case Stated::kFrameShort: return "AFrameShort";
     case Stated::kFrameLong: return "AFrameLong";
+    case Stated::kHalfSecondShort: return "HalfASecondShort";
+    case Stated::kHalfSecondLong: return "HalfASecondLong";
     case Stated::kYear: return "AYear";
     case Stated::kMaximum: return "TheFieldsMaximum";
     }
@@ -62,6 +64,8 @@ double Seconds(Stated s) {
     case Stated::kOneSecond: return 1;
     case Stated::kFrameShort: return kSeconds - kFrame;
     case Stated::kFrameLong: return kSeconds + kFrame;
+    case Stated::kHalfSecondShort: return kSeconds - 0.5;
+    case Stated::kHalfSecondLong: return kSeconds + 0.5;
     case Stated::kYear: return 365.0 * 86400;
     case Stated::kMaximum: return -1;
     }
@@ -220,7 +224,8 @@ TEST_P(StatedLengthTest, TheDataDecidesWhereTheHeaderContradictsIt) {
     const fs::path out = m_dir.path() / "out.mp4";
     MediaConverter converter;
     const int converted = converter.Run(source.string(), out.string(), EngineOptions{});
-    const bool statesItsLength = stated == Stated::kFrameShort || stated == Stated::kFrameLong;
+    const bool statesItsLength = stated == Stated::kFrameShort || stated == Stated::kFrameLong ||
+                                 stated == Stated::kHalfSecondShort || stated == Stated::kHalfSecondLong;
     if (!cut) {
         ASSERT_EQ(loaded, 0);
         EXPECT_NEAR(item.duration, kSeconds, 2 * kFrame);
@@ -247,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(ContainersAndStatedLengths, StatedLengthTest,
                          ::testing::Combine(::testing::Values(Container::kAvi, Container::kRealMedia, Container::kAsf,
                                                               Container::kMatroska, Container::kMp4, Container::kFlv),
                                             ::testing::Values(Stated::kZero, Stated::kOneMs, Stated::kOneSecond,
-                                                              Stated::kFrameShort, Stated::kFrameLong, Stated::kYear,
+                                                              Stated::kFrameShort, Stated::kFrameLong,
+                                                              Stated::kHalfSecondShort, Stated::kHalfSecondLong, Stated::kYear,
                                                               Stated::kMaximum),
                                             ::testing::Bool()),
                          CaseName);
