@@ -85,3 +85,20 @@ bool ProcessRunner::Terminate() {
     if (!m_process) return true;
     return TerminateProcess(m_process, 1) != FALSE;
 }
+
+int StartPiped(ProcessRunner& runner, const std::wstring& program, const std::vector<std::wstring>& arguments,
+               PipeHandles& output, PipeHandles* input) {
+    if (!CreatePipe(&output.readEnd, &output.writeEnd, nullptr, 0)) return -22;
+    if (input && !CreatePipe(&input->readEnd, &input->writeEnd, nullptr, 0)) return -22;
+    runner.SetStdOutput(output.writeEnd);
+    if (input) runner.SetStdInput(input->readEnd);
+    const int started = runner.Start(program, arguments, true);
+    if (started != 0) return started;
+    CloseHandle(output.writeEnd);
+    output.writeEnd = INVALID_HANDLE_VALUE;
+    if (input) {
+        CloseHandle(input->readEnd);
+        input->readEnd = INVALID_HANDLE_VALUE;
+    }
+    return 0;
+}

@@ -68,3 +68,10 @@ private:
     HANDLE m_thread = nullptr;
     DWORD m_processId = 0;
 };
+
+// Starts `program` on `runner` with a pipe from its standard output (and error) to `output`'s read
+// end and, when `input` is given, one from `input`'s write end to its standard input. The child's
+// ends are closed here once it holds them: only the child may hold them, or its end would never
+// show. ProcessRunner::Start's code, or -22 when a pipe could not be made.
+int StartPiped(ProcessRunner& runner, const std::wstring& program, const std::vector<std::wstring>& arguments,
+               PipeHandles& output, PipeHandles* input = nullptr);

@@ -9,19 +9,14 @@
 
 #include "MediaProberProtocol.h"
 #include "Module.h"
-#include "PathParts.h"
 #include "PipeApi.h"
 #include "ProcessRunner.h"
 #include "SyncApi.h"
-#include "SystemInfo.h"
+#include "WorkerProgramPath.h"
 
 namespace {
 
-std::wstring DefaultProgramPath() {
-    std::wstring exe;
-    if (!GetProgramFilePath(exe)) return L"mediaprober";
-    return GetDirOfPathStd(exe) + L"mediaprober";
-}
+std::wstring DefaultProgramPath() { return WorkerProgramPath(L"mediaprober").Get(); }
 
 }  // namespace
 
@@ -138,18 +133,9 @@ bool MediaInfoProber::StartProber() {
         prober->memory = m_memory;
     }
     prober->library = SystemLibrarySoname(L"MediaInfo.dll");
-    if (!CreatePipe(&prober->questions.readEnd, &prober->questions.writeEnd, nullptr, 0)) return false;
-    if (!CreatePipe(&prober->answers.readEnd, &prober->answers.writeEnd, nullptr, 0)) return false;
-    prober->runner.SetStdInput(prober->questions.readEnd);
-    prober->runner.SetStdOutput(prober->answers.writeEnd);
     const std::vector<std::wstring> arguments{std::to_wstring(::getpid()), std::to_wstring(prober->memory),
                                               std::wstring(prober->library.begin(), prober->library.end())};
-    if (prober->runner.Start(prober->program, arguments, true) != 0) return false;
-    // Only the prober may hold its ends, or its end would never show on ours.
-    CloseHandle(prober->questions.readEnd);
-    prober->questions.readEnd = INVALID_HANDLE_VALUE;
-    CloseHandle(prober->answers.writeEnd);
-    prober->answers.writeEnd = INVALID_HANDLE_VALUE;
+    if (StartPiped(prober->runner, prober->program, arguments, prober->answers, &prober->questions) != 0) return false;
     m_prober = std::move(prober);
     m_proberId = static_cast<int>(m_prober->runner.ProcessId());
     ++m_starts;

@@ -118,29 +118,15 @@ std::unique_ptr<WorkerProcess> StartWorker(const std::wstring& program, const st
     auto worker = std::make_unique<WorkerProcess>();
     worker->program = program;
     if (ready) worker->inherited = CurrentInheritedState();
-    PipeHandles& records = worker->records;
-    if (!CreatePipe(&records.readEnd, &records.writeEnd, nullptr, 0)) return nullptr;
-    if (ready && !CreatePipe(&worker->job.readEnd, &worker->job.writeEnd, nullptr, 0)) return nullptr;
-
     std::vector<std::wstring> arguments;
     arguments.reserve(argv.size() + 2);
     arguments.push_back(std::to_wstring(::getpid()));
     arguments.push_back(worker->scratch.Path());
     for (const char* arg : argv) arguments.push_back(FromUtf8(arg ? arg : ""));
 
-    worker->runner.SetStdOutput(records.writeEnd);
-    if (ready) worker->runner.SetStdInput(worker->job.readEnd);
-    if (worker->runner.Start(program, arguments, true) != 0) {
+    if (StartPiped(worker->runner, program, arguments, worker->records, ready ? &worker->job : nullptr) != 0) {
         worker->ended = true;  // nothing to stop
         return nullptr;
-    }
-    // Only the worker may hold the write end of its records, or their end would never show; and
-    // the read end of its job.
-    CloseHandle(records.writeEnd);
-    records.writeEnd = INVALID_HANDLE_VALUE;
-    if (ready) {
-        CloseHandle(worker->job.readEnd);
-        worker->job.readEnd = INVALID_HANDLE_VALUE;
     }
     return worker;
 }

@@ -118,22 +118,12 @@ std::vector<std::wstring> CPdfPageWorker::Render(const PdfRenderRequest& request
         return {};
     }
     Worker worker(request);
-    const bool piped = CreatePipe(&worker.records.readEnd, &worker.records.writeEnd, nullptr, 0) &&
-                       CreatePipe(&worker.answers.readEnd, &worker.answers.writeEnd, nullptr, 0);
-    worker.runner.SetStdOutput(worker.records.writeEnd);
-    worker.runner.SetStdInput(worker.answers.readEnd);
-    if (!piped || worker.runner.Start(WorkerPath(), {std::to_wstring(::getpid()), std::to_wstring(MemoryCap())},
-                                      true) != 0) {
+    if (StartPiped(worker.runner, WorkerPath(), {std::to_wstring(::getpid()), std::to_wstring(MemoryCap())},
+                   worker.records, &worker.answers) != 0) {
         worker.ended = true;  // nothing to stop
         Fail(CPdfPageRenderer::kFailureCode, CPdfPageRenderer::kRenderFailed);
         return {};
     }
-    // Only the worker may hold the write end of its records, or their end would never show; and
-    // the read end of its answers.
-    CloseHandle(worker.records.writeEnd);
-    worker.records.writeEnd = INVALID_HANDLE_VALUE;
-    CloseHandle(worker.answers.readEnd);
-    worker.answers.readEnd = INVALID_HANDLE_VALUE;
 
     std::string job;
     workerio::AppendRecord(job, pdfworker::kJobRecord, JobPayload(request, win32::DescriptorPath(source.get())));
