@@ -38,5 +38,3 @@ std::vector<std::wstring> PendingPageOutputs::CommitAll(int& err) {
     m_outputs.clear();
     return paths;
 }
-
-void PendingPageOutputs::DiscardAll() { m_outputs.clear(); }

@@ -15,6 +15,7 @@ class PendingPageOutputs : public PageOutputs {
 public:
     // Pictures go into `folder` (ending in a separator) with the extension `extension`.
     PendingPageOutputs(std::wstring folder, std::wstring extension);
+    // Removes every hidden file not named.
     ~PendingPageOutputs() override;
 
     std::wstring Begin(const std::wstring& name) override;
@@ -23,8 +24,6 @@ public:
     // Names every picture, in the order begun, and gives their final paths; after any failure
     // (errno kept in `err`) none is named: the ones named already are removed again.
     std::vector<std::wstring> CommitAll(int& err);
-    // Removes every hidden file.
-    void DiscardAll();
 
 private:
     const std::wstring m_folder;

@@ -44,8 +44,6 @@ namespace memorywatch {
 
 void Report(int channel) { g_channel = channel; }
 
-bool RanOut() { return g_ranOut; }
-
 }  // namespace memorywatch
 
 // An executable's symbols come first: every library's allocations pass here. A sanitizer's

@@ -7,7 +7,5 @@ namespace memorywatch {
 
 // Records go to `channel` from now on: one 'M' record at the first failed allocation.
 void Report(int channel);
-// An allocation has failed since the start.
-bool RanOut();
 
 }  // namespace memorywatch
