@@ -13,8 +13,6 @@
 
 namespace win32 {
 
-namespace {
-
 bool MakeUnlistedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
     if (isFolder) {
         return ::mkdirat(folder, leaf.c_str(), 0700) == 0 && ::fstatat(folder, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
@@ -22,6 +20,8 @@ bool MakeUnlistedClaim(int folder, const std::string& leaf, bool isFolder, struc
     const ScopedFd claim(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return claim.valid() && ::fstat(claim.get(), &made) == 0;
 }
+
+namespace {
 
 std::atomic<ClaimMaker> g_claimMaker{&MakeUnlistedClaim};
 

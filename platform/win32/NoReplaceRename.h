@@ -12,6 +12,8 @@ namespace win32 {
 // Makes the empty entry that claims the name `leaf` in `folder` (a file 0600, or with `isFolder`
 // a folder 0700) exclusively; its identity in `made`. False, errno set (EEXIST: the name is taken).
 using ClaimMaker = bool (*)(int folder, const std::string& leaf, bool isFolder, struct stat& made);
+// The maker claims are made with until another is set: the entry alone, listed nowhere.
+bool MakeUnlistedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made);
 // Claims are made unlisted until the process's scratch space, once linked in, sets its maker,
 // which lists each claim so that a start after a kill removes it (MakeListedClaim).
 void SetClaimMaker(ClaimMaker maker);

@@ -18,7 +18,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -248,6 +250,11 @@ std::string ListingLine(const struct stat& identity, const std::string& path) {
     return std::to_string(identity.st_dev) + ' ' + std::to_string(identity.st_ino) + ' ' + EscapeLine(path);
 }
 
+// A claiming record line, written before the claim is made: the time the attempt began, in
+// seconds, and the path; or, once the attempt made nothing, "- " and the path.
+std::string AttemptLine(const std::string& path) { return std::to_string(::time(nullptr)) + ' ' + EscapeLine(path); }
+std::string WithdrawnLine(const std::string& path) { return "- " + EscapeLine(path); }
+
 std::string UnescapeLine(std::string_view line) {
     std::string path;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -328,6 +335,33 @@ void RemoveListedClaim(const Listed& listed) {
     if (folder.valid() && StillListed(folder.get(), name, listed, S_IFREG) &&
         ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size == 0) {
         ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+}
+
+// How far a claim's time may lie before the attempt's: FAT keeps times to two seconds, down.
+constexpr time_t kClaimTimeGrain = 2;
+// And after it: the attempt's line and the claim's making are one step apart, seconds on a
+// machine that is very busy.
+constexpr time_t kClaimTimeSlack = 10;
+
+// Removes a claim whose process was killed after making it and before listing what it is, known
+// by its path and the time its attempt began only: reached from the root without a link, this
+// user's, empty (a file of no bytes or a folder with nothing in it), and made, or last changed,
+// within the seconds of that attempt. What anyone made there before or later stays.
+void RemoveUnlistedClaim(const std::string& path, time_t attempted) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const ScopedFd folder = OpenParentWithoutLinks(path);
+    struct stat st {};
+    if (!folder.valid() || ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        st.st_uid != ::geteuid() || st.st_mtime < attempted - kClaimTimeGrain ||
+        st.st_mtime > attempted + kClaimTimeSlack) {
+        return;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size == 0) {
+        (void)::unlinkat(folder.get(), name.c_str(), 0);
+    } else if (S_ISDIR(st.st_mode)) {
+        (void)::unlinkat(folder.get(), name.c_str(), AT_REMOVEDIR);  // only while empty
     }
 }
 
@@ -556,6 +590,38 @@ bool AppendToOwnRecord(const char* recordName, const std::string& line) {
     return true;
 }
 
+// A process's claim attempts, by path: how many have no outcome listed, and when the last began.
+class ClaimAttempts {
+public:
+    void Take(std::string_view line) {
+        if (line.rfind("- ", 0) == 0) return Settle(UnescapeLine(line.substr(2)));
+        long long attempted = 0;
+        const char* const end = line.data() + line.size();
+        const auto read = std::from_chars(line.data(), end, attempted);
+        if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') return;
+        Open& open = m_open[UnescapeLine(std::string_view(read.ptr + 1, end - read.ptr - 1))];
+        ++open.count;
+        open.attempted = static_cast<time_t>(attempted);
+    }
+    // An outcome for `path`: its claim listed, or none made.
+    void Settle(const std::string& path) {
+        const auto found = m_open.find(path);
+        if (found != m_open.end()) --found->second.count;
+    }
+    void RemoveUnsettled() const {
+        for (const auto& [path, open] : m_open) {
+            if (open.count > 0) RemoveUnlistedClaim(path, open.attempted);
+        }
+    }
+
+private:
+    struct Open {
+        int count = 0;
+        time_t attempted = 0;
+    };
+    std::map<std::string, Open> m_open;
+};
+
 // Removes the folders under `root` whose process is gone, after what their records list;
 // adds the folders they list as made to `madeFolders`. Returns how many went.
 int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
@@ -579,11 +645,22 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
             continue;
         }
         if (!IsAbandoned(folder.get())) continue;
-        ReadRecord(folder.get(), path, kHiddenOutputList, [](std::string_view line) {
-            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedFile(*listed);
+        ClaimAttempts attempts;
+        ReadRecord(folder.get(), path, kClaimingList, [&attempts](std::string_view line) { attempts.Take(line); });
+        ReadRecord(folder.get(), path, kHiddenOutputList, [&attempts](std::string_view line) {
+            if (const std::optional<Listed> listed = ParseListedLine(line)) {
+                RemoveListedFile(*listed);
+                attempts.Settle(listed->path);
+            }
         });
-        ReadRecord(folder.get(), path, kClaimList, [](std::string_view line) {
-            if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedClaim(*listed);
+        // A claim is a file or a folder; a folder goes with the made ones, once what was made in
+        // it has gone.
+        ReadRecord(folder.get(), path, kClaimList, [&attempts, &madeFolders](std::string_view line) {
+            if (std::optional<Listed> listed = ParseListedLine(line)) {
+                RemoveListedClaim(*listed);
+                attempts.Settle(listed->path);
+                madeFolders.push_back(std::move(*listed));
+            }
         });
         ReadRecord(folder.get(), path, kHiddenFolderList, [](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) RemoveListedHiddenFolder(*listed);
@@ -591,6 +668,7 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
         ReadRecord(folder.get(), path, kMadeFolderList, [&madeFolders](std::string_view line) {
             if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
         });
+        attempts.RemoveUnsettled();
         if (RemoveEntryAt(root.fd.get(), name.c_str(), st.st_dev)) ++removed;
     }
     return removed;
@@ -640,19 +718,6 @@ bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int fil
     if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return true;
     const std::string path = JoinPath(known, leaf);
     return ListHiddenOutput(path, path, file);
-}
-
-bool RecordMadeFolder(const std::string& path) {
-    std::string bare = path;
-    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-    const std::string dir = ProcessScratchDir();
-    if (dir.empty() || bare.empty()) return true;
-    const ScopedFd folder(::open(bare.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return true;
-    const std::string known = PathOfOpenFile(bare, folder.get());
-    if (known.rfind(dir + "/", 0) == 0 || known == dir) return true;
-    return AppendToOwnRecord(kMadeFolderList, ListingLine(st, known));
 }
 
 namespace {
@@ -718,6 +783,38 @@ FolderMade MakeUnlisted(int parent, const std::string& leaf) {
     return errno == EEXIST ? FoundOrFailed(parent, leaf) : FolderMade::kFailed;
 }
 
+// Makes `leaf` in `folder` in place with `make`, which gives its identity in `made`, and lists it
+// in `list` (then `listedStep` is done), so that a start after a kill removes it while it is still
+// what was made. The attempt goes first, with its time: a kill between the entry's making and its
+// line leaves an entry that only its time tells from anyone's. False, errno kept, when it cannot
+// be made or listed; nothing is left then.
+bool MakeInPlaceListed(int folder, const std::string& leaf, bool isFolder, const std::function<bool()>& make,
+                       struct stat& made, const char* list, const char* listedStep) {
+    // What the listing needs is found first: from the entry's making to its line, nothing waits.
+    const std::string known = PathOfOpenFile(std::string(), folder);
+    const std::string dir = ProcessScratchDir();
+    const std::string path = JoinPath(known, leaf);
+    const bool listed = !known.empty() && !dir.empty() && path.rfind(dir + "/", 0) != 0 && path != dir;
+    if (listed && !AppendToOwnRecord(kClaimingList, AttemptLine(path))) return false;
+    StepDone("claim listed");
+    const auto withdraw = [&] {
+        const int err = errno;
+        if (listed) (void)AppendToOwnRecord(kClaimingList, WithdrawnLine(path));
+        errno = err;
+        return false;
+    };
+    if (!make()) return withdraw();
+    StepDone("claim made");
+    if (!listed || AppendToOwnRecord(list, ListingLine(made, path))) {
+        StepDone(listedStep);
+        return true;
+    }
+    const int err = errno;
+    (void)::unlinkat(folder, leaf.c_str(), isFolder ? AT_REMOVEDIR : 0);
+    errno = err;
+    return withdraw();
+}
+
 }  // namespace
 
 ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) {
@@ -732,15 +829,12 @@ ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) 
         }
         if (errno == EEXIST || !LinkUnsupported(errno)) return ScopedFd();
     }
-    fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (!fd.valid()) return fd;
-    if (!RecordHiddenOutputBeforeNaming(folder, leaf, fd.get())) {
-        const int err = errno;
-        (void)::unlinkat(folder, leaf.c_str(), 0);
-        errno = err;
-        return ScopedFd();
-    }
-    StepDone("file named");
+    struct stat made {};
+    const auto make = [&] {
+        fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        return fd.valid() && ::fstat(fd.get(), &made) == 0;
+    };
+    if (!MakeInPlaceListed(folder, leaf, false, make, made, kHiddenOutputList, "file named")) fd.Reset();
     return fd;
 }
 
@@ -752,26 +846,8 @@ const bool kClaimsListed = (SetClaimMaker(&MakeListedClaim), true);
 }  // namespace
 
 bool MakeListedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made) {
-    // What the listing needs is found first: from the claim's making to its line, nothing waits.
-    const std::string known = PathOfOpenFile(std::string(), folder);
-    const std::string dir = ProcessScratchDir();
-    const std::string path = JoinPath(known, leaf);
-    if (isFolder) {
-        if (::mkdirat(folder, leaf.c_str(), 0700) != 0) return false;
-        if (::fstatat(folder, leaf.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    } else {
-        const ScopedFd claim(::openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!claim.valid() || ::fstat(claim.get(), &made) != 0) return false;
-    }
-    if (known.empty() || dir.empty() || path.rfind(dir + "/", 0) == 0 ||
-        AppendToOwnRecord(isFolder ? kMadeFolderList : kClaimList, ListingLine(made, path))) {
-        StepDone("name claimed");
-        return true;
-    }
-    const int err = errno;
-    (void)::unlinkat(folder, leaf.c_str(), isFolder ? AT_REMOVEDIR : 0);
-    errno = err;
-    return false;
+    const auto make = [&] { return MakeUnlistedClaim(folder, leaf, isFolder, made); };
+    return MakeInPlaceListed(folder, leaf, isFolder, make, made, kClaimList, "name claimed");
 }
 
 ScopedFd MakeListedHiddenFile(const std::string& path, mode_t mode) {
@@ -833,14 +909,14 @@ FolderMade MakeListedFolder(const std::string& path) {
         errno = err;
         return FolderMade::kFailed;
     }
-    const FolderMade made = MakeUnlisted(parent.get(), leaf);
-    if (made == FolderMade::kMade && !RecordMadeFolder(JoinPath(known, leaf))) {
-        const int recordErr = errno;
-        (void)::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR);
-        errno = recordErr;
-        return FolderMade::kFailed;
+    const auto makeInPlace = [&] {
+        return MakeClosedFolder(parent.get(), leaf) &&
+               ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (MakeInPlaceListed(parent.get(), leaf, true, makeInPlace, st, kClaimList, "name claimed")) {
+        return FolderMade::kMade;
     }
-    return made;
+    return errno == EEXIST ? FoundOrFailed(parent.get(), leaf) : FolderMade::kFailed;
 }
 
 std::string RandomNamePart(size_t count) {

@@ -47,13 +47,6 @@ bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int fil
 // "<device> <inode> <path>", the path with backslashes and line breaks escaped.
 inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 
-// Notes a folder this process has just made for its outputs (outside its scratch folder), with
-// one appended line in the scratch folder as for a hidden output, so that a start after a kill
-// or crash can remove it while it still is that folder and empty. Nothing is noted when there is
-// no scratch folder or `path` is no folder reached without a link. False as for
-// RecordHiddenOutput. Any thread.
-bool RecordMadeFolder(const std::string& path);
-
 // The file in a scratch folder that lists the folders its process made, in kHiddenOutputList's
 // form.
 inline constexpr char kMadeFolderList[] = "made-folders";
@@ -71,7 +64,8 @@ enum class FolderMade { kMade, kFound, kFailed };
 // Makes the folder `path` (its parent must exist) for outputs, so that a kill at any moment
 // leaves nothing that the next start cannot tell for this process's: it is made under a hidden,
 // random name that is listed first, then listed with its device and inode under its own name
-// (RecordMadeFolder's record), and only then given that name, never over anything. kFound when
+// (kMadeFolderList), and only then given that name, never over anything; where no rename keeps
+// a name, it is made in place as a claim is (MakeListedClaim). kFound when
 // a folder (or a link to one) stands there already, also one that another thread or program
 // made meanwhile; kFailed (errno kept) when it cannot be made. Without a scratch folder the
 // folder is simply made. Any thread.
@@ -83,21 +77,27 @@ inline constexpr char kHiddenFolderList[] = "hidden-folders";
 
 // Makes the empty entry `leaf` in `folder` that claims its name for a rename to come (where the
 // file system has no rename that never replaces): a file (0600) or, with `isFolder`, a folder
-// (0700), made exclusively and listed at once, a file in kClaimList and a folder as a made one,
-// so that a start after a kill removes it while it still is that empty entry. Its identity goes
-// to `made`. False, errno kept (EEXIST: the name is taken), when it cannot be made or listed;
-// nothing is left then. Any thread.
+// (0700), made exclusively and listed at once in kClaimList, so that a start after a kill removes
+// it while it still is that empty entry. The attempt is listed before, in kClaimingList, for a
+// kill between the making and the listing. Its identity goes to `made`. False, errno kept
+// (EEXIST: the name is taken), when it cannot be made or listed; nothing is left then. Any thread.
 bool MakeListedClaim(int folder, const std::string& leaf, bool isFolder, struct stat& made);
 
-// The file in a scratch folder that lists the empty files made to claim final names, in
-// kHiddenOutputList's form.
+// The file in a scratch folder that lists the empty entries made to claim final names, and the
+// folders made in place where no rename keeps a name, in kHiddenOutputList's form. Each line
+// follows its attempt's in kClaimingList.
 inline constexpr char kClaimList[] = "claimed-names";
+
+// The file in a scratch folder that lists each claim's attempt before the claim is made:
+// "<seconds since the epoch> <path>", and "- <path>" once the attempt made nothing.
+inline constexpr char kClaimingList[] = "claiming-names";
 
 // `hook` is called with the name of each step of making a listed file or folder as it is done:
 // "file listed" (before the file has a name), "file named"; "hidden folder listed" (before it
-// is made), "hidden folder made", "folder listed" and "folder named"; "name claimed" (its claim
-// listed); "record folder found" (before each record line is written). Null removes it.
-// Process-wide: for tests that end the process at a given step.
+// is made), "hidden folder made", "folder listed" and "folder named"; "claim listed" (its
+// attempt, before it is made), "claim made" and "name claimed" (its claim listed); "record
+// folder found" (before each record line is written). Null removes it. Process-wide: for tests
+// that end the process at a given step.
 void SetListingStepHook(void (*hook)(const char* step));
 
 // `count` letters and digits, at random: the random part of our hidden names (IsHiddenOutputName

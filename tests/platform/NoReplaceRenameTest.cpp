@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -104,43 +106,98 @@ TEST_P(NoReplaceRenameTest, OfManyMoversToOneNameOneWinsAndTheOthersKeepTheirs) 
     }
 }
 
-// Without RENAME_NOREPLACE the new name is claimed by an empty entry first: a kill between the
-// claim and the rename leaves that claim listed, and the next start removes it; a name that got
-// what was renamed over the claim keeps it.
-TEST(NoReplaceRenameClaimTest, AKillAfterTheClaimLeavesNothingUnderTheNameAfterTheNextStart) {
-    TempDir cache, runtime, dir;
-    fs::permissions(runtime.path(), fs::perms::owner_all);
-    const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
-    const testing_support::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().string());
-    const fs::path d = dir.path();
+// Without RENAME_NOREPLACE the new name is claimed by an empty entry first. Runs the move in a
+// child killed once `step` is done, or, without one, right after the move.
+void MoveKilledAt(const fs::path& from, const fs::path& to, const char* step) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const testing_support::NoReplaceRenameUnsupported unsupported;
+        if (step != nullptr) testing_support::KillAtListingStep(step);
+        (void)win32::RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+        // No normal end: the scratch folder and its records stay for the next start.
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    if (step != nullptr) {
+        ASSERT_TRUE(fs::exists(fs::symlink_status(from))) << "the kill came after the move";
+    }
+}
+
+class NoReplaceRenameClaimTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::permissions(m_runtime.path(), fs::perms::owner_all); }
+
+    void MakeSource(bool folder) {
+        fs::remove_all(m_dir.path() / "from");
+        fs::remove_all(m_dir.path() / "to");
+        if (folder) {
+            fs::create_directories(m_dir.path() / "from" / "inside");
+        } else {
+            m_dir.WriteFile("from", "ours");
+        }
+    }
+
+    TempDir m_cache, m_runtime, m_dir;
+    const testing_support::ScopedEnv m_cacheHome{"XDG_CACHE_HOME", m_cache.path().string()};
+    const testing_support::ScopedEnv m_runtimeDir{"XDG_RUNTIME_DIR", m_runtime.path().string()};
+};
+
+// A kill after the claim is made, whether or not its identity was listed yet, leaves nothing
+// under the name after the next start; a name that got what was renamed over the claim keeps it.
+TEST_F(NoReplaceRenameClaimTest, AKillAfterTheClaimLeavesNothingUnderTheNameAfterTheNextStart) {
+    const fs::path d = m_dir.path();
     for (const bool folder : {false, true}) {
-        for (const bool killed : {true, false}) {
-            SCOPED_TRACE(std::string(folder ? "a folder" : "a file") + (killed ? ", killed" : ", renamed"));
-            fs::remove_all(d / "to");
-            if (folder) {
-                fs::create_directories(d / "from" / "inside");
-            } else {
-                dir.WriteFile("from", "ours");
-            }
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const testing_support::NoReplaceRenameUnsupported unsupported;
-                if (killed) testing_support::KillAtListingStep("name claimed");
-                if (!win32::RenameNoReplace(AT_FDCWD, (d / "from").c_str(), AT_FDCWD, (d / "to").c_str())) _exit(2);
-                // No normal end: the scratch folder and its records stay for the next start.
-                ::raise(SIGKILL);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        for (const char* step : {"claim made", "name claimed", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(std::string(folder ? "a folder" : "a file") + ", killed at " + (step ? step : "the end"));
+            MakeSource(folder);
+            ASSERT_NO_FATAL_FAILURE(MoveKilledAt(d / "from", d / "to", step));
             (void)win32::RemoveStaleScratch();
-            EXPECT_EQ(fs::exists(fs::symlink_status(d / "to")), !killed);
-            EXPECT_EQ(fs::exists(fs::symlink_status(d / "from")), killed);
-            if (!killed) {
+            const bool renamed = step == nullptr;
+            EXPECT_EQ(fs::exists(fs::symlink_status(d / "to")), renamed);
+            EXPECT_EQ(fs::exists(fs::symlink_status(d / "from")), !renamed);
+            if (renamed) {
                 EXPECT_TRUE(folder ? fs::is_directory(d / "to" / "inside") : TempDir::ReadFile(d / "to") == "ours");
             }
-            fs::remove_all(d / "from");
+        }
+    }
+}
+
+// What stands under the name and was not the killed process's claim stays, empty as a claim is:
+// what its time shows was there before the attempt or made after it, and what was there first
+// so that no claim was made.
+TEST_F(NoReplaceRenameClaimTest, AnEntryTheProcessDidNotMakeStaysUnderTheName) {
+    using std::chrono::minutes;
+    const fs::path d = m_dir.path();
+    const struct {
+        const char* name;
+        const char* killedAt;  // none: once the move failed
+        std::optional<minutes> before, after;  // when an empty entry is made there, by its time
+    } kCases[] = {
+        {"there an hour before the attempt", "claim listed", minutes(-60), std::nullopt},
+        {"made a minute after the attempt", "claim listed", std::nullopt, minutes(1)},
+        {"there first, as the attempt began", nullptr, minutes(0), std::nullopt},
+    };
+    for (const bool folder : {false, true}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(folder ? "a folder " : "a file ") + c.name);
+            const auto makeEmpty = [folder, &d](minutes shift) {
+                if (folder) {
+                    fs::create_directory(d / "to");
+                } else {
+                    std::ofstream{d / "to"};
+                }
+                fs::last_write_time(d / "to", fs::file_time_type::clock::now() + shift);
+            };
+            MakeSource(folder);
+            if (c.before) makeEmpty(*c.before);
+            ASSERT_NO_FATAL_FAILURE(MoveKilledAt(d / "from", d / "to", c.killedAt));
+            if (c.after) makeEmpty(*c.after);
+            (void)win32::RemoveStaleScratch();
+            EXPECT_TRUE(fs::exists(fs::symlink_status(d / "to")));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(d / "from")));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,7 @@ void ListInAKilledProcess(const std::vector<std::pair<fs::path, bool>>& files) {
 void MakeFoldersInAKilledProcess(const std::vector<fs::path>& folders) {
     RunInAKilledProcess([&folders] {
         for (const fs::path& folder : folders) {
-            if (!fs::create_directory(folder)) _exit(1);
-            win32::RecordMadeFolder(folder.string() + "/");
+            if (win32::MakeListedFolder(folder.string() + "/") != win32::FolderMade::kMade) _exit(1);
         }
     });
 }
@@ -938,25 +938,53 @@ protected:
     std::optional<ScopedEnv> m_cache, m_runtimeEnv;
 };
 
+// Returns early in an odd second of the wall clock: a file made then, FAT dates a second before.
+void WaitForAnOddSecond() {
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec % 2 == 1 && now.tv_nsec < 500'000'000) return;
+        const timespec rest{0, 1'000'000'000 - now.tv_nsec};
+        ::nanosleep(&rest, nullptr);
+    }
+}
+
 TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
     const fs::path out = m_fat.path() / "out";
     const struct {
         const char* step;  // none: the output is made whole
         std::vector<std::string> left;
     } kCases[] = {
+        {"claim made", {}},  // the hidden file's
         {"file named", {}},
+        {"claim made#2", {}},  // the final name's
         {"name claimed", {}},
         {nullptr, {"spec-text.pdf"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.step ? c.step : "no kill");
         for (const auto& entry : fs::directory_iterator(out)) fs::remove_all(entry.path());
+        WaitForAnOddSecond();
         ASSERT_NO_FATAL_FAILURE(WriteOutputKilledAt(out / "spec-text.pdf", c.step));
         (void)win32::RemoveStaleScratch();
         EXPECT_EQ(EntriesUnder(out), c.left);
         if (!c.left.empty()) {
             EXPECT_EQ(TempDir::ReadFile(out / "spec-text.pdf"), "complete");
         }
+        EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
+    }
+}
+
+// Where no rename keeps a name, a folder for outputs is made in place: a kill at any step of
+// that leaves nothing after the next start either.
+TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
+    const fs::path out = m_fat.path() / "out";
+    for (const char* step : {"hidden folder made", "folder listed", "claim listed", "claim made", "name claimed"}) {
+        SCOPED_TRACE(step);
+        WaitForAnOddSecond();
+        ASSERT_NO_FATAL_FAILURE(MakeFolderKilledAt(out / "made", step));
+        (void)win32::RemoveStaleScratch();
+        EXPECT_EQ(EntriesUnder(out), std::vector<std::string>{});
         EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
     }
 }
