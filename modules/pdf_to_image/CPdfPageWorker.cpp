@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -161,9 +162,12 @@ int CPdfPageWorker::Serve(Worker& worker) {
             case pdfworker::kSealRecord:
                 worker.outputs.Seal();
                 break;
-            case pdfworker::kProgressRecord:
-                if (onProgress) onProgress(std::strtod(record.payload.c_str(), nullptr));
+            case pdfworker::kProgressRecord: {
+                // A percent, whatever the text says: rows turn it into whole numbers.
+                const double percent = std::strtod(record.payload.c_str(), nullptr);
+                if (onProgress && percent >= 0) onProgress(std::min(percent, 100.0));
                 break;
+            }
             case pdfworker::kMemoryRecord:
                 worker.ranOut = true;
                 break;

@@ -21,6 +21,7 @@
 #include "LongDrawingPdf.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
+#include "PdfWorkerProtocol.h"
 #include "PendingOutput.h"
 #include "ProcessTable.h"
 #include "TempDir.h"
@@ -233,6 +234,25 @@ TEST_F(CPdfPageWorkerTest, AWorkerAskingForAnythingButItsPicturesGetsNothingMade
         EXPECT_EQ(g_made, c.made);
     }
     PendingOutput::SetTempTagSource(nullptr);
+}
+
+// Its progress is taken only as a percent: text that is no number, or one out of range, never
+// reaches the row.
+TEST_F(CPdfPageWorkerTest, AWorkersProgressIsTakenOnlyAsAPercent) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    std::vector<double> seen;
+    worker.onProgress = [&seen](double percent) { seen.push_back(percent); };
+    std::string records;
+    for (const char* percent : {"nan", "inf", "-5", "1e300", "40"}) {
+        workerio::AppendRecord(records, pdfworker::kProgressRecord, percent);
+    }
+    std::ofstream(m_dir.path() / "records", std::ios::binary) << records;
+    const fs::path script = m_dir.path() / "stand-in";
+    std::ofstream(script) << "#!/bin/sh\ncat '" << (m_dir.path() / "records").string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    CPdfPageWorker::SetWorkerPath(Wide(script));
+    EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
+    EXPECT_EQ(seen, (std::vector<double>{100, 100, 40}));
 }
 
 }  // namespace
