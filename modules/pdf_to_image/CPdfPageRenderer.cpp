@@ -427,7 +427,6 @@ bool CPdfPageRenderer::Failed(Run& run, int code, const wchar_t* message) {
     return false;
 }
 
-std::wstring CPdfPageRenderer::BeginOutput(Run& run, const std::wstring& name) { return run.outputs.Begin(name); }
 
 bool CPdfPageRenderer::WritePages(Run& run) {
     const PdfRenderRequest& request = run.request;
@@ -441,7 +440,7 @@ bool CPdfPageRenderer::WritePages(Run& run) {
         run, run.pages, done,
         [&](const RenderedPage& page, size_t n) {
             const Gdiplus::encode::Pixels pixels = PixelsOf(page, request.dpi);
-            const std::wstring path = BeginOutput(run, std::to_wstring(run.pages[n]));
+            const std::wstring path = run.outputs.Begin(std::to_wstring(run.pages[n]));
             if (path.empty()) return SaveFailed(run);
             // poppler draws on opaque paper: the picture has no transparency.
             Gdiplus::encode::RowWriter writer;
@@ -499,7 +498,7 @@ bool CPdfPageRenderer::WriteBandedPage(Run& run, size_t n, Gdiplus::encode::Form
         [&](const RenderedPage& band, int top, int64_t height) {
             const Gdiplus::encode::Pixels pixels = PixelsOf(band, run.request.dpi);
             if (top == 0) {
-                const std::wstring path = BeginOutput(run, std::to_wstring(run.pages[n]));
+                const std::wstring path = run.outputs.Begin(std::to_wstring(run.pages[n]));
                 if (path.empty()) return SaveFailed(run);
                 Gdiplus::encode::Pixels size = pixels;
                 size.height = static_cast<int>(height);
@@ -539,7 +538,7 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
     }
     size_t done = 0;
     for (size_t i = 0; i < groups.size() && !cancel; ++i) {
-        const std::wstring path = BeginOutput(run, LongPictureName(request, i, groups.size()));
+        const std::wstring path = run.outputs.Begin(LongPictureName(request, i, groups.size()));
         if (path.empty()) return SaveFailed(run);
         const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], path, done)
                                                       : StreamDown(run, groups[i], plans[i], path, done);

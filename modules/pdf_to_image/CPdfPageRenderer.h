@@ -95,8 +95,6 @@ private:
     // Why a page could not be drawn.
     static const wchar_t* PageFailureText(const Run& run);
     bool SaveFailed(Run& run);
-    // The path picture `name` is written through; empty (errno kept) when it cannot be made.
-    static std::wstring BeginOutput(Run& run, const std::wstring& name);
     bool WritePages(Run& run);
     bool WriteLongPictures(Run& run);
     // Page n of the run written band by band (`handled`), or left to be drawn whole; false on a

@@ -7,7 +7,7 @@
 // take (0: no cap). Records (WorkerRecords.h) go both ways.
 //
 // To the worker, on its standard input:
-//   'J' the job, once: the strings of JobStrings, each followed by a NUL
+//   'J' the job, once: the strings of JobField's order, each followed by a NUL
 //   'A' the answer to an 'N': the errno of the failure as a signed 32-bit integer (0: made),
 //       then the path to write the picture through (UTF-8)
 // From the worker, on its standard output:
@@ -20,9 +20,7 @@
 // A stream that ends without an 'R' record means the worker died.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "WorkerRecords.h"
 
@@ -39,7 +37,6 @@ constexpr char kResultRecord = 'R';
 // Names, words and the page selection are short; a longer record means a garbled stream.
 constexpr uint32_t kMaxPayload = 16u << 20;
 
-constexpr std::string_view kToWorker = "JA";
 constexpr std::string_view kFromWorker = "NSPFMR";
 
 // The job's strings, in this order.

@@ -175,11 +175,6 @@ bool RefusedPictures::Reached() const { return m_reach->reached; }
 
 void RefusedPictures::ClearReached() { m_reach->reached = false; }
 
-std::vector<Ref> RefusedPictures::Refused() const {
-    std::vector<Ref> refs;
-    for (const auto& refused : m_refused) refs.push_back(refused.first);
-    return refs;
-}
 
 bool RefusedPictures::IsRefused(Stream* str) {
     auto* refused = dynamic_cast<RefusedStream*>(str);

@@ -33,8 +33,6 @@ public:
     // An object Sweep refused was read (or drawn) since the last ClearReached.
     bool Reached() const;
     void ClearReached();
-    // The objects refused.
-    std::vector<Ref> Refused() const;
     // `str` (may be null) is a refused object's stream.
     static bool IsRefused(Stream* str);
 

@@ -11,9 +11,6 @@
 // driver was gone before this process could tie its end to the driver's, 5 when a ready worker's
 // input ended without a whole job.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>

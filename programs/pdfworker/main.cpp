@@ -8,8 +8,6 @@
 // 4 when the driver was gone before this process could tie its end to the driver's, 5 when the
 // input ended without a whole job.
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
