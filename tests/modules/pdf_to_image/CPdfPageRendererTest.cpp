@@ -130,17 +130,12 @@ TEST_F(CPdfPageRendererTest, EveryFormatStoresTheResolutionAndThePageSize) {
 TEST_F(CPdfPageRendererTest, FractionalPageSidesGivePdftoppmsPicture) {
     // 1625.9 x 2104.3 pixels at 192 dpi.
     ASSERT_TRUE(MakeSizedPdf(Pdf("odd.pdf"), {{609.7, 789.1}}));
-    ASSERT_EQ(testing_support::RunProgram({"pdftoppm", "-r", "192", "-singlefile", Pdf("odd.pdf").string(),
-                                           (m_dir.path() / "theirs").string()}),
-              0);
-    // pdftoppm's PPM: "P6\n<width> <height>\n255\n", then R, G, B rows.
-    const std::string ppm = pdf_fixtures::ReadBytes(m_dir.path() / "theirs.ppm");
+    const std::string ppm = pdf_image_test::Pdftoppm(Pdf("odd.pdf"), 192, m_dir.path() / "theirs");
     int width = 0;
     int height = 0;
     ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height), 2);
     ASSERT_EQ(width, 1626);
     ASSERT_EQ(height, 2105);
-    const size_t pixels = ppm.size() - static_cast<size_t>(width) * height * 3;
     const struct {
         const wchar_t* extension;
         bool longPicture;
@@ -158,21 +153,7 @@ TEST_F(CPdfPageRendererTest, FractionalPageSidesGivePdftoppmsPicture) {
         EXPECT_EQ(facts.width, width);
         EXPECT_EQ(facts.height, height);
         if (facts.format != "bmp" || facts.width != width || facts.height != height) continue;
-        // BMP rows are B, G, R, bottom-up, padded to 4 bytes.
-        const std::string bmp = pdf_fixtures::ReadBytes(file);
-        const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-        int different = 0;
-        for (int y = 0; y < height; ++y) {
-            const char* ours = bmp.data() + pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - y);
-            const char* theirs = ppm.data() + pixels + static_cast<size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x) {
-                if (ours[x * 3] != theirs[x * 3 + 2] || ours[x * 3 + 1] != theirs[x * 3 + 1] ||
-                    ours[x * 3 + 2] != theirs[x * 3]) {
-                    ++different;
-                }
-            }
-        }
-        EXPECT_EQ(different, 0);
+        EXPECT_EQ(pdf_image_test::DifferentPixels(pdf_fixtures::ReadBytes(file), ppm), 0);
     }
     EXPECT_TRUE(errors.empty());
 }

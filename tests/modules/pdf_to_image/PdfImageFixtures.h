@@ -8,6 +8,8 @@
 #include <poppler/cpp/poppler-document.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ChildProgram.h"
 #include "PdfFixtures.h"
 #include "PdfPageSelection.h"
 
@@ -250,6 +253,39 @@ inline PdfPageSelection Mode(const std::string& mode, int first = 1, int last = 
     s.lastCount = last;
     s.customText = custom;
     return s;
+}
+
+// pdftoppm's picture of `pdf` at `dpi`, as its PPM's bytes.
+inline std::string Pdftoppm(const fs::path& pdf, int dpi, const fs::path& stem) {
+    const std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile", pdf.string(), stem.string()};
+    if (testing_support::RunProgram(argv) != 0) return {};
+    return pdf_fixtures::ReadBytes(stem.string() + ".ppm");
+}
+
+// The pixels differing between our BMP `bmp` (B, G, R rows, bottom-up, padded to 4 bytes) and
+// pdftoppm's PPM `ppm` ("P6\n<width> <height>\n255\n", then R, G, B rows); -1 when their sizes
+// differ.
+inline long DifferentPixels(const std::string& bmp, const std::string& ppm) {
+    int width = 0;
+    int height = 0;
+    if (bmp.size() < 54 || std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height) != 2) return -1;
+    if (static_cast<int>(pdf_image_test::Le32(bmp, 18)) != width ||
+        std::abs(static_cast<int32_t>(pdf_image_test::Le32(bmp, 22))) != height) {
+        return -1;
+    }
+    const size_t pixels = ppm.size() - static_cast<size_t>(width) * height * 3;
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    long different = 0;
+    for (int y = 0; y < height; ++y) {
+        const char* ours = bmp.data() + pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - y);
+        const char* theirs = ppm.data() + pixels + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            if (ours[x * 3] != theirs[x * 3 + 2] || ours[x * 3 + 1] != theirs[x * 3 + 1] || ours[x * 3 + 2] != theirs[x * 3]) {
+                ++different;
+            }
+        }
+    }
+    return different;
 }
 
 }  // namespace pdf_image_test

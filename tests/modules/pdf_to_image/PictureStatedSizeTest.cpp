@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AllPagesRequest.h"
 #include "CPdfPageRenderer.h"
 #include "PdfCoreRender.h"
 #include "ChildProgram.h"
@@ -168,13 +169,7 @@ protected:
             CPdfPageRenderer renderer;
             std::wstring message;
             renderer.onError = [&](int, std::wstring text, std::wstring) { message += text; };
-            PdfRenderRequest request;
-            request.sourcePath = gs_test::Wide(pdf);
-            request.extension = extension;
-            request.outputFolder = gs_test::Wide(out) + L"/";
-            request.dpi = dpi;
-            request.rangeText = L"1-";
-            const size_t written = renderer.Render(request).size();
+            const size_t written = renderer.Render(pdf_image_test::AllPagesRequest(pdf, out, extension, dpi)).size();
             std::ofstream(said) << win32::EncodeUtf8(message);
             const bool nothingLeft = fs::is_empty(out);
             if (written == 1 && message.empty()) _exit(kWritten);
@@ -428,40 +423,6 @@ TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
     }
 }
 
-// pdftoppm's picture of `pdf` at `dpi`, as its PPM's bytes.
-std::string Pdftoppm(const fs::path& pdf, int dpi, const fs::path& stem) {
-    if (testing_support::RunProgram({"pdftoppm", "-r", std::to_string(dpi), "-singlefile", pdf.string(), stem.string()}) !=
-        0) {
-        return {};
-    }
-    return pdf_fixtures::ReadBytes(stem.string() + ".ppm");
-}
-
-// The pixels differing between our BMP `bmp` and pdftoppm's PPM `ppm`; -1 when their sizes
-// differ.
-long DifferentPixels(const std::string& bmp, const std::string& ppm) {
-    int width = 0;
-    int height = 0;
-    if (bmp.size() < 54 || std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height) != 2) return -1;
-    if (static_cast<int>(pdf_image_test::Le32(bmp, 18)) != width ||
-        std::abs(static_cast<int32_t>(pdf_image_test::Le32(bmp, 22))) != height) {
-        return -1;
-    }
-    const size_t pixels = ppm.size() - static_cast<size_t>(width) * height * 3;
-    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-    long different = 0;
-    for (int y = 0; y < height; ++y) {
-        const char* ours = bmp.data() + pdf_image_test::Le32(bmp, 10) + row * static_cast<size_t>(height - 1 - y);
-        const char* theirs = ppm.data() + pixels + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x) {
-            if (ours[x * 3] != theirs[x * 3 + 2] || ours[x * 3 + 1] != theirs[x * 3 + 1] || ours[x * 3 + 2] != theirs[x * 3]) {
-                ++different;
-            }
-        }
-    }
-    return different;
-}
-
 // A complete Flate picture of `width` x `height` sixteen-bit RGB samples in bands of grey: each
 // band's rows compressed once and repeated, each row starting a block of its own.
 std::string BandedFlate(uint32_t width, uint32_t height, uint32_t bands) {
@@ -536,9 +497,9 @@ TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
         const fs::path out = m_dir.path() / "out" / pdf.stem();
         ASSERT_FALSE(fs::is_empty(out));
         const std::string ours = pdf_fixtures::ReadBytes(fs::directory_iterator(out)->path());
-        const std::string theirs = Pdftoppm(pdf, c.dpi, m_dir.path() / (std::string(c.name) + "-theirs"));
+        const std::string theirs = pdf_image_test::Pdftoppm(pdf, c.dpi, m_dir.path() / (std::string(c.name) + "-theirs"));
         ASSERT_FALSE(theirs.empty());
-        EXPECT_EQ(DifferentPixels(ours, theirs), 0);
+        EXPECT_EQ(pdf_image_test::DifferentPixels(ours, theirs), 0);
     }
 }
 
