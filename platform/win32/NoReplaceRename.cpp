@@ -36,8 +36,8 @@ bool Claim(int fromDir, const char* from, int toDir, const char* to, struct stat
         errno = EOPNOTSUPP;
         return false;
     }
-    // Listed as it is made, by its folder and leaf: a kill before the rename leaves nothing the
-    // next start keeps.
+    // Made by its folder and leaf through the maker set, which lists it where the process has
+    // scratch space: a kill before the rename then leaves nothing the next start keeps.
     const std::string path = to;
     const size_t slash = path.rfind('/');
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -622,9 +622,14 @@ private:
     std::map<std::string, Open> m_open;
 };
 
+// The claim attempts of ended processes, by their scratch folder's name: a process whose record
+// could not be written moved it, and has an attempt under one root and its outcome under the other.
+using ClaimAttemptsByProcess = std::map<std::string, ClaimAttempts>;
+
 // Removes the folders under `root` whose process is gone, after what their records list;
-// adds the folders they list as made to `madeFolders`. Returns how many went.
-int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
+// adds the folders they list as made to `madeFolders`, and their claim attempts to `attempts`.
+// Returns how many went.
+int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders, ClaimAttemptsByProcess& attempts) {
     if (!root.fd.valid()) return 0;
     const int copy = ::openat(root.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ScopedDir dir(copy >= 0 ? ::fdopendir(copy) : nullptr);
@@ -645,20 +650,20 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
             continue;
         }
         if (!IsAbandoned(folder.get())) continue;
-        ClaimAttempts attempts;
-        ReadRecord(folder.get(), path, kClaimingList, [&attempts](std::string_view line) { attempts.Take(line); });
-        ReadRecord(folder.get(), path, kHiddenOutputList, [&attempts](std::string_view line) {
+        ClaimAttempts& own = attempts[name];
+        ReadRecord(folder.get(), path, kClaimingList, [&own](std::string_view line) { own.Take(line); });
+        ReadRecord(folder.get(), path, kHiddenOutputList, [&own](std::string_view line) {
             if (const std::optional<Listed> listed = ParseListedLine(line)) {
                 RemoveListedFile(*listed);
-                attempts.Settle(listed->path);
+                own.Settle(listed->path);
             }
         });
         // A claim is a file or a folder; a folder goes with the made ones, once what was made in
         // it has gone.
-        ReadRecord(folder.get(), path, kClaimList, [&attempts, &madeFolders](std::string_view line) {
+        ReadRecord(folder.get(), path, kClaimList, [&own, &madeFolders](std::string_view line) {
             if (std::optional<Listed> listed = ParseListedLine(line)) {
                 RemoveListedClaim(*listed);
-                attempts.Settle(listed->path);
+                own.Settle(listed->path);
                 madeFolders.push_back(std::move(*listed));
             }
         });
@@ -668,7 +673,6 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders) {
         ReadRecord(folder.get(), path, kMadeFolderList, [&madeFolders](std::string_view line) {
             if (std::optional<Listed> listed = ParseListedLine(line)) madeFolders.push_back(std::move(*listed));
         });
-        attempts.RemoveUnsettled();
         if (RemoveEntryAt(root.fd.get(), name.c_str(), st.st_dev)) ++removed;
     }
     return removed;
@@ -685,9 +689,11 @@ std::string ProcessScratchDir() {
 
 int RemoveStaleScratch() {
     std::vector<Listed> madeFolders;
+    ClaimAttemptsByProcess attempts;
     // A process that had to move its scratch left folders under both roots.
-    int removed = RemoveStaleUnder(OpenCacheRoot(), madeFolders);
-    removed += RemoveStaleUnder(OpenRuntimeRoot(), madeFolders);
+    int removed = RemoveStaleUnder(OpenCacheRoot(), madeFolders, attempts);
+    removed += RemoveStaleUnder(OpenRuntimeRoot(), madeFolders, attempts);
+    for (const auto& [name, own] : attempts) own.RemoveUnsettled();
     // After every ended process's hidden outputs, and a folder made inside another before that
     // one, so that each can be empty by its turn.
     std::stable_sort(madeFolders.begin(), madeFolders.end(),

@@ -202,6 +202,30 @@ TEST_F(NoReplaceRenameClaimTest, AnEntryTheProcessDidNotMakeStaysUnderTheName) {
     }
 }
 
+// A process whose claim line could not be written where its attempt line was moves its records
+// to the runtime folder: the attempt is settled there, and an empty file renamed over the claim
+// keeps its name.
+TEST_F(NoReplaceRenameClaimTest, AClaimListedAfterItsRecordsMovedIsSettled) {
+    const fs::path d = m_dir.path();
+    m_dir.WriteFile("from", "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const testing_support::NoReplaceRenameUnsupported unsupported;
+        // A folder where the claim list should be: its line goes to the runtime folder.
+        const std::string first = win32::ProcessScratchDir();
+        if (::mkdir((first + "/" + win32::kClaimList).c_str(), 0700) != 0) _exit(1);
+        if (!win32::RenameNoReplace(AT_FDCWD, (d / "from").c_str(), AT_FDCWD, (d / "to").c_str())) _exit(2);
+        if (win32::ProcessScratchDir() == first) _exit(3);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(win32::RemoveStaleScratch(), 2);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(d / "to")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, NoReplaceRenameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("WithoutKernelSupport") : std::string("WithKernelSupport");
