@@ -23,6 +23,17 @@ struct ChildRun {
     int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
+// CPU seconds (user + system) of this process and of its children it has waited for.
+inline double CpuSecondsWithChildren() {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
 // argv[0] is the program's path; `quiet` sends its standard output to /dev/null.
 inline ChildRun RunChild(const std::vector<std::string>& args, bool quiet) {
     std::vector<char*> argv;

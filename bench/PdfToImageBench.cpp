@@ -31,8 +31,6 @@
 //   build/bench/pdf_to_image_driver jpg|png|bmp DPI file.pdf OUT-FOLDER   (ours alone, into an
 //   empty folder)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <poppler/cpp/poppler-document.h>
@@ -46,13 +44,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CPdfPageRenderer.h"
 #include "ChildRun.h"
 #include "PdfFixtures.h"
 #include "PdfImageFixtures.h"
@@ -92,25 +88,6 @@ std::vector<std::string> PdftoppmArgs(const fs::path& pdf, const fs::path& out, 
     args.push_back(pdf.string());
     args.push_back((out / "p").string());
     return args;
-}
-
-// Peak resident size in MiB of a child process that runs `work` (or, with `program`, that
-// program); -1 when it failed.
-double PeakMiB(const std::function<bool()>& work, const std::vector<std::string>& program = {}) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (program.empty()) _exit(work() ? 0 : 1);
-        std::vector<char*> argv;
-        for (const std::string& a : program) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss / 1024.0;
 }
 
 bool RunGs(const fs::path& file, const std::string& program) {
@@ -455,8 +432,9 @@ int main(int argc, char** argv) {
     std::ifstream(longFigures) >> unusedWall >> unusedCpu >> driverKiB >> workerKiB;
     const double oursPeak = joined ? (driverKiB + workerKiB) / 1024.0 : -1;
     Clear(dir / "pages");
-    const double theirPeak =
-        PeakMiB({}, {"pdftoppm", "-r", "96", "-png", a4.string(), (dir / "pages" / "p").string()});
+    const bench::ChildRun theirs =
+        bench::RunChild({"/usr/bin/pdftoppm", "-r", "96", "-png", a4.string(), (dir / "pages" / "p").string()}, true);
+    const double theirPeak = theirs.Succeeded() ? theirs.peakKiB / 1024.0 : -1;
     const double joinedMiB = 794.0 * 1123.0 * 40 * 4 / (1024 * 1024);
     std::printf("long picture of 40 pages at 96 dpi: our peak %.1f MiB (driver and worker), pdftoppm (pages one by "
                 "one) %.1f MiB, "

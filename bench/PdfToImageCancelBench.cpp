@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CPdfPageWorker.h"
+#include "ProcessTable.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
 
@@ -38,14 +39,9 @@ double ResidentMiB(const std::string& process = "self") {
 // What this process and its page workers hold.
 double ResidentWithWorkersMiB() {
     double held = ResidentMiB();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || stat.find("(pdfworker)") == std::string::npos) continue;
-        if (std::atol(stat.c_str() + close + 4) == static_cast<long>(getpid())) held += ResidentMiB(pid);
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(pid);
+        if (stat && stat->name == "pdfworker" && stat->parent == getpid()) held += ResidentMiB(std::to_string(pid));
     }
     return held;
 }

@@ -23,20 +23,11 @@
 #include <thread>
 
 #include "CPdfPageWorker.h"
+#include "ChildRun.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    double seconds = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        getrusage(who, &usage);
-        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return seconds;
-}
 
 long PeakKiB(int who) {
     rusage usage{};
@@ -83,7 +74,7 @@ int main(int argc, char** argv) {
     request.longPicture = longPicture;
     request.longPictureName = L"long";
     const auto start = std::chrono::steady_clock::now();
-    const double cpu = CpuSeconds();
+    const double cpu = bench::CpuSecondsWithChildren();
     CPdfPageWorker::SetWorkerPath(win32::DecodeUtf8(PELLORA_PDFWORKER_PATH));
     CPdfPageWorker renderer;
     std::atomic<bool> ended{false};
@@ -110,7 +101,7 @@ int main(int argc, char** argv) {
     }
     const double wall = std::chrono::duration<double>(returned - start).count();
     if (argc == 6) {
-        std::ofstream(argv[5]) << wall << " " << CpuSeconds() - cpu << " " << PeakKiB(RUSAGE_SELF) << " "
+        std::ofstream(argv[5]) << wall << " " << bench::CpuSecondsWithChildren() - cpu << " " << PeakKiB(RUSAGE_SELF) << " "
                                << PeakKiB(RUSAGE_CHILDREN) << "\n";
     }
     return done ? 0 : 1;

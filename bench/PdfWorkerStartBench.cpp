@@ -4,8 +4,6 @@
 // time a file of each, and the difference.
 // Run: build/bench/pdf_worker_start_bench [files, default 50]
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,22 +12,13 @@
 
 #include "CPdfPageWorker.h"
 #include "PdfObjects.h"
+#include "ChildRun.h"
 #include "ProgramAllocator.h"
 #include "Utf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double CpuSeconds() {
-    double seconds = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return seconds;
-}
 
 struct Cost {
     double cpu = 0;
@@ -39,7 +28,7 @@ struct Cost {
 // `files` renders of `request` by `renderer`, each into the emptied folder: the cost of one.
 template <class Renderer>
 Cost PerFile(Renderer& renderer, const PdfRenderRequest& request, const fs::path& out, int files) {
-    const double cpu = CpuSeconds();
+    const double cpu = bench::CpuSecondsWithChildren();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < files; ++i) {
         fs::remove_all(out);
@@ -47,7 +36,7 @@ Cost PerFile(Renderer& renderer, const PdfRenderRequest& request, const fs::path
         if (renderer.Render(request).empty()) std::fprintf(stderr, "a render failed\n");
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {(CpuSeconds() - cpu) / files, wall / files};
+    return {(bench::CpuSecondsWithChildren() - cpu) / files, wall / files};
 }
 
 }  // namespace
