@@ -3,9 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "CDlgFileSel.h"
 #include "CDlgModalStack.h"
-#include "ComObject.h"
-#include "IDlgRecall.h"
 #include "MainWindowHandle.h"
 #include "SApplication.h"
 #include "SDlgMain.h"
@@ -20,61 +19,25 @@ constexpr FILEOPENDIALOGOPTIONS kPickFilesOptions =
     FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
 constexpr COMDLG_FILTERSPEC kAllFiles = {L"All File Suport(*.*)", L"*.*"};
 
-// While a chooser is shown it stands on the modal stack as every dialog does: a launch handed
-// over meanwhile waits until it closes, and a recall closes it.
-class ModalChooser : public IDlgRecall {
-public:
-    explicit ModalChooser(IFileOpenDialog* dialog) : m_dialog(dialog) { CDlgModalStack::Instance().Push(this); }
-    ~ModalChooser() { CDlgModalStack::Instance().Pop(this); }
-    ModalChooser(const ModalChooser&) = delete;
-    ModalChooser& operator=(const ModalChooser&) = delete;
+// What CDlgFileSel::DoModal answers when nothing was chosen: cancelled, recalled or no dialog.
+constexpr int kChooserCancelled = 100;
 
-    int Recall() override {
-        m_dialog->Close(kRecalled);
-        return kRecalled;
-    }
-    // No window of ours: the stack neither recalls it by its window nor makes it an owner.
-    HWND GetHwnd() const override { return nullptr; }
-
-private:
-    static constexpr int kRecalled = 100;
-    IFileOpenDialog* m_dialog;
-};
-
+// The chooser stands on the modal stack while shown, as every dialog does: a launch handed over
+// meanwhile waits until it closes, and a recall closes it.
 HRESULT Pick(std::vector<std::wstring>& out, HWND owner, FILEOPENDIALOGOPTIONS options,
              const COMDLG_FILTERSPEC* filters, UINT count) {
-    win32::TComPtr<IFileOpenDialog> dialog;
-    HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                  dialog.PutVoid());
-    if (FAILED(hr)) return hr;
-    if (!dialog) return E_FAIL;
-    FILEOPENDIALOGOPTIONS current = 0;
-    if (FAILED(hr = dialog->GetOptions(&current))) return hr;
-    if (FAILED(hr = dialog->SetOptions(current | options))) return hr;
+    CDlgFileSel chooser;
+    chooser.SetOptions(options);
     if (!(options & FOS_PICKFOLDERS)) {
-        const bool own = filters != nullptr && count > 0;
-        if (FAILED(hr = dialog->SetFileTypes(own ? count : 1, own ? filters : &kAllFiles))) return hr;
+        if (filters == nullptr || count == 0) {
+            filters = &kAllFiles;
+            count = 1;
+        }
+        for (UINT i = 0; i < count; ++i) chooser.AddFilter(filters[i].pszName, filters[i].pszSpec);
     }
-    {
-        const ModalChooser modal(dialog.Get());
-        hr = dialog->Show(owner);
-    }
-    if (FAILED(hr)) return hr;
-    win32::TComPtr<IShellItemArray> items;
-    if (FAILED(hr = dialog->GetResults(items.Put()))) return hr;
-    if (!items) return E_FAIL;
-    DWORD n = 0;
-    if (FAILED(hr = items->GetCount(&n))) return hr;
-    for (DWORD i = 0; i < n; ++i) {
-        win32::TComPtr<IShellItem> item;
-        if (FAILED(hr = items->GetItemAt(i, item.Put()))) return hr;
-        if (!item) return E_FAIL;
-        LPWSTR name = nullptr;
-        if (FAILED(hr = item->GetDisplayName(SIGDN_FILESYSPATH, &name))) return hr;
-        if (name == nullptr) return E_FAIL;
-        out.emplace_back(name);
-        CoTaskMemFree(name);
-    }
+    if (chooser.DoModal(owner) == kChooserCancelled) return HRESULT_FROM_WIN32_CANCELLED;
+    const std::vector<std::wstring>& chosen = chooser.GetResults();
+    out.insert(out.end(), chosen.begin(), chosen.end());
     return S_OK;
 }
 

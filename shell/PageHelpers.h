@@ -17,9 +17,10 @@ class SWindow;
 // converting. Otherwise tells the user and returns false. UI thread.
 bool CheckConvertIdle(bool batchRunning, int runningCount, bool allowWorkers);
 
-// Multi-select pickers over `owner`: the chosen file-system paths are appended to `out` in the
-// dialog's order. The first failing step's HRESULT is returned (negative when the user
-// cancelled); paths appended before it stay. No filters: every file. UI thread.
+// Multi-select pickers over `owner`, on the modal stack while shown: the chosen file-system paths
+// are appended to `out` in the dialog's order (a folder without its trailing separator) and S_OK
+// returned. Cancelled, recalled or no dialog: HRESULT_FROM_WIN32_CANCELLED and `out` unchanged.
+// No filters: every file. UI thread.
 HRESULT PickFiles(std::vector<std::wstring>& out, HWND owner, const COMDLG_FILTERSPEC* filters, UINT count);
 HRESULT PickFolders(std::vector<std::wstring>& out, HWND owner);
 

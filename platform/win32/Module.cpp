@@ -62,13 +62,20 @@ SystemLibraries& Libraries() {
     return *libraries;
 }
 
+// The soname a folded name loads: a test's override where one is set, but only for a name that
+// is mapped at all; empty for any other name. The caller holds libs.mutex.
+std::string SonameOf(const SystemLibraries& libs, const std::wstring& folded) {
+    const auto mapped = libs.sonames.find(folded);
+    if (mapped == libs.sonames.end()) return std::string();
+    const auto overridden = libs.overrides.find(folded);
+    return overridden != libs.overrides.end() ? overridden->second : mapped->second;
+}
+
 HMODULE LoadSystemLibrary(const std::wstring& folded) {
     SystemLibraries& libs = Libraries();
     std::lock_guard lock(libs.mutex);
-    const auto overridden = libs.overrides.find(folded);
-    const auto mapped = libs.sonames.find(folded);
-    if (mapped == libs.sonames.end()) return nullptr;
-    const std::string& soname = overridden != libs.overrides.end() ? overridden->second : mapped->second;
+    const std::string soname = SonameOf(libs, folded);
+    if (soname.empty()) return nullptr;
     void* handle = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) ++libs.loads[handle];
     return handle;
@@ -146,8 +153,5 @@ std::string SystemLibrarySoname(const std::wstring& fileName) {
     const std::wstring folded = FoldedFileName(fileName);
     SystemLibraries& libs = Libraries();
     std::lock_guard lock(libs.mutex);
-    const auto mapped = libs.sonames.find(folded);
-    if (mapped == libs.sonames.end()) return std::string();
-    const auto overridden = libs.overrides.find(folded);
-    return overridden != libs.overrides.end() ? overridden->second : mapped->second;
+    return SonameOf(libs, folded);
 }

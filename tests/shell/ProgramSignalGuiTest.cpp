@@ -26,6 +26,7 @@
 #include "LongDrawingPdf.h"
 #include "PdfObjects.h"
 #include "ProcessTable.h"
+#include "ProcessWakeups.h"
 #include "ProgramUnderTest.h"
 #include "ScopedFd.h"
 #include "TestOutput.h"
@@ -229,16 +230,9 @@ TEST_F(ProgramSignalGuiTest, SigtermInTheMiddleOfABatchClosesCleanly) {
 
 // CPU seconds process `pid` has run; -1 once it has gone.
 double CpuSecondsOf(pid_t pid) {
-    const std::optional<std::string> line = testing_support::ReadProcessFile(pid, "stat");
-    const size_t close = line ? line->rfind(')') : std::string::npos;
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line->substr(close + 2));
-    std::string field;
-    // utime and stime are the 12th and 13th fields after the name.
-    unsigned long long ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i >= 12) ticks += std::stoull(field);
-    }
+    // Read before the check: a process still there afterwards was there for the reading too.
+    const uint64_t ticks = testing_support::ReadProcessActivity(pid).ticks;
+    if (!testing_support::ReadProcessStat(pid)) return -1;
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
