@@ -15,6 +15,7 @@
 
 #include "MediaFixtures.h"
 #include "MediaInfoTestSupport.h"
+#include "ProcessTable.h"
 #include "TempDir.h"
 
 using media_fixtures::AddressSpaceOf;
@@ -27,11 +28,8 @@ constexpr int kGeneral = 0;
 
 // True once the process has ended (reaped or not).
 bool HasEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+    const auto stat = testing_support::ReadProcessStat(pid);
+    return !stat || stat->state == 'Z' || stat->state == 'X';
 }
 
 // Waits, a bounded number of short steps, for the process to end.
@@ -45,12 +43,8 @@ bool WaitUntilEnded(int pid) {
 
 // The signals a process catches, from /proc.
 uint64_t CaughtSignals(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-    }
-    return 0;
+    const std::string field = media_fixtures::StatusField(pid, "SigCgt:");
+    return field.empty() ? 0 : std::stoull(field, nullptr, 16);
 }
 
 std::atomic<int> g_termsSeen{0};
