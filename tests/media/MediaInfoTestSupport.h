@@ -57,12 +57,12 @@ inline uint64_t AddressSpaceOf(int pid) {
 // prober without its cap would otherwise grow by gigabytes, for minutes).
 inline bool ProberStaysWithin(uint64_t bound, const std::function<void()>& work) {
     std::atomic<bool> done{false};
-    std::atomic<bool> passed{false};
+    std::atomic<bool> exceeded{false};
     std::thread watch([&] {
         while (!done) {
             const int prober = MediaInfoProber::Shared().ProberId();
             if (prober != 0 && AddressSpaceOf(prober) > bound) {
-                passed = true;
+                exceeded = true;
                 ::kill(prober, SIGKILL);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -71,7 +71,7 @@ inline bool ProberStaysWithin(uint64_t bound, const std::function<void()>& work)
     work();
     done = true;
     watch.join();
-    return !passed;
+    return !exceeded;
 }
 
 // Points "MediaInfo.dll" at a library that is not installed for the object's lifetime.
