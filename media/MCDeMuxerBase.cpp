@@ -142,8 +142,6 @@ void ForgetLengthGuessedFromRate(AVFormatContext* context) {
 }
 
 constexpr const char* kAviFormats[] = {"avi"};
-// How much of a source's end is read for its last stamp where its packets carry their own times.
-constexpr int64_t kTailBytes = 4 << 20;
 // What FFmpeg's AVI muxer leaves as a stream's count when it cannot go back to fill it in.
 constexpr int64_t kAviCountPlaceholder = int64_t(1) << 30;
 
@@ -648,13 +646,22 @@ int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {
     return longest;
 }
 
+bool MCDeMuxerBase::CarriesOwnTimes(const AVFormatContext* context) {
+    return DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
+           DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats);
+}
+
+int64_t MCDeMuxerBase::TailEnd(AVFormatContext* format) {
+    const int64_t size = format->pb ? avio_size(format->pb) : -1;
+    if (size > kTailBytes && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) < 0) return INT64_MIN;
+    return LastPacketEnd(format);
+}
+
 int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
     AVFormatContext* tail = AllocContext();
     if (!tail) return INT64_MIN;
     if (OpenHeld(&tail, m_heldUrl, format, nullptr) < 0) return INT64_MIN;  // freed by the failed open
-    const int64_t size = tail->pb ? avio_size(tail->pb) : -1;
-    int64_t end = INT64_MIN;
-    if (size <= kTailBytes || av_seek_frame(tail, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = LastPacketEnd(tail);
+    const int64_t end = TailEnd(tail);
     avformat_close_input(&tail);
     return end;
 }
@@ -667,11 +674,14 @@ int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
 // an MP4's sample tables.
 void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
     const int64_t stated = context->duration;
+    // Only an AVI's index takes the place of a length stated as none; the others' data is read
+    // for it later, by whoever needs it (MediaProbe::LengthFromData).
+    const bool statesNone = stated == AV_NOPTS_VALUE || stated <= 0;
+    if (statesNone && !DemuxedBy(context, kAviFormats)) return;
     const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
     int64_t end = INT64_MIN;
     bool whole = false;
-    if (DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
-        DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats)) {
+    if (CarriesOwnTimes(context)) {
         end = HeldTailEnd(context->iformat);
         whole = DemuxedBy(context, kFlvFormats) ? FlvEndsOnAWholeTag(m_heldSource) : IsWhole(context, m_heldSource);
     } else if (DemuxedBy(context, kAviFormats)) {
@@ -685,8 +695,8 @@ void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
     if (end == INT64_MIN || end <= start) return;
     const int64_t held = end - start;
     // An AVI whose counts are placeholders states no length; its index does.
-    if (stated == AV_NOPTS_VALUE || stated <= 0) {
-        if (!whole || !DemuxedBy(context, kAviFormats)) return;
+    if (statesNone) {
+        if (!whole) return;
         SetLength(context, held);
         lengthFromData = true;
         return;

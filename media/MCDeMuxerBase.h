@@ -45,6 +45,16 @@ public:
     // The end (µs) of the latest packet read from where `format` stands to the end of its data;
     // INT64_MIN when no packet has a time.
     static int64_t LastPacketEnd(AVFormatContext* format);
+    // How much of a source's end is read for its last stamp where its packets carry their own
+    // times; others count theirs from where reading began.
+    static constexpr int64_t kTailBytes = 4 << 20;
+    // Containers whose packets carry their own times (a Matroska cluster its time, an ASF or
+    // RealMedia packet its send time, an FLV tag its stamp): their data's end is in their last
+    // kTailBytes.
+    static bool CarriesOwnTimes(const AVFormatContext* context);
+    // LastPacketEnd from kTailBytes before the end of `format`'s data, or from where it stands
+    // when it holds less; INT64_MIN when that seek fails.
+    static int64_t TailEnd(AVFormatContext* format);
     // The time between two pictures (µs) of the video stream that shows them least often; 0
     // without a picture rate.
     static int64_t LongestFrameUs(const AVFormatContext* context);
@@ -86,8 +96,7 @@ private:
                               AVDictionary** options);
     // The container FFmpeg's probe sees in the held source; null when none.
     const AVInputFormat* ProbeHeldSource(const std::string& url);
-    // The end (µs) of the last packet in the held source's last few mebibytes, read through a
-    // second input of the same format; INT64_MIN when none has a time.
+    // TailEnd of the held source, read through a second input of the same format.
     int64_t HeldTailEnd(const AVInputFormat* format);
     // The source's length becomes its data's where the two disagree (TakeDataLength).
     void TakeDataLength(AVFormatContext* context);

@@ -12,13 +12,6 @@
 #include "PipeApi.h"
 #include "ProcessRunner.h"
 #include "SyncApi.h"
-#include "WorkerProgramPath.h"
-
-namespace {
-
-std::wstring DefaultProgramPath() { return WorkerProgramPath(L"mediaprober").Get(); }
-
-}  // namespace
 
 struct MediaInfoProber::Request {
     bool stop = false;
@@ -92,10 +85,7 @@ void MediaInfoProber::Stop() {
     Queue(request);
 }
 
-void MediaInfoProber::SetProgramPath(const std::wstring& path) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_programPath = path;
-}
+void MediaInfoProber::SetProgramPath(const std::wstring& path) { m_program.Set(path); }
 
 void MediaInfoProber::SetLimits(uint64_t memory, std::chrono::milliseconds deadline) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -125,13 +115,10 @@ void MediaInfoProber::EndProber() {
     m_proberId = 0;
 }
 
-bool MediaInfoProber::StartProber() {
+bool MediaInfoProber::StartProber(const std::wstring& program, uint64_t memory) {
     auto prober = std::make_unique<Prober>();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        prober->program = m_programPath.empty() ? DefaultProgramPath() : m_programPath;
-        prober->memory = m_memory;
-    }
+    prober->program = program;
+    prober->memory = memory;
     prober->library = SystemLibrarySoname(L"MediaInfo.dll");
     const std::vector<std::wstring> arguments{std::to_wstring(::getpid()), std::to_wstring(prober->memory),
                                               std::wstring(prober->library.begin(), prober->library.end())};
@@ -144,14 +131,13 @@ bool MediaInfoProber::StartProber() {
 
 void MediaInfoProber::Answer(Request& request) {
     std::chrono::milliseconds deadline;
-    std::wstring program;
     uint64_t memory = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         deadline = m_deadline;
-        program = m_programPath.empty() ? DefaultProgramPath() : m_programPath;
         memory = m_memory;
     }
+    const std::wstring program = m_program.Get();
     const auto end = std::chrono::steady_clock::now() + deadline;
     // A prober that has ended since its last answer (a signal from outside), or that was started
     // under other settings, is replaced before it is asked.
@@ -159,7 +145,7 @@ void MediaInfoProber::Answer(Request& request) {
                      m_prober->library != SystemLibrarySoname(L"MediaInfo.dll"))) {
         EndProber();
     }
-    if (!m_prober && !StartProber()) {
+    if (!m_prober && !StartProber(program, memory)) {
         m_lastOutcome = Outcome::kNotStarted;
         return;
     }

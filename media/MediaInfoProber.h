@@ -19,6 +19,8 @@
 #include <mutex>
 #include <string>
 
+#include "WorkerProgramPath.h"
+
 class MediaInfoProber {
 public:
     // Address space a prober may grow by over what it holds with the library loaded: a compressed
@@ -71,14 +73,14 @@ private:
     void Queue(Request& request);
     void Serve();
     void Answer(Request& request);
-    bool StartProber();
+    bool StartProber(const std::wstring& program, uint64_t memory);
     void EndProber();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Request*> m_requests;
     bool m_serving = false;  // the serving thread has been started
-    std::wstring m_programPath;
+    WorkerProgramPath m_program{L"mediaprober"};
     uint64_t m_memory = kMemory;
     std::chrono::milliseconds m_deadline = kDeadline;
 

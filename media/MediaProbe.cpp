@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -86,19 +85,6 @@ VideoStreamInfo DescribeVideo(AVFormatContext* format, AVStream* stream, int ind
     return v;
 }
 
-// How much of a long source's end is read for its last stamp, in containers whose packets carry
-// their own times (a Matroska cluster its time); others count theirs from where reading began.
-constexpr int64_t kTailBytes = 4 << 20;
-constexpr const char* kOwnTimeFormats[] = {"matroska,webm"};
-
-bool CarriesOwnTimes(const AVFormatContext* format) {
-    if (!format->iformat || !format->iformat->name) return false;
-    for (const char* name : kOwnTimeFormats) {
-        if (std::strcmp(format->iformat->name, name) == 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 MediaProbe::MediaProbe() = default;
@@ -118,9 +104,8 @@ double MediaProbe::LengthFromData() {
     AVFormatContext* format = m_demuxer ? m_demuxer->formatContext : nullptr;
     if (!format) return 0.0;
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
-    int64_t end = INT64_MIN;
-    const bool tail = size > kTailBytes && CarriesOwnTimes(format);
-    if (tail && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) >= 0) end = MCDeMuxerBase::LastPacketEnd(format);
+    const bool tail = size > MCDeMuxerBase::kTailBytes && MCDeMuxerBase::CarriesOwnTimes(format);
+    int64_t end = tail ? MCDeMuxerBase::TailEnd(format) : INT64_MIN;
     // Any other source is read whole from where the open left it.
     if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;

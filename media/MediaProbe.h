@@ -24,9 +24,9 @@ public:
     // stream (the demuxer's error record tells why it could not open).
     std::unique_ptr<MediaFileInfo> Open(const char* utf8Path);
     // Seconds from the open source's first stamp to the end of its last packet, read from its
-    // data (only its last 4 MiB where its packets carry their own times, as in Matroska): for a
-    // source that states no length, such as a recording written to a pipe. 0 when no packet has
-    // a time. Leaves the input at its end.
+    // data (only its last MCDeMuxerBase::kTailBytes where its packets carry their own times:
+    // MCDeMuxerBase::CarriesOwnTimes): for a source that states no length, such as a recording
+    // written to a pipe. 0 when no packet has a time. Leaves the input at its end.
     double LengthFromData();
     const MCDeMuxerBase* Demuxer() const { return m_demuxer.get(); }
 

@@ -30,7 +30,6 @@ namespace mediaprober {
 
 constexpr char kQuestionRecord = 'Q';
 constexpr char kAnswerRecord = 'A';
-using workerio::kHeaderSize;
 // Far more than a path and a parameter, or any answer; a larger length means a garbled stream.
 constexpr uint32_t kMaxPayload = 1u << 20;
 

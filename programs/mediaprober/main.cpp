@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -104,22 +103,18 @@ bool CapMemory(unsigned long long growth) {
 
 // The next question from standard input: false when the input ended; a garbled one ends us.
 bool ReadQuestion(std::string& buffer, mediaprober::Question& question) {
-    char chunk[4096];
-    for (;;) {
-        size_t offset = 0;
-        std::string payload;
-        const mediaprober::Take take = mediaprober::TakeRecord(buffer, offset, mediaprober::kQuestionRecord, payload);
-        if (take == mediaprober::Take::kRecord) {
-            buffer.erase(0, offset);
-            if (!mediaprober::ReadQuestion(payload, question)) _exit(5);
-            return true;
-        }
-        if (take == mediaprober::Take::kMalformed) _exit(5);
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        buffer.append(chunk, static_cast<size_t>(got));
+    workerio::Record record;
+    if (workerio::ReadInputRecord(buffer, record, std::string_view(&mediaprober::kQuestionRecord, 1),
+                                  mediaprober::kMaxPayload)) {
+        if (!mediaprober::ReadQuestion(record.payload, question)) _exit(5);
+        return true;
     }
+    // What is left is a garbled record where the input did not just end before a whole one.
+    size_t offset = 0;
+    std::string payload;
+    if (mediaprober::TakeRecord(buffer, offset, mediaprober::kQuestionRecord, payload) == mediaprober::Take::kMalformed)
+        _exit(5);
+    return false;
 }
 
 // The file of the last question, kept open in the library: the page asks two or three questions
@@ -187,9 +182,7 @@ int main(int argc, char** argv) {
     OpenFile file;
     while (ReadQuestion(input, question)) {
         const std::wstring text = Answer(library, file, question);
-        std::string record;
-        mediaprober::AppendRecord(record, mediaprober::kAnswerRecord, mediaprober::WideBytes(text));
-        workerio::WriteAll(channel, record);
+        workerio::SendRecord(channel, mediaprober::kAnswerRecord, mediaprober::WideBytes(text));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,8 @@
 
 #include "MediaFixtures.h"
 #include "MediaInfoTestSupport.h"
+#include "MediaProberProtocol.h"
+#include "ProcessTable.h"
 #include "TempDir.h"
 
 using media_fixtures::AddressSpaceOf;
@@ -27,11 +30,8 @@ constexpr int kGeneral = 0;
 
 // True once the process has ended (reaped or not).
 bool HasEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+    const auto stat = testing_support::ReadProcessStat(pid);
+    return !stat || stat->state == 'Z' || stat->state == 'X';
 }
 
 // Waits, a bounded number of short steps, for the process to end.
@@ -45,12 +45,8 @@ bool WaitUntilEnded(int pid) {
 
 // The signals a process catches, from /proc.
 uint64_t CaughtSignals(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
-    }
-    return 0;
+    const std::string field = media_fixtures::StatusField(pid, "SigCgt:");
+    return field.empty() ? 0 : std::stoull(field, nullptr, 16);
 }
 
 std::atomic<int> g_termsSeen{0};
@@ -216,4 +212,55 @@ TEST_F(MediaInfoProberTest, AProberThatCannotStartAnswersNothingUntilItCan) {
     EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kNotStarted);
     Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
     EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+}
+
+// The prober program ends at 0 when its input ends, also before a whole record, and at 5 on a
+// garbled one: its driver tells a prober it stopped from one that was fed nonsense.
+TEST(MediaProberProgramTest, EndsAtZeroWhenItsInputEndsAndAtFiveWhenItIsGarbled) {
+    mediaprober::Question question;
+    question.parameter = L"Duration";
+    question.path = L"/nonexistent/clip.mkv";
+    std::string whole;
+    mediaprober::AppendRecord(whole, mediaprober::kQuestionRecord, mediaprober::QuestionPayload(question));
+    std::string oddPayload;
+    mediaprober::AppendRecord(oddPayload, mediaprober::kQuestionRecord, std::string(4, 'x'));
+    const struct {
+        const char* name;
+        std::string input;
+        int status;
+    } kCases[] = {
+        {"nothing", "", 0},
+        {"a question", whole, 0},
+        {"half a header", whole + whole.substr(0, 3), 0},
+        {"half a question", whole.substr(0, whole.size() - 1), 0},
+        {"another type", whole + std::string("X\0\0\0\0", 5), 5},
+        {"an oversized length", std::string("Q\xFF\xFF\xFF\xFF", 5), 5},
+        {"no parameter and path", oddPayload, 5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        const std::string parent = std::to_string(::getpid());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (devNull < 0 || ::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(devNull, STDOUT_FILENO) < 0) _exit(100);
+            ::close(input[1]);
+            ::execl(PELLORA_MEDIAPROBER_PATH, PELLORA_MEDIAPROBER_PATH, parent.c_str(), "536870912",
+                    "libpellora-no-mediainfo.so.0", static_cast<char*>(nullptr));
+            _exit(101);
+        }
+        ::close(input[0]);
+        // A prober that failed to start must fail the case, not end the test with SIGPIPE.
+        const auto before = ::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(::write(input[1], c.input.data(), c.input.size()), ssize_t(c.input.size()));
+        ::signal(SIGPIPE, before);
+        ::close(input[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
 }

@@ -3,11 +3,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "MediaInfoProber.h"
 #include "MediaInfoQuery.h"
 #include "Module.h"
+#include "ProcessTable.h"
 
 namespace media_fixtures {
 
@@ -31,14 +33,23 @@ inline std::string StatingFourGigabytes(const std::string& swf) {
     return CompressedSwf(Restated(swf, "FWS", 4, std::string(4, '\xFF')));
 }
 
+// The value after `name` ("VmSize:") in /proc/<pid>/status; empty once the process has gone or
+// where it has no such line.
+inline std::string StatusField(int pid, const std::string& name) {
+    const std::optional<std::string> status = testing_support::ReadProcessFile(pid, "status");
+    if (!status) return {};
+    for (size_t at = 0; at < status->size();) {
+        const size_t end = std::min(status->find('\n', at), status->size());
+        if (status->compare(at, name.size(), name) == 0) return status->substr(at + name.size(), end - at - name.size());
+        at = end + 1;
+    }
+    return {};
+}
+
 // A process's address space in bytes, from /proc; 0 once it has gone.
 inline uint64_t AddressSpaceOf(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) << 10;
-    }
-    return 0;
+    const std::string field = StatusField(pid, "VmSize:");
+    return field.empty() ? 0 : std::stoull(field) << 10;
 }
 
 // Runs `work` while this process, which nothing caps, watches the running prober's address
@@ -46,12 +57,12 @@ inline uint64_t AddressSpaceOf(int pid) {
 // prober without its cap would otherwise grow by gigabytes, for minutes).
 inline bool ProberStaysWithin(uint64_t bound, const std::function<void()>& work) {
     std::atomic<bool> done{false};
-    std::atomic<bool> passed{false};
+    std::atomic<bool> exceeded{false};
     std::thread watch([&] {
         while (!done) {
             const int prober = MediaInfoProber::Shared().ProberId();
             if (prober != 0 && AddressSpaceOf(prober) > bound) {
-                passed = true;
+                exceeded = true;
                 ::kill(prober, SIGKILL);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,7 +71,7 @@ inline bool ProberStaysWithin(uint64_t bound, const std::function<void()>& work)
     work();
     done = true;
     watch.join();
-    return !passed;
+    return !exceeded;
 }
 
 // Points "MediaInfo.dll" at a library that is not installed for the object's lifetime.

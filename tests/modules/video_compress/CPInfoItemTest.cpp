@@ -199,7 +199,8 @@ uint64_t Le64(const std::string& bytes, size_t at) {
 // second converts at about that length; a broadcast's header length cannot be trusted, so a
 // broadcast is listed at the length of its data.
 TEST_F(CPInfoItemLengthTest, AsfCopiesAreListedAtTheLengthTheyConvertTo) {
-    video_test::ClipSpec spec = video_test::Spec(160, 120, 25, true, "wmv2", {"-b:v", "1M"});
+    // About 6 MiB: a whole broadcast's length is read from its end only.
+    video_test::ClipSpec spec = video_test::Spec(640, 480, 25, true, "wmv2", {"-b:v", "4M"});
     spec.seconds = 12;
     spec.audioCodec = "wmav2";
     const fs::path made = m_dir.path() / "made.wmv";

@@ -270,7 +270,8 @@ protected:
 
 // An FLV's data ends a frame after its last picture starts (its tags keep no durations), also at
 // a frame every 2 or 4 s, and zero bytes a writer padded the file with leave it whole: each is
-// listed at the length its writer gave it and converts whole.
+// listed at the length its writer gave it and converts whole. Stating years, the data's length
+// is taken, and at a frame every 4 s the last picture's frame is most of what it adds.
 TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
     const struct {
         const char* name;
@@ -281,6 +282,7 @@ TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
         {"half-fps.flv", "0.5", -1, 0},
         {"quarter-fps.flv", "0.25", -1, 0},
         {"padded-stating-years.flv", "10", 3.15e8, 64},
+        {"quarter-fps-stating-years.flv", "0.25", 3.15e8, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
