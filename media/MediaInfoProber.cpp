@@ -52,6 +52,7 @@ void MediaInfoProber::RestartInChild() {
     // neither ask nor end. The child asks through a prober and a thread of its own.
     new (&m_mutex) std::mutex;
     new (&m_wake) std::condition_variable;
+    m_program.RestartInChild();
     // Left as it is (a thread that is gone may have been changing it), not destroyed.
     new (&m_requests) std::deque<Request*>();
     (void)m_prober.release();
