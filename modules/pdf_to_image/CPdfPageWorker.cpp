@@ -91,6 +91,7 @@ struct CPdfPageWorker::Worker {
     std::string buffer;  // record bytes read but not taken yet
     bool ended = false;
     bool ranOut = false;    // an allocation of the worker's met its cap
+    bool tooLarge = false;  // a picture's decoder asked for more than the picture can need
     bool reported = false;  // a failure went to onError
 };
 
@@ -135,8 +136,9 @@ std::vector<std::wstring> CPdfPageWorker::Render(const PdfRenderRequest& request
     }
     if (result != 0) {
         if (!worker.reported) {
-            Fail(CPdfPageRenderer::kFailureCode,
-                 worker.ranOut ? CPdfPageRenderer::kOutOfMemory : CPdfPageRenderer::kRenderFailed);
+            Fail(CPdfPageRenderer::kFailureCode, worker.tooLarge ? CPdfPageRenderer::kPictureTooLarge
+                                                 : worker.ranOut ? CPdfPageRenderer::kOutOfMemory
+                                                                 : CPdfPageRenderer::kRenderFailed);
         }
         return {};
     }
@@ -171,13 +173,21 @@ int CPdfPageWorker::Serve(Worker& worker) {
             case pdfworker::kMemoryRecord:
                 worker.ranOut = true;
                 break;
+            case pdfworker::kRefusedRecord:
+                worker.tooLarge = true;
+                break;
             case pdfworker::kFailureRecord: {
                 int code = 0;
                 if (!workerio::ReadInt32(record.payload, code)) return -1;
                 const wchar_t* words = RendererWords(win32::DecodeUtf8(std::string_view(record.payload).substr(4)));
-                // Under the cap a decoder that found no memory fails the page; that is the reason.
-                const bool memory = worker.ranOut && code != CPdfPageRenderer::kSaveFailureCode;
-                if (!worker.reported) Fail(code, memory ? CPdfPageRenderer::kOutOfMemory : words);
+                // A refused picture, or under the cap a decoder that found no memory, fails the
+                // page; that is the reason.
+                const bool page = code != CPdfPageRenderer::kSaveFailureCode;
+                if (!worker.reported) {
+                    Fail(code, page && worker.tooLarge ? CPdfPageRenderer::kPictureTooLarge
+                               : page && worker.ranOut ? CPdfPageRenderer::kOutOfMemory
+                                                       : words);
+                }
                 worker.reported = true;
                 break;
             }

@@ -1,6 +1,6 @@
 #include "JpxSamples.h"
 
-#include "PictureStatedSize.h"
+#include "PictureBound.h"
 
 #include <Object.h>
 #include <Dict.h>
@@ -110,26 +110,25 @@ Codec Prepare(OPJ_CODEC_FORMAT format, Source& source, bool indexed, OPJ_SIZE_T 
 }
 
 // The picture's header as `made` reads it: its size, components and colours, nothing decoded.
-// Null with `refused` set when it states more than its dictionary `dict` or the budget allow.
-ScopedImage ReadHeader(const Codec& made, Dict* dict, bool& refused) {
+// Null with `refused` set when openjpeg's statement asked for more than the picture being
+// decoded may take (PictureBound), before it allocated the tiles and samples it states.
+ScopedImage ReadHeader(const Codec& made, bool& refused) {
     if (!made.codec) return nullptr;
+    const unsigned before = picturebound::Refusals();
     opj_image_t* read = nullptr;
     const bool header = opj_read_header(made.stream.get(), made.codec.get(), &read);
     ScopedImage image(read);
-    if (!header || !image) return nullptr;
-    // Checked before openjpeg allocates the tiles and samples the header states.
-    if (!PictureStatedSize::JpxFits(uint64_t{image->x1} - image->x0, uint64_t{image->y1} - image->y0, image->numcomps,
-                                    dict)) {
+    if (picturebound::Refusals() != before) {
         refused = true;
         return nullptr;
     }
-    return image;
+    return header ? std::move(image) : nullptr;
 }
 
 // One try at decoding the whole picture as `format`, from the start of its bytes.
-ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict* dict, bool& refused) {
+ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, bool& refused) {
     const Codec made = Prepare(format, source, indexed, kReadAhead);
-    ScopedImage image = ReadHeader(made, dict, refused);
+    ScopedImage image = ReadHeader(made, refused);
     if (!image) return nullptr;
     if (!opj_set_decode_area(made.codec.get(), image.get(), 0, 0, 0, 0)) return nullptr;
     if (!opj_decode(made.codec.get(), made.stream.get(), image.get()) ||
@@ -140,8 +139,8 @@ ScopedImage DecodeAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict
 }
 
 // The picture's header read as `format`, from the start of its bytes.
-ScopedImage HeaderAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, Dict* dict, bool& refused) {
-    return ReadHeader(Prepare(format, source, indexed, kHeaderReadAhead), dict, refused);
+ScopedImage HeaderAs(OPJ_CODEC_FORMAT format, Source& source, bool indexed, bool& refused) {
+    return ReadHeader(Prepare(format, source, indexed, kHeaderReadAhead), refused);
 }
 
 // `n` bytes of the picture from `at`; false when they are not all there.
@@ -397,6 +396,8 @@ uint64_t Side(uint32_t low, uint32_t high, uint32_t spacing) {
 }  // namespace
 
 std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict, bool* refused) {
+    // Decoded within what its dictionary lets it take.
+    const picturebound::Picture bound(dict);
     bool refusedHere = false;
     if (!refused) refused = &refusedHere;
     *refused = false;
@@ -408,7 +409,7 @@ std::unique_ptr<JpxSamples> JpxSamples::Decode(BaseStream* source, Dict* dict, b
 
     ScopedImage image;
     for (const OPJ_CODEC_FORMAT format : {OPJ_CODEC_JP2, OPJ_CODEC_J2K, OPJ_CODEC_JPT}) {
-        image = DecodeAs(format, reading, indexed, dict, *refused);
+        image = DecodeAs(format, reading, indexed, *refused);
         if (image || *refused) break;
     }
     if (!image || image->numcomps == 0 || !image->comps) return nullptr;
@@ -452,6 +453,7 @@ const unsigned char* JpxSamples::Data() const {
 }
 
 int JpxSamples::Colours(BaseStream* source, Dict* dict, bool* refused) {
+    const picturebound::Picture bound(dict);
     bool refusedHere = false;
     if (!refused) refused = &refusedHere;
     *refused = false;
@@ -462,7 +464,7 @@ int JpxSamples::Colours(BaseStream* source, Dict* dict, bool* refused) {
     Source reading;
     if (!OpenWhole(source, bytes, reading)) return 0;
     for (const OPJ_CODEC_FORMAT format : {OPJ_CODEC_JP2, OPJ_CODEC_J2K, OPJ_CODEC_JPT}) {
-        const ScopedImage image = HeaderAs(format, reading, facts.indexed, dict, *refused);
+        const ScopedImage image = HeaderAs(format, reading, facts.indexed, *refused);
         if (*refused) return 0;
         if (!image) continue;
         if (image->numcomps == 0 || !image->comps) return 0;

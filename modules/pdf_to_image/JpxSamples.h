@@ -19,8 +19,8 @@ public:
     // dictionary `dict` (may be null). Null when it is not decoded here the way poppler's stream
     // decodes it: no form of it decodes, its bytes end before its length, it has more than four
     // components to give or components of different sizes. poppler's stream then reads it.
-    // Also null, with `refused` (may be null) set, when its header states a picture larger than
-    // its dictionary's or than PictureStatedSize's budget: no reader should decode it then.
+    // Also null, with `refused` (may be null) set, when, read while a page is drawn, its header
+    // states more than its dictionary lets it take (PictureBound): no reader should decode it then.
     static std::unique_ptr<JpxSamples> Decode(BaseStream* source, Dict* dict, bool* refused = nullptr);
     // The colour components poppler's stream tells of for the same picture once decoded (1, 3 or
     // 4), read from its header alone: nothing decoded. 0 when the header cannot tell them as a

@@ -3,6 +3,8 @@
 #include <GfxState.h>
 #include <Stream.h>
 
+#include "PictureBound.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,7 @@ int PageContentScan::TimesDrawn(Ref ref) const {
 // The base calls read an inline picture's data past, so the content after it is read right.
 void PageContentScan::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                     bool interpolate, bool inlineImg) {
+    const picturebound::Picture bound(state, str, width, height);
     Count(ref);
     m_other = true;
     OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
@@ -61,14 +64,18 @@ void PageContentScan::drawImageMask(GfxState* state, Object* ref, Stream* str, i
 
 // Masked pictures are never inline: nothing to read past. Not the base calls: they count the
 // picture a second time through drawImage.
-void PageContentScan::drawMaskedImage(GfxState*, Object* ref, Stream* str, int, int, GfxImageColorMap*, bool, Stream*,
-                                      int, int, bool, bool) {
+void PageContentScan::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                      GfxImageColorMap*, bool, Stream* maskStr, int maskWidth, int maskHeight, bool,
+                                      bool) {
+    const picturebound::Picture bound(state, str, width, height, maskStr, maskWidth, maskHeight);
     Count(ref, str);
     m_other = true;
 }
 
-void PageContentScan::drawSoftMaskedImage(GfxState*, Object* ref, Stream* str, int, int, GfxImageColorMap*, bool,
-                                          Stream*, int, int, GfxImageColorMap*, bool) {
+void PageContentScan::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                          GfxImageColorMap*, bool, Stream* maskStr, int maskWidth, int maskHeight,
+                                          GfxImageColorMap*, bool) {
+    const picturebound::Picture bound(state, str, width, height, maskStr, maskWidth, maskHeight);
     Count(ref, str);
     m_other = true;
 }
@@ -170,6 +177,7 @@ bool PageContentScan::TurnedPlacement(const double* ctm, Turned& turned) {
 
 void PageContentScan::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg) {
+    const picturebound::Picture bound(state, str, width, height);
     Count(ref);
     Placement placement;
     Function** transfer = state->getTransfer();

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "JpxSamples.h"
-#include "PictureStatedSize.h"
 
 struct PagePictureHold::Budget {
     size_t limit = 0;
@@ -356,12 +355,10 @@ bool PagePictureHold::HoldPicture(Ref ref, Object& object) {
     if (stream->getKind() != strJPX) return false;
     // Only a picture straight over the file's bytes: a decrypted or doubly filtered one is left,
     // and only an entry read from the file: an object the document itself changed stays as it
-    // is. poppler's own stream decodes those whole as soon as the page asks their parameters:
-    // their headers are checked before that.
+    // is. poppler's own stream decodes those, bound where it decodes them (PictureBound).
     XRefEntry* at = m_xref->getEntry(ref.num, false);
     if (stream->getNextStream() != stream->getBaseStream() || !at || at->type != xrefEntryUncompressed ||
         !at->obj.isNull()) {
-        if (!PictureStatedSize::JpxDataFits(stream->getNextStream(), stream->getDict())) m_budget->refused = true;
         return false;
     }
     Object held(static_cast<Stream*>(new HeldPicture(std::move(object), m_budget)));

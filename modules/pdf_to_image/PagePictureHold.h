@@ -62,8 +62,8 @@ public:
     size_t MostKept() const;
     // The held pictures' readings decoded by JpxSamples since the hold was made.
     size_t Decodes() const;
-    // A picture looked at since the last Hold stated more than it may decode (PictureStatedSize): it
-    // is read as no data, and the page drawn with it is not to be used. Cleared by Hold.
+    // A held picture read since the last Hold stated more than it may decode (PictureBound), on
+    // this page or an earlier one: it is read as no data, and the page drawn with it is not to be used. Cleared by Hold.
     bool Refused() const;
     // Once `stop` (may be null; it must outlive the drawings it is set for) is set, no held
     // picture is decoded: it is read as no data.

@@ -18,8 +18,7 @@
 #include "CPdfPageRenderer.h"
 #include "PageContentScan.h"
 #include "PagePictureHold.h"
-#include "PictureStatedSize.h"
-#include "RefusedPictures.h"
+#include "PictureBound.h"
 
 // poppler's device, but one that can be told to stop: poppler asks `AbortCheck` between the
 // page's drawing operations, and an image is the longest single operation, so one that comes
@@ -32,17 +31,9 @@ public:
     // `stop` may be null: never stopped.
     void SetStop(const std::atomic<bool>* stop) { m_stop = stop; }
     bool Stopped() const { return m_stop && m_stop->load(); }
-    // A picture of the page stated more than it may decode (PictureStatedSize): the page is left
-    // as at a stop, and is not to be used. Cleared for each page.
-    bool Refused() const {
-        return m_refused || (m_hold && m_hold->Refused()) || (m_refusals && m_refusals->Reached());
-    }
-    void ClearRefused() {
-        m_refused = false;
-        if (m_refusals) m_refusals->ClearReached();
-    }
-    // The document's refused objects (may be null): a page that reads one is refused.
-    void SetRefusals(RefusedPictures* refusals) { m_refusals = refusals; }
+    // A decoder of the page stated more than its picture may take (PictureBound): the page is left
+    // as at a stop, and is not to be used. Told for the page being drawn.
+    bool Refused() const { return picturebound::Refused() || (m_hold && m_hold->Refused()); }
     bool Ended() const { return Stopped() || Refused(); }
     static bool AbortCheck(void* device) { return static_cast<StoppableSplashOutputDev*>(device)->Ended(); }
 
@@ -95,18 +86,19 @@ public:
     // The page's held pictures (may be null): a band's picture reads its own from them.
     void SetHold(PagePictureHold* hold) { m_hold = hold; }
 
-    // Every picture's size, as its dictionary and its data state it, is checked before its
-    // decoder is started: one that states more ends the page.
+    // Each picture is drawn inside its bound: its decoders may state no more than its dictionary,
+    // and no block it takes may be larger than it can need. A page refused or stopped draws no
+    // further picture (an inline one's data is still read past).
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override {
-        if (Ended() || !Fits(str, width, height, inlineImg)) {
-            return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
-        }
+        const picturebound::Picture bound(state, str, width, height);
+        if (Ended()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override {
-        if (Ended() || !Fits(str, width, height, inlineImg)) {
+        const picturebound::Picture bound(state, str, width, height);
+        if (Ended()) {
             return OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
         }
         // A held picture's stream gives each reading its own, apart from its BandImages' readings.
@@ -116,11 +108,12 @@ public:
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
+        const picturebound::Picture bound(state, str, width, height, maskStr, maskWidth, maskHeight);
         // Splash holds a one-bit mask of the picture's size, or, for a mask larger than the
         // picture, the mask whole at eight bits.
         const bool softly = maskWidth > width || maskHeight > height;
-        if (Ended() || !Fits(str, width, height, false) || !Fits(maskStr, maskWidth, maskHeight, false) ||
-            !MaskFits(width, height, 1) || (softly && !MaskFits(maskWidth, maskHeight, 8))) {
+        if (Ended() || !picturebound::MaskFits(width, height, 1) ||
+            (softly && !picturebound::MaskFits(maskWidth, maskHeight, 8))) {
             return;
         }
         SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
@@ -129,29 +122,14 @@ public:
     void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override {
+        const picturebound::Picture bound(state, str, width, height, maskStr, maskWidth, maskHeight);
         // Splash holds the soft mask whole at eight bits.
-        if (Ended() || !Fits(str, width, height, false) || !Fits(maskStr, maskWidth, maskHeight, false) ||
-            !MaskFits(maskWidth, maskHeight, 8)) {
-            return;
-        }
+        if (Ended() || !picturebound::MaskFits(maskWidth, maskHeight, 8)) return;
         SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
                                              maskWidth, maskHeight, maskColorMap, maskInterpolate);
     }
 
 private:
-    // A refused object read as no data would still be drawn at its dictionary's size: the page is
-    // left before it.
-    bool Fits(Stream* str, int width, int height, bool inlineImg) {
-        if (!RefusedPictures::IsRefused(str) && PictureStatedSize::Fits(str, width, height, inlineImg)) return true;
-        m_refused = true;
-        return false;
-    }
-    bool MaskFits(int width, int height, int bits) {
-        if (PictureStatedSize::MaskFits(width, height, bits)) return true;
-        m_refused = true;
-        return false;
-    }
-
     // The picture `ref` for one reader of its own.
     Object Picture(const Object& ref) { return m_hold ? m_hold->Open(ref, m_xref) : ref.fetch(m_xref); }
 
@@ -230,9 +208,7 @@ private:
     }
 
     const std::atomic<bool>* m_stop = nullptr;
-    bool m_refused = false;
     PagePictureHold* m_hold = nullptr;
-    RefusedPictures* m_refusals = nullptr;
     std::function<void()> m_onOperation;
     bool m_banded = false;
     double m_pageCtm[6] = {};
@@ -249,9 +225,6 @@ PdfCoreDocument::PdfCoreDocument(const std::string& fileName) {
     // Opened as poppler::document::load_from_file opens it: read from the file as pages need it.
     m_doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(fileName), GooString(""), GooString(""));
     m_hold = std::make_unique<PagePictureHold>();
-    // Before any page is drawn, before any picture is held.
-    m_refusals = std::make_unique<RefusedPictures>();
-    if (Valid()) m_refusals->Sweep(m_doc->getXRef());
 }
 
 void PdfCoreDocument::SetPictureBudgetForTesting(size_t bytes) {
@@ -269,7 +242,6 @@ size_t PdfCoreDocument::PicturesDecodedForTesting() const { return m_hold->Decod
 PdfCoreDocument::~PdfCoreDocument() {
     m_device.reset();
     m_hold->ReleaseAll();
-    m_refusals->Release();
 }
 
 bool PdfCoreDocument::Valid() const { return m_doc && m_doc->isOk(); }
@@ -350,7 +322,6 @@ bool PdfCoreDocument::PrepareDevice(int index, int width, int height, unsigned i
         device->setFreeTypeHinting((hints & poppler::page_renderer::text_hinting) != 0, false);
         device->SetOperationHook(m_operationHook);
         device->SetHold(m_hold.get());
-        device->SetRefusals(m_refusals.get());
         device->startDoc(m_doc.get());
         m_device = std::move(device);
         m_hints = hints;
@@ -378,6 +349,7 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     const bool held = index == m_heldPage;
     m_heldPage = -1;
     m_refused = false;
+    const picturebound::Drawing drawing;
     const EndPageAtEnd end{m_hold.get()};
     if (!PrepareDevice(index, width, height, hints, layout)) return nullptr;
     // Held for this drawing, each JPEG 2000 picture is decoded from the file's bytes without a
@@ -390,7 +362,6 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     // thread draws from this document.
     m_device->SetStop(stop);
     m_hold->SetStop(stop);
-    m_device->ClearRefused();
     m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height,
                             &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
     m_refused = m_device->Refused();
@@ -410,14 +381,14 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     if (bandRows < 1 || !PrepareDevice(index, width, height, hints, layout)) return Bands::kFailed;
     Page* page = m_doc->getPage(index + 1);
     if (!page) return Bands::kFailed;
-    m_device->ClearRefused();
+    const picturebound::Drawing drawing;
     m_hold->SetStop(stop);
     // The page is gone through more than once: its JPEG 2000 pictures are held from the look to
     // the last band, or to the page drawn whole, so each is decoded once on the page.
     HoldPagePictures(*m_hold, page, m_doc->getXRef());
     m_heldPage = index;
     EndPageAtEnd release{m_hold.get()};
-    // A picture poppler's stream would decode whole as the page is looked through.
+    // A held picture refused on an earlier page.
     m_refused = m_hold->Refused();
     if (m_refused) return Bands::kFailed;
     // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
@@ -429,9 +400,9 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         if (times == 0) m_hold->Release(ref);
         m_hold->ExpectReads(ref, times);
     }
-    // Asked for its colours while looked through, a picture stated more than it may decode, or
-    // the page read an object refused as the document opened.
-    m_refused = m_hold->Refused() || m_refusals->Reached();
+    // A decoder the look reached (a picture asked its colours, or its parameters) stated more
+    // than its picture may take.
+    m_refused = m_hold->Refused() || picturebound::Refused();
     if (m_refused) return Bands::kFailed;
     if (!scan.OnlyBandPictures()) {
         release.hold = nullptr;

@@ -17,7 +17,6 @@
 
 class PDFDoc;
 class PagePictureHold;
-class RefusedPictures;
 class StoppableSplashOutputDev;
 struct RenderedPage;
 
@@ -68,9 +67,9 @@ public:
                       const std::atomic<bool>* stop, int bandRows,
                       const std::function<bool(const RenderedPage& band, int top)>& use);
 
-    // The last Draw or DrawInBands failed because a picture the page reaches, by any path, states
-    // a size larger than its dictionary's or than a picture may take (PictureStatedSize): it was
-    // not decoded, and the page was left at once.
+    // The last Draw or DrawInBands failed because a decoder of a picture the page reaches, by any
+    // path, stated more than the picture may take (PictureBound): it was not decoded, and the page
+    // was left at once.
     bool PictureRefused() const { return m_refused; }
 
     // Tests: the decoded pictures a page may keep at once (PagePictureHold's budget), and the
@@ -94,8 +93,6 @@ private:
     // the next page, which often names the same.
     std::unique_ptr<PagePictureHold> m_hold;
     int m_heldPage = -1;
-    // Objects whose pictures state more than they may decode, found as the document opened.
-    std::unique_ptr<RefusedPictures> m_refusals;
     bool m_refused = false;
     std::function<void()> m_operationHook;
     // Made by the first Draw, again when the hints or the layout change.

@@ -16,6 +16,8 @@
 //   'P' the run's progress: its percent as text
 //   'F' a failure: the renderer's code as a signed 32-bit integer, then its words (UTF-8)
 //   'M' memory ran out: an allocation met the cap (sent at most once, at once)
+//   'T' a picture's decoder asked for more than the picture can need: the page is refused (at
+//       most once, at once)
 //   'R' the end: 0 every picture is drawn, 1 not (always the last record)
 // A stream that ends without an 'R' record means the worker died.
 
@@ -33,11 +35,12 @@ constexpr char kSealRecord = 'S';
 constexpr char kProgressRecord = 'P';
 constexpr char kFailureRecord = 'F';
 constexpr char kMemoryRecord = 'M';
+constexpr char kRefusedRecord = 'T';
 constexpr char kResultRecord = 'R';
 // Names, words and the page selection are short; a longer record means a garbled stream.
 constexpr uint32_t kMaxPayload = 16u << 20;
 
-constexpr std::string_view kFromWorker = "NSPFMR";
+constexpr std::string_view kFromWorker = "NSPFMTR";
 
 // The job's strings, in this order.
 enum JobField { kSource, kExtension, kLongPictureName, kDpi, kLongPicture, kJoinHorizontally, kPagesPerLongPicture,

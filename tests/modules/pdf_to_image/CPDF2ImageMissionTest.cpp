@@ -208,12 +208,15 @@ TEST_F(CPDF2ImageMissionTest, FailuresLeaveNoPictureAndKeepTheSource) {
 // A picture whose data states more than its dictionary fails its row with that reason.
 TEST_F(CPDF2ImageMissionTest, APictureStatingMoreThanItsDictionaryFailsItsRowWithThatReason) {
     const fs::path pdf = m_in.path() / "crafted.pdf";
-    const std::string data(64, '\0');
+    // A JBIG2 page of 60000 x 60000, then the page's end: its bitmap alone would take 450 MB.
+    const std::string data("\x00\x00\x00\x00\x30\x00\x01\x00\x00\x00\x13"
+                           "\x00\x00\xea\x60\x00\x00\xea\x60\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                           "\x00\x00\x00\x01\x31\x00\x01\x00\x00\x00\x00",
+                           41);
     ASSERT_TRUE(pdf_image_test::MakePicturePagePdf(
         pdf, 40, 30, "q 40 0 0 30 0 0 cm /I Do Q",
         "<< /Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 60000 >> /Length 64 >>\nstream\n" +
-            data + "\nendstream"));
+        "/Filter /JBIG2Decode /Length 41 >>\nstream\n" + data + "\nendstream"));
     const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(pdf));
     ASSERT_TRUE(RunAll({item}));
     ExpectFailed(item, -1, L"页面中的图片尺寸过大或已损坏");

@@ -1,4 +1,5 @@
 #include "JpxSamples.h"
+#include "PictureBound.h"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +184,9 @@ TEST_F(JpxSamplesTest, GivesTheBytesAndColoursPopplersStreamGives) {
     }
 }
 
-// A picture whose header states more than its dictionary's 40 x 30 is refused before anything
-// is decoded, by a decoding and by its colours read from the header alone (a bare codestream
-// and a JP2 file alike); one whose header agrees is neither.
+// Read while a page is drawn, a picture whose header states more than its dictionary's 40 x 30 is
+// refused before anything is decoded, by a decoding and by its colours read from the header alone
+// (a bare codestream and a JP2 file alike); one whose header agrees is neither.
 TEST_F(JpxSamplesTest, APictureStatingMoreThanItsDictionaryIsRefusedAndItsColoursNotTold) {
     const struct {
         const char* name;
@@ -203,6 +204,7 @@ TEST_F(JpxSamplesTest, APictureStatingMoreThanItsDictionaryIsRefusedAndItsColour
         Object picture = doc.getXRef()->fetch(Ref{3, 0});
         ASSERT_TRUE(picture.isStream());
         Stream* stream = picture.getStream();
+        const picturebound::Drawing drawing;
         bool refused = !c.refused;
         const int colours = JpxSamples::Colours(stream->getBaseStream(), stream->getDict(), &refused);
         EXPECT_EQ(refused, c.refused);

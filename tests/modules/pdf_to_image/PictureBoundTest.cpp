@@ -1,4 +1,4 @@
-#include "PictureStatedSize.h"
+#include "PictureBound.h"
 
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
@@ -20,6 +20,7 @@
 
 #include "AllPagesRequest.h"
 #include "CPdfPageRenderer.h"
+#include "CPdfPageWorker.h"
 #include "PdfCoreRender.h"
 #include "ChildProgram.h"
 #include "GsTestSupport.h"
@@ -115,12 +116,12 @@ void CapGrowth() {
     ::setrlimit(RLIMIT_AS, &limit);
 }
 
-// What a render did, as the child process that ran it tells.
-enum Outcome { kWritten = 10, kRefused = 20, kOtherFailure = 30, kNoChild = -1 };
+// What a render did.
+enum Outcome { kWritten = 10, kRefused = 20, kOtherFailure = 30 };
 
-class PictureStatedSizeTest : public ::testing::Test {
+class PictureBoundTest : public ::testing::Test {
 protected:
-    PictureStatedSizeTest() : m_settings(pdf_image_test::PopplerSettings(m_dir.path())) {
+    PictureBoundTest() : m_settings(pdf_image_test::PopplerSettings(m_dir.path())) {
         EXPECT_TRUE(m_settings);
         fs::create_directories(m_dir.path() / "out");
     }
@@ -156,40 +157,33 @@ protected:
         return locked;
     }
 
-    // Renders `pdf` at `dpi` in a child whose address space may grow by 512 MiB at most: a
-    // decoder that allocates what a crafted header states fails there at once instead of taking
-    // the machine's memory.
-    Outcome RenderInChild(const fs::path& pdf, int dpi, std::string& error, const std::wstring& extension = L"png") {
+    // Renders `pdf` at `dpi` through the page worker, its address space capped at 768 MiB: a
+    // decoder that took what a crafted header states would fail there as out of memory, not as
+    // a refused picture.
+    Outcome RenderThroughWorker(const fs::path& pdf, int dpi, std::string& error, const std::wstring& extension = L"png") {
         const fs::path out = m_dir.path() / "out" / pdf.stem();
-        const fs::path said = m_dir.path() / (pdf.stem().string() + ".error");
         fs::create_directories(out);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            CapGrowth();
-            CPdfPageRenderer renderer;
-            std::wstring message;
-            renderer.onError = [&](int, std::wstring text, std::wstring) { message += text; };
-            const size_t written = renderer.Render(pdf_image_test::AllPagesRequest(pdf, out, extension, dpi)).size();
-            std::ofstream(said) << win32::EncodeUtf8(message);
-            const bool nothingLeft = fs::is_empty(out);
-            if (written == 1 && message.empty()) _exit(kWritten);
-            if (written == 0 && nothingLeft && message == CPdfPageRenderer::kPictureTooLarge) _exit(kRefused);
-            _exit(kOtherFailure);
-        }
-        if (child < 0) return kNoChild;
-        const int status = testing_support::WaitWithDeadline(child, 120);
-        error = ReadFile(said);
-        return static_cast<Outcome>(status);
+        CPdfPageWorker::SetMemoryCap(uint64_t{768} << 20);
+        CPdfPageWorker worker;
+        std::wstring message;
+        worker.onError = [&](int, std::wstring text, std::wstring) { message += text; };
+        const size_t written = worker.Render(pdf_image_test::AllPagesRequest(pdf, out, extension, dpi)).size();
+        CPdfPageWorker::SetMemoryCap(0);
+        error = win32::EncodeUtf8(message);
+        const bool nothingLeft = fs::is_empty(out);
+        if (written == 1 && message.empty()) return kWritten;
+        if (written == 0 && nothingLeft && message == CPdfPageRenderer::kPictureTooLarge) return kRefused;
+        return kOtherFailure;
     }
 
     testing_support::TempDir m_dir;
     std::unique_ptr<poppler::document> m_settings;
 };
 
-// Every filter whose data states its own size, and a dictionary alone: a statement larger than
-// the dictionary's size or than a picture may take fails the page with that reason before any
-// decoder allocates it; the same pictures stating their true size are drawn.
-TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsItsPage) {
+// Every filter whose data states its own size, and a dictionary alone: a decoder's statement
+// larger than the dictionary's size or than a picture may take fails the page with that reason
+// before it allocates it; the same pictures stating their true size are drawn.
+TEST_F(PictureBoundTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsItsPage) {
     const std::string jp2 = Made("plasma.jp2", {});
     const std::string j2k = Made("plasma.j2k", {});
     const std::string baseline = Made("plasma.jpg", {"-interlace", "none"});
@@ -246,8 +240,9 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         {"jbig2-region-states-more",
          Picture(40, 30, bilevel + " /Filter /JBIG2Decode", Jbig2(40, 30, kHuge, kHuge)), kRefused},
         {"ccitt", Picture(40, 30, ccitt + "40 >>", std::string(64, '\0')), kWritten},
+        // Its lines are read one at a time: a few hundred kilobytes, drawn as pdftoppm draws them.
         {"ccitt-states-more", Picture(40, 30, ccitt + std::to_string(kHuge) + " >>", std::string(64, '\0')),
-         kRefused},
+         kWritten},
         // A JBIG2 page bitmap is held whole: one past the budget is refused, whatever the
         // dictionary says.
         {"jbig2-page-past-budget",
@@ -255,25 +250,34 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFai
         // A codestream's sides each against its own side of the dictionary.
         {"jp2-taller-than-its-dictionary", Picture(40, 30, jpx, upright), kRefused},
         {"jp2-wider-than-its-dictionary", Picture(30, 40, jpx, jp2), kRefused},
+        // Decoded by poppler's own stream as the page asks its parameters, before the picture
+        // reaches the device: within the budget, refused there by its dictionary.
+        {"jp2-taller-under-flate", Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(upright)),
+         kRefused},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.picture.empty());
         std::string error;
-        EXPECT_EQ(RenderInChild(PageOf(c.name, c.picture, c.points, c.encrypted, c.annotated), c.dpi, error), c.want) << error;
+        EXPECT_EQ(RenderThroughWorker(PageOf(c.name, c.picture, c.points, c.encrypted, c.annotated), c.dpi, error), c.want) << error;
     }
 }
 
 // A bare JPEG 2000 codestream's main header stating `width` x `height` of `comps` eight-bit
-// components in tiles of `tileWidth` x `tileHeight`, and its end: what a decoder allocates for
-// is stated there, before any sample.
+// components in tiles of `tileWidth` x `tileHeight`, with the coding and quantization a decoder
+// needs to read it, then an empty tile part and its end: what a decoder allocates for is stated
+// there, before any sample.
 std::string Codestream(uint32_t width, uint32_t height, uint32_t comps, uint32_t tileWidth, uint32_t tileHeight) {
     std::string siz = "\xff\x4f\xff\x51" + std::string(2, '\0') + std::string(2, '\0') + Be32(width) + Be32(height) +
                       Be32(0) + Be32(0) + Be32(tileWidth) + Be32(tileHeight) + Be32(0) + Be32(0) + std::string(2, '\0');
     PutBe(siz, 4, 38 + 3 * comps, 2);
     PutBe(siz, 40, comps, 2);
     for (uint32_t c = 0; c < comps; ++c) siz += std::string("\x07\x01\x01", 3);
-    return siz + "\xff\xd9";
+    // One layer, no decomposition, 16 x 16 code blocks; no quantization; one tile part.
+    const std::string cod("\xff\x52\x00\x0c\x00\x00\x00\x01\x00\x00\x02\x02\x00\x01", 14);
+    const std::string qcd("\xff\x5c\x00\x04\x40\x40", 6);
+    const std::string sot("\xff\x90\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x01", 12);
+    return siz + cod + qcd + sot + "\xff\x93\xff\xd9";
 }
 
 // A JBIG2 segment of `type` for page 1 (0: none, as in globals).
@@ -315,7 +319,7 @@ constexpr const char* kDrawPicture = "q 40 0 0 30 0 0 cm /I Do Q";
 // Every path by which a page reaches a picture: a picture stating more than its dictionary is
 // refused however it is drawn (poppler's own JPEG 2000 stream would decode what it states as
 // soon as the page asks its parameters), and the same picture stating its true size is drawn.
-TEST_F(PictureStatedSizeTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
+TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
     const std::string jp2 = Made("path.jp2", {});
     ASSERT_FALSE(jp2.empty());
     const std::string jpx = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode";
@@ -360,7 +364,7 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
                 std::string error;
                 const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), path.resources, path.content,
                                              Picture(40, 30, dict, data), path.more);
-                EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+                EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
             }
         }
         // Inline, in the page's content.
@@ -368,14 +372,83 @@ TEST_F(PictureStatedSizeTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
         std::string error;
         const std::string inlined = "q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
         const fs::path pdf = PathPdf(m_dir.path() / (states ? "inline-states-more.pdf" : "inline.pdf"), "", inlined, "<< >>");
-        EXPECT_EQ(RenderInChild(pdf, 72, error), states ? kRefused : kWritten) << error;
+        EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
+    }
+}
+
+// A one-page PDF of 40 x 40 points whose content is `contents`, one stream each, every stream's
+// dictionary also holding `streamDict`; the page's resources `resources`, then `more` objects
+// (numbered after the content streams).
+fs::path ContentsPdf(const fs::path& file, const std::vector<std::string>& contents, const std::string& streamDict,
+                     const std::string& resources = "", const std::vector<std::string>& more = {}) {
+    std::string refs;
+    for (size_t i = 0; i < contents.size(); ++i) refs += std::to_string(4 + i) + " 0 R ";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << " +
+                                            resources + " >> /Contents [" + refs + "] >>"};
+    for (const std::string& content : contents) objects.push_back(StreamObject(content, streamDict));
+    objects.insert(objects.end(), more.begin(), more.end());
+    EXPECT_TRUE(pdf_fixtures::WritePdf(file, objects));
+    return file;
+}
+
+// Content and file shapes a reader of its own beside poppler's could part from: an inline
+// picture's dictionary split from its data across two content streams, in a stream whose
+// dictionary holds a key poppler ignores, after many entries, a stray number, an operator or a
+// long comment; a JPEG found after 70,000 bytes of nothing; a page whose graphics state names an
+// object the cross-reference table lacks, so poppler rebuilds the table while drawing it. Each
+// picture stating more than its dictionary fails its page as a refused picture, whatever led
+// its decoder there, and the same picture stating its true size is drawn.
+TEST_F(PictureBoundTest, ADecoderStatingMoreIsRefusedWhereverTheFileLeadsIt) {
+    const std::string jp2 = Made("shape.jp2", {});
+    const std::string progressive = Made("shape.jpg", {"-interlace", "Plane"});
+    ASSERT_FALSE(jp2.empty() || progressive.empty());
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += "/K" + std::to_string(i) + " 0 ";
+    const std::string comment = "%" + std::string(3 << 20, 'c') + "\n";
+    const std::string nothing(70000, '\0');
+    for (const bool states : {false, true}) {
+        const std::string data = states ? StatingJpx(jp2, kHuge) : jp2;
+        const std::string jpeg = nothing + (states ? StatingJpeg(progressive, 0xc2, 24000) : progressive);
+        ASSERT_FALSE(data.empty() || jpeg.size() == nothing.size());
+        const auto inlined = [&data](const std::string& before) {
+            return "q 40 0 0 30 0 0 cm BI " + before + "/W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
+        };
+        const struct {
+            const char* name;
+            std::vector<std::string> contents;
+            std::string streamDict;
+            std::string resources;
+            std::vector<std::string> more;
+        } kShapes[] = {
+            {"split-across-streams",
+             {"q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode", "ID\n" + data + "\nEI Q"}, ""},
+            {"stream-key-poppler-ignores", {inlined("")}, "/N 1"},
+            {"seventy-entries-first", {inlined(many)}, ""},
+            {"stray-number", {inlined("7 ")}, ""},
+            {"operator-as-value", {inlined("/Foo Bar ")}, ""},
+            {"long-comment", {inlined(comment)}, ""},
+            {"jpeg-after-nothing", {kDrawPicture}, "", "/XObject << /I 5 0 R >>",
+             {Picture(40, 30, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", jpeg)}},
+            {"table-rebuilt-while-drawn", {"/G0 gs " + std::string(kDrawPicture)}, "",
+             "/XObject << /I 5 0 R >> /ExtGState << /G0 99 0 R >>",
+             {Picture(40, 30, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode", data)}},
+        };
+        for (const auto& shape : kShapes) {
+            const std::string name = std::string(shape.name) + (states ? "-states-more" : "");
+            SCOPED_TRACE(name);
+            std::string error;
+            const fs::path pdf = ContentsPdf(m_dir.path() / (name + ".pdf"), shape.contents, shape.streamDict,
+                                             shape.resources, shape.more);
+            EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
+        }
     }
 }
 
 // What a decoder allocates before any sample, beyond the picture's sides: a JPEG 2000
 // codestream's components and tiles, a JBIG2 pattern dictionary's patterns (in the picture's
 // data or in its globals), a soft mask's JPEG frame. Each such picture fails its page.
-TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
+TEST_F(PictureBoundTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
     const std::string baseline = Made("mask.jpg", {"-colorspace", "Gray", "-interlace", "none"});
     ASSERT_FALSE(baseline.empty());
     ASSERT_FALSE(StatingJpeg(baseline, 0xc0, 65500).empty());
@@ -419,7 +492,7 @@ TEST_F(PictureStatedSizeTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
         std::string error;
         const fs::path pdf = PathPdf(m_dir.path() / (std::string(c.name) + ".pdf"), "/XObject << /I 5 0 R >>",
                                      kDrawPicture, c.picture, c.more);
-        EXPECT_EQ(RenderInChild(pdf, 72, error), c.want) << error;
+        EXPECT_EQ(RenderThroughWorker(pdf, 72, error), c.want) << error;
     }
 }
 
@@ -470,7 +543,7 @@ std::string BandedFlate(uint32_t width, uint32_t height, uint32_t bands) {
 // Pictures pdftoppm draws are drawn, and as it draws them: a JPEG or a JPEG 2000 picture a few
 // rows taller than its dictionary (drawn clipped), and a complete Flate picture past the budget,
 // which is read row by row and never held whole.
-TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
+TEST_F(PictureBoundTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
     const std::string jpeg = Made("taller.jpg", {"-resize", "200x160!", "-interlace", "none"});
     const std::string jp2 = Made("taller.jp2", {"-resize", "200x150!"});
     ASSERT_FALSE(jpeg.empty() || jp2.empty());
@@ -493,7 +566,7 @@ TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
         const fs::path pdf = PathPdf(m_dir.path() / (std::string(c.name) + ".pdf"), "/XObject << /I 5 0 R >>",
                                      "q 40 0 0 40 0 0 cm /I Do Q", c.picture);
         std::string error;
-        ASSERT_EQ(RenderInChild(pdf, c.dpi, error, L"bmp"), kWritten) << error;
+        ASSERT_EQ(RenderThroughWorker(pdf, c.dpi, error, L"bmp"), kWritten) << error;
         const fs::path out = m_dir.path() / "out" / pdf.stem();
         ASSERT_FALSE(fs::is_empty(out));
         const std::string ours = pdf_fixtures::ReadBytes(fs::directory_iterator(out)->path());
@@ -506,7 +579,7 @@ TEST_F(PictureStatedSizeTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
 // A picture refused as the document opens fails only the pages that draw it: pages that name it
 // in the dictionary they share without drawing it, and pages drawn after one that drew it, are
 // drawn, whole or in bands.
-TEST_F(PictureStatedSizeTest, ARefusedPictureFailsOnlyThePagesThatDrawIt) {
+TEST_F(PictureBoundTest, ARefusedPictureFailsOnlyThePagesThatDrawIt) {
     const std::string jp2 = Made("shared.jp2", {});
     ASSERT_FALSE(jp2.empty());
     const std::string jpx = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode";
