@@ -11,6 +11,7 @@ trap 'rm -rf "$out"' EXIT
 /usr/bin/convert -size 40x30 -seed 3 plasma: "$out/plasma.jp2"
 /usr/bin/convert -size 2000x1500 -seed 1 plasma: "$out/large.jp2"
 /usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace none "$out/mask.jpg"
+/usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace Plane "$out/progressive.jpg"
 /usr/bin/python3 - "$out" <<'EOF'
 import struct, sys
 out = sys.argv[1]
@@ -30,7 +31,11 @@ def stating_jpx(jpx, side):
 def codestream(w, h, comps, tw, th):
     siz = b'\xff\x4f\xff\x51' + struct.pack('>HH', 38 + 3 * comps, 0) + be32(w) + be32(h) + be32(0) + be32(0)
     siz += be32(tw) + be32(th) + be32(0) + be32(0) + struct.pack('>H', comps) + b'\x07\x01\x01' * comps
-    return siz + b'\xff\xd9'
+    # One layer, no decomposition, no quantization, one empty tile part: a header a decoder reads.
+    cod = b'\xff\x52\x00\x0c\x00\x00\x00\x01\x00\x00\x02\x02\x00\x01'
+    qcd = b'\xff\x5c\x00\x04\x40\x40'
+    sot = b'\xff\x90\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x01'
+    return siz + cod + qcd + sot + b'\xff\x93\xff\xd9'
 
 def segment(number, kind, page, data):
     return be32(number) + bytes([kind, 0, page]) + be32(len(data)) + data
@@ -101,6 +106,47 @@ write('jbig2-patterns', xobject, draw,
 write('jbig2-global-patterns', xobject, draw,
       picture(40, 30, jbig2 + b' /DecodeParms << /JBIG2Globals 6 0 R >>', segment(2, 48, 1, page) + segment(3, 49, 1, b'')),
       [stream(patterns(1, 0, 0x3ffff, 255))])
+# Content and file shapes a reader of its own beside poppler's parted from: an inline picture
+# split across the page's content streams, in a stream whose dictionary holds a key poppler
+# ignores, after many entries, a stray number, an operator or a long comment; a progressive JPEG
+# after 70,000 bytes of nothing; a graphics state naming an object the table lacks (poppler
+# rebuilds the table while drawing).
+def write_contents(name, contents, entries=b'', resources=b'', more=()):
+    first = 4 + len(contents)
+    refs = b' '.join(b'%d 0 R' % (4 + i) for i in range(len(contents)))
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources +
+               b' >> /Contents [' + refs + b'] >>'] + [stream(c, entries) for c in contents] + list(more)
+    assert first == 5 or not more
+    pdf = bytearray(b'%PDF-1.5\n')
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(pdf))
+        pdf += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+    xref = len(pdf)
+    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    for o in offsets:
+        pdf += b'%010d 00000 n \n' % o
+    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    open('%s/%s.pdf' % (out, name), 'wb').write(pdf)
+
+def inlined(before):
+    return b'q 40 0 0 30 0 0 cm BI ' + before + b'/W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n' + jp2 + b'\nEI Q'
+
+write_contents('shape-split-inline', [b'q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode',
+                                      b'ID\n' + jp2 + b'\nEI Q'])
+write_contents('shape-ignored-stream-key', [inlined(b'')], b'/N 1')
+write_contents('shape-seventy-entries', [inlined(b''.join(b'/K%d 0 ' % i for i in range(70)))])
+write_contents('shape-stray-number', [inlined(b'7 ')])
+write_contents('shape-operator-value', [inlined(b'/Foo Bar ')])
+write_contents('shape-long-comment', [inlined(b'%' + b'c' * (3 << 20) + b'\n')])
+progressive = bytearray(open(out + '/progressive.jpg', 'rb').read())
+frame = progressive.find(b'\xff\xc2')
+struct.pack_into('>HH', progressive, frame + 5, 24000, 24000)
+write_contents('shape-jpeg-after-nothing', [draw], b'', xobject,
+               [picture(40, 30, rgb + b' /Filter /DCTDecode', b'\0' * 70000 + bytes(progressive))])
+write_contents('shape-table-rebuilt', [b'/G0 gs ' + draw], b'', xobject + b' /ExtGState << /G0 99 0 R >>',
+               [picture(40, 30, jpx, jp2)])
 mask = bytearray(open(out + '/mask.jpg', 'rb').read())
 frame = mask.find(b'\xff\xc0')
 struct.pack_into('>HH', mask, frame + 5, 65500, 65500)

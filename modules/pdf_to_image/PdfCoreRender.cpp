@@ -294,6 +294,11 @@ void HoldPagePictures(PagePictureHold& hold, Page* page, XRef* xref) {
     hold.Hold(xref, page->getResourceDict(), also);
 }
 
+// Not clipped to the crop box, as pdftoppm draws a page: the surface is the crop box rounded up
+// to whole pixels, and a clip at its fractional edge would blend the partly covered last column
+// or row with the paper where pdftoppm draws it whole.
+constexpr bool kClipToCropBox = false;
+
 SplashColorMode ModeFor(Gdiplus::encode::Layout layout) {
     if (layout == Gdiplus::encode::Layout::kRgb) return splashModeRGB8;
     if (layout == Gdiplus::encode::Layout::kBgr) return splashModeBGR8;
@@ -362,7 +367,7 @@ RenderedPage* PdfCoreDocument::Draw(int index, int dpi, int width, int height, u
     // thread draws from this document.
     m_device->SetStop(stop);
     m_hold->SetStop(stop);
-    m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height,
+    m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, kClipToCropBox, false, 0, 0, width, height,
                             &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
     m_refused = m_device->Refused();
     if (m_device->Ended()) {
@@ -393,7 +398,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
     if (m_refused) return Bands::kFailed;
     // Only a page of enlarged pictures is drawn in bands: anything else is drawn whole.
     PageContentScan scan;
-    m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, true, false, 0, 0, width, height, nullptr, nullptr,
+    m_doc->displayPageSlice(&scan, index + 1, dpi, dpi, 0, false, kClipToCropBox, false, 0, 0, width, height, nullptr, nullptr,
                             nullptr, nullptr, false);
     for (const Ref ref : m_hold->Held()) {
         const int times = scan.TimesDrawn(ref);
@@ -421,7 +426,7 @@ PdfCoreDocument::Bands PdfCoreDocument::DrawInBands(int index, int dpi, int widt
         const int rows = std::min(bandRows, height - top);
         m_device->SetBandTop(top);
         // The stop is looked at before each band and between its drawing operations.
-        m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, true, false, 0, top, width, rows,
+        m_doc->displayPageSlice(m_device.get(), index + 1, dpi, dpi, 0, false, kClipToCropBox, false, 0, top, width, rows,
                                 &StoppableSplashOutputDev::AbortCheck, m_device.get(), nullptr, nullptr, false);
         if (m_device->Refused()) {
             m_refused = true;

@@ -126,25 +126,38 @@ TEST_F(CPdfPageRendererTest, EveryFormatStoresTheResolutionAndThePageSize) {
 }
 
 // A side of a fractional pixel count is rounded up, as pdftoppm sizes its pictures: the page's
-// partly covered last row is kept, and the picture is pdftoppm's, pixel for pixel.
+// partly covered last row and column are kept, drawn as pdftoppm draws them (a page-wide photo's
+// last column too, whole or in bands), and the picture is pdftoppm's, pixel for pixel.
 TEST_F(CPdfPageRendererTest, FractionalPageSidesGivePdftoppmsPicture) {
     // 1625.9 x 2104.3 pixels at 192 dpi.
     ASSERT_TRUE(MakeSizedPdf(Pdf("odd.pdf"), {{609.7, 789.1}}));
-    const std::string ppm = pdf_image_test::Pdftoppm(Pdf("odd.pdf"), 192, m_dir.path() / "theirs");
-    int width = 0;
-    int height = 0;
-    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height), 2);
-    ASSERT_EQ(width, 1626);
-    ASSERT_EQ(height, 2105);
+    const std::string jpeg = pdf_image_test::Plasma(m_dir.path() / "photo.jpg", 4, {"-resize", "400x300!"});
+    ASSERT_FALSE(jpeg.empty());
+    // 300 x 225 points: 420.8 x 315.6 pixels at 101 dpi, drawn whole; 2916.7 x 2187.5 at 700,
+    // drawn in bands.
+    ASSERT_TRUE(pdf_image_test::MakeJpegPagePdf(Pdf("photo.pdf"), jpeg, 400, 300));
     const struct {
+        const char* pdf;
+        int dpi;
         const wchar_t* extension;
         bool longPicture;
-    } kCases[] = {{L"bmp", false}, {L"png", false}, {L"jpg", false}, {L"bmp", true}};
+    } kCases[] = {{"odd.pdf", 192, L"bmp", false},  {"odd.pdf", 192, L"png", false},
+                  {"odd.pdf", 192, L"jpg", false},  {"odd.pdf", 192, L"bmp", true},
+                  {"photo.pdf", 101, L"bmp", false}, {"photo.pdf", 700, L"bmp", false}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(win32::EncodeUtf8(c.extension) + (c.longPicture ? " long" : ""));
+        SCOPED_TRACE(std::string(c.pdf) + " " + std::to_string(c.dpi) + " " + win32::EncodeUtf8(c.extension) +
+                     (c.longPicture ? " long" : ""));
+        const std::string ppm = pdf_image_test::Pdftoppm(Pdf(c.pdf), c.dpi, m_dir.path() / "theirs");
+        int width = 0;
+        int height = 0;
+        ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d 255", &width, &height), 2);
+        if (std::string(c.pdf) == "odd.pdf") {
+            ASSERT_EQ(width, 1626);
+            ASSERT_EQ(height, 2105);
+        }
         fs::remove_all(out);
         fs::create_directories(out);
-        PdfRenderRequest request = Request(Pdf("odd.pdf"), c.extension, 192);
+        PdfRenderRequest request = Request(Pdf(c.pdf), c.extension, c.dpi);
         request.longPicture = c.longPicture;
         request.longPictureName = L"long";
         const fs::path file = RenderOne(request);
