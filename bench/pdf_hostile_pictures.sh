@@ -52,10 +52,7 @@ def picture(w, h, entries, data):
 def form(resources, content, extra=b''):
     return stream(content, b'/Type /XObject /Subtype /Form /BBox [0 0 40 40] ' + extra + b' /Resources << ' + resources + b' >>')
 
-def write(name, resources, content, pic, more=()):
-    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources + b' >> /Contents 4 0 R >>',
-               stream(content), pic] + list(more)
+def save(name, objects):
     pdf = bytearray(b'%PDF-1.5\n')
     offsets = []
     for i, body in enumerate(objects):
@@ -67,6 +64,11 @@ def write(name, resources, content, pic, more=()):
         pdf += b'%010d 00000 n \n' % o
     pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
     open('%s/%s.pdf' % (out, name), 'wb').write(pdf)
+
+def write(name, resources, content, pic, more=()):
+    save(name, [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+                b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources + b' >> /Contents 4 0 R >>',
+                stream(content), pic] + list(more))
 
 jp2 = stating_jpx(open(out + '/plasma.jp2', 'rb').read(), huge)
 jpx = b'/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode'
@@ -112,23 +114,10 @@ write('jbig2-global-patterns', xobject, draw,
 # after 70,000 bytes of nothing; a graphics state naming an object the table lacks (poppler
 # rebuilds the table while drawing).
 def write_contents(name, contents, entries=b'', resources=b'', more=()):
-    first = 4 + len(contents)
     refs = b' '.join(b'%d 0 R' % (4 + i) for i in range(len(contents)))
-    objects = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources +
-               b' >> /Contents [' + refs + b'] >>'] + [stream(c, entries) for c in contents] + list(more)
-    assert first == 5 or not more
-    pdf = bytearray(b'%PDF-1.5\n')
-    offsets = []
-    for i, body in enumerate(objects):
-        offsets.append(len(pdf))
-        pdf += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
-    xref = len(pdf)
-    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
-    for o in offsets:
-        pdf += b'%010d 00000 n \n' % o
-    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
-    open('%s/%s.pdf' % (out, name), 'wb').write(pdf)
+    save(name, [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+                b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << ' + resources +
+                b' >> /Contents [' + refs + b'] >>'] + [stream(c, entries) for c in contents] + list(more))
 
 def inlined(before):
     return b'q 40 0 0 30 0 0 cm BI ' + before + b'/W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n' + jp2 + b'\nEI Q'

@@ -367,12 +367,26 @@ TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
                 EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
             }
         }
-        // Inline, in the page's content.
-        SCOPED_TRACE(states ? "inline-states-more" : "inline");
-        std::string error;
+        // Inline, in the page's content and in a tiling pattern's.
         const std::string inlined = "q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
-        const fs::path pdf = PathPdf(m_dir.path() / (states ? "inline-states-more.pdf" : "inline.pdf"), "", inlined, "<< >>");
-        EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
+        const std::string inlineTiling = StreamObject(inlined, "/PatternType 1 /PaintType 1 /TilingType 1 "
+                                                               "/BBox [0 0 40 30] /XStep 40 /YStep 30 /Resources << >>");
+        const struct {
+            const char* name;
+            std::string resources;
+            std::string content;
+            std::string object5;
+        } kInline[] = {
+            {"inline", "", inlined, "<< >>"},
+            {"inline-in-tiling-pattern", "/Pattern << /P0 5 0 R >>", fillWithPattern, inlineTiling},
+        };
+        for (const auto& c : kInline) {
+            const std::string name = std::string(c.name) + (states ? "-states-more" : "");
+            SCOPED_TRACE(name);
+            std::string error;
+            const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), c.resources, c.content, c.object5);
+            EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
+        }
     }
 }
 
