@@ -649,6 +649,20 @@ int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {
     return longest;
 }
 
+int64_t MCDeMuxerBase::IndexedBytes(const AVFormatContext* context, int index) {
+    if (!StatesOwnStreamLengths(context) || index < 0 || unsigned(index) >= context->nb_streams) return -1;
+    if (context->duration == AV_NOPTS_VALUE || context->duration <= 0) return -1;
+    AVStream* stream = context->streams[index];
+    const int count = avformat_index_get_entries_count(stream);
+    const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    if (!last || av_rescale_q(last->timestamp, stream->time_base, AV_TIME_BASE_Q) < start + context->duration - AV_TIME_BASE)
+        return -1;
+    int64_t bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += avformat_index_get_entry(stream, i)->size;
+    return bytes;
+}
+
 bool MCDeMuxerBase::CarriesOwnTimes(const AVFormatContext* context) {
     return DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
            DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats) || StatesOwnStreamLengths(context);

@@ -59,6 +59,10 @@ public:
     // elsewhere, or from where it stands when it holds no more than kTailBytes; INT64_MIN when
     // that seek fails.
     static int64_t TailEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // The bytes of all the stream's samples as its container's index lists them (an MP4's or
+    // MOV's sample tables), where that index reaches within a second of the source's end; -1
+    // elsewhere (other indexes list key frames, fragments not yet read list nothing).
+    static int64_t IndexedBytes(const AVFormatContext* context, int stream);
     // The time between two pictures (µs) of the video stream that shows them least often; 0
     // without a picture rate.
     static int64_t LongestFrameUs(const AVFormatContext* context);

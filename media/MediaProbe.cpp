@@ -153,6 +153,14 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
             break;
         }
     }
+    // Where the index lists every sample, a stream's rate is its bytes over the data's length:
+    // one FFmpeg spread over a track length the data contradicts is not.
+    const auto indexedKbps = [&](int index) {
+        const int64_t bytes = MCDeMuxerBase::IndexedBytes(format, index);
+        return bytes > 0 && info->duration > 0 ? double(bytes) * 8 / info->duration / 1000 : 0.0;
+    };
+    if (const double kbps = indexedKbps(info->firstVideo.streamIndex); kbps >= 1) info->firstVideo.bitRate = int64_t(kbps);
+    if (const double kbps = indexedKbps(info->firstAudio.streamIndex); kbps > 0) info->firstAudio.bitRate = kbps;
     const int64_t containerBitRate = format->bit_rate;
     // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
     const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp && !m_demuxer->lengthFromData;

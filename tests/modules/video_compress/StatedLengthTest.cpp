@@ -414,8 +414,8 @@ TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirData
 }
 
 // A stated video rate the data contradicts (more than all the file's bytes over its length:
-// statistics tags a rewrite left stale, an FLV's metadata) decides neither the estimate nor the
-// page's target: the estimate stays near the same clip's without the statement, and a mission
+// statistics tags a rewrite left stale, an FLV's metadata; an MP4 track's bytes over a track
+// length its data contradicts) decides neither the estimate nor the page's target: the estimate stays near the same clip's without the statement, and a mission
 // at the page's rate gives a converted output, not a byte copy of the source.
 TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTarget) {
     const fs::path mkv = m_dir.path() / "clean.mkv";
@@ -438,12 +438,21 @@ TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTar
     const fs::path staleFlv = m_dir.path() / "stale.flv";
     std::ofstream(staleFlv, std::ios::binary) << staleFlvBytes;
 
+    // Its tracks' lengths stating 1 s: FFmpeg spreads each track's bytes over it.
+    const fs::path mp4 = m_dir.path() / "clean.mp4";
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Sources("320x240", 25, 10), {"-c:v", "libx264", "-c:a", "aac", mp4.string()})));
+    std::string restated = testing_support::TempDir::ReadFile(mp4);
+    ASSERT_TRUE(Restate(Container::kMp4, restated, 1));
+    const fs::path staleMp4 = m_dir.path() / "stale.mp4";
+    std::ofstream(staleMp4, std::ios::binary) << restated;
+
     const struct {
         fs::path clean;
         fs::path stale;
         double within;  // the stale clip's estimate against the clean one's
     } kCases[] = {
         {mkv, staleMkv, 0.2},
+        {mp4, staleMp4, 0.05},
         {flv, staleFlv, 1.0},  // the clean FLV's own metadata states its video rate
     };
     const auto estimate = [](const CPInfoItem& row) {
