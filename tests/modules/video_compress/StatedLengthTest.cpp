@@ -340,7 +340,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 }  // namespace
 
 // Files of ordinary size (read from near their end only) and the MP4 shapes people record are
-// listed within a frame of ffprobe's length, whatever their header states, and a mission at the
+// listed within about a frame of ffprobe's length, whatever their header states, and a mission at the
 // page's rate converts them to it: a 3 Mbit/s source at 1500 kbit/s is no byte copy.
 TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirDatasLength) {
     const std::vector<std::string> x264 = {"-c:v", "libx264", "-c:a", "aac"};
@@ -393,7 +393,7 @@ TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirData
             ADD_FAILURE() << "not listed";
             continue;
         }
-        // ASF's header counts a frame more than its last picture's end.
+        // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
         EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
         row->targetVideoBitRate = 1500 * 1000;
         const fs::path out = m_dir.path() / (std::string("out-") + c.name);
@@ -415,8 +415,9 @@ TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirData
 
 // A stated video rate the data contradicts (more than all the file's bytes over its length:
 // statistics tags a rewrite left stale, an FLV's metadata; an MP4 track's bytes over a track
-// length its data contradicts) decides neither the estimate nor the page's target: the estimate stays near the same clip's without the statement, and a mission
-// at the page's rate gives a converted output, not a byte copy of the source.
+// length its data contradicts) decides neither the estimate nor the page's target: the estimate
+// stays near the same clip's without the statement, and a mission at the page's rate gives a
+// converted output, not a byte copy of the source.
 TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTarget) {
     const fs::path mkv = m_dir.path() / "clean.mkv";
     ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Sources("320x240", 25, 10), {"-c:v", "libx264", "-c:a", "aac", mkv.string()})));
