@@ -152,7 +152,8 @@ constexpr int64_t kAviCountPlaceholder = int64_t(1) << 30;
 void TakeAviHeaderLength(AVFormatContext* context) {
     if (!DemuxedBy(context, kAviFormats)) return;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        if (context->streams[i]->nb_frames < kAviCountPlaceholder) continue;
+        // Only the placeholder itself: a header stating a year of sound counts more than it.
+        if (context->streams[i]->nb_frames != kAviCountPlaceholder) continue;
         ForgetLength(context);
         return;
     }
@@ -273,6 +274,9 @@ void TakeTrackLength(AVFormatContext* context) {
 
 constexpr const char* kFlvFormats[] = {"flv", "live_flv"};
 
+// A time past any source's end, in any stream's time base, that no demuxer's seek overflows on.
+constexpr int64_t kLatestTime = INT64_MAX / 4;
+
 // Whether the FLV file in `fd` ends on a whole tag (the size before the end names a tag that
 // states the same size), after any zero bytes a writer padded it with; a copy cut short does not.
 bool FlvEndsOnAWholeTag(int fd) {
@@ -391,22 +395,18 @@ int64_t AviIndexEnd(const AVFormatContext* context) {
     return INT64_MIN;
 }
 
-// The end (µs, on the source's times) of the MP4's samples by its sample tables, which are the
-// data itself: one sample past the last one of the stream that ends last; INT64_MIN without any.
-int64_t SampleTableEnd(const AVFormatContext* context) {
-    int64_t end = INT64_MIN;
+// Whether every sample an MP4's sample tables (FFmpeg's index of them) list lies within the file
+// in `fd`: a copy cut short lists samples past its end.
+bool HoldsItsSamples(const AVFormatContext* context, int fd) {
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) return false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
         const int count = avformat_index_get_entries_count(stream);
-        if (count < 2) continue;
-        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
-        const AVIndexEntry* before = avformat_index_get_entry(stream, count - 2);
-        if (!last || !before) continue;
-        const int64_t step = std::max<int64_t>(last->timestamp - before->timestamp, 0);
-        end = std::max(end, av_rescale_q(last->timestamp + step, stream->time_base, AV_TIME_BASE_Q));
+        const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
+        if (last && last->pos + last->size > int64_t(file.st_size)) return false;
     }
-    return end;
+    return true;
 }
 
 // A Matroska length that is not positive is contradicted by any data: the source states none
@@ -485,6 +485,7 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     measuredFromFirstStamp = false;
     headerLengthUntrusted = false;
     lengthFromData = false;
+    cutShort = false;
     path = sourcePath;
 
     AVFormatContext* context = AllocContext();
@@ -611,7 +612,7 @@ const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url) {
     return format;
 }
 
-int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format) {
+int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format, const AVFormatContext* rates) {
     AVPacket* packet = av_packet_alloc();
     if (!packet) return INT64_MIN;
     int64_t end = INT64_MIN;
@@ -622,7 +623,9 @@ int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format) {
             // A picture without a duration (FLV keeps none) lasts a frame: at 0.5 fps the last
             // one starts 2 s before the end.
             int64_t duration = std::max<int64_t>(packet->duration, 0);
-            const AVRational rate = stream->avg_frame_rate;
+            const AVStream* rated = rates && unsigned(packet->stream_index) < rates->nb_streams
+                                        ? rates->streams[packet->stream_index] : stream;
+            const AVRational rate = rated->avg_frame_rate;
             if (duration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
                 duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
             end = std::max(end, av_rescale_q(stamp + duration, stream->time_base, AV_TIME_BASE_Q));
@@ -646,22 +649,49 @@ int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {
     return longest;
 }
 
+int64_t MCDeMuxerBase::IndexedBytes(const AVFormatContext* context, int index) {
+    if (!StatesOwnStreamLengths(context) || index < 0 || unsigned(index) >= context->nb_streams) return -1;
+    if (context->duration == AV_NOPTS_VALUE || context->duration <= 0) return -1;
+    AVStream* stream = context->streams[index];
+    const int count = avformat_index_get_entries_count(stream);
+    const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
+    const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    if (!last || av_rescale_q(last->timestamp, stream->time_base, AV_TIME_BASE_Q) < start + context->duration - AV_TIME_BASE)
+        return -1;
+    int64_t bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += avformat_index_get_entry(stream, i)->size;
+    return bytes;
+}
+
 bool MCDeMuxerBase::CarriesOwnTimes(const AVFormatContext* context) {
     return DemuxedBy(context, kLengthFromZeroFormats) || DemuxedBy(context, kAsfFormats) ||
-           DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats);
+           DemuxedBy(context, kRealMediaFormats) || DemuxedBy(context, kFlvFormats) || StatesOwnStreamLengths(context);
 }
 
-int64_t MCDeMuxerBase::TailEnd(AVFormatContext* format) {
+int64_t MCDeMuxerBase::TailEnd(AVFormatContext* format, const AVFormatContext* rates) {
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
-    if (size > kTailBytes && av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) < 0) return INT64_MIN;
-    return LastPacketEnd(format);
+    if (size <= kTailBytes) return LastPacketEnd(format, rates);
+    // Matroska's demuxer finds its next cluster after a byte seek. The others start reading
+    // where they sought by time: their last key frame, by their own index or search, so that
+    // reading starts on one of their packets (ASF and FLV read garbage from any other byte).
+    if (StatesLengthFromZero(format)) {
+        if (av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) < 0) return INT64_MIN;
+        return LastPacketEnd(format, rates);
+    }
+    // FLV makes its streams as their first packets come.
+    AVPacket* first = format->nb_streams == 0 ? av_packet_alloc() : nullptr;
+    if (first && av_read_frame(format, first) >= 0) av_packet_unref(first);
+    av_packet_free(&first);
+    const int stream = av_find_default_stream_index(format);
+    if (stream < 0 || av_seek_frame(format, stream, kLatestTime, AVSEEK_FLAG_BACKWARD) < 0) return INT64_MIN;
+    return LastPacketEnd(format, rates);
 }
 
-int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
+int64_t MCDeMuxerBase::HeldTailEnd(const AVFormatContext* opened) {
     AVFormatContext* tail = AllocContext();
     if (!tail) return INT64_MIN;
-    if (OpenHeld(&tail, m_heldUrl, format, nullptr) < 0) return INT64_MIN;  // freed by the failed open
-    const int64_t end = TailEnd(tail);
+    if (OpenHeld(&tail, m_heldUrl, opened->iformat, nullptr) < 0) return INT64_MIN;  // freed by the failed open
+    const int64_t end = TailEnd(tail, opened);
     avformat_close_input(&tail);
     return end;
 }
@@ -669,28 +699,30 @@ int64_t MCDeMuxerBase::HeldTailEnd(const AVInputFormat* format) {
 // A header's length and the data's disagree (an AVI stating a year, or one second, for 10 s of
 // pictures; a Matroska, ASF or RealMedia file stating 1 ms; an FLV's metadata stating 87,500 h): the data's is the source's length
 // when the header states less than the data holds, and when the file is whole (a copy cut short
-// keeps the length it was cut from, and fails as damaged). The data's length comes from the
-// packets at the end of the file where they carry their own times, from an AVI's index, and from
-// an MP4's sample tables.
+// keeps the length it was cut from, and fails as damaged). The data's length is where its last
+// packets end, as the demuxer reads them, where they carry their own times (an MP4's sample
+// tables and fragments included), and an AVI's index.
 void MCDeMuxerBase::TakeDataLength(AVFormatContext* context) {
     const int64_t stated = context->duration;
     // Only an AVI's index takes the place of a length stated as none; the others' data is read
     // for it later, by whoever needs it (MediaProbe::LengthFromData).
     const bool statesNone = stated == AV_NOPTS_VALUE || stated <= 0;
+    // FFmpeg holds no FLV length past its range (the field's maximum reads as none): an FLV whose
+    // last tag is cut off and that states no length it could hold is held to nothing else.
+    if (statesNone && DemuxedBy(context, kFlvFormats)) cutShort = !FlvEndsOnAWholeTag(m_heldSource);
     if (statesNone && !DemuxedBy(context, kAviFormats)) return;
     const int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
     int64_t end = INT64_MIN;
     bool whole = false;
     if (CarriesOwnTimes(context)) {
-        end = HeldTailEnd(context->iformat);
-        whole = DemuxedBy(context, kFlvFormats) ? FlvEndsOnAWholeTag(m_heldSource) : IsWhole(context, m_heldSource);
+        end = HeldTailEnd(context);
+        if (DemuxedBy(context, kFlvFormats)) whole = FlvEndsOnAWholeTag(m_heldSource);
+        else if (StatesOwnStreamLengths(context)) whole = HoldsItsSamples(context, m_heldSource);
+        else whole = IsWhole(context, m_heldSource);
     } else if (DemuxedBy(context, kAviFormats)) {
         // Without its index (a copy cut short) the pictures read so far are what it surely holds.
         whole = IsWhole(context, m_heldSource);
         end = AviIndexEnd(context);
-    } else if (StatesOwnStreamLengths(context)) {
-        end = SampleTableEnd(context);
-        whole = true;
     }
     if (end == INT64_MIN || end <= start) return;
     const int64_t held = end - start;

@@ -43,18 +43,26 @@ public:
     // FFmpeg's interrupt callback; `opaque` is the demuxer. 1 stops the blocking call.
     static int InterruptCallback(void* opaque);
     // The end (µs) of the latest packet read from where `format` stands to the end of its data;
-    // INT64_MIN when no packet has a time.
-    static int64_t LastPacketEnd(AVFormatContext* format);
-    // How much of a source's end is read for its last stamp where its packets carry their own
-    // times; others count theirs from where reading began.
+    // INT64_MIN when no packet has a time. A picture without a duration lasts a frame at its
+    // stream's rate, taken from the same stream of `rates` when given (an input whose stream
+    // facts were found; may be null).
+    static int64_t LastPacketEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // How much of a Matroska source's end is read for its last stamp, and the size up to which
+    // any source whose packets carry their own times is read whole for it.
     static constexpr int64_t kTailBytes = 4 << 20;
     // Containers whose packets carry their own times (a Matroska cluster its time, an ASF or
-    // RealMedia packet its send time, an FLV tag its stamp): their data's end is in their last
-    // kTailBytes.
+    // RealMedia packet its send time, an FLV tag its stamp, an MP4 sample its time in its sample
+    // table or fragment): their data's end is in their last packets.
     static bool CarriesOwnTimes(const AVFormatContext* context);
-    // LastPacketEnd from kTailBytes before the end of `format`'s data, or from where it stands
-    // when it holds less; INT64_MIN when that seek fails.
-    static int64_t TailEnd(AVFormatContext* format);
+    // LastPacketEnd from near the end of `format`'s data: from kTailBytes before it in Matroska
+    // (its demuxer finds its next cluster), from the last key frame FFmpeg's seek by time finds
+    // elsewhere, or from where it stands when it holds no more than kTailBytes; INT64_MIN when
+    // that seek fails.
+    static int64_t TailEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // The bytes of all the stream's samples as its container's index lists them (an MP4's or
+    // MOV's sample tables), where that index reaches within a second of the source's end; -1
+    // elsewhere (other indexes list key frames, fragments not yet read list nothing).
+    static int64_t IndexedBytes(const AVFormatContext* context, int stream);
     // The time between two pictures (µs) of the video stream that shows them least often; 0
     // without a picture rate.
     static int64_t LongestFrameUs(const AVFormatContext* context);
@@ -80,6 +88,9 @@ public:
     // from the header's length (MediaInfo, a stream's rate FFmpeg spread over it) are not the
     // data's.
     bool lengthFromData = false;
+    // The data stops short of what its own structure promises (an FLV's last tag cut off) where
+    // no stated length holds the source to its end: it is damaged, however much of it reads.
+    bool cutShort = false;
     // Per stream: the length the container states for that stream's own data (µs), from the
     // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those
     // from the source's length).
@@ -96,8 +107,8 @@ private:
                               AVDictionary** options);
     // The container FFmpeg's probe sees in the held source; null when none.
     const AVInputFormat* ProbeHeldSource(const std::string& url);
-    // TailEnd of the held source, read through a second input of the same format.
-    int64_t HeldTailEnd(const AVInputFormat* format);
+    // TailEnd of the held source, read through a second input of `opened`'s format.
+    int64_t HeldTailEnd(const AVFormatContext* opened);
     // The source's length becomes its data's where the two disagree (TakeDataLength).
     void TakeDataLength(AVFormatContext* context);
     // avformat_open_input over the held source.

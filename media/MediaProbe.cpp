@@ -153,20 +153,32 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
             break;
         }
     }
+    // Where the index lists every sample, a stream's rate is its bytes over the data's length:
+    // one FFmpeg spread over a track length the data contradicts is not.
+    const auto indexedKbps = [&](int index) {
+        const int64_t bytes = MCDeMuxerBase::IndexedBytes(format, index);
+        return bytes > 0 && info->duration > 0 ? double(bytes) * 8 / info->duration / 1000 : 0.0;
+    };
+    if (const double kbps = indexedKbps(info->firstVideo.streamIndex); kbps >= 1) info->firstVideo.bitRate = int64_t(kbps);
+    if (const double kbps = indexedKbps(info->firstAudio.streamIndex); kbps > 0) info->firstAudio.bitRate = kbps;
     const int64_t containerBitRate = format->bit_rate;
     // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
     const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp && !m_demuxer->lengthFromData;
+    // No stream holds more than the file's bytes: a rate stated above them over the file's length
+    // (statistics tags a rewrite left stale, an FLV's metadata) is one the data contradicts.
+    const double mostKbps = info->duration > 0 && info->fileSize > 0 ? double(info->fileSize) * 8 / info->duration / 1000 : 0;
+    const auto held = [mostKbps](double kbps) { return kbps > 0 && (mostKbps <= 0 || kbps <= mostKbps); };
     AudioStreamInfo& audio = info->firstAudio;
     if (audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate) {
         const double asked = askMediaInfo ? QueryMediaInfoAudioBitRate(m_path) : 0;
-        if (asked > 0) audio.bitRate = asked;
+        if (held(asked)) audio.bitRate = asked;
         // Spread over a length the data contradicted, a rate above the whole file's is none.
-        else if (audio.bitRate < 0 || m_demuxer->lengthFromData) audio.bitRate = 0;
+        else if (audio.bitRate < 0 || m_demuxer->lengthFromData || !held(audio.bitRate)) audio.bitRate = 0;
     }
     VideoStreamInfo& video = info->firstVideo;
     if (video.bitRate < 1 || video.bitRate * 1000 > containerBitRate) {
         video.bitRate = askMediaInfo ? QueryMediaInfoVideoBitRate(m_path) : 0;
-        if (video.bitRate < 1) video.bitRate = containerBitRate / 1000;
+        if (!held(double(video.bitRate))) video.bitRate = containerBitRate / 1000;
     }
     // MediaInfo reads a broadcast's header length as if it held.
     if (info->duration <= 0 && !m_demuxer->headerLengthUntrusted) {

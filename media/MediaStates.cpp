@@ -452,7 +452,7 @@ int StateFlush::StateHandle(MediaStateMachine* m) {
     }
     const int slot = m->slotIndex;
     if (slot == -1) {
-        if (EndedWellBeforeItsLength(m) || LostTooMuchToDamage(m)) {
+        if (m->demuxer->cutShort || EndedWellBeforeItsLength(m) || LostTooMuchToDamage(m)) {
             // A damaged source never reads as converted, however much of it could be.
             SetEngineError(m->error, AVERROR_INVALIDDATA, "StateFlush::StateHandle");
             m_next = kStateError;

@@ -207,28 +207,35 @@ TEST_F(MediaProbeTest, ClipsWhoseTimesStartLateKeepTheirOwnLengthAndRates) {
 }
 
 // A recording that states no length (Matroska or WebM written live, as to a pipe: no duration,
-// no cues; an AVI written as to a pipe) gets one from its data, from its first stamp to its last,
-// also when only its end is read (a Matroska source of more than a few MiB), when its times start
-// late, and when an AVI's times count from where reading began (it is read whole).
+// no cues; an AVI written as to a pipe; an FLV without its length) gets one from its data, from its first stamp to its last,
+// also when only its end is read (a Matroska or FLV source of more than a few MiB), when its
+// times start late, and when an AVI's times count from where reading began (it is read whole).
 TEST_F(MediaProbeLengthTest, LengthFromDataRunsFromTheFirstStampToTheLastOfARecordingWithoutOne) {
     const struct {
         const char* name;
         double seconds;
         std::vector<std::string> extra;
+        int width = 160;
+        int height = 120;
     } kCases[] = {
         {"live.mkv", 3, {"-c:v", "libx264", "-live", "1"}},
         {"live.webm", 3, {"-live", "1"}},
         {"late-live.mkv", 3, {"-c:v", "libx264", "-live", "1", "-output_ts_offset", "10"}},
         {"large-live.mkv", 8, {"-c:v", "rawvideo", "-live", "1"}},  // about 6 MiB
         {"large-piped.avi", 8, {"-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-seekable", "0"}},
+        // About 5 MB: its end is found by FFmpeg's own seek, never read from a raw byte.
+        {"large-unstated.flv", 20,
+         {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k", "-bufsize", "1000k", "-flvflags",
+          "no_duration_filesize"},
+         640, 480},
     };
     MediaProbe probe;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ClipSpec spec;
         spec.seconds = c.seconds;
-        spec.width = 160;
-        spec.height = 120;
+        spec.width = c.width;
+        spec.height = c.height;
         spec.extraArgs = c.extra;
         const auto file = Clip(c.name, spec);
         const auto info = probe.Open(file.string().c_str());

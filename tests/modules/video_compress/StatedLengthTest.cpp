@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "CPInfoItem.h"
+#include "CVVideoCompressMission.h"
+#include "CVVideoOutParam.h"
 #include "MediaConverter.h"
 #include "SDlgVideoCompressSetting.h"
+#include "Utf.h"
 #include "VideoTestSupport.h"
 
 namespace {
@@ -243,8 +248,9 @@ TEST_P(StatedLengthTest, TheDataDecidesWhereTheHeaderContradictsIt) {
     const double half = kSeconds / 2 - 1;
     if (loaded == 0 && container != Container::kAvi && Seconds(stated) >= 0 && Seconds(stated) < half)
         EXPECT_GT(item.duration, half);
-    // Cut short, a file stating the length it was cut from fails as damaged.
-    if (statesItsLength) EXPECT_NE(converted, 0);
+    // Cut short, a file stating the length it was cut from, or more, fails as damaged.
+    const bool statesMore = stated == Stated::kYear || stated == Stated::kMaximum;
+    if (statesItsLength || statesMore) EXPECT_NE(converted, 0);
     else if (converted == 0) EXPECT_LE(media_fixtures::ProbeDuration(out), kSeconds);
 }
 
@@ -305,5 +311,171 @@ TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
         ASSERT_EQ(converter.Run(source.string(), out.string(), EngineOptions{}), 0);
         // The output's last picture lasts as its own rate says: within a frame of the source.
         EXPECT_NEAR(media_fixtures::ProbeDuration(out), length, std::max(0.5, 1 / std::stod(c.rate)));
+    }
+}
+
+namespace {
+
+class DataLengthTest : public ::testing::Test {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+// ffmpeg's input arguments for `seconds` of testsrc2 pictures (`size` at `fps`), with a tone
+// unless `silent`.
+std::vector<std::string> Sources(const std::string& size, int fps, double seconds, bool silent = false) {
+    const std::string length = std::to_string(seconds);
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     "testsrc2=size=" + size + ":rate=" + std::to_string(fps) + ":duration=" + length};
+    if (!silent) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=duration=" + length});
+    return args;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// Files of ordinary size (read from near their end only) and the MP4 shapes people record are
+// listed within about a frame of ffprobe's length, whatever their header states, and a mission at the
+// page's rate converts them to it: a 3 Mbit/s source at 1500 kbit/s is no byte copy.
+TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirDatasLength) {
+    const std::vector<std::string> x264 = {"-c:v", "libx264", "-c:a", "aac"};
+    // A key frame, and so a fragment, each second.
+    const std::vector<std::string> fragments = {"-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx"};
+    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k",
+                                          "-bufsize", "1000k", "-c:a", "wmav2"};
+    const std::vector<std::string> flv = {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k",
+                                          "-bufsize", "1000k", "-c:a", "libmp3lame", "-ar", "44100"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // ffmpeg's, before the output
+        Container container;
+        double stated;  // restated length; negative: as written
+        double frame;
+        const char* trimmedFrom = nullptr;  // a stream copy of this case's file, from 2.3 s for 5 s
+    } kCases[] = {
+        {"ordinary-stating-1s.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 1, 0.04},
+        {"ordinary-stating-0.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 0, 0.04},
+        {"ordinary-stating-a-year.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 365.0 * 86400, 0.04},
+        {"ordinary-stating-1s.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 1, 0.04},
+        {"ordinary-stating-a-year.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 365.0 * 86400, 0.04},
+        {"fragments-video.mp4", Joined(Joined(Sources("320x240", 25, 10, true), {"-c:v", "libx264"}), fragments),
+         Container::kMp4, -1, 0.04},
+        {"fragments.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), fragments), Container::kMp4, -1, 0.04},
+        {"dash.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), {"-g", "25", "-movflags", "dash"}), Container::kMp4, -1, 0.04},
+        // 100 pictures, then one every 2 s: the last lasts its own 40 ms, not the gap before it.
+        {"thinning.mp4",
+         Joined(Sources("320x240", 25, 10, true), {"-vf", "select='lt(n\\,100)+not(mod(n\\,50))'", "-fps_mode", "vfr", "-c:v", "libx264"}),
+         Container::kMp4, -1, 0.04},
+        {"b-frames.mp4", Joined(Sources("320x240", 30, 10, true), {"-c:v", "libx264"}), Container::kMp4, -1, 1.0 / 30},
+        {"trimmed.mp4", {}, Container::kMp4, -1, 1.0 / 30, "b-frames.mp4"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path made = m_dir.path() / (std::string("made-") + c.name);
+        if (c.trimmedFrom)
+            ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", (m_dir.path() / (std::string("made-") + c.trimmedFrom)).string(),
+                                                   "-t", "5", "-c", "copy", made.string()}));
+        else ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
+        const double length = media_fixtures::ProbeDuration(made);
+        std::string bytes = testing_support::TempDir::ReadFile(made);
+        if (c.stated >= 0) ASSERT_TRUE(Restate(c.container, bytes, c.stated));
+        const fs::path source = m_dir.path() / c.name;
+        std::ofstream(source, std::ios::binary) << bytes;
+
+        auto row = std::make_shared<CPInfoItem>(Wide(source));
+        // Each case is told apart: one that fails leaves the others to run.
+        if (row->LoadMediaInfo() != 0) {
+            ADD_FAILURE() << "not listed";
+            continue;
+        }
+        // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
+        EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
+        row->targetVideoBitRate = 1500 * 1000;
+        const fs::path out = m_dir.path() / (std::string("out-") + c.name);
+        fs::create_directories(out);
+        CVVideoOutParam settings;
+        settings.outputType = 1;
+        settings.outdir = Wide(out) + L"/";
+        settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+        CVVideoCompressMission mission(row, settings);
+        if (mission.Run() != 0) {
+            ADD_FAILURE() << "not converted";
+            continue;
+        }
+        const fs::path output = win32::PathToNative(row->outputPath);
+        EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
+        if (bytes.size() > (4u << 20)) EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
+    }
+}
+
+// A stated video rate the data contradicts (more than all the file's bytes over its length:
+// statistics tags a rewrite left stale, an FLV's metadata; an MP4 track's bytes over a track
+// length its data contradicts) decides neither the estimate nor the page's target: the estimate
+// stays near the same clip's without the statement, and a mission at the page's rate gives a
+// converted output, not a byte copy of the source.
+TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTarget) {
+    const fs::path mkv = m_dir.path() / "clean.mkv";
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Sources("320x240", 25, 10), {"-c:v", "libx264", "-c:a", "aac", mkv.string()})));
+    std::string writer;
+    ASSERT_TRUE(media_fixtures::RunFfprobe({"-show_entries", "format_tags=encoder", "-of", "default=nw=1:nk=1", mkv.string()}, writer));
+    while (!writer.empty() && writer.back() == '\n') writer.pop_back();
+    const fs::path staleMkv = m_dir.path() / "stale.mkv";
+    // As the writer's own statistics, so that readers take them.
+    ASSERT_TRUE(media_fixtures::RunFfmpeg({"-i", mkv.string(), "-c", "copy", "-metadata:s:v", "BPS=99999999999",
+                                           "-metadata:s:v", "NUMBER_OF_BYTES=99999999999", "-metadata:s:v", "NUMBER_OF_FRAMES=250",
+                                           "-metadata:s:v", "_STATISTICS_TAGS=BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES",
+                                           "-metadata:s:v", "_STATISTICS_WRITING_APP=" + writer, staleMkv.string()}));
+    const fs::path flv = m_dir.path() / "clean.flv";
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(
+        Joined(Sources("320x240", 25, 10), {"-c:v", "flv1", "-c:a", "libmp3lame", "-ar", "44100", flv.string()})));
+    const std::string staleFlvBytes = media_fixtures::Restated(testing_support::TempDir::ReadFile(flv), "videodatarate", 14,
+                                                               media_fixtures::BigEndianDouble(1e9));
+    ASSERT_FALSE(staleFlvBytes.empty());
+    const fs::path staleFlv = m_dir.path() / "stale.flv";
+    std::ofstream(staleFlv, std::ios::binary) << staleFlvBytes;
+
+    // Its tracks' lengths stating 1 s: FFmpeg spreads each track's bytes over it.
+    const fs::path mp4 = m_dir.path() / "clean.mp4";
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Sources("320x240", 25, 10), {"-c:v", "libx264", "-c:a", "aac", mp4.string()})));
+    std::string restated = testing_support::TempDir::ReadFile(mp4);
+    ASSERT_TRUE(Restate(Container::kMp4, restated, 1));
+    const fs::path staleMp4 = m_dir.path() / "stale.mp4";
+    std::ofstream(staleMp4, std::ios::binary) << restated;
+
+    const struct {
+        fs::path clean;
+        fs::path stale;
+        double within;  // the stale clip's estimate against the clean one's
+    } kCases[] = {
+        {mkv, staleMkv, 0.2},
+        {mp4, staleMp4, 0.05},
+        {flv, staleFlv, 1.0},  // the clean FLV's own metadata states its video rate
+    };
+    const auto estimate = [](const CPInfoItem& row) {
+        return double(SDlgVideoCompressSetting::EstimatedBytes(row.videoKbps * 1000, int32_t(row.audioKbps * 1000), row.duration));
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stale.filename().string());
+        auto clean = std::make_shared<CPInfoItem>(Wide(c.clean));
+        ASSERT_EQ(clean->LoadMediaInfo(), 0);
+        auto stale = std::make_shared<CPInfoItem>(Wide(c.stale));
+        ASSERT_EQ(stale->LoadMediaInfo(), 0);
+        EXPECT_NEAR(estimate(*stale), estimate(*clean), c.within * estimate(*clean));
+        // The page's target at its default share of the source's rate.
+        stale->targetVideoBitRate = int64_t(stale->percent) * stale->videoKbps / 100 * 1000;
+        const fs::path out = m_dir.path() / ("out-" + c.stale.filename().string());
+        fs::create_directories(out);
+        CVVideoOutParam settings;
+        settings.outputType = 1;
+        settings.outdir = Wide(out) + L"/";
+        CVVideoCompressMission mission(stale, settings);
+        ASSERT_EQ(mission.Run(), 0);
+        const fs::path output = win32::PathToNative(stale->outputPath);
+        EXPECT_LT(fs::file_size(output), fs::file_size(c.stale)) << "a byte copy";
     }
 }
