@@ -44,34 +44,6 @@ uint64_t HalfTheMemory() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2;
 }
 
-// The pages a run of `request` draws, ascending and once each, when its page count is known:
-// the selection read against that count, all pages when it names none (as the renderer does).
-std::vector<int> SelectedPages(const PdfRenderRequest& request) {
-    if (request.pageCount <= 0) return {};
-    std::vector<int> pages = ParsePageRange(request.pageCount, request.rangeText);
-    if (pages.empty()) {
-        pages.resize(static_cast<size_t>(request.pageCount));
-        for (size_t i = 0; i < pages.size(); ++i) pages[i] = static_cast<int>(i + 1);
-    }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    return pages;
-}
-
-// Ascending pages as a range text: runs as "A-B", single pages as "A".
-std::wstring RangeTextOf(const std::vector<int>& pages) {
-    std::wstring text;
-    for (size_t i = 0; i < pages.size();) {
-        size_t last = i;
-        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1) ++last;
-        if (!text.empty()) text += L',';
-        text += std::to_wstring(pages[i]);
-        if (last > i) text += L'-' + std::to_wstring(pages[last]);
-        i = last + 1;
-    }
-    return text;
-}
-
 // A page number as the renderer writes it: decimal, no sign, no leading zero, 1..INT_MAX; 0
 // for anything else.
 int PageNumberOf(std::wstring_view digits) {
@@ -118,14 +90,15 @@ struct CPdfPageWorker::Worker {
           longPicture(request.longPicture),
           longPictureName(request.longPicture ? request.longPictureName : std::wstring()),
           countKnown(request.pageCount > 0),
-          pages(SelectedPages(request)) {
+          pages(SelectPageSpans(request.pageCount, request.rangeText)) {
+        const auto selected = static_cast<uint64_t>(pages.Count());
         // Long pictures: one, or one per group of pages when the groups are known.
         if (longPicture) {
-            const size_t group = static_cast<size_t>(std::max(request.pagesPerLongPicture, 0));
+            const auto group = static_cast<uint64_t>(std::max(request.pagesPerLongPicture, 0));
             if (group == 0) pictures = 1;
-            else if (countKnown) pictures = (pages.size() + group - 1) / group;
+            else if (countKnown) pictures = (selected + group - 1) / group;
         } else if (countKnown) {
-            pictures = pages.size();
+            pictures = selected;
         }
     }
     ~Worker() {
@@ -136,8 +109,8 @@ struct CPdfPageWorker::Worker {
     const bool longPicture;
     const std::wstring longPictureName;
     const bool countKnown;
-    const std::vector<int> pages;  // the pages selected, ascending; empty when the count is not known
-    size_t pictures = SIZE_MAX;    // the pictures the run makes at most; SIZE_MAX: not known
+    const SelectedPageSpans pages;  // the pages selected; none when the count is not known
+    uint64_t pictures = UINT64_MAX; // the pictures the run makes at most; UINT64_MAX: not known
     std::set<std::wstring> names;  // asked for so far
     bool open = false;             // the picture asked for last is made and not sealed yet
     bool finished = false;         // the result record came: nothing may follow it
@@ -187,7 +160,7 @@ std::vector<std::wstring> CPdfPageWorker::Render(const PdfRenderRequest& request
     // With the count known, the worker is asked for the selected pages by number: it draws none
     // that this process would not take.
     PdfRenderRequest job = request;
-    if (worker.countKnown) job.rangeText = RangeTextOf(worker.pages);
+    if (worker.countKnown) job.rangeText = worker.pages.Text();
     std::string record;
     workerio::AppendRecord(record, pdfworker::kJobRecord, JobPayload(job, win32::DescriptorPath(source.get())));
     // A worker that stopped reading before its job still says how it ended (its loader may have
@@ -309,11 +282,12 @@ bool CPdfPageWorker::Expected(Worker& worker, const std::wstring& name) {
         if (!joined.empty() && std::wstring_view(name).substr(0, joined.size()) == joined) {
             const std::wstring_view suffix = std::wstring_view(name).substr(joined.size());
             const int number = PageNumberOf(suffix);
-            named = suffix.empty() || (worker.pictures > 1 && number > 0 && static_cast<size_t>(number) <= worker.pictures);
+            named = suffix.empty() ||
+                    (worker.pictures > 1 && number > 0 && static_cast<uint64_t>(number) <= worker.pictures);
         }
     } else {
         const int page = PageNumberOf(name);
-        named = page > 0 && (!worker.countKnown || std::binary_search(worker.pages.begin(), worker.pages.end(), page));
+        named = page > 0 && (!worker.countKnown || worker.pages.Contains(page));
     }
     return named && worker.names.insert(name).second;
 }

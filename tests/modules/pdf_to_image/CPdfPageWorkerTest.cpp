@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -480,6 +481,17 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
         EXPECT_EQ(worker.Render(request).size(), 2u);
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1.png", "3.png"}));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // A row may state any count: what the window holds for it goes by the pictures made.
+        std::ofstream(records, std::ios::binary) << name("2147483647") + seal + done;
+        request.pageCount = INT_MAX;
+        request.rangeText = L"1-";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(worker.Render(request).size(), 1u);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"2147483647.png"}));
         fs::remove_all(out);
         fs::create_directories(out);
     }
