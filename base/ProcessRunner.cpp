@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "FdObject.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kMaxCommandLine = 32767;
 
 constexpr DWORD kPipeReadSize = 64 * 1024;
+constexpr size_t kPipeWriteSize = 64 * 1024;
 
 bool IsHeld(HANDLE handle) { return handle && handle != INVALID_HANDLE_VALUE; }
 
@@ -43,6 +45,23 @@ PipeRead ReadPipeWaiting(HANDLE readEnd, int waitMs, std::string& out) {
     out.resize(before + (read ? got : 0));
     if (read) return got > 0 ? PipeRead::kData : PipeRead::kNothing;
     return GetLastError() == ERROR_BROKEN_PIPE ? PipeRead::kEnd : PipeRead::kFailed;
+}
+
+PipeWrite WritePipeWaiting(HANDLE writeEnd, int waitMs, std::string_view& bytes) {
+    const auto pipe = win32::HandleTable::Instance().Get<win32::FdObject>(writeEnd);
+    if (!pipe) return PipeWrite::kFailed;
+    if (bytes.empty()) return PipeWrite::kData;
+    pollfd ready{pipe->fd(), POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, waitMs);
+    if (polled < 0) return errno == EINTR ? PipeWrite::kNothing : PipeWrite::kFailed;
+    if (polled == 0) return PipeWrite::kNothing;
+    DWORD written = 0;
+    if (!win32::WritePipeNow(writeEnd, bytes.data(), static_cast<DWORD>(std::min<size_t>(bytes.size(), kPipeWriteSize)),
+                             &written)) {
+        return PipeWrite::kFailed;
+    }
+    bytes.remove_prefix(written);
+    return written > 0 ? PipeWrite::kData : PipeWrite::kNothing;
 }
 
 ProcessRunner::~ProcessRunner() {
@@ -70,7 +89,7 @@ int ProcessRunner::Start(const std::wstring& program, const std::vector<std::wst
     startup.wShowWindow = static_cast<WORD>(hide ? SW_HIDE : SW_SHOWNORMAL);
     startup.hStdInput = m_stdInput;
     startup.hStdOutput = m_stdOutput;
-    startup.hStdError = m_stdOutput;
+    startup.hStdError = m_stdError.value_or(m_stdOutput);
     PROCESS_INFORMATION info{};
     if (!CreateProcessArgvW(program.c_str(), arguments, &startup, &info)) {
         return GetLastError() == ERROR_FILE_NOT_FOUND ? -23 : -22;
@@ -91,6 +110,7 @@ int StartPiped(ProcessRunner& runner, const std::wstring& program, const std::ve
     if (!CreatePipe(&output.readEnd, &output.writeEnd, nullptr, 0)) return -22;
     if (input && !CreatePipe(&input->readEnd, &input->writeEnd, nullptr, 0)) return -22;
     runner.SetStdOutput(output.writeEnd);
+    runner.SetStdError(INVALID_HANDLE_VALUE);
     if (input) runner.SetStdInput(input->readEnd);
     const int started = runner.Start(program, arguments, true);
     if (started != 0) return started;

@@ -3,7 +3,9 @@
 // kills it. Owned by one caller on one thread; the destructor waits for a running child, so a
 // caller that must not block calls Terminate first.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "WinTypes.h"
@@ -33,6 +35,18 @@ enum class PipeRead {
 // its cancel flag between calls.
 PipeRead ReadPipeWaiting(HANDLE readEnd, int waitMs, std::string& out);
 
+// What one wait for room in a pipe's write end did.
+enum class PipeWrite {
+    kData,     // bytes were written
+    kNothing,  // the pipe stayed full through the wait
+    kFailed,   // the write failed: nobody reads any more, or another error
+};
+
+// Waits up to `waitMs` (0: does not wait) for room in the write end of an anonymous pipe and
+// writes what fits of `bytes`, taking what was written off its front. Never blocks longer (the
+// end is made non-blocking for good), so a caller can look at its cancel flag between calls.
+PipeWrite WritePipeWaiting(HANDLE writeEnd, int waitMs, std::string_view& bytes);
+
 class ProcessRunner {
 public:
     ProcessRunner() = default;
@@ -41,9 +55,11 @@ public:
     ProcessRunner& operator=(const ProcessRunner&) = delete;
 
     // The child's standard input, and its standard output and error; INVALID_HANDLE_VALUE (the
-    // start value) gives it /dev/null.
+    // start value) gives it /dev/null. Its standard error is its standard output unless set
+    // apart.
     void SetStdInput(HANDLE handle) { m_stdInput = handle; }
     void SetStdOutput(HANDLE handle) { m_stdOutput = handle; }
+    void SetStdError(HANDLE handle) { m_stdError = handle; }
 
     // 0 started; -23 the program does not exist; -22 the command line (program and arguments
     // joined by single spaces) reaches 32767 UTF-16 units, or any other failure. Arguments
@@ -64,14 +80,17 @@ private:
     std::wstring m_commandLine;
     HANDLE m_stdInput = INVALID_HANDLE_VALUE;
     HANDLE m_stdOutput = INVALID_HANDLE_VALUE;
+    std::optional<HANDLE> m_stdError;  // none: the standard output's
     HANDLE m_process = nullptr;
     HANDLE m_thread = nullptr;
     DWORD m_processId = 0;
 };
 
-// Starts `program` on `runner` with a pipe from its standard output (and error) to `output`'s read
-// end and, when `input` is given, one from `input`'s write end to its standard input. The child's
-// ends are closed here once it holds them: only the child may hold them, or its end would never
-// show. ProcessRunner::Start's code, or -22 when a pipe could not be made.
+// Starts `program` on `runner` with a pipe from its standard output to `output`'s read end and,
+// when `input` is given, one from `input`'s write end to its standard input. Its standard error
+// is /dev/null: what the loader or a library prints before the child has set its records apart
+// (a stale LD_PRELOAD makes ld.so print a line first) never mixes into them. The child's ends are
+// closed here once it holds them: only the child may hold them, or its end would never show.
+// ProcessRunner::Start's code, or -22 when a pipe could not be made.
 int StartPiped(ProcessRunner& runner, const std::wstring& program, const std::vector<std::wstring>& arguments,
                PipeHandles& output, PipeHandles* input = nullptr);

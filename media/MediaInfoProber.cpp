@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <new>
-
+#include <string_view>
 #include <thread>
 
 #include "MediaProberProtocol.h"
@@ -32,8 +32,13 @@ struct MediaInfoProber::Prober {
     PipeHandles answers;
     ProcessRunner runner;
     std::string buffer;  // answer bytes read but not taken yet
+    int asked = 0;       // the number of the last question
 
     bool Ended() const { return WaitForSingleObject(runner.GetProcess(), 0) != WAIT_TIMEOUT; }
+    // Bytes came while no question was open: an answer nobody asked for.
+    bool SpokeUnasked() {
+        return !buffer.empty() || ReadPipeWaiting(answers.readEnd, 0, buffer) != PipeRead::kNothing;
+    }
 };
 
 MediaInfoProber& MediaInfoProber::Shared() {
@@ -140,24 +145,36 @@ void MediaInfoProber::Answer(Request& request) {
     }
     const std::wstring program = m_program.Get();
     const auto end = std::chrono::steady_clock::now() + deadline;
-    // A prober that has ended since its last answer (a signal from outside), or that was started
-    // under other settings, is replaced before it is asked.
-    if (m_prober && (m_prober->Ended() || m_prober->program != program || m_prober->memory != memory ||
-                     m_prober->library != SystemLibrarySoname(L"MediaInfo.dll"))) {
+    // A prober that has ended since its last answer (a signal from outside), that spoke while no
+    // question was open, or that was started under other settings, is replaced before it is asked.
+    if (m_prober && (m_prober->Ended() || m_prober->SpokeUnasked() || m_prober->program != program ||
+                     m_prober->memory != memory || m_prober->library != SystemLibrarySoname(L"MediaInfo.dll"))) {
         EndProber();
     }
     if (!m_prober && !StartProber(program, memory)) {
         m_lastOutcome = Outcome::kNotStarted;
         return;
     }
+    const auto left = [&end] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    };
+    mediaprober::Question question = request.question;
+    question.number = ++m_prober->asked;
     std::string record;
-    mediaprober::AppendRecord(record, mediaprober::kQuestionRecord, mediaprober::QuestionPayload(request.question));
-    DWORD written = 0;
-    if (!WriteFile(m_prober->questions.writeEnd, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) ||
-        written != record.size()) {
-        EndProber();
-        m_lastOutcome = Outcome::kLost;
-        return;
+    mediaprober::AppendRecord(record, mediaprober::kQuestionRecord, mediaprober::QuestionPayload(question));
+    // A prober that does not read its questions holds the write no longer than the deadline.
+    for (std::string_view rest(record); !rest.empty();) {
+        const long long wait = left();
+        if (wait <= 0) {
+            EndProber();
+            m_lastOutcome = Outcome::kDeadline;
+            return;
+        }
+        if (WritePipeWaiting(m_prober->questions.writeEnd, static_cast<int>(wait), rest) == PipeWrite::kFailed) {
+            EndProber();
+            m_lastOutcome = Outcome::kLost;
+            return;
+        }
     }
     for (;;) {
         size_t offset = 0;
@@ -166,18 +183,21 @@ void MediaInfoProber::Answer(Request& request) {
             mediaprober::TakeRecord(m_prober->buffer, offset, mediaprober::kAnswerRecord, payload);
         if (take == mediaprober::Take::kRecord) {
             m_prober->buffer.erase(0, offset);
-            if (!mediaprober::ReadWide(payload, request.answer)) break;
+            int number = 0;
+            // Only the answer to this question: a prober that answered an earlier one twice would
+            // otherwise shift every later answer onto the wrong question.
+            if (!mediaprober::ReadAnswer(payload, number, request.answer) || number != question.number) break;
             m_lastOutcome = Outcome::kAnswered;
             return;
         }
         if (take == mediaprober::Take::kMalformed) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        const long long wait = left();
+        if (wait <= 0) {
             EndProber();
             m_lastOutcome = Outcome::kDeadline;
             return;
         }
-        const PipeRead read = ReadPipeWaiting(m_prober->answers.readEnd, static_cast<int>(left.count()), m_prober->buffer);
+        const PipeRead read = ReadPipeWaiting(m_prober->answers.readEnd, static_cast<int>(wait), m_prober->buffer);
         if (read == PipeRead::kEnd || read == PipeRead::kFailed) break;
     }
     request.answer.clear();

@@ -12,10 +12,13 @@
 //   bytes 1..4  payload length, unsigned 32-bit little-endian
 //   bytes 5..   payload
 //
-// A question's payload is the stream kind (one byte: 0 general, 1 video, 2 audio), then the
-// parameter and the path as wide characters of this machine, with one wide NUL between them. An
-// answer's payload is the library's text in the same wide characters: empty when the file could
-// not be read or the library is missing. A prober that cannot answer (it ran out of its memory,
+// A question's payload is its number (signed 32-bit little-endian; the driver counts its
+// questions to one prober from 1), the stream kind (one byte: 0 general, 1 video, 2 audio), then
+// the parameter and the path as wide characters of this machine, with one wide NUL between them.
+// An answer's payload is the number of the question it answers, then the library's text in the
+// same wide characters: empty when the file could not be read or the library is missing. The
+// driver takes only the answer to the question it has open: any other (a second answer to an
+// earlier question) ends that prober. A prober that cannot answer (it ran out of its memory,
 // crashed, or was ended) ends its output without the answer.
 
 #include <cstddef>
@@ -34,6 +37,7 @@ constexpr char kAnswerRecord = 'A';
 constexpr uint32_t kMaxPayload = 1u << 20;
 
 struct Question {
+    int number = 0;
     int streamKind = 0;
     std::wstring parameter;
     std::wstring path;
@@ -56,22 +60,35 @@ inline std::string QuestionPayload(const Question& question) {
     std::wstring texts = question.parameter;
     texts.push_back(L'\0');
     texts += question.path;
-    std::string payload(1, static_cast<char>(question.streamKind));
+    std::string payload = workerio::Int32Payload(question.number);
+    payload.push_back(static_cast<char>(question.streamKind));
     payload.append(WideBytes(texts));
     return payload;
 }
 
-// False unless the payload is a stream kind, a parameter and a path, neither holding a NUL.
+// False unless the payload is a number, a stream kind, a parameter and a path, neither holding a
+// NUL.
 inline bool ReadQuestion(std::string_view payload, Question& question) {
-    if (payload.empty()) return false;
-    question.streamKind = static_cast<unsigned char>(payload[0]);
+    if (!workerio::ReadInt32(payload, question.number) || payload.size() < 5) return false;
+    question.streamKind = static_cast<unsigned char>(payload[4]);
     std::wstring texts;
-    if (!ReadWide(payload.substr(1), texts)) return false;
+    if (!ReadWide(payload.substr(5), texts)) return false;
     const size_t split = texts.find(L'\0');
     if (split == std::wstring::npos || texts.find(L'\0', split + 1) != std::wstring::npos) return false;
     question.parameter = texts.substr(0, split);
     question.path = texts.substr(split + 1);
     return true;
+}
+
+inline std::string AnswerPayload(int number, const std::wstring& text) {
+    std::string payload = workerio::Int32Payload(number);
+    payload.append(WideBytes(text));
+    return payload;
+}
+
+// False unless the payload is a question's number and whole wide characters.
+inline bool ReadAnswer(std::string_view payload, int& number, std::wstring& text) {
+    return workerio::ReadInt32(payload, number) && ReadWide(payload.substr(4), text);
 }
 
 using workerio::Take;

@@ -100,6 +100,7 @@ PdfRenderRequest CPDF2ImageMission::MakeRequest(const std::wstring& folder) cons
     PdfPageSelection selection = EffectivePageSelection(m_item->GetPageSelection());
     FitSelectionToPageCount(selection, m_item->pageCount);
     request.rangeText = selection.rangeText;
+    request.pageCount = m_item->pageCount;
     return request;
 }
 

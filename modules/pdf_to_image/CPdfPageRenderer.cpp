@@ -346,7 +346,7 @@ RenderedPage* RenderPdfPage(poppler::document* document, int index, int dpi) {
 void FreeRenderBuffer(RenderedPage* page) { delete page; }
 
 std::vector<std::wstring> CPdfPageRenderer::Render(const PdfRenderRequest& request) {
-    PendingPageOutputs outputs(request.outputFolder, request.extension);
+    PendingPageOutputs outputs(request.outputFolder, request.extension, request.longPicture);
     if (!Draw(request, outputs)) return {};
     int err = 0;
     std::vector<std::wstring> paths = outputs.CommitAll(err);
@@ -543,6 +543,7 @@ bool CPdfPageRenderer::WriteLongPictures(Run& run) {
         const bool written = request.joinHorizontally ? JoinSideBySide(run, groups[i], plans[i], path, done)
                                                       : StreamDown(run, groups[i], plans[i], path, done);
         if (!written) return false;
+        run.outputs.Seal();
     }
     return !cancel;
 }

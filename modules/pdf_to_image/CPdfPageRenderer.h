@@ -31,6 +31,10 @@ struct PdfRenderRequest {
     bool joinHorizontally = false;  // true: left to right; false: top to bottom
     int pagesPerLongPicture = 0;    // 0 or less: all selected pages in one picture
     std::wstring rangeText;         // page selection in the range grammar
+    // The page count the selection was fitted to (the row's). The page worker's driver then
+    // takes only the pictures of these pages from the worker (CPdfPageWorker); 0: not known
+    // (the renderer itself reads the range against the document's own count either way).
+    int pageCount = 0;
 };
 
 // One rendered page: width x height pixels in `layout` (4 bytes B, G, R, A unless the page was

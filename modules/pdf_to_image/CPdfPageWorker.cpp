@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string_view>
 
 #include "DescriptorPath.h"
 #include "FileApi.h"
+#include "PdfPageSelection.h"
 #include "PdfWorkerProtocol.h"
 #include "PendingPageOutputs.h"
 #include "PipeApi.h"
+#include "ProcessApi.h"
 #include "ProcessRunner.h"
 #include "ScopedFd.h"
 #include "SourceFile.h"
@@ -40,10 +44,16 @@ uint64_t HalfTheMemory() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2;
 }
 
-bool WriteAll(HANDLE pipe, const std::string& bytes) {
-    DWORD written = 0;
-    return WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
+// A page number as the renderer writes it: decimal, no sign, no leading zero, 1..INT_MAX; 0
+// for anything else.
+int PageNumberOf(std::wstring_view digits) {
+    if (digits.empty() || digits.size() > 10 || digits[0] == L'0' ||
+        digits.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+        return 0;
+    }
+    long long value = 0;
+    for (const wchar_t digit : digits) value = value * 10 + (digit - L'0');
+    return value <= INT_MAX ? static_cast<int>(value) : 0;
 }
 
 std::string JobPayload(const PdfRenderRequest& request, const std::string& source) {
@@ -72,19 +82,39 @@ const wchar_t* RendererWords(const std::wstring& said) {
 
 }  // namespace
 
-// One run's worker: its pipes, the process (killed unless it was seen to end, then reaped) and
-// the pictures it asked for.
+// One run's worker: its pipes, the process (killed unless it was seen to end, then reaped), the
+// pictures it may ask for and those it asked for.
 struct CPdfPageWorker::Worker {
     explicit Worker(const PdfRenderRequest& request)
-        : outputs(request.outputFolder, request.extension),
-          longPictureName(request.longPicture ? request.longPictureName : std::wstring()) {}
+        : outputs(request.outputFolder, request.extension, request.longPicture),
+          longPicture(request.longPicture),
+          longPictureName(request.longPicture ? request.longPictureName : std::wstring()),
+          countKnown(request.pageCount > 0),
+          pages(SelectPageSpans(request.pageCount, request.rangeText)) {
+        const auto selected = static_cast<uint64_t>(pages.Count());
+        // Long pictures: one, or one per group of pages when the groups are known.
+        if (longPicture) {
+            const auto group = static_cast<uint64_t>(std::max(request.pagesPerLongPicture, 0));
+            if (group == 0) pictures = 1;
+            else if (countKnown) pictures = (selected + group - 1) / group;
+        } else if (countKnown) {
+            pictures = selected;
+        }
+    }
     ~Worker() {
         if (!ended) runner.Terminate();
     }
 
     PendingPageOutputs outputs;
+    const bool longPicture;
     const std::wstring longPictureName;
+    const bool countKnown;
+    const SelectedPageSpans pages;  // the pages selected; none when the count is not known
+    uint64_t pictures = UINT64_MAX; // the pictures the run makes at most; UINT64_MAX: not known
     std::set<std::wstring> names;  // asked for so far
+    bool open = false;             // the picture asked for last is made and not sealed yet
+    bool finished = false;         // the result record came: nothing may follow it
+    bool heard = false;            // the worker wrote anything at all
     PipeHandles records;
     PipeHandles answers;
     ProcessRunner runner;
@@ -120,25 +150,38 @@ std::vector<std::wstring> CPdfPageWorker::Render(const PdfRenderRequest& request
         return {};
     }
     Worker worker(request);
+    // A program that is missing or cannot be run is a broken install, not a broken PDF.
     if (StartPiped(worker.runner, WorkerPath(), {std::to_wstring(::getpid()), std::to_wstring(MemoryCap())},
                    worker.records, &worker.answers) != 0) {
         worker.ended = true;  // nothing to stop
-        Fail(CPdfPageRenderer::kFailureCode, CPdfPageRenderer::kRenderFailed);
+        Fail(kNotStartedCode, kNotStarted);
         return {};
     }
 
-    std::string job;
-    workerio::AppendRecord(job, pdfworker::kJobRecord, JobPayload(request, win32::DescriptorPath(source.get())));
-    const int result = WriteAll(worker.answers.writeEnd, job) ? Serve(worker) : -1;
+    // With the count known, the worker is asked for the selected pages by number: it draws none
+    // that this process would not take.
+    PdfRenderRequest job = request;
+    if (worker.countKnown) job.rangeText = worker.pages.Text();
+    std::string record;
+    workerio::AppendRecord(record, pdfworker::kJobRecord, JobPayload(job, win32::DescriptorPath(source.get())));
+    // A worker that stopped reading before its job still says how it ended (its loader may have
+    // refused it).
+    const bool sent = Send(worker, record);
+    int result = cancel ? -1 : Serve(worker);
+    if (!sent) result = -1;
     if (cancel) {
         Fail(CPdfPageRenderer::kFailureCode, CPdfPageRenderer::kUserExit);
         return {};
     }
     if (result != 0) {
         if (!worker.reported) {
-            Fail(CPdfPageRenderer::kFailureCode, worker.tooLarge ? CPdfPageRenderer::kPictureTooLarge
-                                                 : worker.ranOut ? CPdfPageRenderer::kOutOfMemory
-                                                                 : CPdfPageRenderer::kRenderFailed);
+            if (!worker.heard && worker.ended && NeverRan(worker)) {
+                Fail(kNotStartedCode, kNotStarted);
+            } else {
+                Fail(CPdfPageRenderer::kFailureCode, worker.tooLarge ? CPdfPageRenderer::kPictureTooLarge
+                                                     : worker.ranOut ? CPdfPageRenderer::kOutOfMemory
+                                                                     : CPdfPageRenderer::kRenderFailed);
+            }
         }
         return {};
     }
@@ -157,12 +200,17 @@ int CPdfPageWorker::Serve(Worker& worker) {
         workerio::Take take;
         while ((take = workerio::TakeRecord(worker.buffer, offset, record, pdfworker::kFromWorker,
                                             pdfworker::kMaxPayload)) == workerio::Take::kRecord) {
+            // The result is the last record: a worker that goes on is not served.
+            if (worker.finished) return -1;
             switch (record.type) {
             case pdfworker::kBeginRecord:
                 if (!Answer(worker, record.payload)) return -1;
                 break;
             case pdfworker::kSealRecord:
+                // Only the picture made last, once.
+                if (!worker.open) return -1;
                 worker.outputs.Seal();
+                worker.open = false;
                 break;
             case pdfworker::kProgressRecord: {
                 // A percent, whatever the text says: rows turn it into whole numbers.
@@ -193,6 +241,7 @@ int CPdfPageWorker::Serve(Worker& worker) {
             }
             default:  // kResultRecord
                 if (!workerio::ReadInt32(record.payload, result)) return -1;
+                worker.finished = true;
                 break;
             }
         }
@@ -203,24 +252,56 @@ int CPdfPageWorker::Serve(Worker& worker) {
         const PipeRead read = ReadPipeWaiting(worker.records.readEnd, kPollStepMs, worker.buffer);
         if (read == PipeRead::kEnd) break;
         if (read == PipeRead::kFailed) return -1;
+        if (read == PipeRead::kData) worker.heard = true;
     }
     // The output has ended; the worker is exiting. A cancel still cuts a slow exit short.
     while (WaitForSingleObject(worker.runner.GetProcess(), kPollStepMs) == WAIT_TIMEOUT) {
         if (cancel) return -1;
     }
     worker.ended = true;
-    return worker.buffer.empty() ? result : -1;
+    // A picture asked for and never sealed is not complete, whatever the result says.
+    if (!worker.buffer.empty() || !worker.finished || worker.open) return -1;
+    return result;
 }
 
-// A page's number, or the long pictures' name alone or numbered: nothing a worker that a crafted
-// picture took over could use to reach another folder or name a picture twice.
+// The worker ended before it ran: the system's loader could not start it (its status is then 126
+// or 127, as a shell's for a command it cannot run).
+bool CPdfPageWorker::NeverRan(Worker& worker) {
+    DWORD status = 0;
+    return GetExitCodeProcess(worker.runner.GetProcess(), &status) && (status == 126 || status == 127);
+}
+
+// Writes `bytes` to the worker a step at a time, as its records are read: a worker that stops
+// reading its input never holds this thread past a cancel.
+bool CPdfPageWorker::Send(Worker& worker, const std::string& bytes) {
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        if (cancel) return false;
+        if (WritePipeWaiting(worker.answers.writeEnd, kPollStepMs, rest) == PipeWrite::kFailed) return false;
+    }
+    return true;
+}
+
+// Only a picture the run makes: a selected page's number as the renderer writes it (any page
+// number while the count is not known) or, for long pictures, their name alone or numbered up
+// to their count; each once, one at a time (the one before sealed), and no more than the run's
+// pictures. Nothing a worker that a crafted picture took over could use to reach another folder,
+// name a picture twice or make this process hold more than the run's pictures.
 bool CPdfPageWorker::Expected(Worker& worker, const std::wstring& name) {
-    std::wstring_view digits = name;
-    const std::wstring& joined = worker.longPictureName;
-    if (!joined.empty() && digits.substr(0, joined.size()) == joined) digits.remove_prefix(joined.size());
-    const bool numbered = !digits.empty() && digits.size() <= 10 &&
-                          digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-    const bool named = numbered || (!joined.empty() && name == joined);
+    if (worker.open || worker.names.size() >= worker.pictures) return false;
+    bool named = false;
+    if (worker.longPicture) {
+        const std::wstring& joined = worker.longPictureName;
+        if (!joined.empty() && std::wstring_view(name).substr(0, joined.size()) == joined) {
+            const std::wstring_view suffix = std::wstring_view(name).substr(joined.size());
+            const int number = PageNumberOf(suffix);
+            named = suffix.empty() ||
+                    (worker.pictures > 1 && number > 0 && static_cast<uint64_t>(number) <= worker.pictures);
+        }
+    } else {
+        const int page = PageNumberOf(name);
+        named = page > 0 && (!worker.countKnown || worker.pages.Contains(page));
+    }
     return named && worker.names.insert(name).second;
 }
 
@@ -231,9 +312,10 @@ bool CPdfPageWorker::Answer(Worker& worker, const std::string& asked) {
     errno = 0;
     const std::wstring path = worker.outputs.Begin(name);
     const int err = path.empty() ? (errno != 0 ? errno : EIO) : 0;
+    worker.open = !path.empty();
     std::string answer;
     workerio::AppendRecord(answer, pdfworker::kAnswerRecord, workerio::Int32Payload(err) + win32::EncodeUtf8(path));
-    return WriteAll(worker.answers.writeEnd, answer);
+    return Send(worker, answer);
 }
 
 void CPdfPageWorker::Fail(int code, const wchar_t* message) {

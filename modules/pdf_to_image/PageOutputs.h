@@ -11,6 +11,7 @@ public:
     // Makes the hidden file of the picture `name` and gives the path to write it through; empty
     // with errno set when it cannot be made.
     virtual std::wstring Begin(const std::wstring& name) = 0;
-    // The picture begun last is complete: its descriptors may go.
+    // The picture begun last is complete (every picture is sealed before the next is begun):
+    // its descriptors may go.
     virtual void Seal() = 0;
 };

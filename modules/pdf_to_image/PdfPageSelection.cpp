@@ -119,6 +119,63 @@ std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText) {
     return pages;
 }
 
+bool SelectedPageSpans::Contains(int page) const {
+    // The last span starting at or before the page.
+    auto after = std::upper_bound(spans.begin(), spans.end(), std::make_pair(page, INT_MAX));
+    if (after == spans.begin()) return false;
+    const auto& [first, last] = *(after - 1);
+    return page <= last && (page - first) % step == 0;
+}
+
+int64_t SelectedPageSpans::Count() const {
+    int64_t count = 0;
+    for (const auto& [first, last] : spans) count += (static_cast<int64_t>(last) - first) / step + 1;
+    return count;
+}
+
+std::wstring SelectedPageSpans::Text() const {
+    if (step == 2 && spans.size() == 1) return spans.front().first == 1 ? L"odd" : L"even";
+    std::wstring text;
+    for (const auto& [first, last] : spans) {
+        if (!text.empty()) text += L',';
+        text += std::to_wstring(first);
+        if (last > first) text += L'-' + std::to_wstring(last);
+    }
+    return text;
+}
+
+SelectedPageSpans SelectPageSpans(int pageCount, const std::wstring& rangeText) {
+    SelectedPageSpans selected;
+    if (pageCount <= 0) return selected;
+    if (rangeText == L"odd" || rangeText == L"even") {
+        const int first = rangeText == L"odd" ? 1 : 2;
+        // A one-page document has no even page: ParsePageRange lists none, and the renderer
+        // then takes every page.
+        selected.spans.emplace_back(first <= pageCount ? first : 1, pageCount);
+        selected.step = first <= pageCount ? 2 : 1;
+        return selected;
+    }
+    ItemNumbers n;
+    std::vector<std::pair<int, int>> spans;
+    for (const std::wstring& item : SplitItems(rangeText)) {
+        if (!ReadItem(item, true, &n)) continue;
+        const int first = PageOf(ToIntSaturated(n.first), pageCount);
+        const int last = !n.dash ? first : n.second.empty() ? pageCount : PageOf(ToIntSaturated(n.second), pageCount);
+        if (first <= last) spans.emplace_back(first, last);
+    }
+    if (spans.empty()) spans.emplace_back(1, pageCount);
+    std::sort(spans.begin(), spans.end());
+    for (const auto& span : spans) {
+        // Overlapping or adjacent spans become one.
+        if (!selected.spans.empty() && static_cast<int64_t>(span.first) <= static_cast<int64_t>(selected.spans.back().second) + 1) {
+            selected.spans.back().second = std::max(selected.spans.back().second, span.second);
+        } else {
+            selected.spans.push_back(span);
+        }
+    }
+    return selected;
+}
+
 std::vector<int> NormalizePageRange(int pageCount, const std::wstring& text, std::wstring* normalizedText) {
     std::vector<int> pages;
     if (pageCount <= 0 || text.empty()) return pages;

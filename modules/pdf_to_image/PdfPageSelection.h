@@ -6,7 +6,9 @@
 // The functions are pure and safe on any thread; the shared selection is guarded (see below).
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PdfPageSelection {
@@ -29,6 +31,24 @@ struct PdfPageSelection {
 // end; "odd" and "even" (exactly) are keywords. Unreadable items are skipped; numbers too long
 // for an int saturate. Empty for pageCount <= 0.
 std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText);
+
+// The pages a run draws for `rangeText` (those ParsePageRange lists, or every page when it lists
+// none, as the renderer takes them), held by the text's items, not by its pages: a count of
+// billions costs no more than one of ten. Ascending disjoint spans of every `step`-th page (2
+// only for "odd" and "even": one span from 1 or 2).
+struct SelectedPageSpans {
+    std::vector<std::pair<int, int>> spans;  // first and last page, both inside the count
+    int step = 1;
+
+    bool Contains(int page) const;
+    // How many pages the spans hold.
+    int64_t Count() const;
+    // A range text naming these pages and no others for a document of at least as many pages:
+    // "A-B" or "A" items ("odd" or "even" for a step of 2).
+    std::wstring Text() const;
+};
+// Empty spans for pageCount <= 0.
+SelectedPageSpans SelectPageSpans(int pageCount, const std::wstring& rangeText);
 
 // The pages of a typed custom list, ascending and unique: plain numbers and ranges A-B inside
 // 1..pageCount; anything else is dropped. `normalizedText`, when given and the text is not

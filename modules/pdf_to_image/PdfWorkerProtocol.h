@@ -11,15 +11,21 @@
 //   'A' the answer to an 'N': the errno of the failure as a signed 32-bit integer (0: made),
 //       then the path to write the picture through (UTF-8)
 // From the worker, on its standard output:
-//   'N' make the hidden file of the picture named so (UTF-8); the worker waits for its 'A'
-//   'S' the picture made last is complete
+//   'N' make the hidden file of the picture named so (UTF-8); the worker waits for its 'A'. The
+//       driver makes only a selected page's number or a long picture's name, each once, and
+//       only once the picture made before it was sealed; any other name ends the run.
+//   'S' the picture made last is complete; a picture never sealed fails the run
 //   'P' the run's progress: its percent as text
 //   'F' a failure: the renderer's code as a signed 32-bit integer, then its words (UTF-8)
 //   'M' memory ran out: an allocation met the cap (sent at most once, at once)
 //   'T' a picture's decoder asked for more than the picture can need: the page is refused (at
 //       most once, at once)
-//   'R' the end: 0 every picture is drawn, 1 not (always the last record)
-// A stream that ends without an 'R' record means the worker died.
+//   'R' the end: 0 every picture is drawn, 1 not (always the last record: any record after it
+//       fails the run)
+// A stream that ends without an 'R' record means the worker died. The driver writes to the
+// worker only as the worker reads: a worker that stops reading holds it no longer than a stop.
+// The job's range text names the selected pages by number when the driver knows the page count
+// (PdfRenderRequest::pageCount); else it is the request's.
 
 #include <cstdint>
 #include <string_view>

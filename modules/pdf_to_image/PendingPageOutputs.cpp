@@ -6,8 +6,8 @@
 #include "FileApi.h"
 #include "PendingOutput.h"
 
-PendingPageOutputs::PendingPageOutputs(std::wstring folder, std::wstring extension)
-    : m_folder(std::move(folder)), m_extension(std::move(extension)) {}
+PendingPageOutputs::PendingPageOutputs(std::wstring folder, std::wstring extension, bool keepOpen)
+    : m_folder(std::move(folder)), m_extension(std::move(extension)), m_keepOpen(keepOpen) {}
 
 PendingPageOutputs::~PendingPageOutputs() = default;
 
@@ -20,7 +20,7 @@ std::wstring PendingPageOutputs::Begin(const std::wstring& name) {
 
 // Every page waits for its name until the last is done: it holds no descriptor meanwhile.
 void PendingPageOutputs::Seal() {
-    if (!m_outputs.empty()) m_outputs.back()->Seal();
+    if (!m_keepOpen && !m_outputs.empty()) m_outputs.back()->Seal();
 }
 
 std::vector<std::wstring> PendingPageOutputs::CommitAll(int& err) {

@@ -13,8 +13,10 @@ class PendingOutput;
 
 class PendingPageOutputs : public PageOutputs {
 public:
-    // Pictures go into `folder` (ending in a separator) with the extension `extension`.
-    PendingPageOutputs(std::wstring folder, std::wstring extension);
+    // Pictures go into `folder` (ending in a separator) with the extension `extension`. Long
+    // pictures (`keepOpen`: one a run, or one a group of pages) keep their files open after
+    // their seal, until named: a hidden name swapped meanwhile is never followed.
+    PendingPageOutputs(std::wstring folder, std::wstring extension, bool keepOpen = false);
     // Removes every hidden file not named.
     ~PendingPageOutputs() override;
 
@@ -28,5 +30,6 @@ public:
 private:
     const std::wstring m_folder;
     const std::wstring m_extension;
+    const bool m_keepOpen;
     std::vector<std::unique_ptr<PendingOutput>> m_outputs;
 };

@@ -227,6 +227,36 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
 
 namespace win32 {
 
+BOOL WritePipeNow(HANDLE writeEnd, const void* buffer, DWORD size, DWORD* written) {
+    const auto object = BeginTransfer(writeEnd, buffer, size, written, nullptr);
+    if (!object) return FALSE;
+    const int fd = object->fd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (size == 0) return TRUE;
+    SigpipeBlock block;
+    ssize_t put;
+    do {
+        put = ::write(fd, buffer, size);
+    } while (put < 0 && errno == EINTR);
+    if (put >= 0) {
+        if (written) *written = static_cast<DWORD>(put);
+        return TRUE;
+    }
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK) return TRUE;
+    if (err == EPIPE) {
+        block.ConsumeRaised();
+        SetLastError(ERROR_NO_DATA);
+        return FALSE;
+    }
+    SetLastErrorFromErrno(err);
+    return FALSE;
+}
+
 std::string NamedPipePath(LPCWSTR name) {
     constexpr std::wstring_view kPrefix = L"\\\\.\\pipe\\";
     const std::wstring_view text = name ? std::wstring_view(name) : std::wstring_view();

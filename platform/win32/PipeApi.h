@@ -64,6 +64,12 @@ BOOL PeekNamedPipe(HANDLE pipe, void* buffer, DWORD bufferSize, DWORD* bytesRead
 
 namespace win32 {
 
+// Writes what the write end of an anonymous pipe takes now, never waiting for room: the end is
+// made non-blocking for good (only this process holds it). TRUE with `written` set, 0 when the
+// pipe is full; FALSE with the last error set when the write failed (ERROR_NO_DATA: nobody reads,
+// and no SIGPIPE is raised).
+BOOL WritePipeNow(HANDLE writeEnd, const void* buffer, DWORD size, DWORD* written);
+
 // The socket file of "\\.\pipe\NAME": RuntimeDir() + "/NAME.pipe". Empty, with the last error
 // set, for a name without that prefix or with a '/', a backslash or nothing after it
 // (ERROR_INVALID_NAME), without a runtime folder, or when the path is too long for a socket

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,19 @@ inline bool TieToParent(const char* parent) {
     ::signal(SIGPIPE, SIG_IGN);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     return std::strtol(parent, nullptr, 10) == static_cast<long>(::getppid());
+}
+
+// Caps this process's address space at `bytes`, soft and hard, within the limits it inherited:
+// a cap never raises a limit (a hard one below `bytes`, as `ulimit -v` leaves, stays as it is,
+// and so does a lower soft one). False when the limits could not be read or set.
+inline bool CapAddressSpace(unsigned long long bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    const rlim_t cap = static_cast<rlim_t>(bytes);
+    // RLIM_INFINITY is the largest value: no limit is below any cap.
+    if (cap < limit.rlim_max) limit.rlim_max = cap;
+    if (cap < limit.rlim_cur) limit.rlim_cur = cap;
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 // Writes every byte to the record channel, across partial writes and interruptions.

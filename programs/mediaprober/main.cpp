@@ -93,12 +93,7 @@ unsigned long long AddressSpace() {
 
 bool CapMemory(unsigned long long growth) {
     const unsigned long long held = AddressSpace();
-    if (held == 0) return false;
-    rlimit space{};
-    if (::getrlimit(RLIMIT_AS, &space) != 0) return false;
-    const rlim_t wanted = static_cast<rlim_t>(held + growth);
-    space.rlim_cur = space.rlim_max == RLIM_INFINITY || wanted < space.rlim_max ? wanted : space.rlim_max;
-    return ::setrlimit(RLIMIT_AS, &space) == 0;
+    return held != 0 && workerio::CapAddressSpace(held + growth);
 }
 
 // The next question from standard input: false when the input ended; a garbled one ends us.
@@ -182,7 +177,7 @@ int main(int argc, char** argv) {
     OpenFile file;
     while (ReadQuestion(input, question)) {
         const std::wstring text = Answer(library, file, question);
-        workerio::SendRecord(channel, mediaprober::kAnswerRecord, mediaprober::WideBytes(text));
+        workerio::SendRecord(channel, mediaprober::kAnswerRecord, mediaprober::AnswerPayload(question.number, text));
     }
     return 0;
 }

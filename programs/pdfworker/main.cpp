@@ -54,12 +54,10 @@ int main(int argc, char** argv) {
     const int channel = workerio::SetUpRecordChannel();
     if (channel < 0) return 2;
     memorywatch::Report(channel);
-    // Whatever a picture states, no decoder here takes more than this.
+    // Whatever a picture states, no decoder here takes more than this, nor more than the limit
+    // this process inherited.
     const unsigned long long cap = std::strtoull(argv[2], nullptr, 10);
-    if (cap > 0) {
-        const rlimit limit{static_cast<rlim_t>(cap), static_cast<rlim_t>(cap)};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-    }
+    if (cap > 0 && !workerio::CapAddressSpace(cap)) return 2;
 
     std::string input;
     PdfRenderRequest request;

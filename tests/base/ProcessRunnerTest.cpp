@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileApi.h"
@@ -255,4 +257,48 @@ TEST(ProcessRunnerTest, ReadingWhatWaitsOnAPipeNeverBlocks) {
     EXPECT_EQ(ReadPipeWaiting(pipe.readEnd, 0, out), PipeRead::kEnd);
     EXPECT_EQ(out, "kept abc");
     EXPECT_EQ(ReadPipeWaiting(INVALID_HANDLE_VALUE, 0, out), PipeRead::kFailed);
+}
+
+// A piped child's standard error is /dev/null, never its records' pipe: what a loader or a
+// library prints there before the child set its records apart cannot mix into them.
+TEST(ProcessRunnerTest, APipedChildsStandardErrorIsApartFromItsOutput) {
+    ProcessRunner runner;
+    PipeHandles output;
+    PipeHandles input;
+    ASSERT_EQ(StartPiped(runner, L"/bin/sh", {L"-c", L"echo err 1>&2; readlink /proc/self/fd/2; echo out"}, output,
+                         &input),
+              0);
+    CloseHandle(input.writeEnd);
+    input.writeEnd = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(ReadUntilClosed(output.readEnd), "/dev/null\nout\n");
+    EXPECT_EQ(ExitCodeAfterWait(runner), 0u);
+}
+
+// Writing to a pipe nobody reads waits no longer than asked, writes what fits, and fails once
+// the reader is gone, without a SIGPIPE.
+TEST(ProcessRunnerTest, WritingToAFullPipeNeverBlocks) {
+    PipeHandles pipe;
+    ASSERT_TRUE(CreatePipe(&pipe.readEnd, &pipe.writeEnd, nullptr, 0));
+    const std::string bytes(1 << 20, 'x');
+    std::string_view rest(bytes);
+    size_t rounds = 0;
+    while (WritePipeWaiting(pipe.writeEnd, 0, rest) == PipeWrite::kData) ++rounds;
+    EXPECT_GT(rounds, 0u);
+    EXPECT_LT(rest.size(), bytes.size());
+    EXPECT_GT(rest.size(), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WritePipeWaiting(pipe.writeEnd, 100, rest), PipeWrite::kNothing);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 0.09);
+    EXPECT_LT(waited, 2.0);
+    // Read some: the rest goes on.
+    std::string out;
+    ASSERT_EQ(ReadPipeWaiting(pipe.readEnd, 0, out), PipeRead::kData);
+    const size_t before = rest.size();
+    EXPECT_EQ(WritePipeWaiting(pipe.writeEnd, 100, rest), PipeWrite::kData);
+    EXPECT_LT(rest.size(), before);
+    CloseHandle(pipe.readEnd);
+    pipe.readEnd = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(WritePipeWaiting(pipe.writeEnd, 100, rest), PipeWrite::kFailed);
+    EXPECT_EQ(WritePipeWaiting(INVALID_HANDLE_VALUE, 0, rest), PipeWrite::kFailed);
 }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "MediaProberProtocol.h"
 #include "ProcessTable.h"
 #include "TempDir.h"
+#include "Utf.h"
 
 using media_fixtures::AddressSpaceOf;
 using media_fixtures::MediaFixture;
@@ -205,6 +208,85 @@ TEST_F(MediaInfoProberTest, AnEndSignalToTheProberEndsOnlyTheProber) {
     ::sigaction(SIGTERM, &before, nullptr);
 }
 
+// A stale LD_PRELOAD makes the loader print a line on the prober's standard error before its
+// main runs; the video's facts are still listed, as mediainfo lists them there.
+TEST_F(MediaInfoProberTest, AStalePreloadLeavesTheAnswers) {
+    const fs::path clip = Clip("clip.mkv");
+    Prober().Stop();
+    const char* old = std::getenv("LD_PRELOAD");
+    const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("LD_PRELOAD", "/nonexistent/lib.so", 1);
+    const std::wstring answer = AskDuration(clip);
+    const MediaInfoProber::Outcome outcome = Prober().LastOutcome();
+    if (kept) ::setenv("LD_PRELOAD", kept->c_str(), 1);
+    else ::unsetenv("LD_PRELOAD");
+    EXPECT_EQ(answer.substr(0, 8), L"00:00:02");
+    EXPECT_EQ(outcome, MediaInfoProber::Outcome::kAnswered);
+}
+
+// Under an inherited address-space limit of a third of the machine's memory, the prober's cap
+// stays within it and it answers.
+TEST_F(MediaInfoProberTest, AnInheritedAddressSpaceLimitLeavesTheAnswers) {
+    const fs::path clip = Clip("clip.mkv");
+    const unsigned long long third = static_cast<unsigned long long>(::sysconf(_SC_PHYS_PAGES)) *
+                                     static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) / 3 / 1024;
+    const fs::path wrapper = PathIn("limited-prober");
+    std::ofstream(wrapper) << "#!/bin/sh\nulimit -v " << third << " || exit 99\nexec '" << PELLORA_MEDIAPROBER_PATH
+                           << "' \"$@\"\n";
+    ::chmod(wrapper.c_str(), 0755);
+    Prober().SetProgramPath(Wide(wrapper));
+    EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
+    EXPECT_EQ(Prober().LastOutcome(), MediaInfoProber::Outcome::kAnswered);
+}
+
+// A prober that answers a question twice, at once or just before its next answer, never has
+// its answers taken for other questions: a question gets its own answer or none, and the
+// prober is replaced.
+TEST_F(MediaInfoProberTest, AProberThatAnswersTwiceKeepsItsAnswersOnTheirQuestions) {
+    const struct {
+        const char* name;
+        const char* answers;  // python: the answer records written for one question
+        int answered;         // questions of five that have their answer at least
+    } kCases[] = {
+        // Seen before the next question: that question goes to a new prober.
+        {"twice at once", "    out = answer(number, text) + answer(number, text)\n", 5},
+        // Seen only as the next question's answer: that question has none.
+        {"the last one again first", "    out = (last or b'') + answer(number, text)\n", 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = PathIn("twice-prober");
+        std::ofstream(script) << "#!/usr/bin/python3\n"
+                                 "import sys\n"
+                                 "def answer(number, text):\n"
+                                 "    payload = number + text.encode('utf-32-le')\n"
+                                 "    return b'A' + len(payload).to_bytes(4, 'little') + payload\n"
+                                 "last = None\n"
+                                 "while True:\n"
+                                 "    header = sys.stdin.buffer.read(5)\n"
+                                 "    if len(header) < 5:\n"
+                                 "        break\n"
+                                 "    payload = sys.stdin.buffer.read(int.from_bytes(header[1:5], 'little'))\n"
+                                 "    number = payload[0:4]\n"
+                                 "    text = 'about ' + payload[5:].decode('utf-32-le').split('\\0')[1]\n"
+                              << c.answers
+                              << "    sys.stdout.buffer.write(out)\n"
+                                 "    sys.stdout.flush()\n"
+                                 "    last = answer(number, text)\n";
+        ::chmod(script.c_str(), 0755);
+        Prober().SetProgramPath(Wide(script));
+        Prober().Stop();
+        int answered = 0;
+        for (const char* file : {"a", "b", "c", "d", "e"}) {
+            const std::wstring asked = Wide(PathIn(file));
+            const std::wstring answer = Prober().Ask(kGeneral, L"Duration", asked);
+            EXPECT_TRUE(answer.empty() || answer == L"about " + asked) << win32::EncodeUtf8(answer) << " for " << file;
+            if (!answer.empty()) ++answered;
+        }
+        EXPECT_GE(answered, c.answered);
+    }
+}
+
 TEST_F(MediaInfoProberTest, AProberThatCannotStartAnswersNothingUntilItCan) {
     const fs::path clip = Clip("clip.mkv");
     Prober().SetProgramPath(L"/nonexistent/folder/mediaprober");
@@ -219,6 +301,7 @@ TEST_F(MediaInfoProberTest, AProberThatCannotStartAnswersNothingUntilItCan) {
 TEST(MediaProberProgramTest, EndsAtZeroWhenItsInputEndsAndAtFiveWhenItIsGarbled) {
     mediaprober::Question question;
     question.parameter = L"Duration";
+    question.number = 1;
     question.path = L"/nonexistent/clip.mkv";
     std::string whole;
     mediaprober::AppendRecord(whole, mediaprober::kQuestionRecord, mediaprober::QuestionPayload(question));

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +256,290 @@ TEST_F(CPdfPageWorkerTest, AWorkersProgressIsTakenOnlyAsAPercent) {
     CPdfPageWorker::SetWorkerPath(Wide(script));
     EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
     EXPECT_EQ(seen, (std::vector<double>{100, 100, 40}));
+}
+
+
+// An environment variable set for what this test starts, and restored after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A third of the machine's memory in KiB, as `ulimit -v` takes it.
+unsigned long long ThirdOfTheMemoryKiB() {
+    return static_cast<unsigned long long>(::sysconf(_SC_PHYS_PAGES)) *
+           static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE)) / 3 / 1024;
+}
+
+// A stale LD_PRELOAD makes the loader print a line on the worker's standard error before its
+// main runs; every page is still drawn, as pdftoppm draws them there.
+TEST_F(CPdfPageWorkerTest, AStalePreloadLeavesEveryPageDrawn) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("three.pdf"), 3, 100, 100));
+    const ScopedEnv preload("LD_PRELOAD", "/nonexistent/lib.so");
+    PdfRenderRequest request = Request(Pdf("three.pdf"), L"png");
+    request.pageCount = 3;
+    EXPECT_EQ(worker.Render(request).size(), 3u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1.png", "2.png", "3.png"}));
+}
+
+// Under an inherited address-space limit below the worker's own cap (half the memory), the cap
+// stays within it and every page is drawn.
+TEST_F(CPdfPageWorkerTest, AnInheritedAddressSpaceLimitBelowTheCapLeavesEveryPageDrawn) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("three.pdf"), 3, 100, 100));
+    const fs::path wrapper = m_dir.path() / "limited";
+    std::ofstream(wrapper) << "#!/bin/sh\nulimit -v " << ThirdOfTheMemoryKiB() << " || exit 99\nexec '"
+                           << PELLORA_PDFWORKER_PATH << "' \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    CPdfPageWorker::SetWorkerPath(Wide(wrapper));
+    PdfRenderRequest request = Request(Pdf("three.pdf"), L"jpg");
+    request.pageCount = 3;
+    EXPECT_EQ(worker.Render(request).size(), 3u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg"}));
+}
+
+// A worker program that is missing, not executable, or refused by its loader (which ends it at
+// 127, as for a missing library) says the install is broken, not the PDF.
+TEST_F(CPdfPageWorkerTest, AWorkerThatCannotStartSaysTheInstallIsBroken) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    const fs::path plain = m_dir.path() / "not-executable";
+    std::ofstream(plain) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path refused = m_dir.path() / "refused";
+    std::ofstream(refused) << "#!/bin/sh\nexit 127\n";
+    fs::permissions(refused, fs::perms::owner_all);
+    for (const fs::path& program : {fs::path("/nonexistent/pdfworker"), plain, refused}) {
+        SCOPED_TRACE(program.string());
+        errors.clear();
+        CPdfPageWorker::SetWorkerPath(Wide(program));
+        EXPECT_TRUE(worker.Render(Request(Pdf("one.pdf"), L"png")).empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{CPdfPageWorker::kNotStartedCode, L"无法启动渲染引擎"}}));
+        EXPECT_TRUE(NamesIn(out).empty());
+    }
+}
+
+// This process's children that have not ended.
+std::vector<pid_t> LiveChildren() {
+    std::vector<pid_t> children;
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(pid);
+        if (stat && stat->parent == ::getpid() && stat->state != 'Z') children.push_back(pid);
+    }
+    return children;
+}
+
+// The records of a worker that asks for (and seals) the pictures of pages `first`..`last`.
+std::string AskedAndSealed(int first, int last) {
+    std::string records;
+    for (int page = first; page <= last; ++page) {
+        workerio::AppendRecord(records, pdfworker::kBeginRecord, std::to_string(page));
+        workerio::AppendRecord(records, pdfworker::kSealRecord, "");
+    }
+    return records;
+}
+
+// A worker that asks for names and never reads the answers fills their pipe: the stop is seen
+// all the same, the run ends within a second, and it leaves no file and no process.
+TEST_F(CPdfPageWorkerTest, AWorkerThatNeverReadsItsAnswersHoldsNoStop) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    const std::vector<pid_t> before = LiveChildren();
+    std::ofstream(m_dir.path() / "records", std::ios::binary) << AskedAndSealed(1, 6000);
+    const fs::path script = m_dir.path() / "stand-in";
+    std::ofstream(script) << "#!/bin/sh\ncat '" << (m_dir.path() / "records").string() << "'\nexec sleep 60\n";
+    fs::permissions(script, fs::perms::owner_all);
+    CPdfPageWorker::SetWorkerPath(Wide(script));
+    PdfRenderRequest request = Request(Pdf("one.pdf"), L"png");
+    request.pageCount = 6000;  // what the stand-in draws is not looked at
+
+    std::atomic<bool> ended{false};
+    std::vector<std::wstring> files;
+    std::thread run([&] {
+        files = worker.Render(request);
+        ended = true;
+    });
+    // The answers fill their pipe long before the 6000th: the hidden files stop growing.
+    size_t made = 0;
+    for (int step = 0; step < 100; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t now = NamesIn(out).size();
+        if (now > 0 && now == made) break;
+        made = now;
+    }
+    ASSERT_GT(made, 0u);
+    ASSERT_LT(made, 6000u);
+    ASSERT_FALSE(ended);
+    const auto stopped = std::chrono::steady_clock::now();
+    worker.cancel = true;
+    while (!ended && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_TRUE(ended) << "the stop was not seen";
+    // A driver stuck in its write is let go by ending the stand-in, so the test itself ends.
+    if (!ended) {
+        for (const pid_t child : LiveChildren()) {
+            if (std::find(before.begin(), before.end(), child) == before.end()) ::kill(child, SIGKILL);
+        }
+    }
+    run.join();
+    EXPECT_LT(after, 1.0);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
+    EXPECT_TRUE(NamesIn(out).empty());
+    EXPECT_EQ(LiveChildren(), before);
+}
+
+// A worker that a crafted picture took over may name pages that were not selected, a name twice,
+// a second picture before sealing the first, a picture it never seals, or go on after its
+// result: the run fails and nothing is named, whatever the worker's result says. Only the names
+// of the selected pages are made, each once: the window holds no more than the run's pictures.
+TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedBeforeItsResult) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("one.pdf"), 1, 100, 100));
+    const auto name = [](const std::string& text) {
+        std::string records;
+        workerio::AppendRecord(records, pdfworker::kBeginRecord, text);
+        return records;
+    };
+    const auto record = [](char type, const std::string& payload) {
+        std::string records;
+        workerio::AppendRecord(records, type, payload);
+        return records;
+    };
+    const std::string seal = record(pdfworker::kSealRecord, "");
+    const std::string done = record(pdfworker::kResultRecord, workerio::Int32Payload(0));
+    const struct {
+        const char* name;
+        std::string records;
+        int pageCount;
+        const wchar_t* range;
+        int made;  // hidden files the driver made for it
+        bool longPicture = false;
+        int pagesPerLongPicture = 0;
+    } kCases[] = {
+        {"page 0", name("0") + seal + done, 1, L"1-", 0},
+        {"a page with a leading zero", name("0001") + seal + done, 1, L"1-", 0},
+        {"a page past any count", name("9999999999") + seal + done, 1, L"1-", 0},
+        {"a page past the count", name("1") + seal + name("2") + seal + done, 1, L"1-", 1},
+        {"a page not selected", name("1") + seal + name("2") + seal + done, 3, L"1,3", 1},
+        {"a name twice", name("1") + seal + name("1") + seal + done, 1, L"1-", 1},
+        {"a second name before the seal", name("1") + name("2") + seal + seal + done, 2, L"1-", 1},
+        {"a seal of nothing", name("1") + seal + seal + done, 1, L"1-", 1},
+        {"a name never sealed", name("1") + done, 1, L"1-", 1},
+        {"a name after the result", name("1") + seal + done + name("2") + seal, 2, L"1-", 1},
+        {"progress after the result", name("1") + seal + done + record(pdfworker::kProgressRecord, "100"), 1, L"1-", 1},
+        {"a second result", name("1") + seal + done + done, 1, L"1-", 1},
+        {"a long picture's number when it is one", name("joined1") + seal + done, 2, L"1-", 0, true},
+        {"a long picture past their count", name("joined1") + seal + name("joined3") + seal + done, 2, L"1-", 1,
+         true, 1},
+        {"more long pictures than their count",
+         name("joined") + seal + name("joined1") + seal + name("joined2") + seal + done, 2, L"1-", 2, true, 1},
+        {"a page's number for a long picture", name("1") + seal + done, 1, L"1-", 0, true},
+    };
+    PendingOutput::SetTempTagSource(&CountedTag);
+    // The stand-in writes the records as a worker would: it takes its job first, and after each
+    // name waits for the answer (none comes to a name refused: the run ends there).
+    const fs::path script = m_dir.path() / "stand-in";
+    const fs::path records = m_dir.path() / "records";
+    std::ofstream(script) << "#!/usr/bin/python3\n"
+                             "import sys\n"
+                             "def take():\n"
+                             "    header = sys.stdin.buffer.read(5)\n"
+                             "    if len(header) < 5:\n"
+                             "        sys.exit(3)\n"
+                             "    sys.stdin.buffer.read(int.from_bytes(header[1:5], 'little'))\n"
+                             "take()\n"
+                             "data = open('" << records.string() << "', 'rb').read()\n"
+                             "while data:\n"
+                             "    size = 5 + int.from_bytes(data[1:5], 'little')\n"
+                             "    sys.stdout.buffer.write(data[:size])\n"
+                             "    sys.stdout.flush()\n"
+                             "    if data[0:1] == b'N':\n"
+                             "        take()\n"
+                             "    data = data[size:]\n";
+    fs::permissions(script, fs::perms::owner_all);
+    CPdfPageWorker::SetWorkerPath(Wide(script));
+    // What the worker may do: ask for the selected pages one at a time, sealing each, then end.
+    {
+        std::ofstream(records, std::ios::binary) << name("1") + seal + name("3") + seal + done;
+        PdfRenderRequest request = Request(Pdf("one.pdf"), L"png");
+        request.pageCount = 3;
+        request.rangeText = L"odd";
+        EXPECT_EQ(worker.Render(request).size(), 2u);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1.png", "3.png"}));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // A row may state any count: what the window holds for it goes by the pictures made.
+        std::ofstream(records, std::ios::binary) << name("2147483647") + seal + done;
+        request.pageCount = INT_MAX;
+        request.rangeText = L"1-";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(worker.Render(request).size(), 1u);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"2147483647.png"}));
+        fs::remove_all(out);
+        fs::create_directories(out);
+    }
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        g_made = 0;
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(records, std::ios::binary) << c.records;
+        PdfRenderRequest request = Request(Pdf("one.pdf"), L"png");
+        request.pageCount = c.pageCount;
+        request.rangeText = c.range;
+        request.longPicture = c.longPicture;
+        request.longPictureName = L"joined";
+        request.pagesPerLongPicture = c.pagesPerLongPicture;
+        EXPECT_TRUE(worker.Render(request).empty());
+        EXPECT_EQ(errors, (std::vector<Error>{{-1, L"渲染PDF页面失败"}}));
+        EXPECT_TRUE(NamesIn(out).empty());
+        EXPECT_EQ(g_made, c.made);
+    }
+    PendingOutput::SetTempTagSource(nullptr);
+}
+
+// The worker is asked only for the selected pages of the row's count, and draws them.
+TEST_F(CPdfPageWorkerTest, TheWorkerDrawsTheSelectedPagesOfTheRowsCount) {
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    const struct {
+        const wchar_t* range;
+        std::vector<std::string> names;
+    } kCases[] = {
+        {L"odd", {"1.png", "3.png", "5.png"}},
+        {L"-2-", {"4.png", "5.png"}},
+        {L"2-3,5", {"2.png", "3.png", "5.png"}},
+        {L"1-", {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(win32::EncodeUtf8(c.range));
+        errors.clear();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        PdfRenderRequest request = Request(Pdf("five.pdf"), L"png");
+        request.pageCount = 5;
+        request.rangeText = c.range;
+        EXPECT_EQ(worker.Render(request).size(), c.names.size());
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(NamesIn(out), c.names);
+    }
 }
 
 }  // namespace

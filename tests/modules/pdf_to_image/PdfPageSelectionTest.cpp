@@ -5,6 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -82,6 +85,57 @@ TEST(PdfPageSelectionTest, ParsePageRangeReadsItemsInOrder) {
         SCOPED_TRACE(win32::EncodeUtf8(c.text) + " of " + std::to_string(c.count));
         EXPECT_EQ(ParsePageRange(c.count, c.text), c.pages);
     }
+}
+
+// The pages a run draws, as the renderer takes them from ParsePageRange: ascending, once each,
+// every page when none is listed.
+std::vector<int> DrawnPages(int count, const std::wstring& text) {
+    std::vector<int> pages = ParsePageRange(count, text);
+    if (pages.empty() && count > 0) pages = Span(1, count);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+// The spans of a selection hold the pages a run draws, no others, and their text names the same
+// pages again.
+TEST(PdfPageSelectionTest, SelectedSpansHoldThePagesARunDraws) {
+    const wchar_t* kTexts[] = {L"1-", L"1-3", L"-3-", L"-1", L"3--1", L"5-3", L"2, 4 ,x,12", L"1-0", L"-0-",
+                               L"1,,3", L"ODD", L"odd", L"even", L"3,1,3", L"-20", L"0", L"", L"x", L"1-2-3",
+                               L"12345678901234567890", L"2-99999999999999999999", L"1-3,2-5,7,8,10-",
+                               L"9-10,1-2,4", L"6-7,5,8"};
+    for (const int count : {1, 2, 3, 10, 11}) {
+        for (const wchar_t* text : kTexts) {
+            SCOPED_TRACE(win32::EncodeUtf8(text) + " of " + std::to_string(count));
+            const std::vector<int> drawn = DrawnPages(count, text);
+            const SelectedPageSpans spans = SelectPageSpans(count, text);
+            std::vector<int> held;
+            for (int page = -1; page <= count + 2; ++page) {
+                if (spans.Contains(page)) held.push_back(page);
+            }
+            EXPECT_EQ(held, drawn);
+            EXPECT_EQ(spans.Count(), static_cast<int64_t>(drawn.size()));
+            EXPECT_EQ(DrawnPages(count, spans.Text()), drawn) << win32::EncodeUtf8(spans.Text());
+        }
+    }
+    EXPECT_EQ(SelectPageSpans(10, L"1-3,2-5,7,8,10-").Text(), L"1-5,7-8,10");
+    EXPECT_EQ(SelectPageSpans(10, L"odd").Text(), L"odd");
+    EXPECT_EQ(SelectPageSpans(0, L"1-").Count(), 0);
+    EXPECT_FALSE(SelectPageSpans(0, L"1-").Contains(1));
+}
+
+// A count of billions (a file may state any) is held by the text's items, at once.
+TEST(PdfPageSelectionTest, SelectedSpansOfBillionsOfPagesCostNoMoreThanTheirText) {
+    const auto start = std::chrono::steady_clock::now();
+    const SelectedPageSpans all = SelectPageSpans(INT_MAX, L"1-");
+    const SelectedPageSpans odd = SelectPageSpans(INT_MAX, L"odd");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_EQ(all.Count(), int64_t{INT_MAX});
+    EXPECT_EQ(all.Text(), L"1-2147483647");
+    EXPECT_TRUE(all.Contains(INT_MAX));
+    EXPECT_EQ(odd.Count(), (int64_t{INT_MAX} + 1) / 2);
+    EXPECT_TRUE(odd.Contains(INT_MAX));
+    EXPECT_FALSE(odd.Contains(INT_MAX - 1));
 }
 
 TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {
