@@ -911,8 +911,9 @@ void WriteOutputKilledAt(const fs::path& final, const char* step) {
 
 // A FAT home through FUSE, cache folder and outputs on it: whatever step of an output's making a
 // kill lands at, after the next start no name holds anything but the complete output; and a
-// clean end leaves no folder of the process's own under the cache folder.
-class FatHomeTest : public ::testing::Test {
+// clean end leaves no folder of the process's own under the cache folder. In UTC and in a zone
+// where FAT's dates, in local time, lie hours off the clock.
+class FatHomeTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!m_fat.Mounted()) GTEST_SKIP() << "no FAT file system could be mounted through FUSE (fusefat)";
@@ -933,7 +934,7 @@ protected:
         return left;
     }
 
-    testing_support::FatMount m_fat;
+    testing_support::FatMount m_fat{GetParam()};
     TempDir m_runtime;
     std::optional<ScopedEnv> m_cache, m_runtimeEnv;
 };
@@ -949,7 +950,7 @@ void WaitForAnOddSecond() {
     }
 }
 
-TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
+TEST_P(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
     const fs::path out = m_fat.path() / "out";
     const struct {
         const char* step;  // none: the output is made whole
@@ -977,7 +978,7 @@ TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterT
 
 // Where no rename keeps a name, a folder for outputs is made in place: a kill at any step of
 // that leaves nothing after the next start either.
-TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
+TEST_P(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
     const fs::path out = m_fat.path() / "out";
     for (const char* step : {"hidden folder made", "folder listed", "claim listed", "claim made", "name claimed"}) {
         SCOPED_TRACE(step);
@@ -989,7 +990,7 @@ TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart)
     }
 }
 
-TEST_F(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
+TEST_P(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
     const fs::path out = m_fat.path() / "out";
     const std::string dir = win32::ProcessScratchDir();
     ASSERT_EQ(dir.rfind(m_fat.path().string(), 0), 0u) << dir;
@@ -1002,6 +1003,11 @@ TEST_F(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
     win32::RemoveProcessScratch();
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, FatHomeTest, ::testing::Values("UTC", "Asia/Shanghai"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param == std::string("UTC") ? "Utc" : "UtcPlus8");
+                         });
 
 TEST(HiddenOutputNameTest, KnowsOurHiddenNamesOnly) {
     const struct {
