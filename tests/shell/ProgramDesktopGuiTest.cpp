@@ -9,7 +9,8 @@
 // go of the pointer and keyboard and answers Escape and its close button; a launch handed over
 // while a file or folder chooser is open waits until it closes, raising nothing over it, and the
 // chooser closes cleanly by Escape or the window manager; an end signal ends the program with a
-// chooser open; the settings dialog
+// chooser open; a question's mask covers exactly the visible part of a window dragged partly
+// past the screen's edge; the settings dialog
 // has the keyboard each time it opens, and again after the main window was minimised and
 // restored. On a laptop's screen under mutter the mask lies over
 // the main window restored from its maximised start, and a double click on the caption maximises
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -360,6 +362,17 @@ protected:
         ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
         ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
     }
+    // Clicks the close button at the right of `box`'s caption band; the windows are `idle` again
+    // (else a screenshot named `shot`).
+    void CloseBox(Window box, const std::set<Window>& idle, const std::string& shot) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(View(), box, &a);
+        const Place boxAt = PlaceOf(box);
+        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
+        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!answered) Screenshot(Name(shot));
+        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
+    }
     void CloseDialog(Window dialog, const std::set<Window>& after) {
         SendDelete(View(), dialog);
         EXPECT_TRUE(WaitFor([&] { return Shown() == after; }, 10)) << "the dialog stayed";
@@ -639,13 +652,7 @@ TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
         const std::string afterClose = ReadAll(m_stderr).substr(logged);
         EXPECT_FALSE(HasToolkitComplaint(afterClose)) << "closing the chooser: " << afterClose;
         if (!WaitPictureSettles(View(), *box, kAnswer)) Screenshot(Name("held_box_unpainted_" + tag));
-        XWindowAttributes a{};
-        XGetWindowAttributes(View(), *box, &a);
-        const Place boxAt = PlaceOf(*box);
-        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
-        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
-        if (!answered) Screenshot(Name("held_box_unanswered_" + tag));
-        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
+        ASSERT_NO_FATAL_FAILURE(CloseBox(*box, idle, "held_box_unanswered_" + tag));
     }
 }
 
@@ -671,6 +678,52 @@ TEST_P(ProgramDesktopGuiTest, AnEndSignalEndsTheProgramWhileAChooserIsOpen) {
         EXPECT_FALSE(HasToolkitComplaint(ReadAll(m_stderr))) << ReadAll(m_stderr);
         // Its windows go with it; the next start must not find them.
         WaitFor([&] { return ProgramWindows().empty(); }, 10);
+    }
+}
+
+// Dragged partly past the screen's right or left edge, the window's question lays its mask over
+// the window's visible part exactly: a window manager that keeps windows on the screen must not
+// push the mask off the window (mutter moved it hundreds of pixels).
+TEST_P(ProgramDesktopGuiTest, TheMaskCoversTheVisiblePartOfAWindowPastTheScreensEdge) {
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
+    const struct {
+        const char* name;
+        int dx;
+    } kSides[] = {{"past the right edge", 700}, {"past the left edge", -500}};
+    int n = 0;
+    for (const auto& side : kSides) {
+        SCOPED_TRACE(side.name);
+        const std::string tag = "edge_" + std::to_string(++n);
+        ExpectDragMoves(*main, 600, kShadow + 20, side.dx, 0, tag);
+        ASSERT_TRUE(WaitPictureSettles(View(), *main, kAnswer));
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(*main);
+        ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/edge-" + tag + ".png", "not read before the answer")));
+        // The question: not the mask, which is as tall as the window (and narrower, cut at the
+        // edge), nor the loading box that comes first.
+        const std::optional<Window> box = WaitWindow(
+            [&](Window w, const XWindowAttributes& a) {
+                return idle.count(w) == 0 && a.height != kMainHeight &&
+                       !(a.width == kLoadingWidth && a.height == kLoadingHeight);
+            },
+            kAnswer);
+        ASSERT_TRUE(box.has_value()) << "no question:" << Describe(Shown(), idle);
+        ASSERT_TRUE(WaitPictureSettles(View(), *box, kAnswer));
+        const std::optional<Window> mask = WaitWindow(
+            [&](Window w, const XWindowAttributes& a) { return idle.count(w) == 0 && a.height == kMainHeight; }, kAnswer);
+        ASSERT_TRUE(mask.has_value()) << "no mask:" << Describe(Shown(), idle);
+        const int left = std::max(at.x, 0);
+        const int right = std::min(at.x + kMainWidth, m_session.ScreenWidth());
+        XWindowAttributes a{};
+        XGetWindowAttributes(View(), *mask, &a);
+        const Place maskAt = PlaceOf(*mask);
+        const bool exact = maskAt == Place{left, at.y} && a.width == right - left;
+        if (!exact) Screenshot(Name("mask_past_" + tag));
+        EXPECT_TRUE(exact) << "mask at " << Text(maskAt) << " " << a.width << " wide; the window's visible part at "
+                           << Text(Place{left, at.y}) << " " << right - left << " wide";
+        ASSERT_NO_FATAL_FAILURE(CloseBox(*box, idle, "edge_unanswered_" + tag));
+        ExpectDragMoves(*main, 600, kShadow + 20, -side.dx, 0, tag + "_back");
     }
 }
 
