@@ -292,7 +292,7 @@ bool FlvEndsOnAWholeTag(int fd) {
         const uint64_t tagSize = AV_RB32(tail + have - pad - 4);
         uint8_t header[4];
         if (tagSize >= 11 && tagSize <= end - 13 - 4 && ReadAt(fd, header, sizeof header, end - 4 - tagSize) &&
-            AV_RB24(header + 1) + 11 == tagSize)
+            uint64_t(AV_RB24(header + 1)) + 11 == tagSize)
             return true;
     }
     return false;

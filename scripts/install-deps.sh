@@ -14,7 +14,7 @@ packages=(
   libjpeg-dev libpixman-1-dev libpng-dev zlib1g-dev poppler-data
   libpugixml-dev
   libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
-  fusefat dosfstools time
+  fusefat dosfstools time tzdata
   openbox mutter xwayland dbus-daemon
   libwebkit2gtk-4.1-dev
   imagemagick libmagick++-dev

@@ -7,7 +7,19 @@ bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target PelloraRODiver
 
-data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/ZoVIRAzovezidEr"
+# The folder the program reads: XDG_DATA_HOME only when it is an absolute path, as the base
+# directory rules say; else the home folder's (HOME when absolute, else the account's).
+case "${XDG_DATA_HOME:-}" in
+  /*) data_home=$XDG_DATA_HOME ;;
+  *)
+    case "${HOME:-}" in
+      /*) home=$HOME ;;
+      *) home=$(getent passwd "$(id -u)" | cut -d: -f6) ;;
+    esac
+    data_home=$home/.local/share
+    ;;
+esac
+data_dir="$data_home/ZoVIRAzovezidEr"
 mkdir -p "$data_dir"
 if [ ! -e "$data_dir/config.ini" ]; then
   # An empty "PUBLIC" section in UTF-16LE with its byte-order mark: every key takes its default.

@@ -30,9 +30,19 @@ mkdir -p build-tsan
 tsan_build=$!
 trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
 
-stage "headless tests" ctest --preset default -j "$jobs" -LE gui
+# Each ctest run rewrites LastTest.log: a stage keeps its own copy, also when it fails.
+keep_log() {
+  local name=$1
+  shift
+  local status=0
+  "$@" || status=$?
+  cp build/Testing/Temporary/LastTest.log "build/Testing/Temporary/LastTest-$name.log" 2>/dev/null || true
+  return "$status"
+}
+
+stage "headless tests" keep_log headless ctest --preset default -j "$jobs" -LE gui
 # Tests with real windows get a virtual X display of their own.
-stage "windowed tests" xvfb-run -a ctest --preset default -L gui --no-tests=ignore
+stage "windowed tests" keep_log windowed xvfb-run -a ctest --preset default -L gui --no-tests=ignore
 
 build_tsan() {
   wait "$tsan_build" && return 0

@@ -236,6 +236,9 @@ void SDlgMain::OnClose() {
     m_refuseLaunches = true;
     DeleteWorkFolders();
     m_bClosing = true;
+    // An end signal closes with a dialog or chooser open: each nested loop ends now, not when
+    // the user answers a window that outlived the main one.
+    CDlgModalStack::Instance().RecallAll();
     IModulePart* current = m_pRegistry != nullptr ? m_pRegistry->current : nullptr;
     if (current == nullptr || current->exitApproved || current->StopBeforeExit()) {
         DestroyWindow();

@@ -91,7 +91,11 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     // the end of the dialog or load that holds them back resumes them (ResumeWaitingLaunches).
     if (m_runningLaunches || LaunchesMustWait()) {
         if (!m_runningLaunches) OutputDebugStringW(L"launches wait: a dialog or a load is open\n");
-        if (raise) RaiseWindow();
+        // Raised now, the window would stand over the open dialog or chooser (no window manager
+        // keeps it below): the raise waits for the launch's own turn.
+        const bool modalOpen = !CDlgModalStack::Instance().IsEmpty();
+        if (raise && !modalOpen) RaiseWindow();
+        if (raise && modalOpen) m_raiseRequested = true;
         return;
     }
     bool raised = false;

@@ -1,5 +1,7 @@
 #include "WinMain.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +44,7 @@
 #include "ShellFolders.h"
 #include "SystemInfo.h"
 #include "UsageStatistics.h"
+#include "Utf.h"
 #include "WidgetRegistration.h"
 
 using namespace SOUI;
@@ -159,6 +162,23 @@ void ShowInstallCheckBox() {
     const ScopedEndSignalAction endsBox([&tip] { tip.EndDialog(IDCANCEL); });
     if (EndSignalReceived() || tip.DoModal(nullptr) != 1 || EndSignalReceived()) return;
     (void)OpenProductWebSite(GetDesktopWindow());
+}
+
+// Without its lock a second start would open a second window on the same data: the program
+// refuses instead, naming the folder that could not hold the lock, on stderr and in a box.
+void RefuseWithoutInstanceLock(const CSingleExe& guard) {
+    const std::string lock = guard.LockPath();
+    const std::wstring where =
+        lock.empty() ? L"/tmp/pellora-runtime-" + std::to_wstring(::geteuid()) + L"（及其备用名称）" : win32::DecodeUtf8(lock);
+    std::fprintf(stderr,
+                 "PelloraRODiver: the single-instance lock cannot be taken in %s: the runtime folder belongs to "
+                 "another user or cannot be made private; set XDG_RUNTIME_DIR to a private folder.\n",
+                 lock.empty() ? "the temporary folder" : lock.c_str());
+    SApplication& app = SApplication::getSingleton();
+    SDlgTipChina tip(kProductTitle, app.tr(L"无法建立单实例锁，程序不能启动：运行文件夹被其他用户占用或无法设为私有。", L"text"),
+                     SStringW(where.c_str()), L"", app.tr(L"确定", L"text"), L"");
+    const ScopedEndSignalAction endsBox([&tip] { tip.EndDialog(IDCANCEL); });
+    if (!EndSignalReceived()) (void)tip.DoModal(nullptr);
 }
 
 // SIGTERM, SIGHUP and SIGINT (a `kill`, the session's end, Ctrl+C) close the program as a
@@ -344,11 +364,14 @@ int wWinMain(HINSTANCE instance, HINSTANCE /*prevInstance*/, LPWSTR /*cmdLine*/,
             Trace(L"instance.check");
             if (EndSignalReceived()) {
                 // Ended before anything that needs cleaning was made.
-            } else if (guard.Check()) {
-                exitCode = RunFirstInstance(arguments);
-            } else {
+            } else if (!guard.Check()) {
                 Trace(L"instance.handoff");
                 exitCode = HandOffToRunningInstance(arguments, guard.findTimeoutMs);
+            } else if (!guard.IsHeld()) {
+                RefuseWithoutInstanceLock(guard);
+                exitCode = kExitNoInstanceLock;
+            } else {
+                exitCode = RunFirstInstance(arguments);
             }
         }
     }

@@ -27,8 +27,10 @@ public:
 
     // Closes an open dialog with 100; returns 100 in any case.
     int Recall() override;
-    // The file dialog has no window of ours: the stack neither recalls it nor makes it an owner.
+    // The file dialog has no window of ours: the stack never makes it an owner.
     HWND GetHwnd() const override { return nullptr; }
+    // Open while its dialog is shown, so that the stack's recall ends that dialog's loop too.
+    bool IsOpen() const override { return m_pDialog != nullptr; }
 
     // Bits added to the dialog's own options.
     void SetOptions(FILEOPENDIALOGOPTIONS options) { m_options = options; }

@@ -37,11 +37,22 @@ int CDlgModalStack::Pop(IDlgRecall* dlg) {
     // and the nested loops that recalling runs see the stack as it now is.
     const std::vector<IDlgRecall*> later(it + 1, m_dialogs.end());
     m_dialogs.erase(it, m_dialogs.end());
-    for (auto r = later.rbegin(); r != later.rend(); ++r) {
-        if (IsWindow((*r)->GetHwnd())) (*r)->Recall();
-    }
+    RecallNewestFirst(later);
     if (m_dialogs.empty()) EnableWindows(TRUE);
     return 100;
+}
+
+void CDlgModalStack::RecallAll() {
+    std::vector<IDlgRecall*> open;
+    open.swap(m_dialogs);
+    RecallNewestFirst(open);
+    if (m_dialogs.empty()) EnableWindows(TRUE);
+}
+
+void CDlgModalStack::RecallNewestFirst(const std::vector<IDlgRecall*>& dialogs) {
+    for (auto r = dialogs.rbegin(); r != dialogs.rend(); ++r) {
+        if ((*r)->IsOpen()) (*r)->Recall();
+    }
 }
 
 HWND CDlgModalStack::GetTopOwner() const {

@@ -18,9 +18,12 @@ public:
     // every registered window. Returns 101.
     int Push(IDlgRecall* dlg);
     // Cuts the stack back to before `dlg`, then recalls the dialogs opened after it, newest first
-    // (those whose window still lives); with the stack empty, re-enables the registered windows
-    // in registration order. A dialog not on the stack changes nothing. Returns 100.
+    // (those still open); with the stack empty, re-enables the registered windows in
+    // registration order. A dialog not on the stack changes nothing. Returns 100.
     int Pop(IDlgRecall* dlg);
+    // Empties the stack and recalls every open dialog, newest first; re-enables the registered
+    // windows. For a program that ends whatever is open.
+    void RecallAll();
     // The newest visible, not minimised dialog; else the newest such registered window; else the
     // desktop window.
     HWND GetTopOwner() const;
@@ -35,6 +38,8 @@ public:
 private:
     CDlgModalStack() = default;
     void EnableWindows(BOOL enable) const;
+    // Recalls those of `dialogs` still open; they have left the stack already.
+    static void RecallNewestFirst(const std::vector<IDlgRecall*>& dialogs);
 
     std::vector<IDlgRecall*> m_dialogs;
     std::vector<HWND> m_windows;

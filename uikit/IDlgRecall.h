@@ -10,6 +10,8 @@ public:
     virtual int Recall() = 0;
     // The dialog's window; null before it is created and after it is destroyed.
     virtual HWND GetHwnd() const = 0;
+    // Whether a recall still has something to end: by default, its window lives.
+    virtual bool IsOpen() const { return IsWindow(GetHwnd()) != FALSE; }
 
 protected:
     ~IDlgRecall() = default;

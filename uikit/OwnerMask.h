@@ -20,11 +20,16 @@ constexpr int kMaskShadowMargin = 7;
 // the owner is layered (its shadow margin is in its rectangle already) or keeps its rectangle.
 CRect GetOwnerMaskRect(HWND owner, MaskGeometry* geometry);
 
-// Makes the mask over `owner` (owned by it, never activated, not yet shown), with the owner's
-// corner radii on "bg_mask". Null when its window could not be made.
+// The part of a mask rectangle on the screen (all of it when none is): a window manager keeps a
+// window it places on the screen (mutter does), which would push a mask reaching past the edge
+// off its owner. The background keeps meeting the owner's body where it is cut.
+CRect VisibleMaskRect(const CRect& maskRect);
+
+// Makes the mask over the visible part of `owner`'s mask rectangle (owned by it, never
+// activated, not yet shown), with the owner's corner radii on "bg_mask". Null when its window could not be made.
 std::shared_ptr<SDlgBaseWnd> CreateOwnerMask(HWND owner);
 
-// Moves and sizes the mask onto the owner's mask rectangle when they differ.
+// Moves and sizes the mask onto the visible part of the owner's mask rectangle when they differ.
 void FollowOwner(SDlgBaseWnd& mask, HWND owner);
 
 }  // namespace SOUI

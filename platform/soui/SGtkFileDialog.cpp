@@ -127,6 +127,9 @@ HRESULT SGtkFileDialog::Show(HWND owner) {
     ResponseWait wait;
     wait.loop = &loop;
     g_signal_connect(dialog.get(), "response", G_CALLBACK(OnResponse), &wait);
+    // The dialog answers a delete (Escape, the window manager's close) with a response, then
+    // lets GTK destroy it; the holder above destroys it, once, whichever way it closed.
+    g_signal_connect(dialog.get(), "delete-event", G_CALLBACK(gtk_true), nullptr);
     m_loop = &loop;
     m_showResult = HRESULT_FROM_WIN32_CANCELLED;
     gtk_window_present(GTK_WINDOW(dialog.get()));

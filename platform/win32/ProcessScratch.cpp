@@ -344,18 +344,41 @@ constexpr time_t kClaimTimeGrain = 2;
 // machine that is very busy.
 constexpr time_t kClaimTimeSlack = 10;
 
+bool WithinAttempt(time_t dated, time_t attempted) {
+    return dated >= attempted - kClaimTimeGrain && dated <= attempted + kClaimTimeSlack;
+}
+
+// How far the file system of `folder` dates a file made now from this machine's clock, told by a
+// file made there and removed at once: FAT through FUSE dates by local time, hours off in most
+// zones. 0 when nothing can be made there to ask.
+time_t FileSystemClockOffset(int folder) {
+    const std::string probe = ".pellora-clock." + std::to_string(::getpid());
+    const time_t now = ::time(nullptr);
+    const ScopedFd fd(::openat(folder, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid()) return 0;
+    struct stat st {};
+    const bool dated = ::fstat(fd.get(), &st) == 0;
+    (void)::unlinkat(folder, probe.c_str(), 0);
+    return dated ? st.st_mtime - now : 0;
+}
+
 // Removes a claim whose process was killed after making it and before listing what it is, known
 // by its path and the time its attempt began only: reached from the root without a link, this
 // user's, empty (a file of no bytes or a folder with nothing in it), and made, or last changed,
-// within the seconds of that attempt. What anyone made there before or later stays.
+// within the seconds of that attempt as its file system dates them. What anyone made there
+// before or later stays.
 void RemoveUnlistedClaim(const std::string& path, time_t attempted) {
     const std::string name = path.substr(path.rfind('/') + 1);
     if (name.empty() || name == "." || name == "..") return;
     const ScopedFd folder = OpenParentWithoutLinks(path);
     struct stat st {};
     if (!folder.valid() || ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        st.st_uid != ::geteuid() || st.st_mtime < attempted - kClaimTimeGrain ||
-        st.st_mtime > attempted + kClaimTimeSlack) {
+        st.st_uid != ::geteuid()) {
+        return;
+    }
+    // The clock first: only a file system that dates otherwise is asked, by a file made there.
+    if (!WithinAttempt(st.st_mtime, attempted) &&
+        !WithinAttempt(st.st_mtime, attempted + FileSystemClockOffset(folder.get()))) {
         return;
     }
     if (S_ISREG(st.st_mode) && st.st_size == 0) {

@@ -15,8 +15,13 @@ bool IsPrivateFolder(const std::string& path);
 bool IsPrivateEntry(const struct stat& st);
 
 // $XDG_RUNTIME_DIR when it is an absolute path to a real folder (no link) owned by this user
-// and closed to group and others; else /tmp/pellora-runtime-<uid>, created with mode 0700 when
-// missing and checked the same way. Empty, with the last error set, when neither passes.
+// and closed to group and others; else FallbackRuntimeDir("/tmp"). Empty, with the last error
+// set, when neither gives a folder.
 std::string RuntimeDir();
+// In the shared `tempFolder`: pellora-runtime-<uid>, else pellora-runtime-<uid>.1 ... .7 where
+// another user's folder, a link or a file holds the name. One of them already private to this
+// user wins; else the first that is made so (created 0700, or ours and closed to others).
+// Empty, with the last error set, when none can be.
+std::string FallbackRuntimeDir(const std::string& tempFolder);
 
 }  // namespace win32

@@ -91,7 +91,7 @@ TEST(PendingOutputTest, TheCommitNamesTheFileTheEngineWroteWhateverTheHiddenName
         EXPECT_FALSE(fs::is_symlink(folder / "doc.pdf"));
         EXPECT_EQ(TempDir::ReadFile(folder / "doc.pdf"), "%PDF-1.7 ours");
         EXPECT_EQ(fs::is_symlink(hidden), link);
-        if (!link) EXPECT_EQ(TempDir::ReadFile(hidden), "theirs");
+        if (!link) { EXPECT_EQ(TempDir::ReadFile(hidden), "theirs"); }
     }
 }
 

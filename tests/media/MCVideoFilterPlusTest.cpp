@@ -116,7 +116,7 @@ TEST_F(MCVideoFilterPlusTest, EachNodeWritesItsTextSetsTheSizeAndRunsInFfmpeg) {
         EXPECT_EQ(filter.graphText, c.text);
         EXPECT_EQ(filter.width, c.wantWidth);
         EXPECT_EQ(filter.height, c.wantHeight);
-        if (c.text.empty()) EXPECT_EQ(filter.currentLabel, "in");
+        if (c.text.empty()) { EXPECT_EQ(filter.currentLabel, "in"); }
         if (std::string(c.name) == "palette file") continue;  // a 64x32 picture is no 256-colour palette
         EXPECT_EQ(PassFrames(filter, c.width, c.height), std::make_pair(c.wantWidth, c.wantHeight));
     }

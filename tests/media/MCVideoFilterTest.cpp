@@ -123,8 +123,8 @@ TEST_F(MCVideoFilterTest, BurnedSubtitlesShowDuringTheirCueOnly) {
             const int64_t ms = f->pts * 40;
             SCOPED_TRACE(ms);
             EXPECT_FALSE(Changed(f.get(), 0, 120));
-            if (ms >= 1040 && ms <= 1960) EXPECT_TRUE(Changed(f.get(), 150, 240));
-            if (ms <= 960 || ms >= 2040) EXPECT_FALSE(Changed(f.get(), 0, 240));
+            if (ms >= 1040 && ms <= 1960) { EXPECT_TRUE(Changed(f.get(), 150, 240)); }
+            if (ms <= 960 || ms >= 2040) { EXPECT_FALSE(Changed(f.get(), 0, 240)); }
         }
         if (std::string(c.name) != "burn_in_text_srt") {
             // The box lands where it was drawn, scaled from the stream's own size.

@@ -1201,7 +1201,7 @@ TEST_F(MediaConverterCodecTest, PicturesOfAnUnknownCodecFailTheSourceAndLeaveNoO
         const auto made = PathIn("made-" + name);
         ASSERT_TRUE(MakeWith(ClipArgs(2, 2, c.codecs), made)) << name;
         ASSERT_TRUE(WriteReplaced(made, PathIn(name), c.what, c.with)) << name;
-        if (PathIn(name).extension() == ".ogg") ASSERT_TRUE(WriteOggChecksums(PathIn(name))) << name;
+        if (PathIn(name).extension() == ".ogg") { ASSERT_TRUE(WriteOggChecksums(PathIn(name))) << name; }
         for (bool copy : {false, true}) {
             SCOPED_TRACE(name + (copy ? " copied" : " decoded"));
             EngineOptions options = MissionOptions(0, false);

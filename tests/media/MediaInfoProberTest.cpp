@@ -296,6 +296,39 @@ TEST_F(MediaInfoProberTest, AProberThatCannotStartAnswersNothingUntilItCan) {
     EXPECT_EQ(AskDuration(clip).substr(0, 8), L"00:00:02");
 }
 
+// A child forked while the parent's threads use the prober's locks (its program path's and its
+// own) asks through locks of its own: one a parent's thread held at the fork would never be let
+// go in the child, which would hang on its first question.
+TEST_F(MediaInfoProberTest, AForkedChildAsksWhateverLocksTheParentsThreadsHeldAtTheFork) {
+    const fs::path clip = Clip("clip.mkv");
+    const std::wstring program = Wide(PELLORA_MEDIAPROBER_PATH);
+    std::atomic<bool> done{false};
+    std::thread pathUser([&] {
+        while (!done) Prober().SetProgramPath(program);
+    });
+    std::thread limitsUser([&] {
+        while (!done) Prober().SetLimits(MediaInfoProber::kMemory, MediaInfoProber::kDeadline);
+    });
+    int hung = 0, wrong = 0;
+    for (int fork = 0; fork < 20 && hung == 0; ++fork) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(3);  // a child stuck on a lock ends by SIGALRM; an answer takes a fraction of that
+            _exit(AskDuration(clip).substr(0, 8) == L"00:00:02" ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) ++hung;
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) ++wrong;
+    }
+    done = true;
+    pathUser.join();
+    limitsUser.join();
+    EXPECT_EQ(hung, 0) << "a forked child hung on a lock held by a thread of its parent";
+    EXPECT_EQ(wrong, 0);
+}
+
 // The prober program ends at 0 when its input ends, also before a whole record, and at 5 on a
 // garbled one: its driver tells a prober it stopped from one that was fed nonsense.
 TEST(MediaProberProgramTest, EndsAtZeroWhenItsInputEndsAndAtFiveWhenItIsGarbled) {

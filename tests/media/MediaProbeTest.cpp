@@ -130,7 +130,7 @@ TEST_F(MediaProbeTest, QuarterTurnIsTaggedRotateAndAnUprightStreamIsNot) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const auto file = Clip(c.name, VideoOnly());
-        if (c.clockwise != 0) ASSERT_TRUE(media_fixtures::SetDisplayRotation(file, c.clockwise));
+        if (c.clockwise != 0) { ASSERT_TRUE(media_fixtures::SetDisplayRotation(file, c.clockwise)); }
         MediaProbe probe;
         const auto info = probe.Open(file.string().c_str());
         ASSERT_NE(info, nullptr);

@@ -165,36 +165,39 @@ TEST_F(NoReplaceRenameClaimTest, AKillAfterTheClaimLeavesNothingUnderTheNameAfte
     }
 }
 
-// What stands under the name and was not the killed process's claim stays, empty as a claim is:
+// What stands under the name and was not the killed process's claim stays: empty as a claim is,
 // what its time shows was there before the attempt or made after it, and what was there first
-// so that no claim was made.
+// so that no claim was made; and within the attempt's seconds, what is not empty.
 TEST_F(NoReplaceRenameClaimTest, AnEntryTheProcessDidNotMakeStaysUnderTheName) {
     using std::chrono::minutes;
     const fs::path d = m_dir.path();
     const struct {
         const char* name;
         const char* killedAt;  // none: once the move failed
-        std::optional<minutes> before, after;  // when an empty entry is made there, by its time
+        std::optional<minutes> before, after;  // when an entry is made there, by its time
+        bool filled = false;                   // the entry holds something: bytes, or a file
     } kCases[] = {
         {"there an hour before the attempt", "claim listed", minutes(-60), std::nullopt},
         {"made a minute after the attempt", "claim listed", std::nullopt, minutes(1)},
         {"there first, as the attempt began", nullptr, minutes(0), std::nullopt},
+        {"not empty, put there within the attempt's seconds", "claim made", std::nullopt, minutes(0), true},
     };
     for (const bool folder : {false, true}) {
         for (const auto& c : kCases) {
             SCOPED_TRACE(std::string(folder ? "a folder " : "a file ") + c.name);
-            const auto makeEmpty = [folder, &d](minutes shift) {
+            const auto make = [folder, &d, &c](minutes shift) {
                 if (folder) {
                     fs::create_directory(d / "to");
+                    if (c.filled) std::ofstream(d / "to" / "inside") << "theirs";
                 } else {
-                    std::ofstream{d / "to"};
+                    std::ofstream(d / "to") << (c.filled ? "theirs" : "");
                 }
                 fs::last_write_time(d / "to", fs::file_time_type::clock::now() + shift);
             };
             MakeSource(folder);
-            if (c.before) makeEmpty(*c.before);
+            if (c.before) make(*c.before);
             ASSERT_NO_FATAL_FAILURE(MoveKilledAt(d / "from", d / "to", c.killedAt));
-            if (c.after) makeEmpty(*c.after);
+            if (c.after) make(*c.after);
             (void)win32::RemoveStaleScratch();
             EXPECT_TRUE(fs::exists(fs::symlink_status(d / "to")));
             EXPECT_TRUE(fs::exists(fs::symlink_status(d / "from")));

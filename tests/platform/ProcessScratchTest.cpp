@@ -446,9 +446,14 @@ TEST_F(ProcessScratchTest, ScratchFoldersAndRecordsThatAreNotPrivateAreNotObeyed
          }},
         {"records open to others", false, false, false, [&](const fs::path& root) { plant(root / "4242", 0700, 0666); }},
     };
+    std::string notRun;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && ::geteuid() != 0) continue;
+        // Another user's entries can be planted by root only.
+        if (c.needsRoot && ::geteuid() != 0) {
+            notRun += std::string(" \"") + c.name + "\"";
+            continue;
+        }
         TempDir cache, runtime;
         fs::permissions(runtime.path(), fs::perms::owner_all);
         const ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
@@ -476,6 +481,7 @@ TEST_F(ProcessScratchTest, ScratchFoldersAndRecordsThatAreNotPrivateAreNotObeyed
         fs::remove(victim);
         fs::remove(documents);
     }
+    if (!notRun.empty()) GTEST_SKIP() << "cases not run without root:" << notRun;
 }
 
 // A record that is a link is never followed, also when it points at a real record naming a
@@ -730,6 +736,22 @@ gid_t GroupListingAnotherMember() {
     return gid;
 }
 
+// Whether no account but this user's has `gid` as its own group or is listed in it.
+bool GroupOfThisUserAlone(gid_t gid) {
+    bool alone = true;
+    ::setpwent();
+    while (const passwd* account = ::getpwent()) {
+        if (account->pw_gid == gid && account->pw_uid != ::geteuid()) alone = false;
+    }
+    ::endpwent();
+    const group* entry = ::getgrgid(gid);
+    for (char** member = entry != nullptr ? entry->gr_mem : nullptr; member != nullptr && *member != nullptr; ++member) {
+        const passwd* account = ::getpwnam(*member);
+        if (account == nullptr || account->pw_uid != ::geteuid()) alone = false;
+    }
+    return alone;
+}
+
 // The scratch of a cache folder that another user may write into without the sticky bit, or
 // that is another user's, goes to the runtime folder instead. A folder that only its owner's
 // own group may write to (umask 002 with a group of one's own) is private.
@@ -746,16 +768,28 @@ TEST_F(ProcessScratchTest, ACacheFolderOthersCanSwapThingsInIsNotUsed) {
         {"private", fs::perms::owner_all, true, kOwnGroup},
         {"open to all with the sticky bit", fs::perms::all | fs::perms::sticky_bit, true, kOwnGroup},
         {"open to all", fs::perms::all, false, kOwnGroup},
-        {"open to its owner's own group", fs::perms::owner_all | fs::perms::group_all, true, 0},
+        {"open to its owner's own group", fs::perms::owner_all | fs::perms::group_all, true, kOwnGroup},
         {"open to another account's own group", fs::perms::owner_all | fs::perms::group_all, false, nobody->pw_gid},
         {"open to a group listing another member", fs::perms::owner_all | fs::perms::group_all, false,
          GroupListingAnotherMember()},
         {"open to all but the group, which is its owner's own", fs::perms::owner_all | fs::perms::group_all |
-         fs::perms::others_write, false, 0},
+         fs::perms::others_write, false, kOwnGroup},
     };
+    std::string notRun;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.group != kOwnGroup && (::geteuid() != 0 || c.group == static_cast<gid_t>(-1))) continue;
+        // Another group can be given to a folder by root only, and only when there is one.
+        if (c.group != kOwnGroup && (::geteuid() != 0 || c.group == static_cast<gid_t>(-1))) {
+            notRun += std::string(" \"") + c.name + "\"" + (::geteuid() != 0 ? " (needs root)" : " (no such group)");
+            continue;
+        }
+        // A group others are in is no private one, whatever its name: nothing to show here.
+        const bool groupWrites = (c.mode & fs::perms::group_write) != fs::perms::none &&
+                                 (c.mode & fs::perms::sticky_bit) == fs::perms::none;
+        if (c.used && groupWrites && !GroupOfThisUserAlone(c.group)) {
+            notRun += std::string(" \"") + c.name + "\" (other accounts share the user's own group here)";
+            continue;
+        }
         TempDir cache;
         const fs::path base = cache.path() / "cache";
         fs::create_directory(base);
@@ -772,6 +806,7 @@ TEST_F(ProcessScratchTest, ACacheFolderOthersCanSwapThingsInIsNotUsed) {
         EXPECT_EQ(win32::ScratchRoot(), root.string());
         win32::RemoveProcessScratch();
     }
+    if (!notRun.empty()) GTEST_SKIP() << "cases not run:" << notRun;
 }
 
 // The scratch folder's path swapped for a private folder of the user's between the check that it
@@ -911,8 +946,9 @@ void WriteOutputKilledAt(const fs::path& final, const char* step) {
 
 // A FAT home through FUSE, cache folder and outputs on it: whatever step of an output's making a
 // kill lands at, after the next start no name holds anything but the complete output; and a
-// clean end leaves no folder of the process's own under the cache folder.
-class FatHomeTest : public ::testing::Test {
+// clean end leaves no folder of the process's own under the cache folder. In UTC and in a zone
+// where FAT's dates, in local time, lie hours off the clock.
+class FatHomeTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!m_fat.Mounted()) GTEST_SKIP() << "no FAT file system could be mounted through FUSE (fusefat)";
@@ -933,7 +969,7 @@ protected:
         return left;
     }
 
-    testing_support::FatMount m_fat;
+    testing_support::FatMount m_fat{GetParam()};
     TempDir m_runtime;
     std::optional<ScopedEnv> m_cache, m_runtimeEnv;
 };
@@ -949,7 +985,7 @@ void WaitForAnOddSecond() {
     }
 }
 
-TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
+TEST_P(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterTheNextStart) {
     const fs::path out = m_fat.path() / "out";
     const struct {
         const char* step;  // none: the output is made whole
@@ -977,7 +1013,7 @@ TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAnOutputLeavesNoFileUnderItsNameAfterT
 
 // Where no rename keeps a name, a folder for outputs is made in place: a kill at any step of
 // that leaves nothing after the next start either.
-TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
+TEST_P(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart) {
     const fs::path out = m_fat.path() / "out";
     for (const char* step : {"hidden folder made", "folder listed", "claim listed", "claim made", "name claimed"}) {
         SCOPED_TRACE(step);
@@ -989,7 +1025,7 @@ TEST_F(FatHomeTest, AKillAtAnyStepOfMakingAFolderLeavesNothingAfterTheNextStart)
     }
 }
 
-TEST_F(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
+TEST_P(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
     const fs::path out = m_fat.path() / "out";
     const std::string dir = win32::ProcessScratchDir();
     ASSERT_EQ(dir.rfind(m_fat.path().string(), 0), 0u) << dir;
@@ -1002,6 +1038,11 @@ TEST_F(FatHomeTest, ACleanEndLeavesNoScratchFolder) {
     win32::RemoveProcessScratch();
     EXPECT_EQ(ScratchLeft(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Zones, FatHomeTest, ::testing::Values("UTC", "Asia/Shanghai"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param == std::string("UTC") ? "Utc" : "UtcPlus8");
+                         });
 
 TEST(HiddenOutputNameTest, KnowsOurHiddenNamesOnly) {
     const struct {

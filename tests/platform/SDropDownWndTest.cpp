@@ -118,7 +118,7 @@ TEST_F(DropDownWndTest, EscOutsidePressesAndALostHoldCloseItActivationChangesDoN
         const std::vector<std::string> closed = {"create", "destroy 2"};
         EXPECT_EQ(owner->events, c.closes ? closed : std::vector<std::string>{"create"});
         // Once closed it filters nothing more.
-        if (c.closes) EXPECT_FALSE(Offer(host.GetHwnd(), WM_KEYDOWN, VK_ESCAPE));
+        if (c.closes) { EXPECT_FALSE(Offer(host.GetHwnd(), WM_KEYDOWN, VK_ESCAPE)); }
     }
 }
 

@@ -66,7 +66,7 @@ TEST(SourceFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
         win32::SourceStream stream(c.path);
         std::string head;
         EXPECT_EQ(static_cast<bool>(std::getline(stream, head)), c.err == 0);
-        if (c.err == 0) EXPECT_EQ(head, "%PDF-1.4");
+        if (c.err == 0) { EXPECT_EQ(head, "%PDF-1.4"); }
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 win32::TComPtr<ITaskbarList4> MakeList() {
     win32::TComPtr<ITaskbarList4> list;
     EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_ALL, IID_ITaskbarList4, list.PutVoid()), S_OK);
-    if (list) EXPECT_EQ(list->HrInit(), S_OK);
+    if (list) { EXPECT_EQ(list->HrInit(), S_OK); }
     return list;
 }
 

@@ -36,6 +36,10 @@ case "$*" in
   *) what="ctest $*" ;;
 esac
 echo "$what" >>"$CALLS"
+# As ctest does, each run rewrites the build's last log.
+case "$*" in *"--preset default"*)
+  mkdir -p build/Testing/Temporary && echo "$what" >build/Testing/Temporary/LastTest.log ;;
+esac
 [[ " $FAIL " != *" $what "* ]]
 STUB
 cat >"$work/bin/xvfb-run" <<'STUB'
@@ -50,6 +54,7 @@ failures=0
 check() {
   local name=$1 fail=$2 status=$3 named=$4
   : >"$work/calls.log"
+  rm -rf "$work/tree/build"
   local output
   output=$(cd "$work/tree" && CALLS="$work/calls.log" FAIL="$fail" PATH="$work/bin:$PATH" \
            bash scripts/test.sh 2>&1)
@@ -63,6 +68,12 @@ check() {
   local listed
   listed=$(printf '%s\n' "$output" | sed -n '/^Stages that failed:/,$p' | sed -n 's/^  //p' | tr '\n' '|')
   [ "$listed" = "$named" ] || wrong+=" stages named: '$listed', not '$named';"
+  # Each test stage's log outlives the stages after it.
+  local kept
+  for kept in headless windowed; do
+    [ "$(cat "$work/tree/build/Testing/Temporary/LastTest-$kept.log" 2>/dev/null)" = "$kept" ] ||
+      wrong+=" the $kept stage's log is not kept;"
+  done
   if [ -n "$wrong" ]; then
     echo "FAIL: $name:$wrong"
     printf '%s\n' "$output" | tail -20 | sed 's/^/    /'

@@ -190,7 +190,7 @@ TEST(AccountManagerProbeTest, MissingPluginsEndTheProcessWithMinusOne) {
         const ProbeResult result = RunProbe(dir, c.plugins);
         SCOPED_TRACE(result.err);
         EXPECT_EQ(result.exitCode, c.exitCode);
-        if (c.message != nullptr) EXPECT_NE(result.err.find(c.message), std::string::npos);
+        if (c.message != nullptr) { EXPECT_NE(result.err.find(c.message), std::string::npos); }
     }
 }
 

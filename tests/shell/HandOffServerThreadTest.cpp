@@ -405,7 +405,7 @@ TEST_F(HandOffServerThreadTest, AFrameLargerThanALaunchIsRefusedAsItArrives) {
         ASSERT_GE(peer, 0);
         const size_t sent = SendAll(peer, frame);
         // A frame that outgrows the socket buffers cannot all be sent when the server stops reading.
-        if (row.bytes > 1024u * 1024u) EXPECT_LT(sent, frame.size());
+        if (row.bytes > 1024u * 1024u) { EXPECT_LT(sent, frame.size()); }
         EXPECT_TRUE(ClosedByServer(peer));
         ::close(peer);
         ASSERT_TRUE(HandOffToFirstInstance({L"compressvideo", L"next.txt"}, SocketPath()));

@@ -140,7 +140,7 @@ TEST(LaunchHandOffTest, WithoutAnAnswerTheListsOwnMoveTellsWhetherTheLaunchWasTa
         EXPECT_EQ(frames[0][1].rfind(L".", 0), 0u) << win32::EncodeUtf8(frames[0][1]);
         EXPECT_NE(frames[0][1], L"given.lst");
         // The frame read again late, as from a program that was stopped, takes nothing.
-        if (!row.takes) EXPECT_EQ(TakeListFile(folder, frames[0][1], frames[0][0]), L"");
+        if (!row.takes) { EXPECT_EQ(TakeListFile(folder, frames[0][1], frames[0][0]), L""); }
         const auto contents = [&](const std::string& name) {
             std::ifstream in(temp / name);
             return std::string(std::istreambuf_iterator<char>(in), {});

@@ -7,7 +7,10 @@
 // the menu still opens under its button after the window manager moved the window. A box a
 // hand-off or a batch's end raises while the menu or a drop-down is open closes the popup, lets
 // go of the pointer and keyboard and answers Escape and its close button; a launch handed over
-// while a file or folder chooser is open waits until it closes (X desktops); the settings dialog
+// while a file or folder chooser is open waits until it closes, raising nothing over it, and the
+// chooser closes cleanly by Escape or the window manager; an end signal ends the program with a
+// chooser open; a question's mask covers exactly the visible part of a window dragged partly
+// past the screen's edge; the settings dialog
 // has the keyboard each time it opens, and again after the main window was minimised and
 // restored. On a laptop's screen under mutter the mask lies over
 // the main window restored from its maximised start, and a double click on the caption maximises
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -46,6 +51,21 @@ constexpr int MenuItemY(int k) { return 19 + 32 * k; }
 constexpr int kStarts = 5;
 // The loading box (its layout's size).
 constexpr int kLoadingWidth = 392, kLoadingHeight = 80;
+// A guard against a hang with room for a busy machine, not a measure of speed.
+constexpr int kAnswer = 60;
+
+// The PDF page's choosers and how each is opened (window points of its button or combo).
+struct ChooserOpener {
+    const char* name;
+    int x, y;
+    bool custom;  // the output combo: its third item, "自定义目录", opens the folder chooser
+};
+constexpr ChooserOpener kChoosers[] = {
+    {"add files", 76, 120, false},
+    {"add folder", 201, 120, false},
+    {"output folder", 1015, 273, true},
+};
+
 
 // The about page: a card of 420 x 300.
 const char kAboutPage[] =
@@ -319,6 +339,40 @@ protected:
         EXPECT_LE(std::abs(dialogAt.y + 182 / 2 - (at.y + kMainHeight / 2)), 1) << Text(dialogAt) << " over " << Text(at);
         return dialog;
     }
+    // Opens the chooser of `opener` over the idle page; the chooser's window, shown and painted.
+    void OpenChooser(Window main, const ChooserOpener& opener, const std::string& tag, std::optional<Window>& chooser) {
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(main);
+        m_session.Click(at.x + opener.x, at.y + opener.y);
+        if (opener.custom) {
+            const std::optional<Window> dropDown =
+                WaitWindow([&](Window w, const XWindowAttributes&) { return idle.count(w) == 0; }, kAnswer);
+            ASSERT_TRUE(dropDown.has_value()) << "the output combo did not open";
+            ASSERT_TRUE(WaitPictureSettles(View(), *dropDown, kAnswer)) << "the drop-down was not painted";
+            XWindowAttributes a{};
+            XGetWindowAttributes(View(), *dropDown, &a);
+            const Place dropAt = PlaceOf(*dropDown);
+            m_session.Click(dropAt.x + a.width / 2, dropAt.y + a.height * 5 / 6);
+            ASSERT_TRUE(WaitFor([&] { return Gone(*dropDown); }, kAnswer)) << "the drop-down stayed";
+        }
+        // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
+        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
+        chooser = WaitBoxAfter(idle, kAnswer);
+        if (!chooser) Screenshot(Name("no_chooser_" + tag));
+        ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
+        ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
+    }
+    // Clicks the close button at the right of `box`'s caption band; the windows are `idle` again
+    // (else a screenshot named `shot`).
+    void CloseBox(Window box, const std::set<Window>& idle, const std::string& shot) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(View(), box, &a);
+        const Place boxAt = PlaceOf(box);
+        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
+        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
+        if (!answered) Screenshot(Name(shot));
+        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
+    }
     void CloseDialog(Window dialog, const std::set<Window>& after) {
         SendDelete(View(), dialog);
         EXPECT_TRUE(WaitFor([&] { return Shown() == after; }, 10)) << "the dialog stayed";
@@ -395,6 +449,8 @@ TEST_P(ProgramDesktopGuiTest, WindowsMoveByTheirCaptionsAndMenusAndMasksStandOnT
     }
 }
 
+enum class Close { Escape, WindowManager };
+
 // Each round: a popup open over the PDF page, a box raised under it, the box answered.
 enum class Popup { Menu, DropDown };
 enum class Source { HandOff, BatchEnd };
@@ -423,8 +479,6 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
     // The PDF page's output-folder combo and start button (window points).
     constexpr int kOutputComboX = 1015, kOutputComboY = 273;
     constexpr int kStartX = 1037, kStartY = 605;
-    // A guard against a hang with room for a busy machine, not a measure of speed.
-    constexpr int kAnswer = 60;
 
     const BoxRound kRounds[] = {
         {Popup::Menu, Source::HandOff, Answer::Escape},         {Popup::Menu, Source::HandOff, Answer::CloseButton},
@@ -526,53 +580,48 @@ TEST_P(ProgramDesktopGuiTest, ABoxRaisedUnderAPopupEndsItsHoldAndAnswersItsButto
     }
 }
 
+// What GTK and GLib print when a widget is destroyed twice.
+bool HasToolkitComplaint(const std::string& text) {
+    return text.find("CRITICAL") != std::string::npos || text.find("invalid (NULL) class pointer") != std::string::npos;
+}
+
+// The place of `w`'s top-level window (its frame under a window manager) in the root's stacking
+// order, lowest first; -1 when it is not found.
+int StackingIndex(Display* display, Window w) {
+    Window root = 0, parent = 0, top = w;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    for (;;) {
+        if (XQueryTree(display, top, &root, &parent, &children, &count) == 0) return -1;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return -1;
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == top) index = static_cast<int>(i);
+    }
+    if (children != nullptr) XFree(children);
+    return index;
+}
+
 // A launch handed over while the page's add-files, add-folder or output-folder chooser is open
-// waits until the chooser closes: no box comes over the chooser; once it closes, the launch's
-// question asks and takes its answer.
+// waits until the chooser closes: no box comes over the chooser and the main window is not
+// raised over it; the chooser closes cleanly by Escape or by the window manager; once it closes,
+// the launch's question asks and takes its answer.
 TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
-    // The nested session shows a small window of the program's own when a launch raises the
-    // window, which this count of windows would take for a box: not yet told apart there.
-    if (GetParam() == Desktop::GnomeWayland) GTEST_SKIP() << "not checked in the nested Wayland session";
     std::optional<Window> main;
     ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
-    // The PDF page's add-files and add-folder buttons and its output-folder combo (window points).
-    constexpr int kAddFilesX = 76, kAddFolderX = 201, kAddY = 120;
-    constexpr int kOutputComboX = 1015, kOutputComboY = 273;
-    // A guard against a hang with room for a busy machine, not a measure of speed.
-    constexpr int kAnswer = 60;
-    const struct {
-        const char* name;
-        int x, y;
-        bool custom;  // the output combo: its third item, "自定义目录", opens the folder chooser
-    } kChoosers[] = {
-        {"add files", kAddFilesX, kAddY, false},
-        {"add folder", kAddFolderX, kAddY, false},
-        {"output folder", kOutputComboX, kOutputComboY, true},
-    };
+    const Close kCloses[] = {Close::Escape, Close::WindowManager, Close::Escape};
     int n = 0;
-    for (const auto& c : kChoosers) {
+    for (const ChooserOpener& c : kChoosers) {
         SCOPED_TRACE(c.name);
+        const Close close = kCloses[n];
         const std::string tag = std::to_string(++n);
         const std::set<Window> idle = Shown();
-        const Place at = PlaceOf(*main);
-        m_session.Click(at.x + c.x, at.y + c.y);
-        if (c.custom) {
-            const std::optional<Window> dropDown =
-                WaitWindow([&](Window w, const XWindowAttributes&) { return idle.count(w) == 0; }, kAnswer);
-            ASSERT_TRUE(dropDown.has_value()) << "the output combo did not open";
-            ASSERT_TRUE(WaitPictureSettles(View(), *dropDown, kAnswer)) << "the drop-down was not painted";
-            XWindowAttributes a{};
-            XGetWindowAttributes(View(), *dropDown, &a);
-            const Place dropAt = PlaceOf(*dropDown);
-            m_session.Click(dropAt.x + a.width / 2, dropAt.y + a.height * 5 / 6);
-            ASSERT_TRUE(WaitFor([&] { return Gone(*dropDown); }, kAnswer)) << "the drop-down stayed";
-        }
-        // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
-        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
-        const std::optional<Window> chooser = WaitBoxAfter(idle, kAnswer);
-        if (!chooser) Screenshot(Name("no_chooser_" + tag));
-        ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
-        ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
+        std::optional<Window> chooser;
+        ASSERT_NO_FATAL_FAILURE(OpenChooser(*main, c, tag, chooser));
         const std::set<Window> withChooser = Shown();
 
         const size_t held = Occurrences(ReadAll(m_stderr), "launches wait:");
@@ -584,20 +633,97 @@ TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
         const bool asked = Shown() != withChooser;
         if (asked) Screenshot(Name("box_over_chooser_" + tag));
         ASSERT_FALSE(asked) << "a window came over the open chooser: " << Describe(Shown(), withChooser);
+        // A raise would follow the hold at once; give the X server time to show it.
+        DesktopSession::Pause(1000);
+        const bool chooserOnTop = StackingIndex(View(), *chooser) > StackingIndex(View(), *main);
+        if (!chooserOnTop) Screenshot(Name("main_over_chooser_" + tag));
+        EXPECT_TRUE(chooserOnTop) << "the held launch raised the main window over the chooser";
 
-        SendDelete(View(), *chooser);
+        const size_t logged = ReadAll(m_stderr).size();
+        if (close == Close::Escape) {
+            m_session.Key(XK_Escape);
+        } else {
+            SendDelete(View(), *chooser);
+        }
         ASSERT_TRUE(WaitFor([&] { return Gone(*chooser); }, kAnswer)) << "the chooser stayed";
         // Now the launch runs: its question, over the page with its one file.
         const std::optional<Window> box = WaitBoxAfter(idle, kAnswer);
         ASSERT_TRUE(box.has_value()) << "the held launch did not run once the chooser closed";
+        const std::string afterClose = ReadAll(m_stderr).substr(logged);
+        EXPECT_FALSE(HasToolkitComplaint(afterClose)) << "closing the chooser: " << afterClose;
         if (!WaitPictureSettles(View(), *box, kAnswer)) Screenshot(Name("held_box_unpainted_" + tag));
+        ASSERT_NO_FATAL_FAILURE(CloseBox(*box, idle, "held_box_unanswered_" + tag));
+    }
+}
+
+// An end signal ends the program as its close does while a chooser is open, as it does with
+// nothing open: the chooser does not hold the process until the user answers it.
+TEST_P(ProgramDesktopGuiTest, AnEndSignalEndsTheProgramWhileAChooserIsOpen) {
+    const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+    int n = 0;
+    for (const ChooserOpener& c : kChoosers) {
+        SCOPED_TRACE(c.name);
+        const int sig = kSignals[n];
+        const std::string tag = "signal_" + std::to_string(++n);
+        std::optional<Window> main;
+        ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
+        std::optional<Window> chooser;
+        ASSERT_NO_FATAL_FAILURE(OpenChooser(*main, c, tag, chooser));
+        ASSERT_EQ(kill(m_pid, sig), 0);
+        // A guard with room for a busy machine: the close takes a fraction of a second.
+        const std::optional<int> code = WaitExit(20);
+        if (!code) Screenshot(Name("alive_after_signal_" + tag));
+        ASSERT_TRUE(code.has_value()) << strsignal(sig) << " left the program running under the chooser";
+        EXPECT_EQ(*code, 0);
+        EXPECT_FALSE(HasToolkitComplaint(ReadAll(m_stderr))) << ReadAll(m_stderr);
+        // Its windows go with it; the next start must not find them.
+        WaitFor([&] { return ProgramWindows().empty(); }, 10);
+    }
+}
+
+// Dragged partly past the screen's right or left edge, the window's question lays its mask over
+// the window's visible part exactly: a window manager that keeps windows on the screen must not
+// push the mask off the window (mutter moved it hundreds of pixels).
+TEST_P(ProgramDesktopGuiTest, TheMaskCoversTheVisiblePartOfAWindowPastTheScreensEdge) {
+    std::optional<Window> main;
+    ASSERT_NO_FATAL_FAILURE(StartWithOnePdf(main));
+    const struct {
+        const char* name;
+        int dx;
+    } kSides[] = {{"past the right edge", 700}, {"past the left edge", -500}};
+    int n = 0;
+    for (const auto& side : kSides) {
+        SCOPED_TRACE(side.name);
+        const std::string tag = "edge_" + std::to_string(++n);
+        ExpectDragMoves(*main, 600, kShadow + 20, side.dx, 0, tag);
+        ASSERT_TRUE(WaitPictureSettles(View(), *main, kAnswer));
+        const std::set<Window> idle = Shown();
+        const Place at = PlaceOf(*main);
+        ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/edge-" + tag + ".png", "not read before the answer")));
+        // The question: not the mask, which is as tall as the window (and narrower, cut at the
+        // edge), nor the loading box that comes first.
+        const std::optional<Window> box = WaitWindow(
+            [&](Window w, const XWindowAttributes& a) {
+                return idle.count(w) == 0 && a.height != kMainHeight &&
+                       !(a.width == kLoadingWidth && a.height == kLoadingHeight);
+            },
+            kAnswer);
+        ASSERT_TRUE(box.has_value()) << "no question:" << Describe(Shown(), idle);
+        ASSERT_TRUE(WaitPictureSettles(View(), *box, kAnswer));
+        const std::optional<Window> mask = WaitWindow(
+            [&](Window w, const XWindowAttributes& a) { return idle.count(w) == 0 && a.height == kMainHeight; }, kAnswer);
+        ASSERT_TRUE(mask.has_value()) << "no mask:" << Describe(Shown(), idle);
+        const int left = std::max(at.x, 0);
+        const int right = std::min(at.x + kMainWidth, m_session.ScreenWidth());
         XWindowAttributes a{};
-        XGetWindowAttributes(View(), *box, &a);
-        const Place boxAt = PlaceOf(*box);
-        m_session.Click(boxAt.x + a.width - kShadow - 20, boxAt.y + kShadow + 20);
-        const bool answered = WaitFor([&] { return Shown() == idle; }, kAnswer);
-        if (!answered) Screenshot(Name("held_box_unanswered_" + tag));
-        ASSERT_TRUE(answered) << "windows stayed after the answer:" << Describe(Shown(), idle);
+        XGetWindowAttributes(View(), *mask, &a);
+        const Place maskAt = PlaceOf(*mask);
+        const bool exact = maskAt == Place{left, at.y} && a.width == right - left;
+        if (!exact) Screenshot(Name("mask_past_" + tag));
+        EXPECT_TRUE(exact) << "mask at " << Text(maskAt) << " " << a.width << " wide; the window's visible part at "
+                           << Text(Place{left, at.y}) << " " << right - left << " wide";
+        ASSERT_NO_FATAL_FAILURE(CloseBox(*box, idle, "edge_unanswered_" + tag));
+        ExpectDragMoves(*main, 600, kShadow + 20, -side.dx, 0, tag + "_back");
     }
 }
 

@@ -313,8 +313,8 @@ protected:
         EXPECT_EQ(Loaded().first, count) << ReadAll(m_log);
         EXPECT_LE(mostOpen, 1u) << "dialogs were stacked";
         // Every page change after the first load asks; one page never does.
-        if (words.size() == 1) EXPECT_EQ(questions, 0);
-        if (words.size() > 1) EXPECT_GE(questions, 1);
+        if (words.size() == 1) { EXPECT_EQ(questions, 0); }
+        if (words.size() > 1) { EXPECT_GE(questions, 1); }
         ExpectNoListLeft();
     }
 

@@ -246,11 +246,27 @@ std::vector<pid_t> PageWorkersOf(pid_t pid) {
     return workers;
 }
 
-// A page whose one picture takes its decoder over ten seconds: the batch's stop and an end
-// signal each end it inside that step, the worker with it, and leave nothing.
+// A page whose one picture takes its decoder many seconds: the batch's stop and an end signal
+// each end it inside that step, the worker with it, and leave nothing. Inside means in well under
+// half the time the page takes to draw to its end, measured first in the same run.
 TEST_F(ProgramSignalGuiTest, TheStopAndAnEndSignalEndAPageInsideItsLongestStep) {
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
     const std::string pdf = testing_support::LongDrawingPdf();
     ASSERT_FALSE(pdf.empty());
+    double drawing = 0;
+    {
+        SCOPED_TRACE("drawn to its end");
+        std::optional<Window> main;
+        ASSERT_NO_FATAL_FAILURE(StartWithSource("pdf2image", m_data.WriteFile("in/whole.pdf", pdf), main));
+        ASSERT_NO_FATAL_FAILURE(StartListedBatch(*main, 9));
+        ASSERT_TRUE(WaitFor([&] { return !PageWorkersOf(m_pid).empty(); }, 60)) << "no worker came: " << Log();
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return Log().find("run ended:") != std::string::npos; }, 180)) << Log();
+        drawing = since(began);
+        EndWithSignal(SIGTERM);
+    }
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "the batch's stop" : "SIGTERM");
         std::optional<Window> main;
@@ -274,8 +290,8 @@ TEST_F(ProgramSignalGuiTest, TheStopAndAnEndSignalEndAPageInsideItsLongestStep) 
             ASSERT_EQ(::kill(program, SIGTERM), 0);
             ASSERT_TRUE(WaitExit(60).has_value()) << "the program did not end";
         }
-        // A guard, not a measure: the page's drawing alone takes over ten seconds.
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 8.0);
+        const double ended = since(asked);
+        EXPECT_LT(ended, drawing / 2) << "the end took " << ended << " s; the page draws in " << drawing << " s";
         EXPECT_TRUE(WaitFor([&] { return CpuSecondsOf(worker) < 0; }, 10)) << "the worker stays";
         EXPECT_TRUE(HiddenFiles().empty());
         if (stop) EndWithSignal(SIGTERM);

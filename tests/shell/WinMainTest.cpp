@@ -97,6 +97,18 @@ protected:
         while (std::getline(in, line)) lines.push_back(line.substr(line.find(' ') + 1));
         return lines;
     }
+    // Boxes answer OK; each box's text lines go to `texts`, then its cancel button's text ("" when
+    // it has none).
+    static void RecordBoxTexts(std::vector<std::wstring>& texts) {
+        SOUI::SHostDialog::SetModalHook([&texts](SOUI::SHostDialog* dlg, const SOUI::SStringW&) {
+            const SOUI::SWindow* tip = dlg->FindChildByName(L"wnd_tip");
+            for (int i = 1; tip != nullptr && i <= tip->GetChildrenCount(); ++i)
+                texts.push_back(tip->GetChild(i)->GetWindowText().str());
+            const SOUI::SWindow* no = dlg->FindChildByName(L"btn_no");
+            texts.push_back(no != nullptr && no->IsVisible() ? no->GetWindowText().str() : L"");
+            return std::optional<INT_PTR>(1);
+        });
+    }
     static int IndexOf(const std::vector<std::string>& lines, const std::string& line) {
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i] == line) return static_cast<int>(i);
@@ -237,14 +249,7 @@ TEST_F(WinMainTest, MissingConfigIniShowsTheInstallBoxAndNoMainWindow) {
 
 TEST_F(WinMainTest, ADataFolderThatIsAFileIsNamedAsUnusable) {
     std::vector<std::wstring> texts;
-    SOUI::SHostDialog::SetModalHook([&](SOUI::SHostDialog* dlg, const SOUI::SStringW&) {
-        const SOUI::SWindow* tip = dlg->FindChildByName(L"wnd_tip");
-        for (int i = 1; tip != nullptr && i <= tip->GetChildrenCount(); ++i)
-            texts.push_back(tip->GetChild(i)->GetWindowText().str());
-        const SOUI::SWindow* no = dlg->FindChildByName(L"btn_no");
-        texts.push_back(no != nullptr && no->IsVisible() ? no->GetWindowText().str() : L"");
-        return std::optional<INT_PTR>(1);
-    });
+    RecordBoxTexts(texts);
     std::vector<std::wstring> opened;
     win32::SetShellExecuteRecorder([&](const std::wstring&, const std::wstring& file, const std::wstring&) {
         opened.push_back(file);
@@ -261,6 +266,22 @@ TEST_F(WinMainTest, ADataFolderThatIsAFileIsNamedAsUnusable) {
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(fs::status(DataDir()).type(), fs::file_type::regular);
     win32::SetShellExecuteRecorder(nullptr);
+}
+
+// Without its single-instance lock a second start would open a second window on the same data:
+// the program refuses, saying why, and opens no window.
+TEST_F(WinMainTest, ALockThatCannotBeTakenRefusesTheStartWithABoxThatSaysWhy) {
+    std::vector<std::wstring> texts;
+    RecordBoxTexts(texts);
+    WriteConfigIni();
+    // A folder where the lock file would be: nothing can open it.
+    const fs::path lock = m_runtimeDir.path() / "MUTEX_ZoVIRAzovezidEr.lock";
+    fs::create_directory(lock);
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), kExitNoInstanceLock);
+    EXPECT_FALSE(mainShown);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_NE(texts[0].find(L"单实例锁"), std::wstring::npos) << win32::EncodeUtf8(texts[0]);
+    EXPECT_EQ(texts[1], lock.wstring());
 }
 
 TEST_F(WinMainTest, InstallCheckNeedsTheDataFolderAndConfigIni) {

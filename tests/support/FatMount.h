@@ -19,7 +19,8 @@ namespace testing_support {
 
 class FatMount {
 public:
-    FatMount() {
+    // `zone`: the TZ fusefat runs in, which dates files in its local time; empty: the test's.
+    explicit FatMount(const std::string& zone = "") : m_zone(zone) {
         const std::filesystem::path image = m_dir.path() / "fat.img";
         std::filesystem::create_directory(m_point);
         {
@@ -47,7 +48,7 @@ public:
 
 private:
     // Runs a tool, its output dropped; true when it exits with 0.
-    static bool Run(const std::vector<std::string>& words) {
+    bool Run(const std::vector<std::string>& words) {
         if (::access(words[0].c_str(), X_OK) != 0) return false;
         const pid_t child = ::fork();
         if (child < 0) return false;
@@ -55,6 +56,7 @@ private:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
             ::dup2(null, 2);
+            if (!m_zone.empty()) ::setenv("TZ", m_zone.c_str(), 1);
             std::vector<char*> argv;
             for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
             argv.push_back(nullptr);
@@ -65,6 +67,7 @@ private:
         return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    std::string m_zone;
     TempDir m_dir;
     std::filesystem::path m_point = m_dir.path() / "fat";
     bool m_mounted = false;

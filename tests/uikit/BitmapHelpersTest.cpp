@@ -92,8 +92,8 @@ TEST(BitmapHelpersTest, AWideCropIsTheInscribedEllipse) {
             const double dy = (y + 0.5 - 10) / 10;
             const double r = std::sqrt(dx * dx + dy * dy);
             SCOPED_TRACE(testing::Message() << x << "," << y);
-            if (r < 0.85) EXPECT_EQ(SBitmap::GetPixel(round.get(), x, y), 0xFF00A000u);
-            if (r > 1.15) EXPECT_EQ(Alpha(round, x, y), 0u);
+            if (r < 0.85) { EXPECT_EQ(SBitmap::GetPixel(round.get(), x, y), 0xFF00A000u); }
+            if (r > 1.15) { EXPECT_EQ(Alpha(round, x, y), 0u); }
         }
     }
     EXPECT_GT(Alpha(round, 0, 10), 0u) << "the ellipse reaches the ends of the long axis";

@@ -236,6 +236,61 @@ TEST_F(CDlgFileSelGuiTest, CancellingTheRealChooserGives100) {
     EXPECT_TRUE(dlg.GetResults().empty());
 }
 
+// Counts GLib's warnings and criticals (a widget destroyed twice gives both) while it lives.
+class ScopedWarningCount {
+public:
+    ScopedWarningCount() : m_previous(g_log_set_default_handler(&ScopedWarningCount::Handle, this)) {}
+    ~ScopedWarningCount() { g_log_set_default_handler(m_previous, nullptr); }
+    ScopedWarningCount(const ScopedWarningCount&) = delete;
+    ScopedWarningCount& operator=(const ScopedWarningCount&) = delete;
+    const std::string& Text() const { return m_text; }
+
+private:
+    static void Handle(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+        if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+            static_cast<ScopedWarningCount*>(self)->m_text += std::string(domain != nullptr ? domain : "") + ": " +
+                                                               (message != nullptr ? message : "") + "\n";
+        }
+        g_log_default_handler(domain, level, message, nullptr);
+    }
+    GLogFunc m_previous;
+    std::string m_text;
+};
+
+// A synthetic GDK delete event on `chooser`, as a window manager's close delivers it.
+void DeliverDelete(GtkWidget* chooser) {
+    GdkEvent* del = gdk_event_new(GDK_DELETE);
+    del->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(chooser)));
+    del->any.send_event = TRUE;
+    gtk_main_do_event(del);
+    gdk_event_free(del);
+}
+
+TEST_F(CDlgFileSelGuiTest, EachWayOfClosingTheChooserGives100AndDestroysItOnce) {
+    const struct {
+        const char* name;
+        void (*close)(GtkWidget* chooser);
+    } kWays[] = {
+        {"cancel button", [](GtkWidget* c) { gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL); }},
+        // What Escape's key binding runs.
+        {"Escape", [](GtkWidget* c) { g_signal_emit_by_name(c, "close"); }},
+        {"window manager", DeliverDelete},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const ScopedWarningCount warnings;
+        ChooserDriver driver([&](GtkWidget* chooser) {
+            way.close(chooser);
+            return true;
+        });
+        CDlgFileSel dlg;
+        EXPECT_EQ(dlg.DoModal(m_host.GetHwnd()), 100);
+        EXPECT_FALSE(driver.TimedOut());
+        EXPECT_EQ(warnings.Text(), "");
+        EXPECT_EQ(ShownChooser(), nullptr);
+    }
+}
+
 TEST_F(CDlgFileSelGuiTest, TheFolderChooserOpensAtItsStartFolderElseAtHomeAndTakesTheFolderItShows) {
     const std::string home = g_get_home_dir();
     const struct {

@@ -115,7 +115,7 @@ TEST_F(CDlgFileSelTest, TheStartFolderIsSetOnlyWhenItExists) {
         dlg.SetStartFolder(c.start);
         dlg.DoModal(nullptr);
         EXPECT_EQ(Script().folder.has_value(), c.set);
-        if (c.set) EXPECT_EQ(*Script().folder, c.start);
+        if (c.set) { EXPECT_EQ(*Script().folder, c.start); }
     }
 }
 
@@ -244,16 +244,30 @@ TEST_F(CDlgFileSelTest, WhileShownItIsOnTheModalStackAndTheMainWindowIsDisabled)
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
-TEST_F(CDlgFileSelTest, AnOlderDialogEndingDoesNotRecallTheOpenFileDialog) {
-    WindowedDlg older;
-    CDlgModalStack::Instance().Push(&older);
-    CDlgFileSel dlg;
-    Script().paths = {L"/a/1.jpg"};
-    Script().whileShown = [&](IFileOpenDialog*) { CDlgModalStack::Instance().Pop(&older); };
-    EXPECT_EQ(dlg.DoModal(nullptr), 101);
-    EXPECT_FALSE(Script().closedWith.has_value());
-    EXPECT_EQ(dlg.GetResults(), Paths{L"/a/1.jpg"});
-    EXPECT_TRUE(CDlgModalStack::Instance().IsEmpty());
+// The dialog has no window of ours, yet its loop is one the stack's recall must end: else a
+// program closing by an end signal waits for the user to answer it.
+TEST_F(CDlgFileSelTest, AnOlderDialogEndingOrTheWholeStackRecalledClosesTheOpenFileDialog) {
+    const struct {
+        const char* name;
+        void (*end)(WindowedDlg& older);
+    } kEnds[] = {
+        {"older dialog ends", [](WindowedDlg& older) { CDlgModalStack::Instance().Pop(&older); }},
+        {"every dialog recalled", [](WindowedDlg&) { CDlgModalStack::Instance().RecallAll(); }},
+    };
+    for (const auto& c : kEnds) {
+        SCOPED_TRACE(c.name);
+        Script().closedWith.reset();
+        WindowedDlg older;
+        CDlgModalStack::Instance().Push(&older);
+        CDlgFileSel dlg;
+        Script().paths = {L"/a/1.jpg"};
+        Script().whileShown = [&](IFileOpenDialog*) { c.end(older); };
+        EXPECT_EQ(dlg.DoModal(nullptr), 100);
+        ASSERT_TRUE(Script().closedWith.has_value());
+        EXPECT_EQ(*Script().closedWith, 100);
+        EXPECT_TRUE(dlg.GetResults().empty());
+        EXPECT_TRUE(CDlgModalStack::Instance().IsEmpty());
+    }
 }
 
 TEST_F(CDlgFileSelTest, ASecondShowFromInsideTheFirstChangesNothing) {

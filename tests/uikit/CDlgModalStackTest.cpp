@@ -83,6 +83,18 @@ TEST_F(CDlgModalStackTest, PopRecallsTheLaterDialogsNewestFirstAfterCuttingTheSt
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
+TEST_F(CDlgModalStackTest, RecallAllEndsEveryOpenDialogNewestFirstAndEnablesTheWindows) {
+    TestWindow main;
+    Stack().RegisterWindow(main.Handle());
+    FakeDlg a(L"A", &m_log), b(L"B", &m_log), c(L"C", &m_log);
+    for (FakeDlg* dlg : {&a, &b, &c}) Stack().Push(dlg);
+    b.Destroy();  // gone already: nothing to end
+    Stack().RecallAll();
+    EXPECT_EQ(m_log, (Log{L"C:recall stack=0", L"A:recall stack=0"}));
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+}
+
 TEST_F(CDlgModalStackTest, PoppingWhatIsNotOnTheStackChangesNothing) {
     TestWindow main;
     Stack().RegisterWindow(main.Handle());

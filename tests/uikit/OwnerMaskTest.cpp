@@ -120,3 +120,45 @@ TEST(OwnerMaskTest, TheMaskFollowsTheOwnersNewRectangle) {
     mask->GetWindowRect(&rc);
     EXPECT_EQ(rc, CRect(293, 43, 707, 357));
 }
+
+// A window manager keeps a window it places on the screen: a mask reaching past the screen's
+// edge is made, and follows, over the owner's visible part only, its background meeting the
+// screen's edge (the headless screen: 1920 x 1080 from 0, 0).
+TEST(OwnerMaskTest, TheMaskCoversOnlyTheOwnersVisiblePartPastTheScreensEdge) {
+    uikit_testing::KitTestApp kit;
+    kit.App().AddResProvider(std::make_shared<SOUI::SResProviderPE>());
+    const struct {
+        const char* name;
+        CRect owner;
+        CRect mask;  // on the screen
+        CRect bg;    // in the mask
+    } kCases[] = {
+        {"on the screen", CRect(100, 100, 900, 700), CRect(93, 93, 907, 707), CRect(7, 7, 807, 607)},
+        {"past the right edge", CRect(1500, 100, 2300, 700), CRect(1493, 93, 1920, 707), CRect(7, 7, 427, 607)},
+        {"past the left edge", CRect(-300, 100, 500, 700), CRect(0, 93, 507, 707), CRect(0, 7, 500, 607)},
+        {"the shadow alone past the bottom", CRect(100, 476, 900, 1076), CRect(93, 469, 907, 1080),
+         CRect(7, 7, 807, 607)},
+        {"past the top", CRect(100, -200, 900, 400), CRect(93, 0, 907, 407), CRect(7, 0, 807, 400)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        const std::shared_ptr<SOUI::SDlgBaseWnd> followed = SOUI::CreateOwnerMask(owner.window.Handle());
+        ASSERT_NE(followed, nullptr);
+        SetWindowPos(owner.window.Handle(), nullptr, c.owner.left, c.owner.top, c.owner.Width(), c.owner.Height(),
+                     SWP_NOZORDER);
+        SOUI::FollowOwner(*followed, owner.window.Handle());
+        const std::shared_ptr<SOUI::SDlgBaseWnd> made = SOUI::CreateOwnerMask(owner.window.Handle());
+        ASSERT_NE(made, nullptr);
+        for (SOUI::SDlgBaseWnd* mask : {followed.get(), made.get()}) {
+            SCOPED_TRACE(mask == made.get() ? "made there" : "followed there");
+            CRect rc;
+            mask->GetWindowRect(&rc);
+            EXPECT_EQ(rc, c.mask);
+            mask->UpdateLayout();
+            SOUI::SWindow* bg = mask->FindChildByName(L"bg_mask");
+            ASSERT_NE(bg, nullptr);
+            EXPECT_EQ(bg->GetWindowRect(), c.bg);
+        }
+    }
+}

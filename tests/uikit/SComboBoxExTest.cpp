@@ -143,7 +143,7 @@ TEST_F(ComboBoxExTest, AListStyleOfAnotherClassLeavesNoListBox) {
             Make(std::string("<comboboxEx><LISTSTYLE wndclass='") + c.wndclass + "' itemHeight='30'/>" + Items(2) + "</comboboxEx>");
         EXPECT_EQ(cb->GetListBox() != nullptr, c.list);
         EXPECT_EQ(cb->GetCount(), c.list ? 2 : 0);
-        if (c.list) EXPECT_EQ(cb->GetListBox()->GetItemHeight(), 30);  // "listStyle" in any case
+        if (c.list) { EXPECT_EQ(cb->GetListBox()->GetItemHeight(), 30); }  // "listStyle" in any case
     }
 }
 

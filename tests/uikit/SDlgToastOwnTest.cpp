@@ -108,7 +108,7 @@ TEST_F(SDlgToastOwnTest, TheIconShowsTheGivenSkinAndNothingForAnEmptyOrUnknownOn
         EXPECT_EQ(Icon()->GetSkin() != nullptr, c.shown);
         // No icon, no slot: hidden, so the row's gap does not push the text aside.
         EXPECT_EQ(Icon()->IsVisible() != FALSE, c.shown);
-        if (c.shown) EXPECT_EQ(Icon()->GetWindowRect().Width(), Icon()->GetSkin()->GetSkinSize().cx);
+        if (c.shown) { EXPECT_EQ(Icon()->GetWindowRect().Width(), Icon()->GetSkin()->GetSkinSize().cx); }
     }
 }
 

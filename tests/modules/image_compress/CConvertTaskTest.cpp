@@ -449,7 +449,7 @@ TEST(CConvertTaskTest, AKilledConversionLeavesNothingUnderAFinalNameAndNothingAf
             if (!started && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!ended) {
-            if (step.empty()) ASSERT_EQ(::kill(pid, SIGKILL), 0);
+            if (step.empty()) { ASSERT_EQ(::kill(pid, SIGKILL), 0); }
             const int status = WaitFor(pid);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
         }

@@ -210,8 +210,8 @@ TEST(CImgConvertTaskTest, EveryPassOfATargetSizeSearchMovesTheBarAndOnlyTheEndRe
             SCOPED_TRACE(i);
             EXPECT_LT(afterPass[i], 100);
             EXPECT_GE(afterPass[i], 85);
-            if (i > 0 && c.moves) EXPECT_GT(afterPass[i], afterPass[i - 1]);
-            if (i > 0) EXPECT_GE(afterPass[i], afterPass[i - 1]);
+            if (i > 0 && c.moves) { EXPECT_GT(afterPass[i], afterPass[i - 1]); }
+            if (i > 0) { EXPECT_GE(afterPass[i], afterPass[i - 1]); }
         }
         EXPECT_EQ(task.progress->load(), 100);
     }

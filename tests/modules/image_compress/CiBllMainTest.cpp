@@ -427,7 +427,7 @@ TEST_F(CiBllMainBatchTest, ABatchWithTwoFailuresEndsWithThePartlyReportAndOpensT
         EXPECT_EQ(row.runState, -1);
         EXPECT_EQ(row.errorCode, good ? 0 : 3);
         EXPECT_EQ(row.errorText, good ? L"" : i == 4 ? damaged : tooLarge);
-        if (!good) EXPECT_EQ(ImgRowLookFor(row).statusTip, L"错误代码：3\r\n错误信息：" + row.errorText);
+        if (!good) { EXPECT_EQ(ImgRowLookFor(row).statusTip, L"错误代码：3\r\n错误信息：" + row.errorText); }
         if (good) {
             EXPECT_EQ(testing_support::Identify(ToUtf8(row.outputPath), "%w %h"), "32 24");
         } else {

@@ -23,7 +23,7 @@ TEST(ImgParamFieldsTest, TypedValuesAreClampedIntoTheirRange) {
         EXPECT_TRUE(out.store);
         EXPECT_EQ(out.value, c.value);
         EXPECT_EQ(out.rewrite, c.rewrite != nullptr);
-        if (c.rewrite != nullptr) EXPECT_EQ(out.text, c.rewrite);
+        if (c.rewrite != nullptr) { EXPECT_EQ(out.text, c.rewrite); }
         EXPECT_EQ(out.upEnabled, c.up);
         EXPECT_EQ(out.downEnabled, c.down);
     }

@@ -64,8 +64,8 @@ TEST(ImgRowLookTest, EachResultAndRunStateShowsItsTextSkinsButtonsAndTooltip) {
         EXPECT_EQ(look.statusText, c.text);
         EXPECT_EQ(look.textClass, c.textClass);
         EXPECT_EQ(look.showIcon, c.icon);
-        if (c.icon) EXPECT_EQ(look.iconSkin, c.iconSkin);
-        if (c.item.result != 0) EXPECT_EQ(look.statusTip, c.tip);  // the failed tip: below
+        if (c.icon) { EXPECT_EQ(look.iconSkin, c.iconSkin); }
+        if (c.item.result != 0) { EXPECT_EQ(look.statusTip, c.tip); }  // the failed tip: below
         EXPECT_EQ(look.statusCursor, c.cursor);
         EXPECT_EQ(look.showProgress, c.bar);
         EXPECT_EQ(look.barSkin, c.barSkin);

@@ -165,7 +165,7 @@ TEST(CPDFCompressKillTest, AKilledRunLeavesNoFinalNameNoWorkerAndNothingAfterThe
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the step";
 
-        if (worker) EXPECT_TRUE(mission_test::WaitFor([&] { return HasEnded(*worker); }));
+        if (worker) { EXPECT_TRUE(mission_test::WaitFor([&] { return HasEnded(*worker); })); }
         for (const std::string& name : mission_test::FilesIn(out.path())) EXPECT_EQ(name.front(), '.') << name;
 
         EXPECT_TRUE(fs::exists(scratch));  // a killed program cannot clean up

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "MissionTestSupport.h"
+#include "ProcessTable.h"
 #include "Utf.h"
 
 using mission_test::FilesIn;
@@ -46,6 +49,19 @@ protected:
     }
 };
 
+// Stops every Ghostscript worker of this process: a job stopped there cannot end, however busy
+// the machine. The stopped workers, for SIGCONT.
+std::vector<pid_t> StopWorkers() {
+    std::vector<pid_t> stopped;
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(pid);
+        if (stat && stat->name == "gsworker" && stat->parent == getpid() && kill(pid, SIGSTOP) == 0) {
+            stopped.push_back(pid);
+        }
+    }
+    return stopped;
+}
+
 }  // namespace
 
 // Cancels land before, during and after Ghostscript and after the result, once or twice.
@@ -80,7 +96,8 @@ TEST_F(CPDFMissionManagerThreadTest, RowsRemovedWhileRunningStayValidUntilReport
     std::vector<ItemPtr> items;
     std::vector<std::weak_ptr<CPDFCompressItem>> watch;
     for (int i = 0; i < 4; ++i) {
-        items.push_back(Item("text.pdf", std::to_string(i) + ".pdf"));
+        // The first a job of many seconds, held below while it runs.
+        items.push_back(Item(i == 0 ? "long.pdf" : "text.pdf", std::to_string(i) + ".pdf"));
         watch.push_back(items.back());
     }
     recorder.OnMessage([&](const MissionRecorder::Entry& e) {
@@ -90,7 +107,11 @@ TEST_F(CPDFMissionManagerThreadTest, RowsRemovedWhileRunningStayValidUntilReport
     });
     for (const auto& item : items) manager.AddMission(item);
     mission_test::WaitFor([&] { return items[0]->progress > 0.0; });
+    // Held open: the cancel meets a running job, not one that saved its result meanwhile.
+    const std::vector<pid_t> held = StopWorkers();
+    ASSERT_FALSE(held.empty()) << "no worker runs the first job";
     manager.CancelMission(items[0].get());  // the row shows idle and may go
+    for (const pid_t pid : held) kill(pid, SIGCONT);
     for (const auto& item : items) item->Release();
     items.clear();
     ASSERT_TRUE(recorder.PumpUntilRunEnds());

@@ -1,9 +1,13 @@
 #include "CPDF2ImageMission.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "GlobalSetting.h"
 #include "GsTestSupport.h"
 #include "ImageMissionSupport.h"
+#include "LongDrawingPdf.h"
 #include "NameSwapper.h"
 
 namespace {
@@ -103,7 +108,7 @@ TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrou
         for (const std::string& name : c.want) {
             SCOPED_TRACE(name);
             EXPECT_FALSE(fs::is_symlink(folder / name));
-            if (c.done) EXPECT_GT(pdf_image_test::ReadImageFacts(folder / name).width, 0);
+            if (c.done) { EXPECT_GT(pdf_image_test::ReadImageFacts(folder / name).width, 0); }
         }
     }
 }
@@ -250,6 +255,66 @@ TEST_F(CPDF2ImageMissionTest, ACancelledRunLeavesAnIdleRowAndNoPicture) {
         EXPECT_TRUE(item->outputPath.empty());
     }
     EXPECT_EQ(Out(), Names{});
+}
+
+// Ends this process's page workers when it is not let go within `seconds`: a worker a cancel
+// left running would hold its run, and the suite, for ever; the test fails instead.
+class WorkerReaper {
+public:
+    explicit WorkerReaper(double seconds)
+        : m_thread([this, seconds] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+              while (!m_done && std::chrono::steady_clock::now() < until) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+              if (m_done) return;
+              m_reaped = true;
+              for (const pid_t pid : pdf_image_test::PageWorkers()) ::kill(pid, SIGKILL);
+          }) {}
+    ~WorkerReaper() {
+        m_done = true;
+        m_thread.join();
+    }
+    WorkerReaper(const WorkerReaper&) = delete;
+    WorkerReaper& operator=(const WorkerReaper&) = delete;
+    bool Reaped() const { return m_reaped; }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_reaped{false};
+    std::thread m_thread;
+};
+
+// A cancel reaches the page worker and ends the run inside the page's one long drawing step: in
+// a small part of the time the page takes to draw to its end, measured first in the same run.
+TEST_F(CPDF2ImageMissionTest, ACancelEndsTheRunInsideThePagesDrawing) {
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    const std::string pdf = testing_support::LongDrawingPdf();
+    ASSERT_FALSE(pdf.empty());
+    const fs::path source = m_in.WriteFile("long.pdf", pdf);
+
+    const ItemPtr whole = std::make_shared<CPDF2ImageItem>(Wide(source));
+    const Clock::time_point started = Clock::now();
+    ASSERT_TRUE(RunAll({whole}));
+    const double drawing = since(started);
+    ASSERT_EQ(whole->result, ResultSucceeded);
+
+    const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(source));
+    manager.AddMission(item);
+    ASSERT_TRUE(mission_test::WaitFor([] { return !pdf_image_test::PageWorkers().empty(); })) << "no page worker started";
+    std::this_thread::sleep_for(std::chrono::duration<double>(drawing / 4));
+    const Clock::time_point asked = Clock::now();
+    manager.CancelMission(item.get());
+    {
+        const WorkerReaper reaper(drawing);
+        ASSERT_TRUE(recorder.PumpUntilRunEnds());
+        EXPECT_FALSE(reaper.Reaped()) << "the run did not end after its cancel: its worker was left running";
+    }
+    const double stop = since(asked);
+    EXPECT_LT(stop, drawing / 4) << "the cancel took " << stop << " s; the page draws in " << drawing << " s";
+    EXPECT_EQ(item->result, ResultCancelled);
+    EXPECT_TRUE(pdf_image_test::PageWorkers().empty());
 }
 
 TEST_F(CPDF2ImageMissionTest, AFullDiskIsNamedAndLeavesNoFolder) {

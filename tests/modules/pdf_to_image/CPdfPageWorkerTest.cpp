@@ -54,15 +54,7 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
     return names;
 }
 
-// This process's page workers now.
-std::vector<pid_t> Workers() {
-    std::vector<pid_t> workers;
-    for (const pid_t pid : testing_support::ListedProcesses()) {
-        const auto stat = testing_support::ReadProcessStat(pid);
-        if (stat && stat->parent == ::getpid() && stat->name == "pdfworker" && stat->state != 'Z') workers.push_back(pid);
-    }
-    return workers;
-}
+using pdf_image_test::PageWorkers;
 
 bool MakeLongDrawingPdf(const fs::path& file) {
     const std::string pdf = testing_support::LongDrawingPdf();
@@ -89,8 +81,9 @@ protected:
     }
 
     // Renders `request` on a thread of its own; `stop` is called once the worker is seen, with its
-    // process id, and the render is awaited after it returns.
-    std::vector<std::wstring> RenderStoppedBy(const PdfRenderRequest& request, const std::function<void(pid_t)>& stop) {
+    // process id, and the render is awaited after it returns, `bound` seconds at most.
+    std::vector<std::wstring> RenderStoppedBy(const PdfRenderRequest& request, const std::function<void(pid_t)>& stop,
+                                              double bound = 60) {
         std::vector<std::wstring> files;
         std::atomic<bool> ended{false};
         std::thread run([&] {
@@ -100,12 +93,20 @@ protected:
         pid_t seen = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!ended && seen == 0 && std::chrono::steady_clock::now() < deadline) {
-            const std::vector<pid_t> workers = Workers();
+            const std::vector<pid_t> workers = PageWorkers();
             if (!workers.empty()) seen = workers.front();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_NE(seen, 0) << "no worker was seen";
         if (seen != 0) stop(seen);
+        // A worker the stop left running would hold the render, and the suite, until it ends on
+        // its own: the test fails instead, and ends it.
+        const auto stopped = std::chrono::steady_clock::now();
+        while (!ended && std::chrono::steady_clock::now() - stopped < std::chrono::duration<double>(bound)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(ended) << "the render did not end after its stop";
+        for (const pid_t left : ended ? std::vector<pid_t>{} : PageWorkers()) ::kill(left, SIGKILL);
         run.join();
         return files;
     }
@@ -156,21 +157,28 @@ TEST_F(CPdfPageWorkerTest, DrawsWhatTheRendererDrawsUnderTheSameNames) {
 // A page whose one picture takes a decoder many seconds: a stop ends the worker where it is, the
 // run ends as stopped with nothing left, and no worker stays.
 TEST_F(CPdfPageWorkerTest, AStopEndsTheWorkerInsideAPagesLongestStep) {
+    using Clock = std::chrono::steady_clock;
     ASSERT_TRUE(MakeLongDrawingPdf(Pdf("long.pdf")));
-    std::chrono::steady_clock::time_point stopped;
+    // The page drawn to its end first: what the stop is measured against, on this machine now.
+    const Clock::time_point started = Clock::now();
+    ASSERT_EQ(worker.Render(Request(Pdf("long.pdf"), L"png")).size(), 1u);
+    const double drawing = std::chrono::duration<double>(Clock::now() - started).count();
+    fs::remove_all(out);
+    fs::create_directories(out);
+
+    Clock::time_point stopped;
     const std::vector<std::wstring> files = RenderStoppedBy(Request(Pdf("long.pdf"), L"png"), [&](pid_t) {
         // Well inside the picture's drawing.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        stopped = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(drawing / 4));
+        stopped = Clock::now();
         worker.cancel = true;
-    });
-    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    }, drawing);
+    const double after = std::chrono::duration<double>(Clock::now() - stopped).count();
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"用户退出"}}));
     EXPECT_TRUE(NamesIn(out).empty());
-    EXPECT_TRUE(Workers().empty());
-    // A guard, not a measure: drawn to its end, the picture takes over ten seconds.
-    EXPECT_LT(after, 5.0);
+    EXPECT_TRUE(PageWorkers().empty());
+    EXPECT_LT(after, drawing / 4) << "the stop took " << after << " s; the page draws in " << drawing << " s";
 }
 
 // A worker that ends from outside (a crash, a kill) fails the run as a page that could not be
@@ -188,7 +196,7 @@ TEST_F(CPdfPageWorkerTest, AWorkerThatDiesOrMeetsItsCapFailsTheRunWithTheReason)
     EXPECT_TRUE(worker.Render(Request(Pdf("large.pdf"), L"png", 400)).empty());
     EXPECT_EQ(errors, (std::vector<Error>{{-1, L"内存不足"}}));
     EXPECT_TRUE(NamesIn(out).empty());
-    EXPECT_TRUE(Workers().empty());
+    EXPECT_TRUE(PageWorkers().empty());
 }
 
 // A cancel set before the run starts no worker.

@@ -171,7 +171,7 @@ TEST_F(JpxSamplesTest, GivesTheBytesAndColoursPopplersStreamGives) {
         int bits = 0;
         StreamColorSpaceMode mode = streamCSNone;
         stream->getImageParams(&bits, &mode);
-        if (c.colours > 0) EXPECT_EQ(mode == streamCSDeviceRGB ? 3 : mode == streamCSDeviceCMYK ? 4 : 1, c.colours);
+        if (c.colours > 0) { EXPECT_EQ(mode == streamCSDeviceRGB ? 3 : mode == streamCSDeviceCMYK ? 4 : 1, c.colours); }
         const std::vector<unsigned char> poppler = ReadAll(stream);
         if (!c.decodedHere) {
             EXPECT_EQ(samples, nullptr);

@@ -464,7 +464,7 @@ TEST_F(PdfCoreRenderTest, APagesPictureIsReadOnceWhateverItsFilter) {
         EXPECT_LT(read, size + p.smallest / 2)
             << "the file's " << size << " bytes read " << read / double(size) << " times";
         EXPECT_EQ(core.MostPictureBytesKeptForTesting() != 0, p.twice);
-        if (p.budget != 0) EXPECT_LE(core.MostPictureBytesKeptForTesting(), p.budget);
+        if (p.budget != 0) { EXPECT_LE(core.MostPictureBytesKeptForTesting(), p.budget); }
     }
 }
 

@@ -4,6 +4,7 @@
 // a written picture read back from its bytes (size, resolution, BMP pixels).
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <poppler/cpp/poppler-document.h>
 
@@ -22,10 +23,21 @@
 #include "ChildProgram.h"
 #include "PdfFixtures.h"
 #include "PdfPageSelection.h"
+#include "ProcessTable.h"
 
 namespace pdf_image_test {
 
 namespace fs = std::filesystem;
+
+// This process's page workers now.
+inline std::vector<pid_t> PageWorkers() {
+    std::vector<pid_t> workers;
+    for (const pid_t pid : testing_support::ListedProcesses()) {
+        const auto stat = testing_support::ReadProcessStat(pid);
+        if (stat && stat->parent == ::getpid() && stat->name == "pdfworker" && stat->state != 'Z') workers.push_back(pid);
+    }
+    return workers;
+}
 
 struct Rgb {
     int r, g, b;

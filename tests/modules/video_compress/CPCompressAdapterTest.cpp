@@ -126,10 +126,15 @@ TEST_F(CPCompressAdapterTest, ARowRemovedWhileItConvertsIsStoppedAndFreedByItsWo
     const std::weak_ptr<CPInfoItem> row = list->rows.At(0);
     ASSERT_TRUE(controller.StartAll(list->rows.Snapshot()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (row.lock()->progress.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    // The list holds the row until it is removed below.
+    const auto progress = [&] {
+        const std::shared_ptr<CPInfoItem> held = row.lock();
+        return held != nullptr ? held->progress.load() : 0;
+    };
+    while (progress() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_GT(row.lock()->progress.load(), 0) << "the conversion did not start";
+    ASSERT_GT(progress(), 0) << "the conversion did not start";
 
     list->RemoveItem(0);
     EXPECT_EQ(list->getCount(), 0);

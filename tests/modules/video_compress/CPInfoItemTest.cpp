@@ -231,7 +231,7 @@ TEST_F(CPInfoItemLengthTest, AsfCopiesAreListedAtTheLengthTheyConvertTo) {
         std::ofstream(file, std::ios::binary) << c.bytes.substr(0, size_t(double(c.bytes.size()) * c.kept));
         CPInfoItem item(Wide(file));
         ASSERT_EQ(item.LoadMediaInfo(), 0);
-        if (c.listed > 0) EXPECT_NEAR(item.duration, c.listed, 0.1);
+        if (c.listed > 0) { EXPECT_NEAR(item.duration, c.listed, 0.1); }
         const fs::path out = m_dir.path() / (std::string(c.name) + ".mp4");
         MediaConverter converter;
         const int result = converter.Run(file.string(), out.string(), EngineOptions{});

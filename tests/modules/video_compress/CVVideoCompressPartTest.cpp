@@ -481,7 +481,12 @@ TEST_F(CVVideoCompressPartTest, ARowRemovedWhileItConvertsIsHandledAndFreedOnceI
     SOUI::EventCmd click(Find(L"btn_convert"));
     Find(L"btn_convert")->FireEvent(click);
     ASSERT_TRUE(part.GetBatch().batchRunning);
-    ASSERT_TRUE(testing_support::PumpUntil([&] { return row.lock()->progress.load() > 0; }, 60));
+    ASSERT_TRUE(testing_support::PumpUntil(
+        [&] {
+            const std::shared_ptr<CPInfoItem> held = row.lock();
+            return held != nullptr && held->progress.load() > 0;
+        },
+        60));
 
     boxes.clear();
     part.GetAdapter()->RemoveItem(0);

@@ -246,12 +246,16 @@ TEST_P(StatedLengthTest, TheDataDecidesWhereTheHeaderContradictsIt) {
     // where that is known without reading it all: an AVI cut short has lost its index, and its
     // packets carry no times of their own.
     const double half = kSeconds / 2 - 1;
-    if (loaded == 0 && container != Container::kAvi && Seconds(stated) >= 0 && Seconds(stated) < half)
+    if (loaded == 0 && container != Container::kAvi && Seconds(stated) >= 0 && Seconds(stated) < half) {
         EXPECT_GT(item.duration, half);
+    }
     // Cut short, a file stating the length it was cut from, or more, fails as damaged.
     const bool statesMore = stated == Stated::kYear || stated == Stated::kMaximum;
-    if (statesItsLength || statesMore) EXPECT_NE(converted, 0);
-    else if (converted == 0) EXPECT_LE(media_fixtures::ProbeDuration(out), kSeconds);
+    if (statesItsLength || statesMore) {
+        EXPECT_NE(converted, 0);
+    } else if (converted == 0) {
+        EXPECT_LE(media_fixtures::ProbeDuration(out), kSeconds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ContainersAndStatedLengths, StatedLengthTest,
@@ -299,7 +303,7 @@ TEST_F(FlvDataLengthTest, ListedAndConvertedAtTheEndOfItsLastFrame) {
         // The length FFmpeg's writer gives it: the last picture's start and a frame.
         const double length = media_fixtures::ProbeDuration(made);
         std::string bytes = testing_support::TempDir::ReadFile(made);
-        if (c.stated >= 0) ASSERT_TRUE(Restate(Container::kFlv, bytes, c.stated));
+        if (c.stated >= 0) { ASSERT_TRUE(Restate(Container::kFlv, bytes, c.stated)); }
         bytes.append(c.zeros, '\0');
         const fs::path source = m_dir.path() / c.name;
         std::ofstream(source, std::ios::binary) << bytes;

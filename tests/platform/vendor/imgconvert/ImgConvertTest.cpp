@@ -145,7 +145,7 @@ TEST_F(ImgConvertTest, PingReportsUprightSizeAndFileSizeOrTheFailureFlag) {
         EXPECT_EQ(info.failed, c.failed);
         EXPECT_EQ(info.width, c.width);
         EXPECT_EQ(info.height, c.height);
-        if (c.failed == 0) EXPECT_EQ(info.fileSize, fs::file_size(c.file));
+        if (c.failed == 0) { EXPECT_EQ(info.fileSize, fs::file_size(c.file)); }
     }
     // A read turns the pixels upright too.
     Converter conv = NewConverter();
