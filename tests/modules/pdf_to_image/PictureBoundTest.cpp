@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t kHuge = 60000;
 // Past the budget as a one-bit bitmap.
 constexpr uint32_t kHugest = 200000;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void PutBe(std::string& bytes, size_t at, uint32_t value, int size) {
     for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
@@ -432,8 +426,8 @@ TEST_F(PictureBoundTest, ADecoderStatingMoreIsRefusedWhereverTheFileLeadsIt) {
             const char* name;
             std::vector<std::string> contents;
             std::string streamDict;
-            std::string resources;
-            std::vector<std::string> more;
+            std::string resources = "";
+            std::vector<std::string> more = {};
         } kShapes[] = {
             {"split-across-streams",
              {"q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode", "ID\n" + data + "\nEI Q"}, ""},

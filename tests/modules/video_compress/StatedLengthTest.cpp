@@ -381,13 +381,17 @@ TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirData
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const fs::path made = m_dir.path() / (std::string("made-") + c.name);
-        if (c.trimmedFrom)
+        if (c.trimmedFrom) {
             ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", (m_dir.path() / (std::string("made-") + c.trimmedFrom)).string(),
                                                    "-t", "5", "-c", "copy", made.string()}));
-        else ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
+        } else {
+            ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
+        }
         const double length = media_fixtures::ProbeDuration(made);
         std::string bytes = testing_support::TempDir::ReadFile(made);
-        if (c.stated >= 0) ASSERT_TRUE(Restate(c.container, bytes, c.stated));
+        if (c.stated >= 0) {
+            ASSERT_TRUE(Restate(c.container, bytes, c.stated));
+        }
         const fs::path source = m_dir.path() / c.name;
         std::ofstream(source, std::ios::binary) << bytes;
 
@@ -413,7 +417,9 @@ TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirData
         }
         const fs::path output = win32::PathToNative(row->outputPath);
         EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
-        if (bytes.size() > (4u << 20)) EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
+        if (bytes.size() > (4u << 20)) {
+            EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
+        }
     }
 }
 
