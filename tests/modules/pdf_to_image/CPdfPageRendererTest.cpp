@@ -273,6 +273,28 @@ TEST_F(CPdfPageRendererTest, PicturesHoldPopplerCppsOwnPixels) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A page range costs what its pages cost: drawing page 1 reads none of page 2's 8 MB of drawing,
+// and no object of the file is read ahead of the pages drawn.
+TEST_F(CPdfPageRendererTest, APageRangeReadsOnlyItsPages) {
+    std::string strokes;
+    while (strokes.size() < (8u << 20)) strokes += "1 0 0 RG 0 0 m 100 100 l S\n";
+    const auto page = [](int content) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + std::to_string(content) + " 0 R >>";
+    };
+    const std::string first = "0 0 1 rg 10 10 50 50 re f";
+    ASSERT_TRUE(pdf_fixtures::WritePdf(
+        Pdf("two.pdf"), {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                         page(5), page(6),
+                         "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
+                         "<< /Length " + std::to_string(strokes.size()) + " >>\nstream\n" + strokes + "\nendstream"}));
+    PdfRenderRequest request = Request(Pdf("two.pdf"), L"png");
+    request.rangeText = L"1";
+    const uint64_t before = pdf_image_test::BytesReadBy(::gettid());
+    EXPECT_EQ(renderer.Render(request).size(), 1u);
+    EXPECT_LT(pdf_image_test::BytesReadBy(::gettid()) - before, uint64_t{1} << 20);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CPdfPageRendererTest, GroupsOfLongPicturesAreNumberedAfterTheName) {
     ASSERT_TRUE(MakeUniformPdf(Pdf("five.pdf"), 5, 100, 200));
     PdfRenderRequest request = Request(Pdf("five.pdf"), L"png");
