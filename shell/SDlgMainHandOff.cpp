@@ -91,11 +91,13 @@ void SDlgMain::ProcessPendingArgs(bool raiseAlways) {
     // the end of the dialog or load that holds them back resumes them (ResumeWaitingLaunches).
     if (m_runningLaunches || LaunchesMustWait()) {
         if (!m_runningLaunches) OutputDebugStringW(L"launches wait: a dialog or a load is open\n");
-        // Raised now, the window would stand over the open dialog or chooser (no window manager
-        // keeps it below): the raise waits for the launch's own turn.
-        const bool modalOpen = !CDlgModalStack::Instance().IsEmpty();
-        if (raise && !modalOpen) RaiseWindow();
-        if (raise && modalOpen) m_raiseRequested = true;
+        // A dialog of ours comes forward after the raised window; a file chooser, no window of
+        // ours, would stay under it (no window manager keeps it above): the raise waits for the
+        // launch's own turn.
+        const std::vector<IDlgRecall*>& open = CDlgModalStack::Instance().GetDialogs();
+        const bool chooserOnTop = !open.empty() && !::IsWindow(open.back()->GetHwnd());
+        if (raise && !chooserOnTop) RaiseWindow();
+        if (raise && chooserOnTop) m_raiseRequested = true;
         return;
     }
     bool raised = false;

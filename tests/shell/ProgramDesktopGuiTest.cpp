@@ -121,6 +121,24 @@ bool IsMinimised(Display* display, Window window) {
     return iconic;
 }
 
+// True when `window`'s atom-list property `property` holds `value` (a state, a window type).
+bool ListsAtom(Display* display, Window window, const char* property, const char* value) {
+    const Atom wanted = XInternAtom(display, value, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 32, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 // A one-page PDF.
 std::string TinyPdf() {
     return shell_testing::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -288,6 +306,14 @@ protected:
         const std::vector<Window> list = ProgramWindows();
         return {list.begin(), list.end()};
     }
+    // The shown windows but tooltips (the chooser's own may come under the pointer meanwhile).
+    std::set<Window> ShownButTips() const {
+        std::set<Window> shown;
+        for (const Window w : Shown()) {
+            if (!ListsAtom(View(), w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP")) shown.insert(w);
+        }
+        return shown;
+    }
     // Waits until `w` stands at `want`; where it stands then.
     Place WaitPlace(Window w, const Place& want, int seconds = 5) {
         WaitFor([&] { return PlaceOf(w) == want; }, seconds);
@@ -355,9 +381,19 @@ protected:
             m_session.Click(dropAt.x + a.width / 2, dropAt.y + a.height * 5 / 6);
             ASSERT_TRUE(WaitFor([&] { return Gone(*dropDown); }, kAnswer)) << "the drop-down stayed";
         }
-        // Off every window: no tip of what lies under the pointer comes and goes meanwhile.
-        m_session.MoveTo(m_session.ScreenWidth() - 2, m_session.ScreenHeight() - 2);
-        chooser = WaitBoxAfter(idle, kAnswer);
+        // Off every window, in the corner of the screen the program is on (a nested session's is
+        // smaller than the display's, whose corner would leave the pointer over the window): no
+        // tip of what lies under the pointer comes and goes meanwhile.
+        const int screen = DefaultScreen(View());
+        m_session.MoveTo(DisplayWidth(View(), screen) - 2, DisplayHeight(View(), screen) - 2);
+        chooser = WaitBoxAfter(idle, opener.custom ? kAnswer : 15);
+        // The nested session now and then loses a click on a window just started: once more
+        // (a second click that meets a chooser's disabled window does nothing).
+        if (!chooser && !opener.custom) {
+            m_session.Click(at.x + opener.x, at.y + opener.y);
+            m_session.MoveTo(DisplayWidth(View(), screen) - 2, DisplayHeight(View(), screen) - 2);
+            chooser = WaitBoxAfter(idle, kAnswer);
+        }
         if (!chooser) Screenshot(Name("no_chooser_" + tag));
         ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
         ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";
@@ -622,15 +658,16 @@ TEST_P(ProgramDesktopGuiTest, AHandOffWaitsWhileAChooserIsOpen) {
         const std::set<Window> idle = Shown();
         std::optional<Window> chooser;
         ASSERT_NO_FATAL_FAILURE(OpenChooser(*main, c, tag, chooser));
-        const std::set<Window> withChooser = Shown();
+        const std::set<Window> withChooser = ShownButTips();
 
         const size_t held = Occurrences(ReadAll(m_stderr), "launches wait:");
         ASSERT_TRUE(HandOff("compressimage", m_data.WriteFile("in/two-" + tag + ".png", "not read before the answer")));
         // The window takes the launch and either holds it back or asks at once.
         ASSERT_TRUE(WaitFor(
-            [&] { return Occurrences(ReadAll(m_stderr), "launches wait:") > held || Shown() != withChooser; }, kAnswer))
+            [&] { return Occurrences(ReadAll(m_stderr), "launches wait:") > held || ShownButTips() != withChooser; },
+            kAnswer))
             << "the launch was neither held nor run";
-        const bool asked = Shown() != withChooser;
+        const bool asked = ShownButTips() != withChooser;
         if (asked) Screenshot(Name("box_over_chooser_" + tag));
         ASSERT_FALSE(asked) << "a window came over the open chooser: " << Describe(Shown(), withChooser);
         // A raise would follow the hold at once; give the X server time to show it.
@@ -779,23 +816,7 @@ protected:
         ProgramDesktopGuiTest::SetUp();
     }
     // True when the window manager lists `state` in the window's _NET_WM_STATE.
-    bool HasState(Window w, const char* state) const {
-        const Atom property = XInternAtom(View(), "_NET_WM_STATE", False);
-        const Atom wanted = XInternAtom(View(), state, False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(View(), w, property, 0, 32, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-                Success &&
-            data != nullptr) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
-        }
-        if (data != nullptr) XFree(data);
-        return found;
-    }
+    bool HasState(Window w, const char* state) const { return ListsAtom(View(), w, "_NET_WM_STATE", state); }
     void DoubleClick(int x, int y) const {
         m_session.MoveTo(x, y);
         DesktopSession::Pause(120);
