@@ -165,8 +165,9 @@ Picture::Picture(GfxState* state, Stream* str, int width, int height, Stream* ma
     if (!s.drawing) return;
     const uint64_t across = std::max(Side(width), Side(maskWidth));
     const uint64_t down = std::max(Side(height), Side(maskHeight));
-    // A JPEG 2000 header read while the page asked this picture's parameters is this picture's;
-    // one read for a picture that never came here (hidden, or of no size) goes with the next.
+    // A JPEG 2000 header read while the page asked this picture's parameters is this picture's.
+    // One left by a picture that never came here (hidden, or of no size) is held against the
+    // next JPEG 2000 picture, and dropped at any other.
     if (s.stray && str && str->getKind() == strJPX &&
         (s.strayWidth > Allowed(across) || s.strayHeight > Allowed(down))) {
         Refuse();
