@@ -158,6 +158,18 @@ private:
     bool m_wasPending = false;
 };
 
+// A write that failed with `err`, as WriteFile reports it: a pipe nobody reads any more is
+// ERROR_NO_DATA, and its SIGPIPE, held back by `block`, is taken.
+BOOL WriteFailed(int err, SigpipeBlock& block) {
+    if (err == EPIPE) {
+        block.ConsumeRaised();
+        SetLastError(ERROR_NO_DATA);
+        return FALSE;
+    }
+    SetLastErrorFromErrno(err);
+    return FALSE;
+}
+
 }  // namespace
 
 BOOL CreatePipe(PHANDLE readPipe, PHANDLE writePipe, LPSECURITY_ATTRIBUTES /*attributes*/, DWORD /*size*/) {
@@ -213,13 +225,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
         const int err = errno;
         if (err == EINTR) continue;
         if (bytesWritten) *bytesWritten = done;
-        if (err == EPIPE) {
-            block.ConsumeRaised();
-            SetLastError(ERROR_NO_DATA);
-            return FALSE;
-        }
-        SetLastErrorFromErrno(err);
-        return FALSE;
+        return WriteFailed(err, block);
     }
     if (bytesWritten) *bytesWritten = done;
     return TRUE;
@@ -248,13 +254,7 @@ BOOL WritePipeNow(HANDLE writeEnd, const void* buffer, DWORD size, DWORD* writte
     }
     const int err = errno;
     if (err == EAGAIN || err == EWOULDBLOCK) return TRUE;
-    if (err == EPIPE) {
-        block.ConsumeRaised();
-        SetLastError(ERROR_NO_DATA);
-        return FALSE;
-    }
-    SetLastErrorFromErrno(err);
-    return FALSE;
+    return WriteFailed(err, block);
 }
 
 std::string NamedPipePath(LPCWSTR name) {
