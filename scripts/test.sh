@@ -23,12 +23,13 @@ stage "configure" cmake --preset default >/dev/null
 stage "build" cmake --build --preset default -j "$jobs"
 
 # The ThreadSanitizer build takes what the tests leave idle (the windowed ones mostly wait), at
-# the lowest priority so that it never slows them.
+# the lowest priority so that it never slows them. It runs in a process group of its own, so that
+# it can be ended whole.
+tsan_build_cmd='cmake --preset tsan && cmake --build --preset tsan -j "$0" --target thread_tests'
 mkdir -p build-tsan
-( cmake --preset tsan && nice -n 19 cmake --build --preset tsan -j "$jobs" --target thread_tests ) \
-  >build-tsan/build.log 2>&1 &
+setsid nice -n 19 bash -c "$tsan_build_cmd" "$jobs" >build-tsan/build.log 2>&1 &
 tsan_build=$!
-trap 'kill "$tsan_build" 2>/dev/null || true' EXIT
+trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
 
 # Each ctest run rewrites LastTest.log: a stage keeps its own copy, also when it fails.
 keep_log() {
@@ -44,8 +45,12 @@ stage "headless tests" keep_log headless ctest --preset default -j "$jobs" -LE g
 # Tests with real windows get a virtual X display of their own.
 stage "windowed tests" keep_log windowed xvfb-run -a ctest --preset default -L gui --no-tests=ignore
 
+# Once the tests are done, what the idle build has not reached is built at normal priority: beside
+# another busy program (a second build, say) a build at the lowest priority hardly moves.
 build_tsan() {
-  wait "$tsan_build" && return 0
+  kill -- -"$tsan_build" 2>/dev/null
+  wait "$tsan_build"
+  bash -c "$tsan_build_cmd" "$jobs" >>build-tsan/build.log 2>&1 && return 0
   cat build-tsan/build.log
   return 1
 }

@@ -25,6 +25,11 @@ case "$*" in
   *) what="cmake $*" ;;
 esac
 echo "$what" >>"$CALLS"
+if [ "$what" = tsan-build ]; then
+  # Each sanitizer build notes its priority; one at the lowest is still busy when the tests end.
+  nice >>"$CALLS.nice"
+  [ "$(nice)" -gt "$OWN_NICE" ] && sleep 5
+fi
 [[ " $FAIL " != *" $what "* ]]
 STUB
 cat >"$work/bin/ctest" <<'STUB'
@@ -54,13 +59,14 @@ failures=0
 check() {
   local name=$1 fail=$2 status=$3 named=$4
   : >"$work/calls.log"
+  : >"$work/calls.log.nice"
   rm -rf "$work/tree/build"
   local output
-  output=$(cd "$work/tree" && CALLS="$work/calls.log" FAIL="$fail" PATH="$work/bin:$PATH" \
+  output=$(cd "$work/tree" && CALLS="$work/calls.log" FAIL="$fail" OWN_NICE="$(nice)" PATH="$work/bin:$PATH" \
            bash scripts/test.sh 2>&1)
   local got=$?
   local calls
-  calls=$(sort "$work/calls.log" | tr '\n' ' ')
+  calls=$(sort -u "$work/calls.log" | tr '\n' ' ')
   local all="build configure headless install tsan-build tsan-configure tsan-tests windowed "
   local wrong=""
   [ "$got" = "$status" ] || wrong+=" exit status $got, not $status;"
@@ -68,6 +74,9 @@ check() {
   local listed
   listed=$(printf '%s\n' "$output" | sed -n '/^Stages that failed:/,$p' | sed -n 's/^  //p' | tr '\n' '|')
   [ "$listed" = "$named" ] || wrong+=" stages named: '$listed', not '$named';"
+  # The sanitizer build that counts runs at the script's own priority, not the idle one's.
+  [ "$(tail -n 1 "$work/calls.log.nice")" = "$(nice)" ] ||
+    wrong+=" the last sanitizer build ran at priority $(tail -n 1 "$work/calls.log.nice");"
   # Each test stage's log outlives the stages after it.
   local kept
   for kept in headless windowed; do
