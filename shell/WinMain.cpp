@@ -1,7 +1,5 @@
 #include "WinMain.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "ProcessStartup.h"
 #include "ProductIdentity.h"
 #include "ProgramFolders.h"
+#include "RuntimeDir.h"
 #include "SApplication.h"
 #include "SComLoader.h"
 #include "SDisplaySetup.h"
@@ -169,7 +168,8 @@ void ShowInstallCheckBox() {
 void RefuseWithoutInstanceLock(const CSingleExe& guard) {
     const std::string lock = guard.LockPath();
     const std::wstring where =
-        lock.empty() ? L"/tmp/pellora-runtime-" + std::to_wstring(::geteuid()) + L"（及其备用名称）" : win32::DecodeUtf8(lock);
+        lock.empty() ? win32::DecodeUtf8(win32::FallbackRuntimeName(win32::kSharedTempFolder)) + L"（及其备用名称）"
+                     : win32::DecodeUtf8(lock);
     std::fprintf(stderr,
                  "PelloraRODiver: the single-instance lock cannot be taken in %s: the runtime folder belongs to "
                  "another user or cannot be made private; set XDG_RUNTIME_DIR to a private folder.\n",

@@ -18,7 +18,8 @@ constexpr int kExitNoInstanceLock = 4;
 // Only `instance` is used; the arguments come from win32::GetProcessArguments (main's argv).
 // The message loop's exit code in the first instance, 0 on every other path but a missing
 // display (kExitNoDisplay), a lock that cannot be taken (kExitNoInstanceLock) and a later start
-// whose launch the running one did not take (kExitNotHandedOver). An end signal at any step ends it with 0, as a close does.
+// whose launch the running one did not take (kExitNotHandedOver). An end signal at any step ends
+// it with 0, as a close does.
 int wWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd);
 
 // True when the program's data folder and its config.ini exist.

@@ -40,6 +40,8 @@ bool IsPrivateFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && IsPrivateEntry(st);
 }
 
+std::string FallbackRuntimeName(const std::string& tempFolder) { return FallbackName(tempFolder, 0); }
+
 std::string FallbackRuntimeDir(const std::string& tempFolder) {
     // One already ours first: a name freed later by its other owner must not part instances
     // that settled on a later name.
@@ -59,7 +61,7 @@ std::string RuntimeDir() {
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         if (IsPrivateFolder(dir)) return dir;
     }
-    return FallbackRuntimeDir("/tmp");
+    return FallbackRuntimeDir(kSharedTempFolder);
 }
 
 }  // namespace win32

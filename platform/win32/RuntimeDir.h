@@ -23,5 +23,9 @@ std::string RuntimeDir();
 // user wins; else the first that is made so (created 0700, or ours and closed to others).
 // Empty, with the last error set, when none can be.
 std::string FallbackRuntimeDir(const std::string& tempFolder);
+// The shared folder RuntimeDir falls back to.
+constexpr const char* kSharedTempFolder = "/tmp";
+// The first name FallbackRuntimeDir tries in `tempFolder`, the one the others are named after.
+std::string FallbackRuntimeName(const std::string& tempFolder);
 
 }  // namespace win32
