@@ -13,7 +13,7 @@ packages=(
   libgs-dev ghostscript libpoppler-cpp-dev libpoppler-private-dev poppler-utils qpdf libopenjp2-7-dev
   libjpeg-dev libpixman-1-dev libpng-dev zlib1g-dev poppler-data
   libpugixml-dev
-  libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxrandr-dev
+  libgtk-3-dev fonts-noto-cjk xvfb xauth libxtst-dev libxi-dev libxrandr-dev
   fusefat dosfstools time tzdata
   openbox mutter xwayland dbus-daemon
   libwebkit2gtk-4.1-dev

@@ -386,21 +386,7 @@ protected:
         // tip of what lies under the pointer comes and goes meanwhile.
         const int screen = DefaultScreen(View());
         m_session.MoveTo(DisplayWidth(View(), screen) - 2, DisplayHeight(View(), screen) - 2);
-        // On a busy machine the nested Wayland session now and then drops a click: the window
-        // gets the pointer's leaving and no press. The click is made again while no window has
-        // come, the hand resting on the button a while longer each time before it presses (a
-        // click that meets a chooser's disabled window does nothing).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswer);
-        chooser = WaitBoxAfter(idle, opener.custom ? kAnswer : 5);
-        for (int rest = 300; !chooser && !opener.custom && Shown() == idle && std::chrono::steady_clock::now() < until;
-             rest = std::min(rest * 2, 1200)) {
-            m_session.MoveTo(at.x + opener.x, at.y + opener.y);
-            DesktopSession::Pause(rest);
-            m_session.Click(at.x + opener.x, at.y + opener.y);
-            m_session.MoveTo(DisplayWidth(View(), screen) - 2, DisplayHeight(View(), screen) - 2);
-            chooser = WaitBoxAfter(idle, 5);
-        }
-        if (!chooser && !opener.custom) chooser = WaitBoxAfter(idle, kAnswer);
+        chooser = WaitBoxAfter(idle, kAnswer);
         if (!chooser) Screenshot(Name("no_chooser_" + tag));
         ASSERT_TRUE(chooser.has_value()) << "no chooser:" << Describe(Shown(), idle);
         ASSERT_TRUE(WaitPictureSettles(View(), *chooser, kAnswer)) << "the chooser was not painted";

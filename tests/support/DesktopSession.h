@@ -8,6 +8,7 @@
 // everything the session started ends with it.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 extern char** environ;
@@ -55,6 +57,7 @@ public:
 
     explicit DesktopSession(Desktop desktop) : m_desktop(desktop) {}
     ~DesktopSession() {
+        if (m_taken != nullptr) XCloseDisplay(m_taken);
         if (m_view != nullptr && m_view != m_input) XCloseDisplay(m_view);
         if (m_input != nullptr) XCloseDisplay(m_input);
         // The window manager first: it would take the X server's going for a crash.
@@ -141,12 +144,17 @@ public:
         XTestFakeButtonEvent(m_input, 1, down ? True : False, CurrentTime);
         XFlush(m_input);
     }
+    // Returns once the view display has taken the click: XWayland handles the pointer's leaving
+    // as soon as it reads it and a press only later, so a press read in one go with the move
+    // away that follows it would go to no window.
     void Click(int x, int y) const {
+        DrainTaken();
         MoveTo(x, y);
         Pause(120);
         Button(true);
         Pause(30);
         Button(false);
+        WaitClickTaken();
     }
     // A press at (x, y), a hand's motion by (dx, dy) in steps, and the release.
     void Drag(int x, int y, int dx, int dy) const {
@@ -180,6 +188,52 @@ public:
     static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 private:
+    // Forgets the raw input heard so far: a click waits for its own.
+    void DrainTaken() const {
+        if (m_taken == nullptr) return;
+        while (XPending(m_taken) > 0) {
+            XEvent e{};
+            XNextEvent(m_taken, &e);
+        }
+    }
+    // A press and then a release read off the view display's raw input. Bounded: a click on no
+    // window of the view display (or one the compositor keeps) never comes there.
+    void WaitClickTaken() const {
+        if (m_taken == nullptr) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool pressed = false;
+        while (std::chrono::steady_clock::now() < until) {
+            while (XPending(m_taken) > 0) {
+                XEvent e{};
+                XNextEvent(m_taken, &e);
+                if (e.type != GenericEvent || !XGetEventData(m_taken, &e.xcookie)) continue;
+                const int type = e.xcookie.evtype;
+                XFreeEventData(m_taken, &e.xcookie);
+                if (type == XI_RawButtonPress) pressed = true;
+                if (type == XI_RawButtonRelease && pressed) return;
+            }
+            pollfd fd{ConnectionNumber(m_taken), POLLIN, 0};
+            poll(&fd, 1, 50);
+        }
+    }
+    // A connection of its own to the view display that hears every raw press and release.
+    void WatchTaken(const std::string& display) {
+        m_taken = XOpenDisplay(display.c_str());
+        if (m_taken == nullptr) return;
+        int major = 2, minor = 0;
+        if (XIQueryVersion(m_taken, &major, &minor) != Success) {
+            XCloseDisplay(m_taken);
+            m_taken = nullptr;
+            return;
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{XIAllDevices, sizeof bits, bits};
+        XISelectEvents(m_taken, DefaultRootWindow(m_taken), &mask, 1);
+        XSync(m_taken, False);
+    }
+
     // The press at (x, y) and the hand's motion by (dx, dy) in steps, the button left down.
     void PressAndMove(int x, int y, int dx, int dy) const {
         MoveTo(x, y);
@@ -319,12 +373,14 @@ private:
         while ((m_view = XOpenDisplay(xwayland.c_str())) == nullptr && std::chrono::steady_clock::now() < openUntil) {
             Pause(100);
         }
+        if (m_view != nullptr) WatchTaken(xwayland);
         if (ownCookie) {
             setenv("XAUTHORITY", ownCookie->c_str(), 1);
         } else {
             unsetenv("XAUTHORITY");
         }
         if (m_view == nullptr) return "cannot open XWayland " + xwayland + ": " + ReadLog("mutter.log");
+        if (m_taken == nullptr) return "cannot hear XWayland's input";
         // As GNOME's session hands them to its programs.
         m_programEnv = {"DISPLAY=" + xwayland, "XAUTHORITY=" + cookie, "WAYLAND_DISPLAY=" + (runtime / socket).string(),
                         "XDG_SESSION_TYPE=wayland"};
@@ -385,6 +441,7 @@ private:
     std::string m_xDisplay;
     Display* m_input = nullptr;
     Display* m_view = nullptr;
+    Display* m_taken = nullptr;  // the view display's raw input, where it is not the input display
     std::vector<std::string> m_programEnv;
     std::vector<pid_t> m_groups;  // process groups started, in order
 };
