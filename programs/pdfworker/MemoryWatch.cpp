@@ -20,6 +20,20 @@ void* __libc_memalign(size_t alignment, size_t size);
 namespace {
 
 std::atomic<int> g_channel{-1};
+
+}  // namespace
+
+namespace memorywatch {
+
+void Report(int channel) { g_channel = channel; }
+
+}  // namespace memorywatch
+
+// An executable's symbols come first: every library's allocations pass here. A sanitizer's
+// runtime stands in for the same entry points, and its build goes without the watch.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
 std::atomic<bool> g_ranOut{false};
 std::atomic<bool> g_toldRefused{false};
 
@@ -57,15 +71,6 @@ size_t Product(size_t count, size_t size) {
 
 }  // namespace
 
-namespace memorywatch {
-
-void Report(int channel) { g_channel = channel; }
-
-}  // namespace memorywatch
-
-// An executable's symbols come first: every library's allocations pass here. A sanitizer's
-// runtime stands in for the same entry points, and its build goes without the watch.
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 
 void* malloc(size_t size) { return Refused(size) ? nullptr : Watched(__libc_malloc(size), size); }
