@@ -400,10 +400,9 @@ TEST_F(SDlgMainLoadingTest, FolderDroppedOnACardLoadsEveryFileBelowIt) {
 // Thousands of files, a link back to the top and a name whose bytes are not UTF-8. Run by the
 // next test in a child whose address space is bounded: a walk that went round the link without
 // end would take the child down, not the whole test program.
-TEST_F(SDlgMainLoadingTest, ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
-    if (std::getenv("PELLORA_LOOPING_FOLDER_CHILD") == nullptr) {
-        GTEST_SKIP() << "run by LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames";
-    }
+TEST_F(SDlgMainLoadingTest, DISABLED_ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames) {
+    ASSERT_NE(std::getenv("PELLORA_LOOPING_FOLDER_CHILD"), nullptr)
+        << "run by LargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames";
     Main();
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
@@ -434,7 +433,7 @@ TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreada
     testing_support::TempDir logDir;
     const std::string log = (logDir.path() / "child.log").string();
     const pid_t child = testing_support::StartSelfAsChild(
-        "SDlgMainLoadingTest.ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames",
+        "SDlgMainLoadingTest.DISABLED_ChildLargeLoopingFolderLoadsEachFileOnceAndReportsUnreadableNames",
         {"PELLORA_LOOPING_FOLDER_CHILD=1"}, log);
     ASSERT_GT(child, 0);
     int status = 0;
@@ -446,6 +445,7 @@ TEST_F(SDlgMainLoadingTest, LargeLoopingFolderLoadsEachFileOnceAndReportsUnreada
                                 : "the child exited with " + std::to_string(WEXITSTATUS(status)))
         << "; its last output:\n"
         << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << "the child ran no case";
 }
 
 // The drop only takes the names: folders are read on the loading dialog's thread when their

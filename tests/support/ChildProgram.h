@@ -110,7 +110,8 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const std::vector<
     return err == 0 ? pid : 0;
 }
 
-// Starts this test program again, running only the tests `filter` names ("Suite.*"), with the
+// Starts this test program again, running only the tests `filter` names ("Suite.*"; a child's
+// own case is named DISABLED_ so that no run of the whole program takes it), with the
 // "NAME=value" entries of `extraEnvironment` replacing or adding to the inherited ones (and no
 // GTEST_ variable, so only the filter decides what runs). Its standard output and error go to
 // `log`, or nowhere when it is empty; standard input is /dev/null. The child's pid, or 0 when it
@@ -129,7 +130,8 @@ inline pid_t StartSelfAsChild(const std::string& filter, const std::vector<std::
     for (char** e = environ; *e != nullptr; ++e) {
         if (!overridden(*e)) variables.emplace_back(*e);
     }
-    return StartChild({"/proc/self/exe", "--gtest_filter=" + filter}, variables, log);
+    return StartChild({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter}, variables,
+                      log);
 }
 
 }  // namespace testing_support

@@ -409,9 +409,9 @@ TEST_F(ImgConvertTest, OutputsGetTheModeTheUmaskLeaves) {
 
 // Run by the next test in a child that ends itself at the step of making the hidden output it
 // was told.
-TEST_F(ImgConvertTest, ChildWritesAnOutputByItsName) {
+TEST_F(ImgConvertTest, DISABLED_ChildWritesAnOutputByItsName) {
     const char* source = std::getenv("PELLORA_IMG_KILL_SOURCE");
-    if (source == nullptr) GTEST_SKIP() << "run by AKillAtAnyStepOfWritingAnOutputLeavesNothingAfterTheNextStart";
+    ASSERT_NE(source, nullptr) << "run by AKillAtAnyStepOfWritingAnOutputLeavesNothingAfterTheNextStart";
     testing_support::KillAtListingStepAsTold();
     Converter conv = NewConverter();
     (void)(conv->Read(source) && conv->SetFormat("JPG") && conv->Write(std::getenv("PELLORA_IMG_KILL_OUTPUT")));
@@ -430,7 +430,8 @@ TEST_F(ImgConvertTest, AKillAtAnyStepOfWritingAnOutputLeavesNothingAfterTheNextS
                                        "XDG_CACHE_HOME=" + cache.path().string(),
                                        std::string(testing_support::kKillAtVariable) + "=" + step,
                                        fs::read_symlink("/proc/self/exe").string(),
-                                       "--gtest_filter=ImgConvertTest.ChildWritesAnOutputByItsName"});
+                                       "--gtest_also_run_disabled_tests",
+                                       "--gtest_filter=ImgConvertTest.DISABLED_ChildWritesAnOutputByItsName"});
         EXPECT_EQ(status, -1) << "the run ended before the step";  // ended by a signal
 
         const testing_support::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().string());
@@ -635,9 +636,9 @@ TEST_F(ImgConvertTest, AJpegIsByteForByteTheSameAloneAndWhileOthersHoldTheMemory
 // Run by the next test in a child whose environment shrinks a lone conversion's budget: images
 // that each need the disk cache are held by four converters at once, as four pool workers hold
 // them, and all of them are written.
-TEST_F(ImgConvertTest, ChildFourWorkersHoldLargeImagesAtOnce) {
+TEST_F(ImgConvertTest, DISABLED_ChildFourWorkersHoldLargeImagesAtOnce) {
     const char* source = std::getenv("PELLORA_IMG_BUDGET_SOURCE");
-    if (source == nullptr) GTEST_SKIP() << "run by FourWorkersEachGetALoneConversionsBudget";
+    ASSERT_NE(source, nullptr) << "run by FourWorkersEachGetALoneConversionsBudget";
     SetMagickWorkers(4);
     std::vector<Converter> workers;
     for (int i = 0; i < 4; ++i) {
@@ -667,16 +668,17 @@ TEST_F(ImgConvertTest, FourWorkersEachGetALoneConversionsBudget) {
     std::vector<std::string> child = {"/usr/bin/env", "PELLORA_IMG_BUDGET_SOURCE=" + src.string()};
     child.insert(child.end(), limits.begin(), limits.end());
     child.insert(child.end(), {fs::read_symlink("/proc/self/exe").string(),
-                               "--gtest_filter=ImgConvertTest.ChildFourWorkersHoldLargeImagesAtOnce"});
+                               "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=ImgConvertTest.DISABLED_ChildFourWorkersHoldLargeImagesAtOnce"});
     EXPECT_EQ(RunProgram(child), 0);
 }
 
 // Run by the next test in a child under a file-size limit (SIGXFSZ ignored, so writes past it
 // fail with EFBIG) and a budget that puts the image's pixels on the disk: the pixel cache that
 // cannot grow is a full disk, not an image too large.
-TEST_F(ImgConvertTest, ChildALargeImageUnderAFileSizeLimit) {
+TEST_F(ImgConvertTest, DISABLED_ChildALargeImageUnderAFileSizeLimit) {
     const char* source = std::getenv("PELLORA_IMG_FSIZE_SOURCE");
-    if (source == nullptr) GTEST_SKIP() << "run by AFileSizeLimitFailsAsAFullDiskNotAsTooLarge";
+    ASSERT_NE(source, nullptr) << "run by AFileSizeLimitFailsAsAFullDiskNotAsTooLarge";
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{2 << 20, 2 << 20};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -694,7 +696,8 @@ TEST_F(ImgConvertTest, AFileSizeLimitFailsAsAFullDiskNotAsTooLarge) {
     const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
     EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
                           "MAGICK_MAP_LIMIT=8MiB", fs::read_symlink("/proc/self/exe").string(),
-                          "--gtest_filter=ImgConvertTest.ChildALargeImageUnderAFileSizeLimit"}),
+                          "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=ImgConvertTest.DISABLED_ChildALargeImageUnderAFileSizeLimit"}),
               0);
 }
 
@@ -702,9 +705,9 @@ TEST_F(ImgConvertTest, AFileSizeLimitFailsAsAFullDiskNotAsTooLarge) {
 // held at once, as pool workers hold theirs, each meet the limit with their disk cache: every
 // one fails as a full disk, also once the caches that could not grow have spent the disk budget.
 // When they are gone and the limit is lifted, the same image converts.
-TEST_F(ImgConvertTest, ChildManyLargeImagesUnderAFileSizeLimit) {
+TEST_F(ImgConvertTest, DISABLED_ChildManyLargeImagesUnderAFileSizeLimit) {
     const char* source = std::getenv("PELLORA_IMG_FSIZE_MANY_SOURCE");
-    if (source == nullptr) GTEST_SKIP() << "run by EveryCacheThatCannotGrowFailsAsAFullDisk";
+    ASSERT_NE(source, nullptr) << "run by EveryCacheThatCannotGrowFailsAsAFullDisk";
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -737,6 +740,7 @@ TEST_F(ImgConvertTest, EveryCacheThatCannotGrowFailsAsAFullDisk) {
     // Each cache that cannot grow keeps its share of this budget: the third finds it spent.
     EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_MANY_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
                           "MAGICK_MAP_LIMIT=8MiB", "MAGICK_DISK_LIMIT=64MiB", fs::read_symlink("/proc/self/exe").string(),
-                          "--gtest_filter=ImgConvertTest.ChildManyLargeImagesUnderAFileSizeLimit"}),
+                          "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=ImgConvertTest.DISABLED_ChildManyLargeImagesUnderAFileSizeLimit"}),
               0);
 }
