@@ -15,6 +15,7 @@
 
 #include "DesktopSession.h"
 #include "ProcessTable.h"
+#include "ProgramUnderTest.h"
 
 namespace {
 
@@ -54,17 +55,6 @@ private:
     std::thread m_waker;
 };
 
-// Whether `w` gets a press within `seconds` (a deadline for a broken session only).
-bool PressArrives(Display* d, Window w, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    XEvent e{};
-    while (std::chrono::steady_clock::now() < until) {
-        if (XCheckTypedWindowEvent(d, w, ButtonPress, &e)) return true;
-        DesktopSession::Pause(20);
-    }
-    return false;
-}
-
 TEST(DesktopSessionGuiTest, AClickTheHandMovesAwayFromAtOnceReachesTheWindowThoughXWaylandReadsBothTogether) {
     DesktopSession session(Desktop::GnomeWayland);
     const std::string why = session.Start();
@@ -77,12 +67,12 @@ TEST(DesktopSessionGuiTest, AClickTheHandMovesAwayFromAtOnceReachesTheWindowThou
     XSelectInput(view, w, ExposureMask | ButtonPressMask);
     XMapWindow(view, w);
     XFlush(view);
-    XEvent e{};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!XCheckTypedWindowEvent(view, w, Expose, &e) && std::chrono::steady_clock::now() < until) {
-        DesktopSession::Pause(20);
-    }
-    ASSERT_EQ(e.type, Expose) << "the window was not shown";
+    // Whether `w` has had an event of `type` (the deadlines are for a broken session only).
+    const auto had = [&](int type) {
+        XEvent e{};
+        return XCheckTypedWindowEvent(view, w, type, &e) != False;
+    };
+    ASSERT_TRUE(program_testing::WaitFor([&] { return had(Expose); }, 30)) << "the window was not shown";
     // The compositor shows it once XWayland has drawn it.
     DesktopSession::Pause(500);
     const std::optional<std::pair<int, int>> at = session.RootPlace(w);
@@ -99,7 +89,7 @@ TEST(DesktopSessionGuiTest, AClickTheHandMovesAwayFromAtOnceReachesTheWindowThou
         session.Click(at->first + 200, at->second + 150);
         session.MoveTo(corner, bottom);
     }
-    EXPECT_TRUE(PressArrives(view, w, 10)) << "the click went to no window";
+    EXPECT_TRUE(program_testing::WaitFor([&] { return had(ButtonPress); }, 10)) << "the click went to no window";
     XDestroyWindow(view, w);
     XSync(view, False);
 }

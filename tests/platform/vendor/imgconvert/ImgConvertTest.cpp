@@ -44,6 +44,18 @@ using Converter = std::unique_ptr<ImageConverter, ConverterDeleter>;
 
 Converter NewConverter() { return Converter(CrceateImgConvert()); }
 
+// The case `child` of this program (one named DISABLED_, left out of whole runs) run alone under
+// /usr/bin/env with `env`: it ran, and passed.
+void ExpectChildPasses(const std::vector<std::string>& env, const std::string& child) {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=ImgConvertTest." + child});
+    std::string output;
+    EXPECT_EQ(testing_support::RunProgramCapture(argv, output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << "the child ran no case:\n" << output;
+}
+
 // Records every callback of one stage and can cancel from inside one.
 class RecordingMonitor : public IMonitorProgress {
 public:
@@ -665,12 +677,9 @@ TEST_F(ImgConvertTest, FourWorkersEachGetALoneConversionsBudget) {
     lone.insert(lone.end(), {"/usr/bin/convert", src.string(), "-quality", "35", (dir.path() / "lone.jpg").string()});
     ASSERT_EQ(RunProgram(lone), 0);
 
-    std::vector<std::string> child = {"/usr/bin/env", "PELLORA_IMG_BUDGET_SOURCE=" + src.string()};
-    child.insert(child.end(), limits.begin(), limits.end());
-    child.insert(child.end(), {fs::read_symlink("/proc/self/exe").string(),
-                               "--gtest_also_run_disabled_tests",
-                               "--gtest_filter=ImgConvertTest.DISABLED_ChildFourWorkersHoldLargeImagesAtOnce"});
-    EXPECT_EQ(RunProgram(child), 0);
+    std::vector<std::string> env = {"PELLORA_IMG_BUDGET_SOURCE=" + src.string()};
+    env.insert(env.end(), limits.begin(), limits.end());
+    ExpectChildPasses(env, "DISABLED_ChildFourWorkersHoldLargeImagesAtOnce");
 }
 
 // Run by the next test in a child under a file-size limit (SIGXFSZ ignored, so writes past it
@@ -694,11 +703,8 @@ TEST_F(ImgConvertTest, DISABLED_ChildALargeImageUnderAFileSizeLimit) {
 
 TEST_F(ImgConvertTest, AFileSizeLimitFailsAsAFullDiskNotAsTooLarge) {
     const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
-    EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
-                          "MAGICK_MAP_LIMIT=8MiB", fs::read_symlink("/proc/self/exe").string(),
-                          "--gtest_also_run_disabled_tests",
-                          "--gtest_filter=ImgConvertTest.DISABLED_ChildALargeImageUnderAFileSizeLimit"}),
-              0);
+    ExpectChildPasses({"PELLORA_IMG_FSIZE_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB", "MAGICK_MAP_LIMIT=8MiB"},
+                      "DISABLED_ChildALargeImageUnderAFileSizeLimit");
 }
 
 // Run by the next test in a child under a file-size limit, as the previous one. Five converters
@@ -738,9 +744,7 @@ TEST_F(ImgConvertTest, DISABLED_ChildManyLargeImagesUnderAFileSizeLimit) {
 TEST_F(ImgConvertTest, EveryCacheThatCannotGrowFailsAsAFullDisk) {
     const fs::path src = Fixture("large.jpg", {"-size", "2000x1500", "-seed", "5", "plasma:", "-quality", "92"});
     // Each cache that cannot grow keeps its share of this budget: the third finds it spent.
-    EXPECT_EQ(RunProgram({"/usr/bin/env", "PELLORA_IMG_FSIZE_MANY_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
-                          "MAGICK_MAP_LIMIT=8MiB", "MAGICK_DISK_LIMIT=64MiB", fs::read_symlink("/proc/self/exe").string(),
-                          "--gtest_also_run_disabled_tests",
-                          "--gtest_filter=ImgConvertTest.DISABLED_ChildManyLargeImagesUnderAFileSizeLimit"}),
-              0);
+    ExpectChildPasses({"PELLORA_IMG_FSIZE_MANY_SOURCE=" + src.string(), "MAGICK_MEMORY_LIMIT=4MiB",
+                       "MAGICK_MAP_LIMIT=8MiB", "MAGICK_DISK_LIMIT=64MiB"},
+                      "DISABLED_ChildManyLargeImagesUnderAFileSizeLimit");
 }
