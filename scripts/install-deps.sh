@@ -18,6 +18,7 @@ packages=(
   openbox mutter xwayland dbus-daemon
   libwebkit2gtk-4.1-dev
   imagemagick libmagick++-dev
+  libopenjp2-tools libjpeg-turbo-progs
 )
 
 missing=()

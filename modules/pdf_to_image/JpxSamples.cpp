@@ -118,6 +118,8 @@ ScopedImage ReadHeader(const Codec& made, bool& refused) {
     opj_image_t* read = nullptr;
     const bool header = opj_read_header(made.stream.get(), made.codec.get(), &read);
     ScopedImage image(read);
+    // Asked here as well: a process without the worker's stand-ins reads headers as they are.
+    if (header && image) picturebound::JpxHeaderFits(made.codec.get(), image.get());
     if (picturebound::Refusals() != before) {
         refused = true;
         return nullptr;

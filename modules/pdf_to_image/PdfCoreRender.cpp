@@ -81,6 +81,7 @@ public:
             m_picture = 0;
         }
         SplashOutputDev::startPage(pageNum, state, xref);
+        if (const SplashBitmap* surface = getBitmap()) picturebound::SurfaceIs(surface->getWidth(), surface->getHeight());
     }
 
     // The page's held pictures (may be null): a band's picture reads its own from them.
@@ -94,6 +95,12 @@ public:
         const picturebound::Picture bound(state, str, width, height);
         if (Ended()) return OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
         SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
+    }
+    // An image mask filled with a pattern is drawn as the page's soft mask, then the pattern.
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                                  bool inlineImg, double* baseMatrix) override {
+        const picturebound::Picture bound(state, str, width, height);
+        SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert, inlineImg, baseMatrix);
     }
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override {

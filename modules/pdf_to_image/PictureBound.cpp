@@ -1,16 +1,10 @@
 #include "PictureBound.h"
 
-#include <dlfcn.h>
-
 #include <Object.h>
 #include <Dict.h>
 #include <GfxState.h>
 #include <Stream.h>
 
-// libjpeg's headers want these first.
-#include <cstdio>
-#include <jerror.h>
-#include <jpeglib.h>
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -20,20 +14,16 @@
 namespace picturebound {
 namespace {
 
-// Blocks any picture may take, whatever its size: line buffers, a decoder's tables, a small
-// halftone's patterns.
-constexpr uint64_t kFloor = uint64_t{64} << 20;
-// A few tiles, whatever the picture's size.
-constexpr uint64_t kFewTiles = 4096;
+// What openjpeg keeps for each tile of a grid, and for each component of each tile, beside the
+// samples (measured on openjpeg 2.5: about 9 KB and 1 KB).
+constexpr uint64_t kTileBytes = 10 << 10;
+constexpr uint64_t kTileComponentBytes = 1 << 10;
 
 struct State {
     bool drawing = false;
     unsigned refusals = 0;
+    uint64_t surface = 0;  // the page's surface, eight bytes a pixel
     Frame frame;
-    // A JPEG 2000 header read outside any picture: poppler asking a picture's parameters.
-    bool stray = false;
-    uint64_t strayWidth = 0;
-    uint64_t strayHeight = 0;
 };
 
 // Plain data, set up before any code runs: the allocation watch reads it from inside malloc.
@@ -41,13 +31,34 @@ constinit thread_local State t_state{};
 
 void Refuse() { ++t_state.refusals; }
 
+// a x b, or UINT64_MAX when that overflows.
+uint64_t Times(uint64_t a, uint64_t b) {
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+uint64_t Plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// What width x height samples of `comps` components of `bits` bits take.
+uint64_t SamplesCost(uint64_t width, uint64_t height, uint64_t comps, uint64_t bits) {
+    const uint64_t sampleBits = Times(Times(Times(width, height), std::max<uint64_t>(comps, 1)), std::max<uint64_t>(bits, 1));
+    return sampleBits == UINT64_MAX ? UINT64_MAX : sampleBits / 8;
+}
+
 // Whether width x height samples of `comps` components of `bits` bits take at most the budget.
 bool WithinBudget(uint64_t width, uint64_t height, uint64_t comps, uint64_t bits) {
-    if (width == 0 || height == 0) return true;
-    if (width > 0xffffffff || height > 0xffffffff || comps > 0xffff || bits > 32) return false;
-    const uint64_t pixels = width * height;  // both sides are below 2^32
-    if (pixels > kBudget * 8) return false;
-    return pixels * std::max<uint64_t>(comps, 1) * std::max<uint64_t>(bits, 1) / 8 <= kBudget;
+    return SamplesCost(width, height, comps, bits) <= kBudget;
+}
+
+// Whether a decoder's statement of `width` x `height` (and `comps` components, 0: not told) costing
+// `cost` may be decoded for the picture being drawn: anything within the allowance; past it, what
+// the budget holds and the picture's dictionary does not contradict.
+bool StatementFits(uint64_t width, uint64_t height, uint64_t comps, uint64_t cost) {
+    if (cost <= kAllowance) return true;
+    if (cost > kBudget) return false;
+    const Frame& frame = t_state.frame;
+    if (!frame.active) return true;
+    return width <= Allowed(frame.width) && height <= Allowed(frame.height) && comps <= frame.comps;
 }
 
 // The colour components the colour space `space` (a picture's /ColorSpace) names; 0 when it is
@@ -75,13 +86,18 @@ uint64_t ComponentsOf(const Object& space) {
     return family.isName() ? ComponentsOf(family) : 0;
 }
 
+// `dict`'s entry `key`, or `abbreviation`'s as an inline picture names it.
+Object Entry(Dict* dict, const char* key, const char* abbreviation) {
+    if (!dict) return Object(objNull);
+    Object value = dict->lookup(key);
+    if (value.isNull()) return dict->lookup(abbreviation);
+    return value;
+}
+
 // Every component is decoded, whatever the colour space takes: the space's own, an alpha one,
 // and no more than four when it names none.
 uint64_t ComponentsAllowed(Dict* dict) {
-    if (!dict) return 5;
-    Object space = dict->lookup("ColorSpace");
-    if (space.isNull()) space = dict->lookup("CS");
-    return std::max<uint64_t>(ComponentsOf(space), 4) + 1;
+    return std::max<uint64_t>(ComponentsOf(Entry(dict, "ColorSpace", "CS")), 4) + 1;
 }
 
 uint64_t ComponentsAllowed(Stream* str) { return ComponentsAllowed(str ? str->getDict() : nullptr); }
@@ -115,39 +131,17 @@ uint64_t SamplesBytes(uint64_t width, uint64_t height) {
     return WithinBudget(Allowed(width), Allowed(height), 1, 32) ? Allowed(width) * Allowed(height) * 4 : kBudget;
 }
 
-// A JPEG 2000 header's statement: `width` x `height` of `comps` components in `tiles` tiles.
-bool JpxFits(uint64_t width, uint64_t height, uint64_t comps, uint64_t tiles) {
-    State& s = t_state;
-    if (!s.drawing) return true;
-    // Four bytes a sample; openjpeg keeps a few kilobytes for each tile of each component, so a
-    // grid finer than 32 x 32 samples a tile on average takes more than the picture.
-    bool fits = WithinBudget(width, height, comps, 32) && tiles <= std::max<uint64_t>(kFewTiles, width * height / 1024);
-    if (fits && s.frame.active) {
-        fits = width <= Allowed(s.frame.width) && height <= Allowed(s.frame.height) && comps <= s.frame.comps;
-    } else if (fits) {
-        s.stray = true;
-        s.strayWidth = width;
-        s.strayHeight = height;
-    }
-    if (!fits) Refuse();
-    return fits;
-}
-
-// A JPEG frame's statement; a progressive picture's coefficients are all held, two bytes each,
-// before any row comes.
-bool JpegFits(uint64_t width, uint64_t height, uint64_t comps, bool progressive) {
-    State& s = t_state;
-    if (!s.drawing) return true;
-    bool fits = !progressive || WithinBudget(width, height, comps, 16);
-    if (fits && s.frame.active) fits = width <= Allowed(s.frame.width) && height <= Allowed(s.frame.height);
-    if (!fits) Refuse();
-    return fits;
-}
-
-// The library's own entry point behind the one this file stands in for.
-void* Real(const char* name, const char* version) {
-    void* found = version ? ::dlvsym(RTLD_NEXT, name, version) : nullptr;
-    return found ? found : ::dlsym(RTLD_NEXT, name);
+// The frame of a picture of `width` x `height` with `comps` components at most, drawn with
+// `state`'s transform (may be null). Besides the picture's own blocks, Splash makes blocks the
+// size of the page's surface while it draws one (an image mask's soft mask, a pattern's fill).
+Frame FrameOf(uint64_t width, uint64_t height, uint64_t comps, GfxState* state) {
+    Frame frame;
+    frame.active = true;
+    frame.width = width;
+    frame.height = height;
+    frame.comps = comps;
+    frame.block = std::max({SamplesBytes(width, height), EnlargedBytes(state), kAllowance, t_state.surface});
+    return frame;
 }
 
 }  // namespace
@@ -159,50 +153,70 @@ Drawing::Drawing() {
 
 Drawing::~Drawing() { t_state = State{}; }
 
+void SurfaceIs(int width, int height) { t_state.surface = Times(Times(Side(width), Side(height)), 8); }
+
 Picture::Picture(GfxState* state, Stream* str, int width, int height, Stream* maskStr, int maskWidth, int maskHeight)
     : m_saved(t_state.frame) {
     State& s = t_state;
     if (!s.drawing) return;
     const uint64_t across = std::max(Side(width), Side(maskWidth));
     const uint64_t down = std::max(Side(height), Side(maskHeight));
-    // A JPEG 2000 header read while the page asked this picture's parameters is this picture's.
-    // One left by a picture that never came here (hidden, or of no size) is held against the
-    // next JPEG 2000 picture, and dropped at any other.
-    if (s.stray && str && str->getKind() == strJPX &&
-        (s.strayWidth > Allowed(across) || s.strayHeight > Allowed(down))) {
-        Refuse();
-    }
-    s.stray = false;
     // A JBIG2 page bitmap is held whole, as large as the dictionary says: poppler refuses to
     // allocate one past the budget and would still read every row of an empty one.
     if (HeldWholeByFilter(str) && !WithinBudget(across, down, 1, 1)) Refuse();
-    Frame frame;
-    frame.active = true;
-    frame.width = across;
-    frame.height = down;
-    frame.comps = std::max(ComponentsAllowed(str), maskStr ? ComponentsAllowed(maskStr) : 0);
-    // Splash enlarges the decoded picture whole.
-    frame.block = std::max({SamplesBytes(across, down), EnlargedBytes(state), kFloor});
-    s.frame = frame;
+    s.frame = FrameOf(across, down, std::max(ComponentsAllowed(str), maskStr ? ComponentsAllowed(maskStr) : 0), state);
 }
 
-Picture::Picture(Dict* dict) : m_saved(t_state.frame) {
+Picture::Picture(Dict* dict, GfxState* state, Dict* maskDict) : m_saved(t_state.frame) {
     State& s = t_state;
     if (!s.drawing) return;
-    const auto side = [dict](const char* key) {
-        const Object value = dict ? dict->lookup(key) : Object(objNull);
-        return value.isInt() && value.getInt() > 0 ? static_cast<uint64_t>(value.getInt()) : uint64_t{0xffffffff};
+    // A side not given binds nothing.
+    const auto side = [](Dict* of, const char* key, const char* abbreviation, uint64_t otherwise) {
+        const Object value = Entry(of, key, abbreviation);
+        return value.isInt() && value.getInt() > 0 ? static_cast<uint64_t>(value.getInt()) : otherwise;
     };
-    Frame frame;
-    frame.active = true;
-    frame.width = side("Width");
-    frame.height = side("Height");
-    frame.comps = ComponentsAllowed(dict);
-    frame.block = std::max(SamplesBytes(frame.width, frame.height), kFloor);
-    s.frame = frame;
+    uint64_t across = side(dict, "Width", "W", 0xffffffff);
+    uint64_t down = side(dict, "Height", "H", 0xffffffff);
+    uint64_t comps = ComponentsAllowed(dict);
+    if (maskDict) {
+        across = std::max(across, side(maskDict, "Width", "W", 0));
+        down = std::max(down, side(maskDict, "Height", "H", 0));
+        comps = std::max(comps, ComponentsAllowed(maskDict));
+    }
+    s.frame = FrameOf(across, down, comps, state);
 }
 
 Picture::~Picture() { t_state.frame = m_saved; }
+
+bool IsPicture(Dict* dict) { return !Entry(dict, "Width", "W").isNull(); }
+
+bool JpxFits(uint64_t width, uint64_t height, uint64_t comps, uint64_t tiles) {
+    if (!t_state.drawing) return true;
+    // Four bytes a sample, and what each tile of the grid keeps: a grid finer than the picture
+    // needs costs what its tiles cost, however its count rounds.
+    const uint64_t grid = Times(tiles, Plus(kTileBytes, Times(comps, kTileComponentBytes)));
+    const bool fits = StatementFits(width, height, comps, Plus(SamplesCost(width, height, comps, 32), grid));
+    if (!fits) Refuse();
+    return fits;
+}
+
+bool JpxHeaderFits(void* codec, const opj_image* image) {
+    uint64_t tiles = 1;
+    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(static_cast<opj_codec_t*>(codec))) {
+        tiles = uint64_t{info->tw} * info->th;
+        opj_destroy_cstr_info(&info);
+    }
+    return JpxFits(uint64_t{image->x1} - image->x0, uint64_t{image->y1} - image->y0, image->numcomps, tiles);
+}
+
+bool JpegFits(uint64_t width, uint64_t height, uint64_t comps, bool heldWhole) {
+    if (!t_state.drawing) return true;
+    // Held whole, two bytes a coefficient; else a few rows at a time, which any width can afford.
+    const uint64_t cost = heldWhole ? SamplesCost(width, height, comps, 16) : SamplesCost(width, 16, comps, 16);
+    const bool fits = StatementFits(width, height, 0, cost);
+    if (!fits) Refuse();
+    return fits;
+}
 
 bool Refused() { return t_state.refusals != 0; }
 
@@ -223,45 +237,3 @@ bool AllocationFits(size_t bytes) {
 }
 
 }  // namespace picturebound
-
-// The decoders' header reads, as every library in the process calls them: each statement is held
-// against the picture being drawn once the library has read it, before anything is decoded.
-extern "C" {
-
-OPJ_BOOL OPJ_CALLCONV opj_read_header(opj_stream_t* stream, opj_codec_t* codec, opj_image_t** image) {
-    using ReadHeader = OPJ_BOOL(OPJ_CALLCONV*)(opj_stream_t*, opj_codec_t*, opj_image_t**);
-    static const auto real = reinterpret_cast<ReadHeader>(picturebound::Real("opj_read_header", nullptr));
-    if (!real || !real(stream, codec, image)) return OPJ_FALSE;
-    if (!image || !*image) return OPJ_TRUE;
-    const opj_image_t* read = *image;
-    uint64_t tiles = 1;
-    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec)) {
-        tiles = uint64_t{info->tw} * info->th;
-        opj_destroy_cstr_info(&info);
-    }
-    if (picturebound::JpxFits(uint64_t{read->x1} - read->x0, uint64_t{read->y1} - read->y0, read->numcomps, tiles)) {
-        return OPJ_TRUE;
-    }
-    opj_image_destroy(*image);
-    *image = nullptr;
-    return OPJ_FALSE;
-}
-
-int jpeg_read_header(j_decompress_ptr cinfo, boolean require_image) {
-    using ReadHeader = int (*)(j_decompress_ptr, boolean);
-    static const auto real = reinterpret_cast<ReadHeader>(picturebound::Real("jpeg_read_header", "LIBJPEG_6.2"));
-    if (!real) return JPEG_SUSPENDED;
-    const int read = real(cinfo, require_image);
-    if (read != JPEG_HEADER_OK) return read;
-    if (picturebound::JpegFits(cinfo->image_width, cinfo->image_height, static_cast<uint64_t>(cinfo->num_components),
-                               cinfo->progressive_mode)) {
-        return read;
-    }
-    // Failed as a damaged JPEG fails: through its error handler, which leaves the decoder. Not
-    // the "too big" code: poppler's handler takes the dictionary's size and goes on after it.
-    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
-    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
-    return JPEG_SUSPENDED;  // a handler that returns: nothing was read
-}
-
-}  // extern "C"

@@ -1,11 +1,13 @@
 #pragma once
 // Bounds what a decoder may take for the picture being drawn, where it decodes, never by a second
-// reading of the file: the decoders' own header reads (openjpeg's opj_read_header, libjpeg's
-// jpeg_read_header, both stood in for in PictureBound.cpp, so whatever path, filter or file
-// structure led to a picture, its decoder's statement passes here) are held against the
-// dictionary of the picture being drawn, and a process that watches its allocations (the page
-// worker) asks AllocationFits for every block taken while a picture is drawn. A statement that
-// asks for more than the picture can need fails its decoder, and the page that drew it.
+// reading of the file. The decoders' own header reads (openjpeg's, libjpeg's) are held against the
+// dictionary of the picture being drawn, and a process that watches its allocations asks
+// AllocationFits for every block taken while a picture is drawn. The page worker stands in for
+// the library entry points that lead there (PictureStandIns.cpp), so whatever path, filter or
+// file structure led to a decoder, its statement passes here; our own JPEG 2000 reader asks
+// directly. Judged from both sides: a picture whose decoding costs no more than a small
+// allowance is drawn whatever it states, as pdftoppm draws it; past that, a statement its
+// dictionary contradicts, or a cost past the budget, fails its decoder and the page.
 // Each thread has its own state, and only a thread inside a Drawing is bounded: elsewhere the
 // decoders run as they are.
 
@@ -15,6 +17,7 @@
 class Dict;
 class GfxState;
 class Stream;
+struct opj_image;
 
 namespace picturebound {
 
@@ -27,6 +30,10 @@ constexpr uint64_t kBudget = 0x7fffffff;
 // dictionary is drawn clipped, as pdftoppm draws it, not refused.
 constexpr uint64_t Allowed(uint64_t side) { return side + side / 8; }
 
+// What any picture may take whatever it states: a few megabytes can hurt nothing, and careless
+// producers write pictures a little larger than their dictionaries.
+constexpr uint64_t kAllowance = uint64_t{64} << 20;
+
 // While one lives, this thread draws a page: its decoders are bounded, and Refused() tells what
 // was refused since it began. Drawings do not nest.
 class Drawing {
@@ -36,6 +43,10 @@ public:
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 };
+
+// The page's surface is `width` x `height` pixels: Splash makes blocks of its size (a mask, a
+// group) while a picture is drawn.
+void SurfaceIs(int width, int height);
 
 // The picture being drawn, as the bound sees it.
 struct Frame {
@@ -49,18 +60,18 @@ struct Frame {
 // While one lives, the picture `str` (its dictionary's `width` x `height`, and `maskStr`'s
 // `maskWidth` x `maskHeight` where it has a mask; either stream may be null) is drawn with the
 // transform of `state` (may be null): its decoders may state no more than the dictionaries
-// allow, and no block taken meanwhile may be larger than the picture, its mask or its enlarged
-// copy on the page can need. poppler decodes a JPEG 2000 picture as the page asks its
-// parameters, before the picture reaches the device (bound then by the budget alone): such a
-// picture whose decoder stated more than its dictionary is refused here. Pictures nest (a mask,
-// a held picture's own decoding).
+// allow, and no block taken meanwhile may be larger than the picture, its mask, its enlarged
+// copy on the page or the page's surface can need. Pictures nest (a picture as poppler starts on
+// it, then as the device draws it, its mask, a held picture's own decoding); each restores the
+// frame it found.
 class Picture {
 public:
     Picture(GfxState* state, Stream* str, int width, int height, Stream* maskStr = nullptr, int maskWidth = 0,
             int maskHeight = 0);
-    // A picture this program decodes itself, by its dictionary `dict` (may be null: then only the
-    // budget binds it).
-    explicit Picture(Dict* dict);
+    // A picture by its dictionary `dict` (an image XObject's, or an inline picture's with its
+    // abbreviated keys) and its mask's `maskDict` (may be null), drawn with `state`'s transform
+    // (may be null). A null `dict`, or one without a size, is bound by the budget alone.
+    explicit Picture(Dict* dict, GfxState* state = nullptr, Dict* maskDict = nullptr);
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -68,6 +79,18 @@ public:
 private:
     Frame m_saved;
 };
+
+// Whether `dict` (may be null) is a picture's: it gives a width.
+bool IsPicture(Dict* dict);
+
+// A JPEG 2000 header's statement: `width` x `height` of `comps` components in `tiles` tiles.
+// False refuses the page.
+bool JpxFits(uint64_t width, uint64_t height, uint64_t comps, uint64_t tiles);
+// The same, as openjpeg read it into `image` with `codec` (an opj_codec_t*, as openjpeg's calls take it).
+bool JpxHeaderFits(void* codec, const opj_image* image);
+// A JPEG frame's statement; `heldWhole`: every coefficient is held before the first row (a
+// progressive picture, or one with a scan per component). False refuses the page.
+bool JpegFits(uint64_t width, uint64_t height, uint64_t comps, bool heldWhole);
 
 // A decoder of this thread's page stated more than its picture may take since the Drawing began.
 bool Refused();

@@ -194,8 +194,11 @@ TEST_F(JpxSamplesTest, APictureStatingMoreThanItsDictionaryIsRefusedAndItsColour
         bool refused;
     } cases[] = {
         {"jp2 agrees", Picture("fits.jp2", {"-depth", "8"}), false},
-        {"jp2 states more", Picture("more.jp2", {"-depth", "8", "-scale", "200%"}), true},
-        {"codestream states more", Picture("more.j2k", {"-depth", "8", "-scale", "200%"}), true},
+        // Twice its dictionary's sides: decoded, it costs little.
+        {"jp2 a little larger", Picture("larger.jp2", {"-depth", "8", "-scale", "200%"}), false},
+        // 6000 x 6000 decoded is past the allowance.
+        {"jp2 states more", pdf_image_test::StatingJpx(Picture("more.jp2", {"-depth", "8"}), 6000, 6000), true},
+        {"codestream states more", pdf_image_test::StatingJpx(Picture("more.j2k", {"-depth", "8"}), 6000, 6000), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

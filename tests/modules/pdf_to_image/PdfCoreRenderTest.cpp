@@ -658,10 +658,12 @@ TEST_F(PdfCoreRenderTest, AStopBeforeAPictureIsAskedItsColoursLeavesItUndecoded)
 }
 
 // Pages sharing one JPEG 2000 picture whose dictionary names no colours and whose header states
-// more than its dictionary: every page that draws it is refused, whole or in bands, in any
-// order, though the picture stays held from page to page; it is never decoded.
+// more than its dictionary, past what any picture may take: every page that draws it is refused,
+// whole or in bands, in any order, though the picture stays held from page to page; it is never
+// decoded.
 TEST_F(PdfCoreRenderTest, APictureStatingTooMuchRefusesEveryPageSharingIt) {
-    const std::string jpx = Photo(80, 60, "jp2");
+    const std::string jpx = pdf_image_test::StatingJpx(Photo(40, 30, "jp2"), 6000, 6000);
+    ASSERT_FALSE(jpx.empty());
     const std::string content = "q 40 0 0 30 0 0 cm /I Do Q\n";
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>",

@@ -174,6 +174,38 @@ inline std::string Plasma(const fs::path& file, int seed, const std::vector<std:
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// `value` as `size` bytes, the highest first, at `at` of `bytes`.
+inline void PutBigEndian(std::string& bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+}
+
+// A JPEG 2000 picture whose codestream (and JP2 header, when there is one) states `width` x
+// `height` in one tile, as a crafted file does; empty when it has no size marker.
+inline std::string StatingJpx(std::string jpx, uint32_t width, uint32_t height) {
+    const size_t siz = jpx.find("\xff\x51");
+    if (siz == std::string::npos) return {};
+    PutBigEndian(jpx, siz + 6, width, 4);  // Xsiz, Ysiz, XTsiz, YTsiz
+    PutBigEndian(jpx, siz + 10, height, 4);
+    PutBigEndian(jpx, siz + 22, width, 4);
+    PutBigEndian(jpx, siz + 26, height, 4);
+    const size_t ihdr = jpx.find("ihdr");
+    if (ihdr != std::string::npos) {
+        PutBigEndian(jpx, ihdr + 4, height, 4);
+        PutBigEndian(jpx, ihdr + 8, width, 4);
+    }
+    return jpx;
+}
+
+// A JPEG whose frame (`sof`: 0xc0 baseline, 0xc2 progressive) states `side` x `side`; empty
+// when it has no such frame.
+inline std::string StatingJpeg(std::string jpeg, unsigned char sof, uint32_t side) {
+    const size_t frame = jpeg.find(std::string("\xff") + static_cast<char>(sof));
+    if (frame == std::string::npos) return {};
+    PutBigEndian(jpeg, frame + 5, side, 2);
+    PutBigEndian(jpeg, frame + 7, side, 2);
+    return jpeg;
+}
+
 // A copy of `source` with only an owner password: it opens without one.
 inline bool MakeOwnerOnlyPdf(const fs::path& source, const fs::path& file) {
     return testing_support::RunProgram(

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
 
+#include <Object.h>
+#include <Dict.h>
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,41 +37,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kHuge = 60000;
+// A side whose RGB picture takes more than the allowance decoded and less than the budget:
+// refused only where its dictionary, read where the picture is drawn, contradicts it. Decoded as
+// JPEG 2000 it takes more than the test's worker may (1.2 GB), so a refusal that comes only after
+// the decoding shows as a failure of another kind.
+constexpr uint32_t kPastAllowance = 10000;
 // Past the budget as a one-bit bitmap.
 constexpr uint32_t kHugest = 200000;
 
-void PutBe(std::string& bytes, size_t at, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
-}
 
 std::string Be32(uint32_t value) {
     std::string bytes(4, '\0');
-    PutBe(bytes, 0, value, 4);
+    pdf_image_test::PutBigEndian(bytes, 0, value, 4);
     return bytes;
 }
 
-// A JPEG 2000 picture whose codestream (and JP2 header, when there is one) states side x side,
-// in one tile, as a crafted file does.
-std::string StatingJpx(std::string jpx, uint32_t side) {
-    const size_t siz = jpx.find("\xff\x51");
-    if (siz == std::string::npos) return {};
-    for (size_t field : {6, 10, 22, 26}) PutBe(jpx, siz + field, side, 4);  // Xsiz, Ysiz, XTsiz, YTsiz
-    const size_t ihdr = jpx.find("ihdr");
-    if (ihdr != std::string::npos) {
-        PutBe(jpx, ihdr + 4, side, 4);
-        PutBe(jpx, ihdr + 8, side, 4);
-    }
-    return jpx;
-}
+// A JPEG 2000 picture stating side x side.
+std::string StatingJpx(const std::string& jpx, uint32_t side) { return pdf_image_test::StatingJpx(jpx, side, side); }
 
-// A JPEG whose frame (`sof`: 0xc0 baseline, 0xc2 progressive) states side x side.
-std::string StatingJpeg(std::string jpeg, unsigned char sof, uint32_t side) {
-    const size_t frame = jpeg.find(std::string("\xff") + static_cast<char>(sof));
-    if (frame == std::string::npos) return {};
-    PutBe(jpeg, frame + 5, side, 2);
-    PutBe(jpeg, frame + 7, side, 2);
-    return jpeg;
-}
+using pdf_image_test::StatingJpeg;
 
 // An embedded JBIG2 stream: a page of pageW x pageH (kHuge for both: stated unknown height
 // aside), one immediate generic region (MMR) of regionW x regionH, the end of the page.
@@ -174,22 +162,35 @@ protected:
     std::unique_ptr<poppler::document> m_settings;
 };
 
+// A baseline JPEG with a scan for each component, as `jpegtran -scans` writes it: its decoder
+// holds every coefficient before the first row, as a progressive one does.
+std::string ScanPerComponent(const fs::path& dir, const std::string& jpeg) {
+    const fs::path in = dir / "scans-in.jpg";
+    const fs::path script = dir / "scans.txt";
+    const fs::path out = dir / "scans-out.jpg";
+    std::ofstream(in, std::ios::binary) << jpeg;
+    std::ofstream(script) << "0;\n1;\n2;\n";
+    const std::string command = "jpegtran -scans " + script.string() + " " + in.string() + " > " + out.string();
+    if (testing_support::RunProgram({"/bin/sh", "-c", command}) != 0) return {};
+    return pdf_fixtures::ReadBytes(out);
+}
+
 // Every filter whose data states its own size, and a dictionary alone: a decoder's statement
-// larger than the dictionary's size or than a picture may take fails the page with that reason
-// before it allocates it; the same pictures stating their true size are drawn.
+// that costs more than the allowance and is larger than its dictionary, or that costs more than
+// a picture may take, fails the page with that reason before it allocates it; the same pictures
+// stating their true size are drawn.
 TEST_F(PictureBoundTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsItsPage) {
     const std::string jp2 = Made("plasma.jp2", {});
     const std::string j2k = Made("plasma.j2k", {});
     const std::string baseline = Made("plasma.jpg", {"-interlace", "none"});
     const std::string progressive = Made("progressive.jpg", {"-interlace", "Plane"});
-    ASSERT_FALSE(jp2.empty() || j2k.empty() || baseline.empty() || progressive.empty());
+    const std::string scans = ScanPerComponent(m_dir.path(), baseline);
+    ASSERT_FALSE(jp2.empty() || j2k.empty() || baseline.empty() || progressive.empty() || scans.empty());
     ASSERT_FALSE(StatingJpx(jp2, kHuge).empty());
     ASSERT_FALSE(StatingJpx(j2k, kHuge).empty());
-    ASSERT_FALSE(StatingJpeg(baseline, 0xc0, kHuge).empty());
     ASSERT_FALSE(StatingJpeg(progressive, 0xc2, kHuge).empty());
-    // 30 x 40: under /Width 40 /Height 30 its height is more than an eighth past the dictionary's.
-    const std::string upright = Made("upright.jp2", {"-rotate", "90"});
-    ASSERT_FALSE(upright.empty());
+    ASSERT_FALSE(StatingJpeg(scans, 0xc0, kHuge).empty());
+    const std::string lie = StatingJpx(jp2, kPastAllowance);
     const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
     const std::string jpx = rgb + " /Filter /JPXDecode";
     const std::string dct = rgb + " /Filter /DCTDecode";
@@ -205,29 +206,32 @@ TEST_F(PictureBoundTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsIts
         bool annotated = false;
     } kCases[] = {
         {"jp2", Picture(40, 30, jpx, jp2), kWritten},
-        {"jp2-states-more", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused},
+        {"jp2-states-more", Picture(40, 30, jpx, lie), kRefused},
         // Its colours asked of the picture itself, while the page is looked through.
-        {"jp2-states-more-no-colours", Picture(40, 30, "/BitsPerComponent 8 /Filter /JPXDecode", StatingJpx(jp2, kHuge)),
-         kRefused},
+        {"jp2-states-more-no-colours", Picture(40, 30, "/BitsPerComponent 8 /Filter /JPXDecode", lie), kRefused},
         // A page drawn in bands.
-        {"jp2-states-more-banded", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused, 2000, 150},
+        {"jp2-states-more-banded", Picture(40, 30, jpx, lie), kRefused, 2000, 150},
         // Pictures poppler's own stream decodes: decrypted, or under a second filter.
         {"jp2-encrypted", Picture(40, 30, jpx, jp2), kWritten, 40, 72, true},
-        {"jp2-states-more-encrypted", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused, 40, 72, true},
-        {"jp2-states-more-under-flate",
-         Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(StatingJpx(jp2, kHuge))), kRefused},
+        {"jp2-states-more-encrypted", Picture(40, 30, jpx, lie), kRefused, 40, 72, true},
+        {"jp2-states-more-under-flate", Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(lie)),
+         kRefused},
         // Drawn by an annotation's appearance.
         {"jp2-annotation", Picture(40, 30, jpx, jp2), kWritten, 40, 72, false, true},
-        {"jp2-states-more-annotation", Picture(40, 30, jpx, StatingJpx(jp2, kHuge)), kRefused, 40, 72, false, true},
+        {"jp2-states-more-annotation", Picture(40, 30, jpx, lie), kRefused, 40, 72, false, true},
         {"jp2-states-more-under-flate-annotation",
-         Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(StatingJpx(jp2, kHuge))), kRefused, 40,
-         72, false, true},
-        {"j2k-states-more", Picture(40, 30, jpx, StatingJpx(j2k, kHuge)), kRefused},
+         Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(lie)), kRefused, 40, 72, false, true},
+        {"j2k-states-more", Picture(40, 30, jpx, StatingJpx(j2k, kPastAllowance)), kRefused},
         {"jp2-dictionary-agrees-past-budget", Picture(kHuge, kHuge, jpx, StatingJpx(jp2, kHuge)), kRefused},
         {"jpeg", Picture(40, 30, dct, baseline), kWritten},
-        {"jpeg-states-more", Picture(40, 30, dct, StatingJpeg(baseline, 0xc0, kHuge)), kRefused},
         {"progressive", Picture(40, 30, dct, progressive), kWritten},
-        {"progressive-states-more", Picture(40, 30, dct, StatingJpeg(progressive, 0xc2, kHuge)), kRefused},
+        {"progressive-states-more", Picture(40, 30, dct, StatingJpeg(progressive, 0xc2, kPastAllowance)), kRefused},
+        // Held whole past the budget, whatever its dictionary says.
+        {"progressive-past-budget", Picture(kHuge, kHuge, dct, StatingJpeg(progressive, 0xc2, kHuge)), kRefused},
+        // Held whole as a progressive picture is, though its frame is a baseline one.
+        {"scan-per-component", Picture(40, 30, dct, scans), kWritten},
+        {"scan-per-component-states-more", Picture(40, 30, dct, StatingJpeg(scans, 0xc0, kPastAllowance)), kRefused},
+        {"scan-per-component-past-budget", Picture(19000, 19000, dct, StatingJpeg(scans, 0xc0, 19000)), kRefused},
         {"jbig2", Picture(40, 30, bilevel + " /Filter /JBIG2Decode", Jbig2(40, 30, 40, 30)), kWritten},
         {"jbig2-page-states-more", Picture(40, 30, bilevel + " /Filter /JBIG2Decode", Jbig2(kHuge, kHuge, 40, 30)),
          kRefused},
@@ -237,17 +241,12 @@ TEST_F(PictureBoundTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsIts
         // Its lines are read one at a time: a few hundred kilobytes, drawn as pdftoppm draws them.
         {"ccitt-states-more", Picture(40, 30, ccitt + std::to_string(kHuge) + " >>", std::string(64, '\0')),
          kWritten},
+        // Its line buffers are made with the stream, before any drawing call: two of 2 GB.
+        {"ccitt-columns-past-allowance", Picture(40, 30, ccitt + "500000000 >>", std::string(64, '\0')), kRefused},
         // A JBIG2 page bitmap is held whole: one past the budget is refused, whatever the
         // dictionary says.
         {"jbig2-page-past-budget",
          Picture(kHugest, kHugest, bilevel + " /Filter /JBIG2Decode", Jbig2(kHugest, kHugest, 40, 30)), kRefused},
-        // A codestream's sides each against its own side of the dictionary.
-        {"jp2-taller-than-its-dictionary", Picture(40, 30, jpx, upright), kRefused},
-        {"jp2-wider-than-its-dictionary", Picture(30, 40, jpx, jp2), kRefused},
-        // Decoded by poppler's own stream as the page asks its parameters, before the picture
-        // reaches the device: within the budget, refused there by its dictionary.
-        {"jp2-taller-under-flate", Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(upright)),
-         kRefused},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -264,8 +263,8 @@ TEST_F(PictureBoundTest, APictureStatingMoreThanItsDictionaryOrTheBudgetFailsIts
 std::string Codestream(uint32_t width, uint32_t height, uint32_t comps, uint32_t tileWidth, uint32_t tileHeight) {
     std::string siz = "\xff\x4f\xff\x51" + std::string(2, '\0') + std::string(2, '\0') + Be32(width) + Be32(height) +
                       Be32(0) + Be32(0) + Be32(tileWidth) + Be32(tileHeight) + Be32(0) + Be32(0) + std::string(2, '\0');
-    PutBe(siz, 4, 38 + 3 * comps, 2);
-    PutBe(siz, 40, comps, 2);
+    pdf_image_test::PutBigEndian(siz, 4, 38 + 3 * comps, 2);
+    pdf_image_test::PutBigEndian(siz, 40, comps, 2);
     for (uint32_t c = 0; c < comps; ++c) siz += std::string("\x07\x01\x01", 3);
     // One layer, no decomposition, 16 x 16 code blocks; no quantization; one tile part.
     const std::string cod("\xff\x52\x00\x0c\x00\x00\x00\x01\x00\x00\x02\x02\x00\x01", 14);
@@ -310,9 +309,10 @@ std::string Form(const std::string& resources, const std::string& content, const
 
 constexpr const char* kDrawPicture = "q 40 0 0 30 0 0 cm /I Do Q";
 
-// Every path by which a page reaches a picture: a picture stating more than its dictionary is
-// refused however it is drawn (poppler's own JPEG 2000 stream would decode what it states as
-// soon as the page asks its parameters), and the same picture stating its true size is drawn.
+// Every path by which a page reaches a picture: a picture stating more than its dictionary,
+// past the allowance and within the budget, is refused however it is drawn (poppler's own JPEG
+// 2000 stream decodes what it states as soon as the page asks its parameters, before the
+// device sees the picture), and the same picture stating its true size is drawn.
 TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
     const std::string jp2 = Made("path.jp2", {});
     ASSERT_FALSE(jp2.empty());
@@ -321,6 +321,9 @@ TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
     const std::string tiling = StreamObject(kDrawPicture, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 30] "
                                                     "/XStep 40 /YStep 30 /Resources << " + xobject + " >>");
     const std::string fillWithPattern = "/Pattern cs /P0 scn 0 0 40 40 re f";
+    const std::string type3 = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] "
+                              "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                              "/FirstChar 97 /LastChar 97 /Widths [40] /Resources << " + xobject + " >> >>";
     std::vector<std::string> deepForms;
     for (int i = 0; i < 10; ++i) {
         deepForms.push_back(i < 9 ? Form("/XObject << /F " + std::to_string(7 + i) + " 0 R >>", "/F Do")
@@ -337,50 +340,85 @@ TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
         {"pattern-in-form", "/XObject << /F 7 0 R >>", "/F Do",
          {tiling, Form("/Pattern << /P0 6 0 R >>", fillWithPattern)}},
         {"type3-glyph", "/Font << /T0 6 0 R >>", "BT /T0 40 Tf (a) Tj ET",
-         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] "
-          "/CharProcs << /a 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-          "/LastChar 97 /Widths [40] /Resources << " + xobject + " >> >>",
-          StreamObject("40 0 d0 40 0 0 30 0 0 cm /I Do")}},
+         {type3, StreamObject("40 0 d0 40 0 0 30 0 0 cm /I Do")}},
         {"soft-mask-group", "/ExtGState << /G0 6 0 R >>", "/G0 gs 0 0 1 rg 0 0 40 40 re f",
          {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >>",
           Form(xobject, kDrawPicture, "/Group << /S /Transparency /CS /DeviceRGB >>")}},
         {"ten-forms-deep", "/XObject << /F 6 0 R >>", "/F Do", deepForms},
     };
     for (const bool states : {false, true}) {
-        const std::string data = states ? StatingJpx(jp2, kHuge) : jp2;
+        const std::string data = states ? StatingJpx(jp2, kPastAllowance) : jp2;
         ASSERT_FALSE(data.empty());
-        // With no colour space named, the page asks the picture its colours before drawing it.
-        for (const std::string& dict : {jpx, std::string("/BitsPerComponent 8 /Filter /JPXDecode")}) {
+        // With no colour space named, the page asks the picture its colours before drawing it;
+        // under a second filter the picture is poppler's own stream, decoded as its parameters
+        // are asked.
+        const struct {
+            const char* suffix;
+            std::string dict;
+            std::string data;
+        } kForms[] = {
+            {"", jpx, data},
+            {"-no-colours", "/BitsPerComponent 8 /Filter /JPXDecode", data},
+            {"-under-flate", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /JPXDecode]",
+             Deflated(data)},
+        };
+        for (const auto& form : kForms) {
             for (const auto& path : kPaths) {
-                const std::string name = std::string(path.name) + (dict == jpx ? "" : "-no-colours") +
-                                         (states ? "-states-more" : "");
+                const std::string name = std::string(path.name) + form.suffix + (states ? "-states-more" : "");
                 SCOPED_TRACE(name);
                 std::string error;
                 const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), path.resources, path.content,
-                                             Picture(40, 30, dict, data), path.more);
+                                             Picture(40, 30, form.dict, form.data), path.more);
                 EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
             }
         }
-        // Inline, in the page's content and in a tiling pattern's.
+        // Inline, in the page's content, a tiling pattern's, a Type3 glyph's and an annotation's
+        // appearance.
         const std::string inlined = "q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
         const std::string inlineTiling = StreamObject(inlined, "/PatternType 1 /PaintType 1 /TilingType 1 "
                                                                "/BBox [0 0 40 30] /XStep 40 /YStep 30 /Resources << >>");
+        const std::string inlineType3 = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] "
+                                        "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+                                        "/FirstChar 97 /LastChar 97 /Widths [40] >>";
         const struct {
             const char* name;
             std::string resources;
             std::string content;
             std::string object5;
+            std::vector<std::string> more;
         } kInline[] = {
-            {"inline", "", inlined, "<< >>"},
-            {"inline-in-tiling-pattern", "/Pattern << /P0 5 0 R >>", fillWithPattern, inlineTiling},
+            {"inline", "", inlined, "<< >>", {}},
+            {"inline-in-tiling-pattern", "/Pattern << /P0 5 0 R >>", fillWithPattern, inlineTiling, {}},
+            {"inline-in-type3-glyph", "/Font << /T0 5 0 R >>", "BT /T0 40 Tf (a) Tj ET", inlineType3,
+             {StreamObject("40 0 d0 " + inlined)}},
+            {"inline-in-form", "/XObject << /F 5 0 R >>", "/F Do", Form("", inlined), {}},
         };
         for (const auto& c : kInline) {
             const std::string name = std::string(c.name) + (states ? "-states-more" : "");
             SCOPED_TRACE(name);
             std::string error;
-            const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), c.resources, c.content, c.object5);
+            const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), c.resources, c.content, c.object5, c.more);
             EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
         }
+    }
+}
+
+// An image mask filled with a pattern is drawn as the page's soft mask, then the pattern: a JBIG2
+// mask whose page states more than its dictionary, past the allowance, is refused there too,
+// and one stating its true size is drawn.
+TEST_F(PictureBoundTest, AnImageMaskFilledWithAPatternIsBoundAsAnyPicture) {
+    const std::string mask = "/ImageMask true /Filter /JBIG2Decode";
+    const std::string pattern = StreamObject("0 0 1 rg 0 0 20 20 re f", "/PatternType 1 /PaintType 1 /TilingType 1 "
+                                                                       "/BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>");
+    // 30000 x 30000 one-bit samples: 112 MB.
+    for (const uint32_t side : {40u, 30000u}) {
+        SCOPED_TRACE(side);
+        const std::string name = "pattern-mask-" + std::to_string(side);
+        const fs::path pdf = PathPdf(m_dir.path() / (name + ".pdf"), "/XObject << /I 5 0 R >> /Pattern << /P0 6 0 R >>",
+                                     "/Pattern cs /P0 scn " + std::string(kDrawPicture),
+                                     Picture(40, 30, mask, Jbig2(side, side, 40, 30)), {pattern});
+        std::string error;
+        EXPECT_EQ(RenderThroughWorker(pdf, 72, error), side == 40 ? kWritten : kRefused) << error;
     }
 }
 
@@ -458,8 +496,9 @@ TEST_F(PictureBoundTest, ADecoderStatingMoreIsRefusedWhereverTheFileLeadsIt) {
 // data or in its globals), a soft mask's JPEG frame. Each such picture fails its page.
 TEST_F(PictureBoundTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
     const std::string baseline = Made("mask.jpg", {"-colorspace", "Gray", "-interlace", "none"});
-    ASSERT_FALSE(baseline.empty());
-    ASSERT_FALSE(StatingJpeg(baseline, 0xc0, 65500).empty());
+    const std::string progressive = Made("mask-progressive.jpg", {"-colorspace", "Gray", "-interlace", "Plane"});
+    ASSERT_FALSE(baseline.empty() || progressive.empty());
+    ASSERT_FALSE(StatingJpeg(progressive, 0xc2, kPastAllowance).empty());
     const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
     const std::string jbig2 = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode";
     const std::string page = Be32(40) + Be32(30) + Be32(0) + Be32(0) + std::string(3, '\0');
@@ -483,7 +522,7 @@ TEST_F(PictureBoundTest, WhatADecoderAllocatesBeforeAnySampleIsChecked) {
          kRefused},
         {"soft-mask-jpeg-states-more", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
          {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
-                  StatingJpeg(baseline, 0xc0, 65500))},
+                  StatingJpeg(progressive, 0xc2, kPastAllowance))},
          kRefused},
         {"soft-mask-jpeg", Picture(40, 30, rgb + " /SMask 6 0 R", raw),
          {Picture(40, 30, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", baseline)}, kWritten},
@@ -544,35 +583,84 @@ std::string BandedFlate(uint32_t width, uint32_t height, uint32_t bands) {
     deflateEnd(&z);
     // The stream's own check covered the rows it saw: the trailer is made for every row.
     if (out.size() < 4) return {};
-    PutBe(out, out.size() - 4, static_cast<uint32_t>(check), 4);
+    pdf_image_test::PutBigEndian(out, out.size() - 4, static_cast<uint32_t>(check), 4);
     return out;
 }
 
-// Pictures pdftoppm draws are drawn, and as it draws them: a JPEG or a JPEG 2000 picture a few
-// rows taller than its dictionary (drawn clipped), and a complete Flate picture past the budget,
-// which is read row by row and never held whole.
+// `picture` (a PPM or any picture ImageMagick reads) as JPEG 2000 in tiles of `tile` x `tile`,
+// written by openjpeg's own encoder.
+std::string TiledJpx(const fs::path& dir, const std::string& name, int tile) {
+    const fs::path ppm = dir / (name + ".ppm");
+    const fs::path jp2 = dir / (name + ".jp2");
+    if (pdf_image_test::Plasma(ppm, 5, {"-resize", "2500x1700!"}).empty()) return {};
+    const std::string tiles = std::to_string(tile) + "," + std::to_string(tile);
+    if (testing_support::RunProgram({"opj_compress", "-i", ppm.string(), "-o", jp2.string(), "-t", tiles}) != 0) return {};
+    return pdf_fixtures::ReadBytes(jp2);
+}
+
+// Pictures pdftoppm draws are drawn, and as it draws them, on each side of every rule: pictures a
+// little or twice larger than their dictionaries, a JPEG stating far more whose decoder reads a
+// few rows at a time (each costs little, whatever it states), a JPEG 2000 picture in a fine grid
+// of tiles, a picture in a hidden layer before a smaller one, and a complete Flate picture past
+// the budget, which is read row by row and never held whole.
 TEST_F(PictureBoundTest, PicturesPdftoppmDrawsAreDrawnAsItDrawsThem) {
     const std::string jpeg = Made("taller.jpg", {"-resize", "200x160!", "-interlace", "none"});
     const std::string jp2 = Made("taller.jp2", {"-resize", "200x150!"});
-    ASSERT_FALSE(jpeg.empty() || jp2.empty());
+    const std::string larger = Made("larger.jpg", {"-resize", "230x170!", "-interlace", "none"});
+    const std::string twiceJpeg = Made("twice.jpg", {"-resize", "400x300!", "-interlace", "none"});
+    const std::string twiceJp2 = Made("twice.jp2", {"-resize", "400x300!"});
+    const std::string plain = Made("plain.jp2", {});
+    const std::string upright = Made("upright.jp2", {"-rotate", "90"});
+    const std::string baseline = Made("plain.jpg", {"-interlace", "none"});
+    const std::string tiles32 = TiledJpx(m_dir.path(), "tiles32", 32);
+    ASSERT_FALSE(jpeg.empty() || jp2.empty() || larger.empty() || twiceJpeg.empty() || twiceJp2.empty() ||
+                 plain.empty() || upright.empty() || baseline.empty() || tiles32.empty());
     // 2.1 GB of samples, past the budget of a picture held whole.
     const std::string flate = BandedFlate(18919, 18919, 5);
     ASSERT_FALSE(flate.empty());
     const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+    const std::string dct = rgb + " /Filter /DCTDecode";
+    const std::string jpx = rgb + " /Filter /JPXDecode";
+    // A layer that is off, its picture larger than the visible one after it.
+    const std::string draw = "q 40 0 0 40 0 0 cm /H Do Q q 40 0 0 40 0 0 cm /I Do Q";
+    const std::vector<std::string> hidden = {
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Resources << /XObject << /H 6 0 R /I 7 0 R >> >> "
+        "/Contents 4 0 R >>",
+        StreamObject(draw), "<< /Type /OCG /Name (hidden) >>",
+        Picture(400, 300, rgb + " /OC 5 0 R /Filter [/FlateDecode /JPXDecode]", Deflated(twiceJp2)),
+        Picture(200, 150, jpx, jp2)};
     const struct {
         const char* name;
         std::string picture;
         int dpi;
+        std::vector<std::string> objects = {};  // the whole file, when not one page of `picture`
     } kCases[] = {
-        {"jpeg-taller", Picture(200, 150, rgb + " /Filter /DCTDecode", jpeg), 360},
-        {"jp2-taller", Picture(200, 140, rgb + " /Filter /JPXDecode", jp2), 360},
+        {"jpeg-taller", Picture(200, 150, dct, jpeg), 360},
+        {"jp2-taller", Picture(200, 140, jpx, jp2), 360},
+        {"jp2-taller-than-its-dictionary", Picture(40, 30, jpx, upright), 360},
+        {"jp2-wider-than-its-dictionary", Picture(30, 40, jpx, plain), 360},
+        {"jp2-taller-under-flate", Picture(40, 30, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(upright)), 360},
+        {"jpeg-a-little-larger", Picture(200, 150, dct, larger), 360},
+        {"jpeg-twice-larger", Picture(200, 150, dct, twiceJpeg), 360},
+        {"jp2-twice-larger", Picture(200, 150, jpx, twiceJp2), 360},
+        {"jp2-twice-larger-under-flate", Picture(200, 150, rgb + " /Filter [/FlateDecode /JPXDecode]", Deflated(twiceJp2)),
+         360},
+        {"jpeg-states-far-more", Picture(40, 30, dct, StatingJpeg(baseline, 0xc0, kHuge)), 360},
+        {"jp2-tiles-of-32", Picture(2500, 1700, jpx, tiles32), 144},
+        {"jp2-hidden-before-a-smaller-one", "", 360, hidden},
         {"flate-past-budget",
          Picture(18919, 18919, "/ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode", flate), 36},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const fs::path pdf = PathPdf(m_dir.path() / (std::string(c.name) + ".pdf"), "/XObject << /I 5 0 R >>",
-                                     "q 40 0 0 40 0 0 cm /I Do Q", c.picture);
+        const fs::path pdf = m_dir.path() / (std::string(c.name) + ".pdf");
+        if (c.objects.empty()) {
+            PathPdf(pdf, "/XObject << /I 5 0 R >>", "q 40 0 0 40 0 0 cm /I Do Q", c.picture);
+        } else {
+            ASSERT_TRUE(pdf_fixtures::WritePdf(pdf, c.objects));
+        }
         std::string error;
         ASSERT_EQ(RenderThroughWorker(pdf, c.dpi, error, L"bmp"), kWritten) << error;
         const fs::path out = m_dir.path() / "out" / pdf.stem();
@@ -633,6 +721,83 @@ TEST_F(PictureBoundTest, ARefusedPictureFailsOnlyThePagesThatDrawIt) {
     ASSERT_GT(child, 0);
     // Each bit a step that went otherwise.
     EXPECT_EQ(testing_support::WaitWithDeadline(child, 120), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture's dictionary of `width` x `height` in RGB.
+std::unique_ptr<Dict> RgbPicture(int width, int height) {
+    auto dict = std::make_unique<Dict>(static_cast<XRef*>(nullptr));
+    dict->add("Width", Object(width));
+    dict->add("Height", Object(height));
+    dict->add("ColorSpace", Object(objName, "DeviceRGB"));
+    return dict;
+}
+
+// The bound's rules, each from both sides, as decoders' statements reach them while a page is
+// drawn: what costs little is drawn whatever it states; past that, a statement its dictionary
+// contradicts, or a cost past the budget, is refused.
+TEST(PictureBoundRulesTest, EachRuleRefusesWhatItMustAndLetsThroughWhatCostsLittleOrAgrees) {
+    const struct {
+        const char* name;
+        int dictWidth, dictHeight;  // the picture being drawn
+        bool jpx;                   // a JPEG 2000 header, else a JPEG frame
+        uint64_t width, height, comps, tiles;
+        bool heldWhole;  // a JPEG's coefficients held before its first row
+        bool fits;
+    } kCases[] = {
+        {"jpx agrees", 2500, 1700, true, 2500, 1700, 3, 1, false, true},
+        {"jpx twice larger, costing little", 200, 150, true, 400, 300, 3, 1, false, true},
+        {"jpx larger, past the allowance", 40, 30, true, 6000, 6000, 3, 1, false, false},
+        {"jpx agrees past the allowance", 6000, 6000, true, 6000, 6000, 3, 1, false, true},
+        {"jpx more components than its colour space", 6000, 6000, true, 6000, 6000, 6, 1, false, false},
+        {"jpx past the budget", 30000, 30000, true, 30000, 30000, 1, 1, false, false},
+        // The grid a 32 x 32 tiling rounds up to, and a grid whose tiles cost more than the budget.
+        {"jpx in tiles of 32", 2500, 1700, true, 2500, 1700, 3, 79 * 54, false, true},
+        {"jpx in tiles of 2", 2000, 1500, true, 2000, 1500, 3, 1000 * 750, false, false},
+        {"jpeg read by rows states far more", 40, 30, false, 60000, 60000, 3, 0, false, true},
+        {"jpeg held whole, costing little", 200, 150, false, 230, 170, 3, 0, true, true},
+        {"jpeg held whole, larger past the allowance", 40, 30, false, 6000, 6000, 3, 0, true, false},
+        {"jpeg held whole, agreeing past the budget", 19000, 19000, false, 19000, 19000, 3, 0, true, false},
+        {"jpeg read by rows, agreeing past the budget", 19000, 19000, false, 19000, 19000, 3, 0, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const picturebound::Drawing drawing;
+        const std::unique_ptr<Dict> dict = RgbPicture(c.dictWidth, c.dictHeight);
+        const picturebound::Picture picture(dict.get());
+        EXPECT_EQ(c.jpx ? picturebound::JpxFits(c.width, c.height, c.comps, c.tiles)
+                        : picturebound::JpegFits(c.width, c.height, c.comps, c.heldWhole),
+                  c.fits);
+        EXPECT_EQ(picturebound::Refused(), !c.fits);
+    }
+    // Outside a drawing nothing is bound.
+    EXPECT_TRUE(picturebound::JpxFits(30000, 30000, 1, 1));
+}
+
+// Frames nest: a picture's frame holds while it lives, and the frame it found is back when it
+// ends, however large or small either is.
+TEST(PictureBoundRulesTest, APicturesFrameHoldsWhileItLivesAndTheOneBeforeComesBackAfter) {
+    const picturebound::Drawing drawing;
+    constexpr size_t kBlock = size_t{150} << 20;
+    EXPECT_TRUE(picturebound::AllocationFits(kBlock * 100));  // no picture: the page's own blocks
+    {
+        const std::unique_ptr<Dict> large = RgbPicture(6000, 6000);
+        const picturebound::Picture outer(large.get());
+        EXPECT_TRUE(picturebound::AllocationFits(kBlock));
+        EXPECT_TRUE(picturebound::JpxFits(6000, 6000, 3, 1));
+        {
+            const std::unique_ptr<Dict> small = RgbPicture(40, 30);
+            const picturebound::Picture inner(small.get());
+            EXPECT_FALSE(picturebound::AllocationFits(kBlock));
+        }
+        EXPECT_TRUE(picturebound::AllocationFits(kBlock));
+        EXPECT_TRUE(picturebound::JpxFits(6000, 6000, 3, 1));
+    }
+    EXPECT_TRUE(picturebound::AllocationFits(kBlock * 100));
+    EXPECT_EQ(picturebound::Refusals(), 1u);
 }
 
 }  // namespace
