@@ -87,6 +87,26 @@ void AppendRange(std::vector<int>& pages, int first, int last) {
     for (int p = first; p <= last; ++p) pages.push_back(p);
 }
 
+// The whole text "A-B/S" (1 <= A <= B, S >= 1): every S-th page from A to B, both capped at the
+// count as any page number is. False for any other text.
+struct SteppedSpan {
+    int first = 0;
+    int last = 0;
+    int step = 1;
+};
+bool ReadSteppedSpan(int pageCount, const std::wstring& text, SteppedSpan* out) {
+    const size_t slash = text.find(L'/');
+    if (slash == std::wstring::npos || NumberLength(text, slash + 1, false) != text.size() - slash - 1) return false;
+    ItemNumbers n;
+    if (!ReadItem(text.substr(0, slash), false, &n) || n.second.empty()) return false;
+    const int a = ToIntSaturated(n.first);
+    const int b = ToIntSaturated(n.second);
+    const int step = ToIntSaturated(text.substr(slash + 1));
+    if (a < 1 || a > b || step < 1) return false;
+    *out = {std::min(a, pageCount), std::min(b, pageCount), step};
+    return true;
+}
+
 std::mutex& SharedMutex() {
     static std::mutex mutex;
     return mutex;
@@ -104,6 +124,11 @@ std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText) {
     if (pageCount <= 0) return pages;
     if (rangeText == L"odd" || rangeText == L"even") {
         for (int p = rangeText == L"odd" ? 1 : 2; p <= pageCount; p += 2) pages.push_back(p);
+        return pages;
+    }
+    SteppedSpan stepped;
+    if (ReadSteppedSpan(pageCount, rangeText, &stepped)) {
+        for (int64_t p = stepped.first; p <= stepped.last; p += stepped.step) pages.push_back(static_cast<int>(p));
         return pages;
     }
     ItemNumbers n;
@@ -134,12 +159,14 @@ int64_t SelectedPageSpans::Count() const {
 }
 
 std::wstring SelectedPageSpans::Text() const {
-    if (step == 2 && spans.size() == 1) return spans.front().first == 1 ? L"odd" : L"even";
     std::wstring text;
     for (const auto& [first, last] : spans) {
         if (!text.empty()) text += L',';
         text += std::to_wstring(first);
-        if (last > first) text += L'-' + std::to_wstring(last);
+        // Ends at the last page the step reaches: every number in the text is a selected page.
+        const int end = static_cast<int>(first + (static_cast<int64_t>(last) - first) / step * step);
+        if (end > first) text += L'-' + std::to_wstring(end);
+        if (end > first && step > 1) text += L'/' + std::to_wstring(step);
     }
     return text;
 }
@@ -153,6 +180,12 @@ SelectedPageSpans SelectPageSpans(int pageCount, const std::wstring& rangeText) 
         // then takes every page.
         selected.spans.emplace_back(first <= pageCount ? first : 1, pageCount);
         selected.step = first <= pageCount ? 2 : 1;
+        return selected;
+    }
+    SteppedSpan stepped;
+    if (ReadSteppedSpan(pageCount, rangeText, &stepped)) {
+        selected.spans.emplace_back(stepped.first, stepped.last);
+        selected.step = stepped.step;
         return selected;
     }
     ItemNumbers n;

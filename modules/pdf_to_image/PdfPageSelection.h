@@ -28,14 +28,15 @@ struct PdfPageSelection {
 
 // 1-based pages in the order the text names them, duplicates kept; every page lies in
 // 1..pageCount. Numbers from 1 up are pages (capped at the count), 0 and below count from the
-// end; "odd" and "even" (exactly) are keywords. Unreadable items are skipped; numbers too long
-// for an int saturate. Empty for pageCount <= 0.
+// end; "odd" and "even" (exactly) are keywords, and the whole text "A-B/S" (1 <= A <= B, S >= 1)
+// names every S-th page from A to B. Unreadable items are skipped; numbers too long for an int
+// saturate. Empty for pageCount <= 0.
 std::vector<int> ParsePageRange(int pageCount, const std::wstring& rangeText);
 
 // The pages a run draws for `rangeText` (those ParsePageRange lists, or every page when it lists
 // none, as the renderer takes them), held by the text's items, not by its pages: a count of
-// billions costs no more than one of ten. Ascending disjoint spans of every `step`-th page (2
-// only for "odd" and "even": one span from 1 or 2).
+// billions costs no more than one of ten. Ascending disjoint spans of every `step`-th page (more
+// than 1 only for "odd", "even" and "A-B/S": one span).
 struct SelectedPageSpans {
     std::vector<std::pair<int, int>> spans;  // first and last page, both inside the count
     int step = 1;
@@ -43,8 +44,9 @@ struct SelectedPageSpans {
     bool Contains(int page) const;
     // How many pages the spans hold.
     int64_t Count() const;
-    // A range text naming these pages and no others for a document of at least as many pages:
-    // "A-B" or "A" items ("odd" or "even" for a step of 2).
+    // A range text naming these pages by number, never by a keyword that a document's own count
+    // would resolve: "A-B" or "A" items, or "A-B/S" for a step S. For a document of at least as
+    // many pages it names these pages and no others.
     std::wstring Text() const;
 };
 // Empty spans for pageCount <= 0.

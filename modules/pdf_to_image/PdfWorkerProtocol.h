@@ -24,8 +24,9 @@
 //       fails the run)
 // A stream that ends without an 'R' record means the worker died. The driver writes to the
 // worker only as the worker reads: a worker that stops reading holds it no longer than a stop.
-// The job's range text names the selected pages by number when the driver knows the page count
-// (PdfRenderRequest::pageCount); else it is the request's.
+// The job's range text names the selected pages by number (SelectedPageSpans::Text) when the
+// driver knows the page count (PdfRenderRequest::pageCount), so a page the document gained since
+// it was counted is not drawn; else it is the request's.
 
 #include <cstdint>
 #include <string_view>

@@ -154,6 +154,41 @@ TEST_F(CPDF2ImageMissionTest, RowsRenderTheirOwnOrTheSharedSelectionFittedToThei
     EXPECT_EQ(SharedPageSelection::Copy().firstCount, 10);
 }
 
+// A PDF that gained a page by an incremental update after its row was listed: the row draws the
+// pages of its selection among those it listed, and never the page it did not show.
+TEST_F(CPDF2ImageMissionTest, APageAddedAfterTheRowWasListedIsNeitherSelectedNorDrawn) {
+    const struct {
+        const char* mode;
+        const wchar_t* range;  // as the page-selection dialog leaves it
+        Names pages;
+    } kCases[] = {
+        {"odd", L"odd", {"1.png"}},
+        {"even", L"even", {"2.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.mode);
+        const fs::path pdf = m_in.path() / (std::string(c.mode) + ".pdf");
+        ASSERT_TRUE(pdf_image_test::MakeUniformPdf(pdf, 2, 200, 200));
+        const ItemPtr item = std::make_shared<CPDF2ImageItem>(Wide(pdf));
+        ASSERT_EQ(item->pageCount, 2);
+        ASSERT_TRUE(pdf_image_test::AppendPageByUpdate(pdf, 2, 200, 200));
+        const std::unique_ptr<poppler::document> grown(poppler::document::load_from_file(pdf.string()));
+        ASSERT_TRUE(grown);
+        ASSERT_EQ(grown->pages(), 3);
+        PdfPageSelection selection = pdf_image_test::Mode(c.mode);
+        selection.rangeText = c.range;
+        item->SetPageSelection(selection);
+        ASSERT_TRUE(RunAll({item}));
+        EXPECT_EQ(item->stage, StageDone);
+        EXPECT_EQ(item->result, ResultSucceeded);
+        {
+            std::lock_guard<std::mutex> lock(item->itemMutex);
+            EXPECT_EQ(item->errorCode, 0) << win32::EncodeUtf8(item->errorText);
+        }
+        EXPECT_EQ(Out(c.mode), c.pages);
+    }
+}
+
 // A picture folder found in place that others may write to, or that is a link, is not used.
 TEST_F(CPDF2ImageMissionTest, APictureFolderSomeoneElseControlsIsNotUsed) {
     fs::create_directory(m_out.path() / "open");

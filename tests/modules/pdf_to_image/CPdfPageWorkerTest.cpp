@@ -224,7 +224,7 @@ TEST_F(CPdfPageWorkerTest, AWorkerAskingForAnythingButItsPicturesGetsNothingMade
         bool waits = true;    // it waits after them instead of ending
     } kCases[] = {
         {"a path", "N\\011\\000\\000\\000../escape", 0},
-        {"a name twice", "N\\001\\000\\000\\0001N\\001\\000\\000\\0001", 1},
+        {"a name twice", "N\\001\\000\\000\\0001S\\000\\000\\000\\000N\\001\\000\\000\\0001", 1},
         {"another name", "N\\006\\000\\000\\000escape", 0},
         {"no record", "X\\000\\000\\000\\000", 0},
         {"words of its own", "F\\011\\000\\000\\000\\377\\377\\377\\377owned", 0, false},
@@ -443,7 +443,8 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
         {"a page past any count", name("9999999999") + seal + done, 1, L"1-", 0},
         {"a page past the count", name("1") + seal + name("2") + seal + done, 1, L"1-", 1},
         {"a page not selected", name("1") + seal + name("2") + seal + done, 3, L"1,3", 1},
-        {"a name twice", name("1") + seal + name("1") + seal + done, 1, L"1-", 1},
+        {"a name twice", name("1") + seal + name("1") + seal + done, 2, L"1-", 1},
+        {"a long picture twice", name("joined1") + seal + name("joined1") + seal + done, 2, L"1-", 1, true, 1},
         {"a second name before the seal", name("1") + name("2") + seal + seal + done, 2, L"1-", 1},
         {"a seal of nothing", name("1") + seal + seal + done, 1, L"1-", 1},
         {"a name never sealed", name("1") + done, 1, L"1-", 1},

@@ -47,6 +47,13 @@ struct Rgb {
 // Page i (from 0) is filled with kPalette[i % 6].
 inline const Rgb kPalette[] = {{255, 0, 0}, {0, 128, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
+// The content of page `index` (from 0) of a w x h page: its colour over the whole page.
+inline std::string PageFill(int index, const std::string& w, const std::string& h) {
+    const Rgb c = kPalette[index % 6];
+    return std::to_string(c.r / 255.0) + " " + std::to_string(c.g / 255.0) + " " + std::to_string(c.b / 255.0) +
+           " rg 0 0 " + w + " " + h + " re f";
+}
+
 // A PDF whose page i has the size sizes[i] in points (width, height).
 inline bool MakeSizedPdf(const fs::path& file, const std::vector<std::pair<double, double>>& sizes) {
     const int pages = static_cast<int>(sizes.size());
@@ -56,11 +63,9 @@ inline bool MakeSizedPdf(const fs::path& file, const std::vector<std::pair<doubl
     for (int p = 0; p < pages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (int p = 0; p < pages; ++p) {
-        const Rgb c = kPalette[p % 6];
         const std::string w = std::to_string(sizes[p].first);
         const std::string h = std::to_string(sizes[p].second);
-        const std::string content = std::to_string(c.r / 255.0) + " " + std::to_string(c.g / 255.0) + " " +
-                                    std::to_string(c.b / 255.0) + " rg 0 0 " + w + " " + h + " re f";
+        const std::string content = PageFill(p, w, h);
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h + "] /Contents " +
                           std::to_string(4 + 2 * p) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
@@ -71,6 +76,41 @@ inline bool MakeSizedPdf(const fs::path& file, const std::vector<std::pair<doubl
 // `pages` pages of one size.
 inline bool MakeUniformPdf(const fs::path& file, int pages, double width, double height) {
     return MakeSizedPdf(file, std::vector<std::pair<double, double>>(static_cast<size_t>(pages), {width, height}));
+}
+
+// Gives `file`, a PDF of `pages` pages made by MakeSizedPdf, one more page of `width` x `height`
+// points by an incremental update, as an editor that saves by appending does: a new page tree,
+// the new page and a cross-reference section pointing back to the old one follow the old bytes.
+inline bool AppendPageByUpdate(const fs::path& file, int pages, double width, double height) {
+    const std::string old = pdf_fixtures::ReadBytes(file);
+    const size_t start = old.rfind("startxref\n");
+    if (start == std::string::npos) return false;
+    const std::string previous = std::to_string(std::strtoull(old.c_str() + start + 10, nullptr, 10));
+    const int page = 3 + 2 * pages;  // the new page's object; its content follows it
+    std::string kids;
+    for (int p = 0; p <= pages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    const std::string w = std::to_string(width);
+    const std::string h = std::to_string(height);
+    const std::string content = PageFill(pages, w, h);
+    std::string update;
+    const auto entry = [&] {
+        const std::string number = std::to_string(old.size() + update.size());
+        return std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    };
+    const std::string tree = entry();
+    update += "2 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages + 1) + " >>\nendobj\n";
+    const std::string leaf = entry();
+    update += std::to_string(page) + " 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+              "] /Contents " + std::to_string(page + 1) + " 0 R >>\nendobj\n";
+    const std::string stream = entry();
+    update += std::to_string(page + 1) + " 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+              content + "\nendstream\nendobj\n";
+    const std::string xref = std::to_string(old.size() + update.size());
+    update += "xref\n2 1\n" + tree + std::to_string(page) + " 2\n" + leaf + stream + "trailer\n<< /Size " +
+              std::to_string(page + 2) + " /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" + xref + "\n%%EOF\n";
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out.write(update.data(), static_cast<std::streamsize>(update.size()));
+    return static_cast<bool>(out);
 }
 
 // One letter page that draws the same photo-like picture (side x side, raw RGB) `draws` times

@@ -68,6 +68,18 @@ TEST(PdfPageSelectionTest, ParsePageRangeReadsItemsInOrder) {
         {10, L"0", {10}},
         {0, L"1-", {}},
         {-3, L"odd", {}},
+        // Every S-th page of a span, as a whole text: bounds capped at the count.
+        {10, L"1-9/2", {1, 3, 5, 7, 9}},
+        {10, L"2-10/3", {2, 5, 8}},
+        {10, L"3-3/2", {3}},
+        {3, L"1-9/2", {1, 3}},
+        {2, L"5-9/2", {2}},
+        {10, L"1-/2", {}},                     // not a stepped span, nor an item
+        {10, L"1-5/2,7", {7}},
+        {10, L"0-5/2", {}},
+        {10, L"5-3/2", {}},
+        {10, L"1-5/0", {}},
+        {10, L"1-5/", {}},
         // Unreadable texts.
         {10, L"", {}},
         {10, L",", {}},
@@ -103,7 +115,8 @@ TEST(PdfPageSelectionTest, SelectedSpansHoldThePagesARunDraws) {
     const wchar_t* kTexts[] = {L"1-", L"1-3", L"-3-", L"-1", L"3--1", L"5-3", L"2, 4 ,x,12", L"1-0", L"-0-",
                                L"1,,3", L"ODD", L"odd", L"even", L"3,1,3", L"-20", L"0", L"", L"x", L"1-2-3",
                                L"12345678901234567890", L"2-99999999999999999999", L"1-3,2-5,7,8,10-",
-                               L"9-10,1-2,4", L"6-7,5,8"};
+                               L"9-10,1-2,4", L"6-7,5,8", L"1-9/2", L"2-10/2", L"3-11/4", L"2-2/2", L"5-9/3",
+                               L"0-5/2", L"1-5/2,7", L"1-/2"};
     for (const int count : {1, 2, 3, 10, 11}) {
         for (const wchar_t* text : kTexts) {
             SCOPED_TRACE(win32::EncodeUtf8(text) + " of " + std::to_string(count));
@@ -119,7 +132,12 @@ TEST(PdfPageSelectionTest, SelectedSpansHoldThePagesARunDraws) {
         }
     }
     EXPECT_EQ(SelectPageSpans(10, L"1-3,2-5,7,8,10-").Text(), L"1-5,7-8,10");
-    EXPECT_EQ(SelectPageSpans(10, L"odd").Text(), L"odd");
+    // By number, never by a keyword that a document of more pages would read otherwise.
+    EXPECT_EQ(SelectPageSpans(10, L"odd").Text(), L"1-9/2");
+    EXPECT_EQ(SelectPageSpans(11, L"even").Text(), L"2-10/2");
+    EXPECT_EQ(SelectPageSpans(2, L"odd").Text(), L"1");
+    EXPECT_EQ(SelectPageSpans(2, L"even").Text(), L"2");
+    EXPECT_EQ(SelectPageSpans(10, L"3-11/4").Text(), L"3-7/4");
     EXPECT_EQ(SelectPageSpans(0, L"1-").Count(), 0);
     EXPECT_FALSE(SelectPageSpans(0, L"1-").Contains(1));
 }
@@ -132,6 +150,7 @@ TEST(PdfPageSelectionTest, SelectedSpansOfBillionsOfPagesCostNoMoreThanTheirText
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
     EXPECT_EQ(all.Count(), int64_t{INT_MAX});
     EXPECT_EQ(all.Text(), L"1-2147483647");
+    EXPECT_EQ(odd.Text(), L"1-2147483647/2");
     EXPECT_TRUE(all.Contains(INT_MAX));
     EXPECT_EQ(odd.Count(), (int64_t{INT_MAX} + 1) / 2);
     EXPECT_TRUE(odd.Contains(INT_MAX));
