@@ -106,6 +106,7 @@ const char* PresetSwitch(int level) {
 std::vector<std::string> CPDFCompress::BuildArguments(const std::wstring& input, const std::wstring& output,
                                                       int level, int resolution, bool downsample) {
     const std::string onOff = downsample ? "true" : "false";
+    const std::string source = GsFileOperand(ToUtf8(input));
     return {
         "ghostscript",
         "-sDEVICE=pdfwrite",
@@ -123,7 +124,12 @@ std::vector<std::string> CPDFCompress::BuildArguments(const std::wstring& input,
         "-dDownsampleGrayImages=" + onOff,
         "-dDownsampleMonoImages=" + onOff,
         "-sOutputFile=" + EscapeOutputTemplate(GsFileOperand(ToUtf8(output))),
-        GsFileOperand(ToUtf8(input)),
+        // SAFER stays on; the one source is let in by name.
+        "--permit-file-read=" + PermitReadPattern(source),
+        // Handed to the PDF interpreter itself: a file named on the command line would run as
+        // PostScript whenever its head looked like PostScript, and a program can loop for good.
+        "-c",
+        "(" + EscapePsString(source) + ") (r) file runpdf",
     };
 }
 
@@ -146,7 +152,7 @@ void CPDFCompress::Compress(std::wstring input, std::wstring output, int level, 
         ReportError(kOutputIsSourceCode, kWordFailure, L"");
         return;
     }
-    if (!HasPdfSignature(m_inputPath)) {
+    if (!HasGhostscriptPdfHead(m_inputPath)) {
         ReportError(kNotPdfCode, kWordFailure, L"");
         return;
     }

@@ -31,7 +31,8 @@ public:
     // output would silently lack content. A cross-reference table it repaired is no such error.
     static constexpr int kPageErrorCode = -1004;
     // The source does not start as a PDF does ("%PDF-" within its first kPdfSignatureWindow
-    // bytes); Ghostscript is not started, as it would run any PostScript program it found.
+    // bytes), or starts as Ghostscript's own tool would run it as PostScript
+    // (HasGhostscriptPdfHead); Ghostscript is not started.
     static constexpr int kNotPdfCode = -1006;
     // Ghostscript said it could not write, whatever it returned.
     static constexpr int kOutputWriteCode = -3;
@@ -46,7 +47,8 @@ public:
     // to onError / onFinish; an input that is not a regular file is an input error (-1).
     void Compress(std::wstring input, std::wstring output, int level, int resolution, bool downsample);
 
-    // The 16-element argument vector Compress hands to Ghostscript.
+    // The 18-element argument vector Compress hands to Ghostscript: the source goes to its PDF
+    // interpreter only, read by name under SAFER.
     static std::vector<std::string> BuildArguments(const std::wstring& input, const std::wstring& output, int level,
                                                    int resolution, bool downsample);
 

@@ -13,3 +13,8 @@ constexpr size_t kPdfSignatureWindow = 1024;
 // kPdfSignatureWindow bytes. Opened only through win32::OpenSourceFile, so a FIFO or device
 // never blocks.
 bool HasPdfSignature(const std::wstring& path);
+
+// The same, and Ghostscript's own tool would read the file as a PDF rather than run it as
+// PostScript: after the leading bytes up to the space neither "%!" nor "%%" comes first,
+// "%PDF-" stands within the next 1,023 bytes, and no "%!PS" before it.
+bool HasGhostscriptPdfHead(const std::wstring& path);

@@ -596,3 +596,39 @@ TEST_F(CPDFCompressMissionTest, CancellingALongRunStopsGhostscriptAtOnceAndLeave
     EXPECT_TRUE(FilesIn(m_out.path()).empty());
     EXPECT_FALSE(gs_test::FindWorkerChild());
 }
+
+namespace {
+
+// Rows run as the page runs them: the manager's worker slot, its messages pumped on this thread.
+class CPDFCompressMissionRunTest : public mission_test::ManagerFixture {
+protected:
+    // Pumps until the run ends; false when the deadlock guard ended the wait, after stopping
+    // every row, so that no worker is left busy.
+    bool RunEnds() {
+        if (recorder.PumpUntilRunEnds()) return true;
+        manager.CancelAll();
+        recorder.PumpUntilRunEnds();
+        return false;
+    }
+};
+
+}  // namespace
+
+// Ghostscript would run the program, "%PDF-" in its comment or not, and it never ends: its row
+// fails at once with the reason of a file that is no PDF, and the worker goes on to the next row.
+TEST_F(CPDFCompressMissionRunTest, APostScriptProgramNamedLikeAPdfFailsAndThePdfBesideItCompresses) {
+    const ItemPtr program = Item("postscript-pdf-comment.pdf", "program.pdf");
+    const ItemPtr pdf = Item("text.pdf", "text.pdf");
+    manager.AddMission(program);
+    manager.AddMission(pdf);
+    ASSERT_TRUE(RunEnds()) << "a row kept the worker busy";
+    EXPECT_EQ(program->stage, StageFailed);
+    EXPECT_EQ(program->result, ResultFailed);
+    EXPECT_EQ(program->errorCode, CPDFCompress::kNotPdfCode);
+    EXPECT_EQ(program->errorText, MissionEnvironment::Tr(L"PDF文件无法处理"));
+    EXPECT_EQ(program->outputPath, L"");
+    EXPECT_EQ(pdf->stage, StageDone);
+    EXPECT_EQ(pdf->result, ResultSucceeded);
+    EXPECT_EQ(gs_test::PopplerPageCount(m_out.path() / "text.pdf"), 3);
+    EXPECT_EQ(FilesIn(m_out.path()), (std::vector<std::string>{"text.pdf"}));
+}

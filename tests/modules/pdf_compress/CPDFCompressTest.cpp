@@ -94,7 +94,9 @@ TEST_F(CPDFCompressTest, ArgumentVectorForEveryLevel) {
         "-dDownsampleGrayImages=true",
         "-dDownsampleMonoImages=true",
         "-sOutputFile=/out/r 100%%.pdf",
-        "/in/中文 (1).pdf",
+        "--permit-file-read=/in/中文 (1).pdf",
+        "-c",
+        "(/in/中文 \\(1\\).pdf) (r) file runpdf",
     };
     const char* const kPresets[] = {"/default", "/screen", "/ebook", "/printer", "/prepress", "/default"};
     for (int level = 0; level <= 5; ++level) {
@@ -104,14 +106,15 @@ TEST_F(CPDFCompressTest, ArgumentVectorForEveryLevel) {
         EXPECT_EQ(CPDFCompress::BuildArguments(L"/in/中文 (1).pdf", L"/out/r 100%.pdf", level, 40, true), expected);
     }
     const auto off = CPDFCompress::BuildArguments(L"/in/a.pdf", L"/out/b.pdf", 1, 150, false);
-    ASSERT_EQ(off.size(), 16u);
+    ASSERT_EQ(off.size(), 18u);
     EXPECT_EQ(off[5], "-dColorImageResolution=150");
     EXPECT_EQ(off[6], "-dGrayImageResolution=150");  // bilevel images keep the preset's
     EXPECT_EQ(off[11], "-dDownsampleColorImages=false");
     EXPECT_EQ(off[12], "-dDownsampleGrayImages=false");
     EXPECT_EQ(off[13], "-dDownsampleMonoImages=false");
     EXPECT_EQ(off[14], "-sOutputFile=/out/b.pdf");
-    EXPECT_EQ(off[15], "/in/a.pdf");
+    EXPECT_EQ(off[15], "--permit-file-read=/in/a.pdf");
+    EXPECT_EQ(off[17], "(/in/a.pdf) (r) file runpdf");
 }
 
 TEST_F(CPDFCompressTest, ProgressFromScriptedOutput) {
@@ -256,16 +259,26 @@ TEST_F(CPDFCompressTest, MissingInputIsAnInputError) {
 TEST_F(CPDFCompressTest, SourcesThatAreNoPdfFailWithoutStartingGhostscript) {
     TempDir in;
     const std::string pdf = pdf_fixtures::ReadBytes(Fixture("text.pdf"));
+    // Ghostscript takes a file for PostScript when, past its leading blanks, it opens with "%!"
+    // or "%%", has no "%PDF-" in the next 1,023 bytes, or has "%!PS" before it.
     const struct {
         const char* name;
         std::string bytes;
         bool isPdf;
     } kCases[] = {
         {"endless.pdf", "%!PS\n{ } loop\n", false},
+        {"endless with a PDF comment.pdf", "%!PS\n% %PDF-1.4\n{ } loop\n", false},
+        {"comments first.pdf", "%%Title: a program\n%PDF-1.4\n", false},
+        {"blanks, then a program.pdf", std::string(1, '\0') + "\n\t\r\f %!\n%PDF-1.4\n", false},
+        {"a program's header after other text.pdf", "text %!PS-Adobe-3.0\n%PDF-1.4\n", false},
+        {"endless, the signature past Ghostscript's look.pdf", "{ } loop\n" + std::string(1010, ' ') + "%PDF-1.7\n",
+         false},
         {"empty.pdf", "", false},
         {"letter.pdf", "Dear reader,\n%PDF- is not at the start of this letter.\n" + std::string(1100, ' '), true},
         {"late.pdf", std::string(1020, ' ') + "%PDF-1.7\n", false},  // the signature ends past the window
         {"just in time.pdf", std::string(1019, ' ') + "%PDF-1.7\n", true},
+        {"blanks before a PDF.pdf", "\n \t" + pdf, true},
+        {"a PDF naming a program after its signature.pdf", "%PDF-1.4\n%!PS\n", true},
         {"plain.pdf", pdf, true},
     };
     const fs::path started = in.path() / "started";
@@ -282,6 +295,40 @@ TEST_F(CPDFCompressTest, SourcesThatAreNoPdfFailWithoutStartingGhostscript) {
         EXPECT_EQ(outcome.errors, (std::vector<Report>{{code, CPDFCompress::kWordFailure, gs_test::Wide(in.path() / c.name)}}));
         EXPECT_EQ(fs::exists(started), c.isPdf);
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// Whatever reaches Ghostscript goes to its PDF interpreter, even a source whose head reads as
+// PostScript: the run ends by itself with no pages. A run still going at the tests' deadlock
+// guard is stopped, so that a program Ghostscript ran fails the test instead of hanging it.
+TEST_F(CPDFCompressTest, GhostscriptReadsTheSourceOnlyAsAPdf) {
+    TempDir in;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } kCases[] = {
+        {"endless.pdf", "%!PS\n{ } loop\n"},
+        {"endless with a PDF comment.pdf", "%!PS\n% %PDF-1.4\n{ } loop\n"},
+        {"endless, the signature past Ghostscript's look.pdf", "{ } loop\n" + std::string(1010, ' ') + "%PDF-1.7\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = in.path() / c.name;
+        ASSERT_TRUE(pdf_fixtures::WriteBytes(source, c.bytes));
+        const std::vector<std::string> arguments = CPDFCompress::BuildArguments(
+            gs_test::Wide(source), gs_test::Wide(m_out.path() / c.name), 1, 72, false);
+        std::vector<const char*> argv;
+        for (const auto& argument : arguments) argv.push_back(argument.c_str());
+        CGhostScriptOperation operation;
+        auto run = std::async(std::launch::async, [&] { return operation.Run(argv); });
+        const bool ended = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        // Run clears the flag as it starts: set it until the run has ended.
+        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) operation.cancel = true;
+        const int code = run.get();
+        EXPECT_TRUE(ended) << "Ghostscript ran the source as a program";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(operation.stdoutText.find("Processing pages"), std::string::npos);
+        EXPECT_NE(operation.stdoutText.find("No pages will be processed"), std::string::npos) << operation.stdoutText;
     }
 }
 

@@ -80,16 +80,19 @@ inline std::optional<pid_t> FindWorkerOf(pid_t parent) {
 inline std::optional<pid_t> FindWorkerChild() { return FindWorkerOf(getpid()); }
 
 // A stand-in for the worker program while it lives: a shell script that runs `body`, where $out
-// is the -sOutputFile name and $src the last argument (the source), then writes `records`
-// (GsWorkerProtocol.h) as its output; so the outcome rules meet exact Ghostscript output. Started
-// as a ready worker (no job arguments) it ends at once, so the driver starts it anew for the job.
+// is the -sOutputFile name and $src the source (the file let in for reading), then writes
+// `records` (GsWorkerProtocol.h) as its output; so the outcome rules meet exact Ghostscript
+// output. Started as a ready worker (no job arguments) it ends at once, so the driver starts it
+// anew for the job.
 class StandInWorker {
 public:
     StandInWorker(const std::string& records, const std::string& body) {
         const std::filesystem::path recordFile = m_dir.WriteFile("records.bin", records);
         const std::filesystem::path script = m_dir.WriteFile(
-            "worker.sh", "#!/bin/sh\n[ $# -gt 2 ] || exit 5\nfor a in \"$@\"; do case \"$a\" in -sOutputFile=*) out=\"${a#-sOutputFile=}\";; "
-                         "esac; src=\"$a\"; done\n" + body + "\ncat '" + recordFile.string() + "'\n");
+            "worker.sh", "#!/bin/sh\n[ $# -gt 2 ] || exit 5\nfor a in \"$@\"; do case \"$a\" in "
+                         "-sOutputFile=*) out=\"${a#-sOutputFile=}\";; "
+                         "--permit-file-read=*) src=\"${a#--permit-file-read=}\";; esac; done\n" +
+                             body + "\ncat '" + recordFile.string() + "'\n");
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         CGhostScriptOperation::SetWorkerPath(Wide(script));
     }

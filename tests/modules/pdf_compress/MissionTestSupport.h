@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 // program: "text.pdf" (3 text pages), "photo.pdf" (2 large photo-like pages), "tiny.pdf"
 // (one 1x1 image: any rewrite is larger), "long.pdf" (a job of many seconds), "grey-scan.pdf"
 // (a 150 dpi grey page scan), and the unusable "encrypted.pdf", "truncated.pdf", "empty.pdf",
-// "zero-pages.pdf", "fake.pdf", "garbled-content.pdf", and "postscript.pdf" (an endless
-// PostScript program named like a PDF).
+// "zero-pages.pdf", "fake.pdf", "garbled-content.pdf", "postscript.pdf" (an endless
+// PostScript program named like a PDF) and "postscript-pdf-comment.pdf" (the same, its second
+// line a comment naming "%PDF-1.4").
 inline fs::path Fixture(const std::string& name) {
     static std::mutex mutex;
     static const testing_support::TempDir folder;  // removed when the program exits
@@ -54,6 +55,7 @@ inline fs::path Fixture(const std::string& name) {
     if (name == "empty.pdf") ok = WriteBytes(file, "");
     if (name == "fake.pdf") ok = WriteBytes(file, "This is a letter, not a PDF.\n");
     if (name == "postscript.pdf") ok = WriteBytes(file, "%!PS\n{ } loop\n");
+    if (name == "postscript-pdf-comment.pdf") ok = WriteBytes(file, "%!PS\n% %PDF-1.4\n{ } loop\n");
     if (name == "garbled-content.pdf") ok = MakeTextPagesPdf(file, Damage::kGarbledContent);
     if (name == "grey-scan.pdf") ok = MakeGreyScanPdf(file, 1275, 1650);
     if (name == "encrypted.pdf") {
