@@ -12,6 +12,10 @@ trap 'rm -rf "$out"' EXIT
 /usr/bin/convert -size 2000x1500 -seed 1 plasma: "$out/large.jp2"
 /usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace none "$out/mask.jpg"
 /usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray -interlace Plane "$out/progressive.jpg"
+/usr/bin/convert -size 40x30 -seed 3 plasma: -colorspace Gray "$out/grey.jp2"
+/usr/bin/convert -size 40x30 -seed 3 plasma: -interlace none "$out/colour.jpg"
+printf '0;\n1;\n2;\n' >"$out/scans.txt"
+jpegtran -scans "$out/scans.txt" "$out/colour.jpg" >"$out/scans.jpg"
 /usr/bin/python3 - "$out" <<'EOF'
 import struct, sys
 out = sys.argv[1]
@@ -136,11 +140,53 @@ write_contents('shape-jpeg-after-nothing', [draw], b'', xobject,
                [picture(40, 30, rgb + b' /Filter /DCTDecode', b'\0' * 70000 + bytes(progressive))])
 write_contents('shape-table-rebuilt', [b'/G0 gs ' + draw], b'', xobject + b' /ExtGState << /G0 99 0 R >>',
                [picture(40, 30, jpx, jp2)])
-mask = bytearray(open(out + '/mask.jpg', 'rb').read())
-frame = mask.find(b'\xff\xc0')
-struct.pack_into('>HH', mask, frame + 5, 65500, 65500)
+def stating_jpeg(name, sof, side):
+    jpeg = bytearray(open(out + '/' + name, 'rb').read())
+    frame = jpeg.find(sof)
+    struct.pack_into('>HH', jpeg, frame + 5, side, side)
+    return bytes(jpeg)
+
+# A progressive soft mask stating 10000 x 10000 (200 MB of coefficients) under 40 x 30. A baseline
+# one stating as much is read a few rows at a time and drawn, as pdftoppm draws it.
 write('soft-mask-jpeg', xobject, draw, picture(40, 30, rgb + b' /SMask 6 0 R', b'\x80' * (40 * 30 * 3)),
-      [picture(40, 30, b'/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode', bytes(mask))])
+      [picture(40, 30, b'/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode',
+               stating_jpeg('progressive.jpg', b'\xff\xc2', 10000))])
+# Image masks filled with a pattern, drawn as the page's soft mask: JBIG2 pages of 60000 and
+# 120000 square under 40 x 30.
+for side in (60000, 120000):
+    jbig2_page = be32(side) + be32(side) + be32(0) + be32(0) + b'\0\0\0'
+    region = be32(40) + be32(30) + be32(0) + be32(0) + b'\0\x01' + b'\0' * 8
+    write('pattern-mask-jbig2-%d' % side, xobject + b' /Pattern << /P0 6 0 R >>', b'/Pattern cs /P0 scn ' + draw,
+          picture(40, 30, b'/ImageMask true /Filter /JBIG2Decode',
+                  segment(0, 48, 1, jbig2_page) + segment(1, 38, 1, region) + segment(2, 49, 1, b'')),
+          [stream(b'0 0 1 rg 0 0 20 20 re f', b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] '
+                                               b'/XStep 20 /YStep 20 /Resources << >>')])
+# A 40 x 40 CCITT mask whose lines are 500,000,000 columns: its line buffers are made with the stream.
+write('ccitt-columns', xobject, b'q 40 0 0 40 0 0 cm /I Do Q',
+      picture(40, 40, b'/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 500000000 >>',
+              b'\0' * 64))
+# A grey JPEG 2000 picture stating 21000 x 21000 (1.76 GB decoded) inline under 200 x 150: in the
+# page's content, a tiling pattern's, a Type3 glyph's and an annotation's appearance.
+grey = stating_jpx(open(out + '/grey.jp2', 'rb').read(), 21000)
+inline = b'q 40 0 0 30 0 0 cm BI /W 200 /H 150 /CS /G /BPC 8 /F /JPXDecode ID\n' + grey + b'\nEI Q'
+write('inline-jpx-page', b'', inline, b'<< >>')
+write('inline-jpx-tiling-pattern', b'/Pattern << /P0 5 0 R >>', fill,
+      stream(inline, b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 30] /XStep 40 /YStep 30 /Resources << >>'))
+write('inline-jpx-type3-glyph', b'/Font << /T0 5 0 R >>', b'BT /T0 40 Tf (a) Tj ET',
+      b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 40 40] /FontMatrix [0.025 0 0 0.025 0 0] /CharProcs << /a 6 0 R >> '
+      b'/Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [40] >>',
+      [stream(b'40 0 d0 ' + inline)])
+save('inline-jpx-annotation', [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+                               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Annots [5 0 R] /Contents 4 0 R >>',
+                               stream(b''), b'<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 40] /AP << /N 6 0 R >> >>',
+                               form(b'', inline)])
+# Held whole past the budget, their dictionaries agreeing: a baseline JPEG with a scan for each
+# component stating 19000 x 19000, and a progressive one stating 60000 x 60000.
+write('jpeg-scan-per-component-19000', xobject, draw,
+      picture(19000, 19000, rgb + b' /Filter /DCTDecode', stating_jpeg('scans.jpg', b'\xff\xc0', 19000)))
+write('jpeg-progressive-60000', xobject, draw,
+      picture(60000, 60000, b'/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode',
+              stating_jpeg('progressive.jpg', b'\xff\xc2', 60000)))
 EOF
 echo "$side_run, each bounded by $limit s; load $(cut -d' ' -f1-3 /proc/loadavg)"
 for pdf in "$out"/*.pdf; do
