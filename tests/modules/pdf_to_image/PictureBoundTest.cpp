@@ -777,6 +777,23 @@ TEST(PictureBoundRulesTest, EachRuleRefusesWhatItMustAndLetsThroughWhatCostsLitt
     EXPECT_TRUE(picturebound::JpxFits(30000, 30000, 1, 1));
 }
 
+// The decoders' header reads are stood in for by the page worker alone: the window's process binds
+// every library (gdk-pixbuf, libtiff, ImageMagick's coders) to libjpeg's and openjpeg's own.
+TEST(PictureBoundRulesTest, OnlyThePageWorkerStandsInForTheDecodersHeaderReads) {
+    const struct {
+        const char* program;
+        bool standsIn;
+    } kPrograms[] = {{PELLORA_PROGRAM, false}, {PELLORA_PDFWORKER_PATH, true}};
+    for (const auto& p : kPrograms) {
+        SCOPED_TRACE(p.program);
+        std::string symbols;
+        ASSERT_EQ(testing_support::RunProgramCapture({"nm", "-D", "--defined-only", p.program}, symbols), 0);
+        for (const char* name : {" jpeg_read_header\n", " opj_read_header\n"}) {
+            EXPECT_EQ(symbols.find(name) != std::string::npos, p.standsIn) << name;
+        }
+    }
+}
+
 // Frames nest: a picture's frame holds while it lives, and the frame it found is back when it
 // ends, however large or small either is.
 TEST(PictureBoundRulesTest, APicturesFrameHoldsWhileItLivesAndTheOneBeforeComesBackAfter) {
