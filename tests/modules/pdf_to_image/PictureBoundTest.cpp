@@ -777,21 +777,24 @@ TEST(PictureBoundRulesTest, EachRuleRefusesWhatItMustAndLetsThroughWhatCostsLitt
     EXPECT_TRUE(picturebound::JpxFits(30000, 30000, 1, 1));
 }
 
-// The decoders' header reads are stood in for by the page worker alone: the window's process binds
-// every library (gdk-pixbuf, libtiff, ImageMagick's coders) to libjpeg's and openjpeg's own.
+// The decoders' header reads are stood in for by the page worker alone: the window's process (and
+// every other program and plug-in beside it) binds every library (gdk-pixbuf, libtiff,
+// ImageMagick's coders) to libjpeg's and openjpeg's own.
 TEST(PictureBoundRulesTest, OnlyThePageWorkerStandsInForTheDecodersHeaderReads) {
-    const struct {
-        const char* program;
-        bool standsIn;
-    } kPrograms[] = {{PELLORA_PROGRAM, false}, {PELLORA_PDFWORKER_PATH, true}};
-    for (const auto& p : kPrograms) {
-        SCOPED_TRACE(p.program);
+    const fs::path worker = fs::canonical(PELLORA_PDFWORKER_PATH);
+    int programs = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(PELLORA_PROGRAM).parent_path())) {
+        if (!entry.is_regular_file() || pdf_fixtures::ReadBytes(entry.path()).substr(0, 4) != "\x7f" "ELF") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++programs;
         std::string symbols;
-        ASSERT_EQ(testing_support::RunProgramCapture({"nm", "-D", "--defined-only", p.program}, symbols), 0);
+        ASSERT_EQ(testing_support::RunProgramCapture({"nm", "-D", "--defined-only", entry.path().string()}, symbols), 0);
+        const bool standsIn = fs::canonical(entry.path()) == worker;
         for (const char* name : {" jpeg_read_header\n", " opj_read_header\n"}) {
-            EXPECT_EQ(symbols.find(name) != std::string::npos, p.standsIn) << name;
+            EXPECT_EQ(symbols.find(name) != std::string::npos, standsIn) << name;
         }
     }
+    EXPECT_GT(programs, 2);
 }
 
 // Frames nest: a picture's frame holds while it lives, and the frame it found is back when it
