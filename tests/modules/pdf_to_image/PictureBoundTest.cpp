@@ -782,9 +782,14 @@ TEST(PictureBoundRulesTest, EachRuleRefusesWhatItMustAndLetsThroughWhatCostsLitt
 // ImageMagick's coders) to libjpeg's and openjpeg's own.
 TEST(PictureBoundRulesTest, OnlyThePageWorkerStandsInForTheDecodersHeaderReads) {
     const fs::path worker = fs::canonical(PELLORA_PDFWORKER_PATH);
+    const auto isProgram = [](const fs::path& file) {
+        char magic[4] = {};
+        std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
+        return std::string(magic, sizeof magic) == "\x7f" "ELF";
+    };
     int programs = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(PELLORA_PROGRAM).parent_path())) {
-        if (!entry.is_regular_file() || pdf_fixtures::ReadBytes(entry.path()).substr(0, 4) != "\x7f" "ELF") continue;
+        if (!entry.is_regular_file() || !isProgram(entry.path())) continue;
         SCOPED_TRACE(entry.path().string());
         ++programs;
         std::string symbols;
