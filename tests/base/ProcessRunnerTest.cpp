@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -187,15 +189,19 @@ TEST(ProcessRunnerTest, TerminateEndsASleepingChildWithExitCodeOne) {
 }
 
 TEST(ProcessRunnerTest, DestructorReturnsAfterTerminateWithoutWaitingForTheChildsTime) {
-    TempDir dir;
-    const std::wstring marker = dir.Wide() + L"/marker";
+    pid_t child = 0;
     {
         ProcessRunner runner;
-        // Writes its marker only if it lives long past any test run.
-        ASSERT_EQ(runner.Start(L"/bin/sh", {L"-c", L"sleep 100000; echo late > \"$0\"", marker}, true), 0);
+        // The child sleeps itself: a terminate ends the process started, as on Windows, not a
+        // process that a shell in its place would have started (that one would outlive the test).
+        ASSERT_EQ(runner.Start(L"/bin/sleep", {L"100000"}, true), 0);
+        child = static_cast<pid_t>(runner.ProcessId());
         EXPECT_TRUE(runner.Terminate());
     }
-    EXPECT_FALSE(PathFileExistsW(marker.c_str()));
+    // Killed and reaped: not even a zombie is left.
+    errno = 0;
+    EXPECT_NE(::kill(child, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(ProcessRunnerTest, DestructorWaitsForARunningChild) {

@@ -721,11 +721,15 @@ TEST_P(ProgramDesktopGuiTest, TheMaskCoversTheVisiblePartOfAWindowPastTheScreens
         const char* name;
         int dx;
     } kSides[] = {{"past the right edge", 700}, {"past the left edge", -500}};
+    // Two points of the caption's empty middle, far apart: each drag back presses at the other
+    // one, or it and the next side's drag would be a double click (which maximises) whenever a
+    // busy X server stamps the two presses within the double click's time.
+    constexpr int kOutX = 600, kBackX = 650;
     int n = 0;
     for (const auto& side : kSides) {
         SCOPED_TRACE(side.name);
         const std::string tag = "edge_" + std::to_string(++n);
-        ExpectDragMoves(*main, 600, kShadow + 20, side.dx, 0, tag);
+        ExpectDragMoves(*main, kOutX, kShadow + 20, side.dx, 0, tag);
         ASSERT_TRUE(WaitPictureSettles(View(), *main, kAnswer));
         const std::set<Window> idle = Shown();
         const Place at = PlaceOf(*main);
@@ -753,7 +757,7 @@ TEST_P(ProgramDesktopGuiTest, TheMaskCoversTheVisiblePartOfAWindowPastTheScreens
         EXPECT_TRUE(exact) << "mask at " << Text(maskAt) << " " << a.width << " wide; the window's visible part at "
                            << Text(Place{left, at.y}) << " " << right - left << " wide";
         ASSERT_NO_FATAL_FAILURE(CloseBox(*box, idle, "edge_unanswered_" + tag));
-        ExpectDragMoves(*main, 600, kShadow + 20, -side.dx, 0, tag + "_back");
+        ExpectDragMoves(*main, kBackX, kShadow + 20, -side.dx, 0, tag + "_back");
     }
 }
 

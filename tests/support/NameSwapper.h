@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,6 +37,11 @@ public:
     bool Watching() const { return m_ok; }
     // How many times a name was taken over.
     int Swaps() const { return m_swaps; }
+    // Waits until a name was taken over, at most `guard` (against a hang); whether one was.
+    bool WaitSwapped(std::chrono::seconds guard) const {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_swapped.wait_for(lock, guard, [this] { return m_swaps > 0; });
+    }
 
 private:
     static bool Ours(const std::string& name) { return name.size() > 6 && name.compare(name.size() - 6, 6, ".moved") == 0; }
@@ -49,7 +57,10 @@ private:
         } else if (::lstat(path.c_str(), &st) == 0) {
             return;
         }
-        if (::symlink(m_target.c_str(), path.c_str()) == 0) ++m_swaps;
+        if (::symlink(m_target.c_str(), path.c_str()) != 0) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_swaps;
+        m_swapped.notify_all();
     }
 
     void Watch() {
@@ -72,6 +83,8 @@ private:
     bool m_ok = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_swaps{0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_swapped;
     std::thread m_thread;
 };
 

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "ImageMissionSupport.h"
 #include "LongDrawingPdf.h"
 #include "NameSwapper.h"
+#include "PendingOutput.h"
 
 namespace {
 
@@ -71,6 +74,77 @@ TEST_F(CPDF2ImageMissionTest, ALongPictureLiesInTheFolderItselfAndIsTheRowsOutpu
     EXPECT_EQ(pdf_image_test::ReadImageFacts(m_out.path() / "book.bmp").width, 1000);
 }
 
+// The one child process the calling thread started, or 0.
+pid_t OnlyChildOfThisThread() {
+    std::ifstream list("/proc/thread-self/children");
+    pid_t first = 0, more = 0;
+    if (!(list >> first) || (list >> more)) return 0;
+    return first;
+}
+
+// Stops a run's page worker as the run's first hidden picture is about to be made (the tag of its
+// name is asked on the thread that started the worker), and lets it go on only once the swapper
+// has taken a name over: however busy the machine, the run cannot end before the attack.
+class WorkerHeldUntilSwapped {
+public:
+    explicit WorkerHeldUntilSwapped(const testing_support::NameSwapper& swapper) : m_swapper(swapper) {
+        s_gate = this;
+        PendingOutput::SetTempTagSource(&Tag);
+        m_resumer = std::thread([this] { ResumeOnceSwapped(); });
+    }
+    ~WorkerHeldUntilSwapped() {
+        PendingOutput::SetTempTagSource(nullptr);
+        s_gate = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            m_cond.notify_all();
+        }
+        m_resumer.join();
+    }
+    WorkerHeldUntilSwapped(const WorkerHeldUntilSwapped&) = delete;
+    WorkerHeldUntilSwapped& operator=(const WorkerHeldUntilSwapped&) = delete;
+
+    // Whether a worker was stopped.
+    bool Held() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_worker != 0;
+    }
+
+private:
+    static std::wstring Tag() {
+        static std::atomic<int> s_tags{0};
+        WorkerHeldUntilSwapped* gate = s_gate;
+        std::lock_guard<std::mutex> lock(gate->m_mutex);
+        if (!gate->m_tried) {
+            gate->m_tried = true;
+            const pid_t worker = OnlyChildOfThisThread();
+            if (worker > 0 && ::kill(worker, SIGSTOP) == 0) gate->m_worker = worker;
+            gate->m_cond.notify_all();
+        }
+        return L"held" + std::to_wstring(++s_tags);
+    }
+    void ResumeOnceSwapped() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [this] { return m_worker != 0 || m_done; });
+        const pid_t worker = m_worker;
+        lock.unlock();
+        if (worker == 0) return;
+        // A guard against a hang: without a swap the run goes on, and the test says so.
+        m_swapper.WaitSwapped(std::chrono::seconds(30));
+        ::kill(worker, SIGCONT);
+    }
+
+    static inline WorkerHeldUntilSwapped* s_gate = nullptr;
+    const testing_support::NameSwapper& m_swapper;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_tried = false;
+    bool m_done = false;
+    pid_t m_worker = 0;
+    std::thread m_resumer;
+};
+
 // Another user who may write into the output folder swaps every hidden name for a link to the
 // user's own file as soon as it appears or goes: every picture goes into the file the mission
 // made, never through a name. Single pages let their files go while they wait for their names,
@@ -101,7 +175,11 @@ TEST_F(CPDF2ImageMissionTest, ALinkPutInPlaceOfAHiddenPictureIsNeverWrittenThrou
         const testing_support::NameSwapper swapper(folder.string(), precious.string());
         ASSERT_TRUE(swapper.Watching());
         const ItemPtr item = Item("five.pdf", "doc.pdf");
-        ASSERT_TRUE(RunAll({item}));
+        {
+            WorkerHeldUntilSwapped gate(swapper);
+            ASSERT_TRUE(RunAll({item}));
+            EXPECT_TRUE(gate.Held());
+        }
         EXPECT_EQ(item->result, c.done ? ResultSucceeded : ResultFailed);
         EXPECT_GT(swapper.Swaps(), 0);
         EXPECT_TRUE(testing_support::TempDir::ReadFile(precious) == "the user's own") << "the user's own file was written through a link";
