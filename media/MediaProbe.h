@@ -29,11 +29,17 @@ public:
     // written to a pipe. 0 when no packet has a time. Leaves the input at its end.
     double LengthFromData();
     const MCDeMuxerBase* Demuxer() const { return m_demuxer.get(); }
+    // A video rate the data contradicts by more than a factor of two, higher or lower (an FLV's
+    // metadata, statistics tags), becomes the data's: the file's rate less its other streams'
+    // (an MP4's indexed bytes over its length are the data's already). For `info` of the last
+    // Open, again once its length is known when the source stated none.
+    void HoldVideoRateToData(MediaFileInfo& info) const;
 
 private:
     std::unique_ptr<MediaFileInfo> BuildFileInfo();
 
     std::unique_ptr<MCDeMuxerBase> m_demuxer;
     std::wstring m_path;
+    bool m_videoRateFromIndex = false;
     std::atomic<bool> m_keepRunning{true};
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -489,3 +490,86 @@ TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTar
         EXPECT_LT(fs::file_size(output), fs::file_size(c.stale)) << "a byte copy";
     }
 }
+
+namespace {
+
+// A source whose stated video rate is far below what its data carries.
+struct LowRateCase {
+    const char* name;
+    // Makes the source at the path from the clip made at the first.
+    bool (*make)(const fs::path& made, const fs::path& source);
+    std::vector<std::string> codecs;  // ffmpeg's, for the clip
+};
+
+bool Copied(const fs::path& made, const fs::path& source) {
+    std::error_code error;
+    return fs::copy_file(made, source, error);
+}
+
+// Statistics tags as the writer's own, so that readers take them.
+bool WithStatisticsTags(const fs::path& made, const fs::path& source) {
+    std::string writer;
+    if (!media_fixtures::RunFfprobe({"-show_entries", "format_tags=encoder", "-of", "default=nw=1:nk=1", made.string()}, writer))
+        return false;
+    while (!writer.empty() && writer.back() == '\n') writer.pop_back();
+    return media_fixtures::RunFfmpeg({"-i", made.string(), "-c", "copy", "-metadata:s:v", "BPS=50000", "-metadata:s:v",
+                                      "NUMBER_OF_BYTES=25000", "-metadata:s:v",
+                                      "_STATISTICS_TAGS=BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES", "-metadata:s:v",
+                                      "_STATISTICS_WRITING_APP=" + writer, source.string()});
+}
+
+bool StatingTenKbps(const fs::path& made, const fs::path& source) {
+    const std::string bytes = media_fixtures::Restated(testing_support::TempDir::ReadFile(made), "videodatarate", 14,
+                                                       media_fixtures::BigEndianDouble(10));
+    if (bytes.empty()) return false;
+    std::ofstream(source, std::ios::binary) << bytes;
+    return true;
+}
+
+const LowRateCase kLowRateCases[] = {
+    // ffmpeg's FLV writer states its encoder's default 200 kbit/s for a clip encoded by quality.
+    {"QualityEncodedFlv", &Copied, {"-c:v", "flv1", "-q:v", "2", "-c:a", "libmp3lame", "-ar", "44100"}},
+    {"MatroskaTaggedAt50Kbps", &WithStatisticsTags, {"-c:v", "libx264", "-crf", "12", "-c:a", "aac"}},
+    {"FlvStating10Kbps", &StatingTenKbps, {"-c:v", "flv1", "-b:v", "600k", "-c:a", "libmp3lame", "-ar", "44100"}},
+};
+
+class StatedRateBelowTheDataTest : public ::testing::TestWithParam<LowRateCase> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+// The video data's rate (kbit/s): its packets' bytes over the source's length, as ffprobe reads them.
+double DataVideoKbps(const fs::path& file) {
+    std::string sizes;
+    if (!media_fixtures::RunFfprobe({"-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0", file.string()}, sizes))
+        return -1;
+    std::istringstream lines(sizes);
+    double bytes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) bytes += std::stod(line);
+    }
+    return bytes * 8 / media_fixtures::ProbeDuration(file) / 1000;
+}
+
+}  // namespace
+
+// A stated video rate far below the data's decides neither the row's rate nor so the page's
+// target and estimate: the row's rate is the data's.
+TEST_P(StatedRateBelowTheDataTest, TheRowsRateIsTheDatas) {
+    const LowRateCase& c = GetParam();
+    const std::string extension = std::string(c.name).find("Matroska") != std::string::npos ? ".mkv" : ".flv";
+    const fs::path made = m_dir.path() / ("made" + extension);
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Joined(Sources("320x240", 25, 4), c.codecs), {made.string()})));
+    const fs::path source = m_dir.path() / ("source" + extension);
+    ASSERT_TRUE(c.make(made, source));
+    const double data = DataVideoKbps(source);
+    ASSERT_GT(data, 300);
+
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    ASSERT_EQ(row->LoadMediaInfo(), 0);
+    EXPECT_NEAR(double(row->videoKbps), data, 0.2 * data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StatedRateBelowTheDataTest, ::testing::ValuesIn(kLowRateCases),
+                         [](const ::testing::TestParamInfo<LowRateCase>& info) { return std::string(info.param.name); });
