@@ -396,15 +396,18 @@ int64_t AviIndexEnd(const AVFormatContext* context) {
 }
 
 // Whether every sample an MP4's sample tables (FFmpeg's index of them) list lies within the file
-// in `fd`: a copy cut short lists samples past its end.
+// in `fd`: a copy cut short lists samples past its end. Each one is looked at: the last in time
+// need not be the last in the file.
 bool HoldsItsSamples(const AVFormatContext* context, int fd) {
     struct stat file {};
     if (::fstat(fd, &file) != 0) return false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         const int count = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
-        if (last && last->pos + last->size > int64_t(file.st_size)) return false;
+        for (int entry = 0; entry < count; ++entry) {
+            const AVIndexEntry* sample = avformat_index_get_entry(stream, entry);
+            if (sample && sample->pos + sample->size > int64_t(file.st_size)) return false;
+        }
     }
     return true;
 }
@@ -577,6 +580,8 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     TakeAviHeaderLength(context);
     TakeTrackLength(context);
     headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource) || !KeepMatroskaLength(context);
+    // An MP4's own index proves it cut, whatever length its header states.
+    if (StatesOwnStreamLengths(context)) cutShort = !HoldsItsSamples(context, m_heldSource);
     if (!headerLengthUntrusted) TakeDataLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);

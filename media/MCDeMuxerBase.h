@@ -88,8 +88,9 @@ public:
     // from the header's length (MediaInfo, a stream's rate FFmpeg spread over it) are not the
     // data's.
     bool lengthFromData = false;
-    // The data stops short of what its own structure promises (an FLV's last tag cut off) where
-    // no stated length holds the source to its end: it is damaged, however much of it reads.
+    // The data stops short of what its own structure promises (an FLV's last tag cut off where
+    // no stated length holds the source to its end, an MP4 sample past the file's end whatever
+    // its header states): it is damaged, however much of it reads.
     bool cutShort = false;
     // Per stream: the length the container states for that stream's own data (µs), from the
     // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those

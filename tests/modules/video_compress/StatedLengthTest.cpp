@@ -188,6 +188,18 @@ bool Restate(Container c, std::string& bytes, double seconds) {
     return false;
 }
 
+// Runs a mission over `row` at the page's target, its default share of the row's rate, into a
+// new folder `out`; the mission's code.
+int RunAtThePagesRate(const std::shared_ptr<CPInfoItem>& row, const fs::path& out) {
+    row->targetVideoBitRate = int64_t(row->percent) * row->videoKbps / 100 * 1000;
+    fs::create_directories(out);
+    CVVideoOutParam settings;
+    settings.outputType = 1;
+    settings.outdir = Wide(out) + L"/";
+    CVVideoCompressMission mission(row, settings);
+    return mission.Run();
+}
+
 using Case = std::tuple<Container, Stated, bool /* cut */>;
 
 class StatedLengthTest : public ::testing::TestWithParam<Case> {
@@ -477,15 +489,7 @@ TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTar
         auto stale = std::make_shared<CPInfoItem>(Wide(c.stale));
         ASSERT_EQ(stale->LoadMediaInfo(), 0);
         EXPECT_NEAR(estimate(*stale), estimate(*clean), c.within * estimate(*clean));
-        // The page's target at its default share of the source's rate.
-        stale->targetVideoBitRate = int64_t(stale->percent) * stale->videoKbps / 100 * 1000;
-        const fs::path out = m_dir.path() / ("out-" + c.stale.filename().string());
-        fs::create_directories(out);
-        CVVideoOutParam settings;
-        settings.outputType = 1;
-        settings.outdir = Wide(out) + L"/";
-        CVVideoCompressMission mission(stale, settings);
-        ASSERT_EQ(mission.Run(), 0);
+        ASSERT_EQ(RunAtThePagesRate(stale, m_dir.path() / ("out-" + c.stale.filename().string())), 0);
         const fs::path output = win32::PathToNative(stale->outputPath);
         EXPECT_LT(fs::file_size(output), fs::file_size(c.stale)) << "a byte copy";
     }
@@ -573,3 +577,44 @@ TEST_P(StatedRateBelowTheDataTest, TheRowsRateIsTheDatas) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, StatedRateBelowTheDataTest, ::testing::ValuesIn(kLowRateCases),
                          [](const ::testing::TestParamInfo<LowRateCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class CutFastStartMp4Test : public ::testing::TestWithParam<Stated> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
+// A fast-start MP4 cut at half whose headers state less than it holds still lists every sample
+// in its tables, half of them past its end: it fails as damaged, through the engine and through
+// a mission at the page's rate, and leaves no output (not a copy of the cut source either).
+TEST_P(CutFastStartMp4Test, FailsAsDamagedWithNoOutput) {
+    media_fixtures::ClipSpec spec;
+    spec.seconds = 8;
+    spec.extraArgs = Joined(Codecs(Container::kMp4), {"-movflags", "+faststart"});
+    const fs::path made = m_dir.path() / "made.mp4";
+    ASSERT_TRUE(media_fixtures::MakeClip(made, spec));
+    std::string bytes = testing_support::TempDir::ReadFile(made);
+    ASSERT_LT(bytes.find("moov"), bytes.find("mdat")) << "not fast-start";
+    ASSERT_TRUE(Restate(Container::kMp4, bytes, Seconds(GetParam())));
+    bytes.resize(bytes.size() / 2);
+    const fs::path source = m_dir.path() / "source.mp4";
+    std::ofstream(source, std::ios::binary) << bytes;
+
+    MediaConverter converter;
+    const fs::path converted = m_dir.path() / "converted.mp4";
+    EXPECT_NE(converter.Run(source.string(), converted.string(), EngineOptions{}), 0);
+
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    if (row->LoadMediaInfo() != 0) return;  // refused at listing: nothing to convert
+    const fs::path out = m_dir.path() / "out";
+    EXPECT_NE(RunAtThePagesRate(row, out), 0);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(StatingLess, CutFastStartMp4Test, ::testing::Values(Stated::kOneSecond, Stated::kZero),
+                         [](const ::testing::TestParamInfo<Stated>& info) { return std::string(Name(info.param)); });
