@@ -788,6 +788,67 @@ int64_t MCDeMuxerBase::SampleTableTailEnd(AVFormatContext* format, int64_t size,
     return LastPacketEnd(format, rates);
 }
 
+namespace {
+
+// A second reader of an input's bytes, at a place of its own.
+struct InputBeside {
+    AVIOContext* input;
+    int64_t at;
+};
+
+int ReadBeside(void* opaque, uint8_t* buffer, int size) {
+    auto* beside = static_cast<InputBeside*>(opaque);
+    if (avio_seek(beside->input, beside->at, SEEK_SET) < 0) return AVERROR(EIO);
+    const int got = avio_read(beside->input, buffer, size);
+    if (got > 0) beside->at += got;
+    return got == 0 ? AVERROR_EOF : got;
+}
+
+int64_t SeekBeside(void* opaque, int64_t offset, int whence) {
+    auto* beside = static_cast<InputBeside*>(opaque);
+    const int64_t size = avio_size(beside->input);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: beside->at = offset; break;
+    case SEEK_CUR: beside->at += offset; break;
+    case SEEK_END:
+        if (size < 0) return size;
+        beside->at = size + offset;
+        break;
+    default: return AVERROR(EINVAL);
+    }
+    return beside->at;
+}
+
+}  // namespace
+
+int64_t MCDeMuxerBase::TailEndBeside(AVFormatContext* format) {
+    if (!format->pb || !format->iformat) return INT64_MIN;
+    InputBeside beside{format->pb, 0};
+    constexpr int kBuffer = 32 << 10;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBuffer, 0, &beside, &ReadBeside, nullptr, &SeekBeside) : nullptr;
+    if (!pb) {
+        av_free(buffer);
+        return INT64_MIN;
+    }
+    int64_t end = INT64_MIN;
+    AVFormatContext* tail = avformat_alloc_context();
+    if (tail) {
+        tail->pb = pb;
+        tail->flags |= AVFMT_FLAG_CUSTOM_IO;
+        tail->interrupt_callback = format->interrupt_callback;
+        tail->io_open = &MCDeMuxerBase::OpenHeldSource;  // without a demuxer: whatever it names is refused
+        if (avformat_open_input(&tail, "", format->iformat, nullptr) >= 0) {  // a failed open frees it
+            end = TailEnd(tail, format);
+            avformat_close_input(&tail);
+        }
+    }
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return end;
+}
+
 int64_t MCDeMuxerBase::HeldTailEnd(const AVFormatContext* opened) {
     AVFormatContext* tail = AllocContext();
     if (!tail) return INT64_MIN;

@@ -61,6 +61,10 @@ public:
     // elsewhere, or from where it stands when it holds no more than kTailBytes; INT64_MIN when
     // no such place is found.
     static int64_t TailEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // TailEnd of `format`'s source through a second input of its format over the same bytes,
+    // whatever its own demuxer has read (Matroska's, in a cluster, would read again from there).
+    // Leaves `format`'s input at another place.
+    static int64_t TailEndBeside(AVFormatContext* format);
     // The bytes of all the stream's samples as its container's index lists them (an MP4's or
     // MOV's sample tables), where that index reaches within a second of the source's end; -1
     // elsewhere (other indexes list key frames, fragments not yet read list nothing).

@@ -105,7 +105,7 @@ double MediaProbe::LengthFromData() {
     if (!format) return 0.0;
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     const bool tail = size > MCDeMuxerBase::kTailBytes && MCDeMuxerBase::CarriesOwnTimes(format);
-    int64_t end = tail ? MCDeMuxerBase::TailEnd(format) : INT64_MIN;
+    int64_t end = tail ? MCDeMuxerBase::TailEndBeside(format) : INT64_MIN;
     // Any other source is read whole from where the open left it.
     if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;

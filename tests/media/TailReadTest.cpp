@@ -49,6 +49,7 @@ struct BigSource {
     const char* name;
     std::vector<std::string> codecs;  // ffmpeg's, before the output
     bool breakIndex = false;
+    bool statesNoLength = false;
 };
 
 // Noise at the best quality the codec has: tens of MB in ten seconds of a small picture.
@@ -58,6 +59,8 @@ const BigSource kBigSources[] = {
      {"-c:v", "libx264", "-qp", "0", "-x264-params", "keyint=infinite:scenecut=0", "-c:a", "aac", "big.mp4"}},
     {"AsfWithABrokenSimpleIndex", {"-c:v", "wmv2", "-q:v", "1", "-c:a", "wmav2", "big.wmv"}, true},
     {"Matroska", {"-c:v", "mpeg4", "-q:v", "1", "-c:a", "libmp3lame", "big.mkv"}},
+    // As written to a pipe: no length, clusters of unknown size.
+    {"MatroskaStatingNoLength", {"-c:v", "mpeg4", "-q:v", "1", "-c:a", "libmp3lame", "-live", "1", "live.mkv"}, false, true},
 };
 
 void PrintTo(const BigSource& source, std::ostream* out) { *out << source.name; }
@@ -83,7 +86,8 @@ TEST_P(TailReadTest, ReadsAFewMiBAndFindsTheLength) {
         source = PathIn("broken-" + made.filename().string());
         std::ofstream(source, std::ios::binary) << bytes;
     }
-    const double length = media_fixtures::ProbeDuration(source);
+    // ffprobe guesses a length from the rate where none is stated: the clip's is its data's.
+    const double length = c.statesNoLength ? 10.0 : media_fixtures::ProbeDuration(source);
     const int64_t size = int64_t(fs::file_size(source));
     ASSERT_GT(size, int64_t(24) << 20) << "too small to tell a tail read from a whole one";
 
@@ -96,11 +100,18 @@ TEST_P(TailReadTest, ReadsAFewMiBAndFindsTheLength) {
     MCDeMuxerBase demuxer;
     ASSERT_EQ(demuxer.InitDeMuxer(source.string(), nullptr), 0);
     const int64_t opening = BytesRead() - before - listing;
+    // The data's length as read for a source that states none, after the open.
+    const double fromData = probe.LengthFromData();
+    const int64_t tail = BytesRead() - before - listing - opening;
 
     EXPECT_NEAR(listed, length, 0.1);
-    EXPECT_NEAR(double(demuxer.formatContext->duration) / 1e6, length, 0.1);
+    if (!c.statesNoLength) {
+        EXPECT_NEAR(double(demuxer.formatContext->duration) / 1e6, length, 0.1);
+    }
+    EXPECT_NEAR(fromData, length, 0.1);
     EXPECT_LT(listing, int64_t(12) << 20) << "of " << size;
     EXPECT_LT(opening, int64_t(12) << 20) << "of " << size;
+    EXPECT_LT(tail, int64_t(8) << 20) << "of " << size;
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, TailReadTest, ::testing::ValuesIn(kBigSources),
