@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -356,85 +358,106 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 }  // namespace
 
+namespace {
+
+const std::vector<std::string> kX264 = {"-c:v", "libx264", "-c:a", "aac"};
+// A key frame, and so a fragment, each second.
+const std::vector<std::string> kFragments = {"-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx"};
+const std::vector<std::string> kWmv = {"-c:v", "wmv2", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k",
+                                       "-bufsize", "1000k", "-c:a", "wmav2"};
+const std::vector<std::string> kFlv = {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k",
+                                       "-bufsize", "1000k", "-c:a", "libmp3lame", "-ar", "44100"};
+
+struct LengthCase {
+    const char* name;
+    std::vector<std::string> args;  // ffmpeg's, before the output
+    Container container;
+    double stated;  // restated length; negative: as written
+    double frame;
+    const char* trimmedFrom = nullptr;  // a stream copy of that case's file, from 2.3 s for 5 s
+};
+
+const LengthCase kLengthCases[] = {
+    {"ordinary-stating-1s.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 1, 0.04},
+    {"ordinary-stating-0.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 0, 0.04},
+    {"ordinary-stating-a-year.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 365.0 * 86400, 0.04},
+    {"ordinary-stating-1s.flv", Joined(Sources("640x480", 25, 20), kFlv), Container::kFlv, 1, 0.04},
+    {"ordinary-stating-a-year.flv", Joined(Sources("640x480", 25, 20), kFlv), Container::kFlv, 365.0 * 86400, 0.04},
+    {"fragments-video.mp4", Joined(Joined(Sources("320x240", 25, 10, true), {"-c:v", "libx264"}), kFragments),
+     Container::kMp4, -1, 0.04},
+    {"fragments.mp4", Joined(Joined(Sources("320x240", 25, 10), kX264), kFragments), Container::kMp4, -1, 0.04},
+    {"dash.mp4", Joined(Joined(Sources("320x240", 25, 10), kX264), {"-g", "25", "-movflags", "dash"}), Container::kMp4, -1, 0.04},
+    // 100 pictures, then one every 2 s: the last lasts its own 40 ms, not the gap before it.
+    {"thinning.mp4",
+     Joined(Sources("320x240", 25, 10, true), {"-vf", "select='lt(n\\,100)+not(mod(n\\,50))'", "-fps_mode", "vfr", "-c:v", "libx264"}),
+     Container::kMp4, -1, 0.04},
+    {"b-frames.mp4", Joined(Sources("320x240", 30, 10, true), {"-c:v", "libx264"}), Container::kMp4, -1, 1.0 / 30},
+    {"trimmed.mp4", {}, Container::kMp4, -1, 1.0 / 30, "b-frames.mp4"},
+};
+
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.name; }
+
+std::string LengthCaseName(const ::testing::TestParamInfo<LengthCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class DataLengthCaseTest : public ::testing::TestWithParam<LengthCase> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
 // Files of ordinary size (read from near their end only) and the MP4 shapes people record are
 // listed within about a frame of ffprobe's length, whatever their header states, and a mission at the
 // page's rate converts them to it: a 3 Mbit/s source at 1500 kbit/s is no byte copy.
-TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirDatasLength) {
-    const std::vector<std::string> x264 = {"-c:v", "libx264", "-c:a", "aac"};
-    // A key frame, and so a fragment, each second.
-    const std::vector<std::string> fragments = {"-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx"};
-    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k",
-                                          "-bufsize", "1000k", "-c:a", "wmav2"};
-    const std::vector<std::string> flv = {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k",
-                                          "-bufsize", "1000k", "-c:a", "libmp3lame", "-ar", "44100"};
-    const struct {
-        const char* name;
-        std::vector<std::string> args;  // ffmpeg's, before the output
-        Container container;
-        double stated;  // restated length; negative: as written
-        double frame;
-        const char* trimmedFrom = nullptr;  // a stream copy of this case's file, from 2.3 s for 5 s
-    } kCases[] = {
-        {"ordinary-stating-1s.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 1, 0.04},
-        {"ordinary-stating-0.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 0, 0.04},
-        {"ordinary-stating-a-year.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 365.0 * 86400, 0.04},
-        {"ordinary-stating-1s.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 1, 0.04},
-        {"ordinary-stating-a-year.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 365.0 * 86400, 0.04},
-        {"fragments-video.mp4", Joined(Joined(Sources("320x240", 25, 10, true), {"-c:v", "libx264"}), fragments),
-         Container::kMp4, -1, 0.04},
-        {"fragments.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), fragments), Container::kMp4, -1, 0.04},
-        {"dash.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), {"-g", "25", "-movflags", "dash"}), Container::kMp4, -1, 0.04},
-        // 100 pictures, then one every 2 s: the last lasts its own 40 ms, not the gap before it.
-        {"thinning.mp4",
-         Joined(Sources("320x240", 25, 10, true), {"-vf", "select='lt(n\\,100)+not(mod(n\\,50))'", "-fps_mode", "vfr", "-c:v", "libx264"}),
-         Container::kMp4, -1, 0.04},
-        {"b-frames.mp4", Joined(Sources("320x240", 30, 10, true), {"-c:v", "libx264"}), Container::kMp4, -1, 1.0 / 30},
-        {"trimmed.mp4", {}, Container::kMp4, -1, 1.0 / 30, "b-frames.mp4"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path made = m_dir.path() / (std::string("made-") + c.name);
-        if (c.trimmedFrom) {
-            ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", (m_dir.path() / (std::string("made-") + c.trimmedFrom)).string(),
-                                                   "-t", "5", "-c", "copy", made.string()}));
-        } else {
-            ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
-        }
-        const double length = media_fixtures::ProbeDuration(made);
-        std::string bytes = testing_support::TempDir::ReadFile(made);
-        if (c.stated >= 0) {
-            ASSERT_TRUE(Restate(c.container, bytes, c.stated));
-        }
-        const fs::path source = m_dir.path() / c.name;
-        std::ofstream(source, std::ios::binary) << bytes;
+TEST_P(DataLengthCaseTest, ListedAndConvertedAtTheDatasLength) {
+    const LengthCase& c = GetParam();
+    const fs::path made = m_dir.path() / (std::string("made-") + c.name);
+    if (c.trimmedFrom) {
+        const auto from = std::find_if(std::begin(kLengthCases), std::end(kLengthCases),
+                                       [&](const LengthCase& other) { return std::string(other.name) == c.trimmedFrom; });
+        ASSERT_NE(from, std::end(kLengthCases));
+        const fs::path whole = m_dir.path() / (std::string("whole-") + c.trimmedFrom);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(from->args, {whole.string()})));
+        ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", whole.string(), "-t", "5", "-c", "copy", made.string()}));
+    } else {
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
+    }
+    const double length = media_fixtures::ProbeDuration(made);
+    std::string bytes = testing_support::TempDir::ReadFile(made);
+    if (c.stated >= 0) {
+        ASSERT_TRUE(Restate(c.container, bytes, c.stated));
+    }
+    const fs::path source = m_dir.path() / c.name;
+    std::ofstream(source, std::ios::binary) << bytes;
 
-        auto row = std::make_shared<CPInfoItem>(Wide(source));
-        // Each case is told apart: one that fails leaves the others to run.
-        if (row->LoadMediaInfo() != 0) {
-            ADD_FAILURE() << "not listed";
-            continue;
-        }
-        // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
-        EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
-        row->targetVideoBitRate = 1500 * 1000;
-        const fs::path out = m_dir.path() / (std::string("out-") + c.name);
-        fs::create_directories(out);
-        CVVideoOutParam settings;
-        settings.outputType = 1;
-        settings.outdir = Wide(out) + L"/";
-        settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
-        CVVideoCompressMission mission(row, settings);
-        if (mission.Run() != 0) {
-            ADD_FAILURE() << "not converted";
-            continue;
-        }
-        const fs::path output = win32::PathToNative(row->outputPath);
-        EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
-        if (bytes.size() > (4u << 20)) {
-            EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
-        }
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    ASSERT_EQ(row->LoadMediaInfo(), 0) << "not listed";
+    // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
+    EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
+    row->targetVideoBitRate = 1500 * 1000;
+    const fs::path out = m_dir.path() / "out";
+    fs::create_directories(out);
+    CVVideoOutParam settings;
+    settings.outputType = 1;
+    settings.outdir = Wide(out) + L"/";
+    settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+    CVVideoCompressMission mission(row, settings);
+    ASSERT_EQ(mission.Run(), 0) << "not converted";
+    const fs::path output = win32::PathToNative(row->outputPath);
+    EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
+    if (bytes.size() > (4u << 20)) {
+        EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OrdinarySizesAndMp4Shapes, DataLengthCaseTest, ::testing::ValuesIn(kLengthCases), LengthCaseName);
 
 // A stated video rate the data contradicts (more than all the file's bytes over its length:
 // statistics tags a rewrite left stale, an FLV's metadata; an MP4 track's bytes over a track
