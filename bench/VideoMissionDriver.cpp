@@ -1,7 +1,8 @@
 // Runs one video compression mission over a source file, as the video page's worker does, and
 // prints its outcome. Not shipped: the video mission benchmark runs it in a child process.
 // Usage: video_mission_driver <source> <output folder> <mode 0-2> <percent> <video kbit/s> [timing file]
-// It prints the length the row lists for the source ("length <seconds> s") before the outcome,
+// It prints the length the row lists for the source ("length <seconds> s") and, on the next line,
+// the row's video and audio rates of the source ("rates <video> <audio>", kbit/s) before the outcome,
 // and it prints, and writes to the timing file when one is named, the seconds its probe of the source
 // and its mission took inside the process (the process's own start-up left out).
 // The settings live in a data folder of its own under the output folder; hardware encoding is
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     }
     const auto probed = std::chrono::steady_clock::now();
     std::printf("length %.3f s\n", row->duration);
+    std::printf("rates %lld %.0f\n", static_cast<long long>(row->videoKbps), row->audioKbps);
     std::fflush(stdout);
     row->mode = std::atoi(argv[3]);
     row->percent = std::atoi(argv[4]);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -396,15 +397,18 @@ int64_t AviIndexEnd(const AVFormatContext* context) {
 }
 
 // Whether every sample an MP4's sample tables (FFmpeg's index of them) list lies within the file
-// in `fd`: a copy cut short lists samples past its end.
+// in `fd`: a copy cut short lists samples past its end. Each one is looked at: the last in time
+// need not be the last in the file.
 bool HoldsItsSamples(const AVFormatContext* context, int fd) {
     struct stat file {};
     if (::fstat(fd, &file) != 0) return false;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* stream = context->streams[i];
         const int count = avformat_index_get_entries_count(stream);
-        const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(stream, count - 1) : nullptr;
-        if (last && last->pos + last->size > int64_t(file.st_size)) return false;
+        for (int entry = 0; entry < count; ++entry) {
+            const AVIndexEntry* sample = avformat_index_get_entry(stream, entry);
+            if (sample && sample->pos + sample->size > int64_t(file.st_size)) return false;
+        }
     }
     return true;
 }
@@ -416,6 +420,65 @@ bool KeepMatroskaLength(AVFormatContext* context) {
     if (!StatesLengthFromZero(context) || context->duration == AV_NOPTS_VALUE || context->duration > 0) return true;
     ForgetLength(context);
     return false;
+}
+
+// Whether `bytes` at `at` (of `have`) start a whole FLV tag of audio, video or script data whose
+// PreviousTagSize after it states its size: the tag's whole size with that field, else 0.
+uint64_t WholeFlvTagAt(const uint8_t* bytes, size_t have, size_t at) {
+    if (at + 11 > have) return 0;
+    const uint8_t type = bytes[at] & 0x1F;
+    if (type != 8 && type != 9 && type != 18) return 0;
+    if (bytes[at + 8] != 0 || bytes[at + 9] != 0 || bytes[at + 10] != 0) return 0;  // stream ID
+    const uint64_t tag = 11 + uint64_t(AV_RB24(bytes + at + 1));
+    if (at + tag + 4 > have || AV_RB32(bytes + at + tag) != tag) return 0;
+    return tag + 4;
+}
+
+// Where reading an FLV's last tags starts: the first whole tag of its last MiB (a quarter of
+// kTailBytes), or of the least window up to 4 × kTailBytes that holds one, found by walking back
+// over each tag's PreviousTagSize from the last whole tag (past any zero padding or a last tag
+// cut off); -1 without one.
+int64_t FlvTailStart(AVIOContext* pb, int64_t size) {
+    for (int64_t window = MCDeMuxerBase::kTailBytes / 4; window <= 4 * MCDeMuxerBase::kTailBytes; window *= 4) {
+        const int64_t from = std::max<int64_t>(0, size - window);
+        std::vector<uint8_t> bytes(size_t(size - from));
+        if (avio_seek(pb, from, SEEK_SET) < 0 || avio_read(pb, bytes.data(), int(bytes.size())) != int(bytes.size()))
+            return -1;
+        const size_t have = bytes.size();
+        // The last whole tag: the end of one is where a PreviousTagSize names a tag before it.
+        size_t start = have;
+        for (size_t end = have; end >= 4 + 11 && start == have; --end) {
+            const uint64_t tag = AV_RB32(bytes.data() + end - 4);
+            if (tag >= 11 && tag + 4 <= end && WholeFlvTagAt(bytes.data(), end, end - 4 - size_t(tag)) == tag + 4)
+                start = end - 4 - size_t(tag);
+        }
+        if (start == have) {
+            if (from == 0) return -1;
+            continue;
+        }
+        while (start >= 4) {
+            const uint64_t tag = AV_RB32(bytes.data() + start - 4);
+            if (tag < 11 || tag + 4 > start || WholeFlvTagAt(bytes.data(), start, start - 4 - size_t(tag)) != tag + 4) break;
+            start -= size_t(tag) + 4;
+        }
+        return from + int64_t(start);
+    }
+    return -1;
+}
+
+// Where reading an ASF's last packets starts: the first of its fixed-size packets in its last
+// kTailBytes; -1 when the sizes do not hold.
+int64_t AsfTailStart(AVIOContext* pb, int64_t size, unsigned packetSize) {
+    uint8_t head[24];
+    if (packetSize == 0 || avio_seek(pb, 0, SEEK_SET) < 0 || avio_read(pb, head, sizeof head) != int(sizeof head) ||
+        std::memcmp(head, kAsfHeaderGuid, 16) != 0)
+        return -1;
+    // The data object follows the header: its own header is 50 bytes, its packets follow.
+    const uint64_t first = AV_RL64(head + 16) + 50;
+    if (first >= uint64_t(size)) return -1;
+    const uint64_t back = uint64_t(size - MCDeMuxerBase::kTailBytes);
+    if (back <= first) return int64_t(first);
+    return int64_t(first + (back - first + packetSize - 1) / packetSize * packetSize);
 }
 
 constexpr const char* kSwfFormats[] = {"swf"};
@@ -577,6 +640,8 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     TakeAviHeaderLength(context);
     TakeTrackLength(context);
     headerLengthUntrusted = !TakeAsfHeaderLength(context, m_heldSource) || !KeepMatroskaLength(context);
+    // An MP4's own index proves it cut, whatever length its header states.
+    if (StatesOwnStreamLengths(context)) cutShort = !HoldsItsSamples(context, m_heldSource);
     if (!headerLengthUntrusted) TakeDataLength(context);
     measuredFromFirstStamp = MeasureFromFirstStamp(context);
     RunFormatFixer(context);
@@ -671,9 +736,8 @@ bool MCDeMuxerBase::CarriesOwnTimes(const AVFormatContext* context) {
 int64_t MCDeMuxerBase::TailEnd(AVFormatContext* format, const AVFormatContext* rates) {
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     if (size <= kTailBytes) return LastPacketEnd(format, rates);
-    // Matroska's demuxer finds its next cluster after a byte seek. The others start reading
-    // where they sought by time: their last key frame, by their own index or search, so that
-    // reading starts on one of their packets (ASF and FLV read garbage from any other byte).
+    // Matroska's demuxer finds its next cluster after a byte seek. FLV and ASF read garbage from
+    // any byte but the start of one of their tags or packets: those are found near the end.
     if (StatesLengthFromZero(format)) {
         if (av_seek_frame(format, -1, size - kTailBytes, AVSEEK_FLAG_BYTE) < 0) return INT64_MIN;
         return LastPacketEnd(format, rates);
@@ -682,9 +746,107 @@ int64_t MCDeMuxerBase::TailEnd(AVFormatContext* format, const AVFormatContext* r
     AVPacket* first = format->nb_streams == 0 ? av_packet_alloc() : nullptr;
     if (first && av_read_frame(format, first) >= 0) av_packet_unref(first);
     av_packet_free(&first);
+    // Their own seeks by time read from the start: FLV's without a key-frame index, and ASF's
+    // whose simple index is broken or missing.
+    int64_t from = -1;
+    if (DemuxedBy(format, kFlvFormats)) {
+        from = FlvTailStart(format->pb, size);
+    } else if (DemuxedBy(format, kAsfFormats)) {
+        // A seek to 0 sets FFmpeg's ASF reader back to the start of a packet.
+        if (av_seek_frame(format, -1, 0, 0) >= 0) from = AsfTailStart(format->pb, size, format->packet_size);
+    } else if (StatesOwnStreamLengths(format)) {
+        return SampleTableTailEnd(format, size, rates);
+    }
+    if (DemuxedBy(format, kFlvFormats) || DemuxedBy(format, kAsfFormats)) {
+        if (from < 0 || av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE) < 0) return INT64_MIN;
+        return LastPacketEnd(format, rates);
+    }
     const int stream = av_find_default_stream_index(format);
     if (stream < 0 || av_seek_frame(format, stream, kLatestTime, AVSEEK_FLAG_BACKWARD) < 0) return INT64_MIN;
     return LastPacketEnd(format, rates);
+}
+
+int64_t MCDeMuxerBase::SampleTableTailEnd(AVFormatContext* format, int64_t size, const AVFormatContext* rates) {
+    // Where its index reaches the file's end (not a fragmented file whose later fragments are not
+    // read yet), each stream starts from the first of its last samples within the tail, key frame
+    // or not: the seek by time to the last key frame reads all of a file with only one.
+    const int stream = av_find_default_stream_index(format);
+    AVStream* chosen = stream >= 0 ? format->streams[stream] : nullptr;
+    const int count = chosen ? avformat_index_get_entries_count(chosen) : 0;
+    const AVIndexEntry* last = count > 0 ? avformat_index_get_entry(chosen, count - 1) : nullptr;
+    if (!last || last->pos + last->size < size - kTailBytes) {
+        if (stream < 0 || av_seek_frame(format, stream, kLatestTime, AVSEEK_FLAG_BACKWARD) < 0) return INT64_MIN;
+        return LastPacketEnd(format, rates);
+    }
+    int64_t time = last->timestamp;
+    for (int i = count - 1; i >= 0; --i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(chosen, i);
+        if (entry->pos < size - kTailBytes) break;
+        time = std::min(time, entry->timestamp);
+    }
+    if (av_seek_frame(format, stream, time, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) return INT64_MIN;
+    return LastPacketEnd(format, rates);
+}
+
+namespace {
+
+// A second reader of an input's bytes, at a place of its own.
+struct InputBeside {
+    AVIOContext* input;
+    int64_t at;
+};
+
+int ReadBeside(void* opaque, uint8_t* buffer, int size) {
+    auto* beside = static_cast<InputBeside*>(opaque);
+    if (avio_seek(beside->input, beside->at, SEEK_SET) < 0) return AVERROR(EIO);
+    const int got = avio_read(beside->input, buffer, size);
+    if (got > 0) beside->at += got;
+    return got == 0 ? AVERROR_EOF : got;
+}
+
+int64_t SeekBeside(void* opaque, int64_t offset, int whence) {
+    auto* beside = static_cast<InputBeside*>(opaque);
+    const int64_t size = avio_size(beside->input);
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: beside->at = offset; break;
+    case SEEK_CUR: beside->at += offset; break;
+    case SEEK_END:
+        if (size < 0) return size;
+        beside->at = size + offset;
+        break;
+    default: return AVERROR(EINVAL);
+    }
+    return beside->at;
+}
+
+}  // namespace
+
+int64_t MCDeMuxerBase::TailEndBeside(AVFormatContext* format) {
+    if (!format->pb || !format->iformat) return INT64_MIN;
+    InputBeside beside{format->pb, 0};
+    constexpr int kBuffer = 32 << 10;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuffer));
+    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBuffer, 0, &beside, &ReadBeside, nullptr, &SeekBeside) : nullptr;
+    if (!pb) {
+        av_free(buffer);
+        return INT64_MIN;
+    }
+    int64_t end = INT64_MIN;
+    AVFormatContext* tail = avformat_alloc_context();
+    if (tail) {
+        tail->pb = pb;
+        tail->flags |= AVFMT_FLAG_CUSTOM_IO;
+        tail->interrupt_callback = format->interrupt_callback;
+        tail->io_open = &MCDeMuxerBase::OpenHeldSource;  // without a demuxer: whatever it names is refused
+        if (avformat_open_input(&tail, "", format->iformat, nullptr) >= 0) {  // a failed open frees it
+            end = TailEnd(tail, format);
+            avformat_close_input(&tail);
+        }
+    }
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return end;
 }
 
 int64_t MCDeMuxerBase::HeldTailEnd(const AVFormatContext* opened) {

@@ -47,18 +47,24 @@ public:
     // stream's rate, taken from the same stream of `rates` when given (an input whose stream
     // facts were found; may be null).
     static int64_t LastPacketEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
-    // How much of a Matroska source's end is read for its last stamp, and the size up to which
-    // any source whose packets carry their own times is read whole for it.
+    // About how much of a source's end is read for its last stamp, and the size up to which any
+    // source whose packets carry their own times is read whole for it.
     static constexpr int64_t kTailBytes = 4 << 20;
     // Containers whose packets carry their own times (a Matroska cluster its time, an ASF or
     // RealMedia packet its send time, an FLV tag its stamp, an MP4 sample its time in its sample
     // table or fragment): their data's end is in their last packets.
     static bool CarriesOwnTimes(const AVFormatContext* context);
-    // LastPacketEnd from near the end of `format`'s data: from kTailBytes before it in Matroska
-    // (its demuxer finds its next cluster), from the last key frame FFmpeg's seek by time finds
+    // LastPacketEnd from near the end of `format`'s data, reading about kTailBytes whatever its
+    // size: from kTailBytes before it in Matroska (its demuxer finds its next cluster), from the
+    // first whole tag or packet there in FLV and ASF, from the first samples there in an MP4 or
+    // MOV whose index reaches its end, from the last key frame FFmpeg's seek by time finds
     // elsewhere, or from where it stands when it holds no more than kTailBytes; INT64_MIN when
-    // that seek fails.
+    // no such place is found.
     static int64_t TailEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // TailEnd of `format`'s source through a second input of its format over the same bytes,
+    // whatever its own demuxer has read (Matroska's, in a cluster, would read again from there).
+    // Leaves `format`'s input at another place.
+    static int64_t TailEndBeside(AVFormatContext* format);
     // The bytes of all the stream's samples as its container's index lists them (an MP4's or
     // MOV's sample tables), where that index reaches within a second of the source's end; -1
     // elsewhere (other indexes list key frames, fragments not yet read list nothing).
@@ -88,8 +94,9 @@ public:
     // from the header's length (MediaInfo, a stream's rate FFmpeg spread over it) are not the
     // data's.
     bool lengthFromData = false;
-    // The data stops short of what its own structure promises (an FLV's last tag cut off) where
-    // no stated length holds the source to its end: it is damaged, however much of it reads.
+    // The data stops short of what its own structure promises (an FLV's last tag cut off where
+    // no stated length holds the source to its end, an MP4 sample past the file's end whatever
+    // its header states): it is damaged, however much of it reads.
     bool cutShort = false;
     // Per stream: the length the container states for that stream's own data (µs), from the
     // containers that keep one per track; AV_NOPTS_VALUE elsewhere (FFmpeg later fills those
@@ -101,6 +108,8 @@ public:
     const std::atomic<bool>* keepRunning = nullptr;
 
 private:
+    // TailEnd of an MP4 or MOV source of `size` bytes.
+    static int64_t SampleTableTailEnd(AVFormatContext* format, int64_t size, const AVFormatContext* rates);
     // FFmpeg's io_open while the source is held: only the source itself is opened, through the
     // descriptor OpenSourceFile gave; whatever a demuxer names inside it is refused.
     static int OpenHeldSource(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,

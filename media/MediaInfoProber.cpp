@@ -91,6 +91,11 @@ void MediaInfoProber::Stop() {
     Queue(request);
 }
 
+size_t MediaInfoProber::QuestionsWaiting() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests.size();
+}
+
 void MediaInfoProber::SetProgramPath(const std::wstring& path) { m_program.Set(path); }
 
 void MediaInfoProber::SetLimits(uint64_t memory, std::chrono::milliseconds deadline) {

@@ -60,6 +60,8 @@ public:
     // have been started, and how the last question ended.
     int ProberId() const { return m_proberId; }
     int Starts() const { return m_starts; }
+    // Questions waiting for the serving thread (not the one it is answering).
+    size_t QuestionsWaiting();
     Outcome LastOutcome() const { return m_lastOutcome; }
 
 private:

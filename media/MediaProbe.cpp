@@ -105,11 +105,28 @@ double MediaProbe::LengthFromData() {
     if (!format) return 0.0;
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     const bool tail = size > MCDeMuxerBase::kTailBytes && MCDeMuxerBase::CarriesOwnTimes(format);
-    int64_t end = tail ? MCDeMuxerBase::TailEnd(format) : INT64_MIN;
+    int64_t end = tail ? MCDeMuxerBase::TailEndBeside(format) : INT64_MIN;
     // Any other source is read whole from where the open left it.
     if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
+}
+
+void MediaProbe::HoldVideoRateToData(MediaFileInfo& info) const {
+    VideoStreamInfo& video = info.firstVideo;
+    if (m_videoRateFromIndex || video.bitRate <= 0 || info.duration <= 0 || info.fileSize <= 0) return;
+    // The file's rate less what its other streams state.
+    double kbps = double(info.fileSize) * 8 / info.duration / 1000;
+    for (const AudioStreamInfo& audio : info.audioStreams) {
+        const double rate = audio.streamIndex == info.firstAudio.streamIndex ? info.firstAudio.bitRate : audio.bitRate;
+        kbps -= std::max(rate, 0.0);
+    }
+    for (const VideoStreamInfo& other : info.videoStreams) {
+        if (other.streamIndex != video.streamIndex) kbps -= double(std::max<int64_t>(other.bitRate, 0));
+    }
+    if (kbps < 1) return;
+    // Within a factor of two a stated rate is the writer's own account of a varying rate.
+    if (double(video.bitRate) * 2 < kbps || double(video.bitRate) > 2 * kbps) video.bitRate = int64_t(kbps);
 }
 
 std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
@@ -159,7 +176,11 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
         const int64_t bytes = MCDeMuxerBase::IndexedBytes(format, index);
         return bytes > 0 && info->duration > 0 ? double(bytes) * 8 / info->duration / 1000 : 0.0;
     };
-    if (const double kbps = indexedKbps(info->firstVideo.streamIndex); kbps >= 1) info->firstVideo.bitRate = int64_t(kbps);
+    m_videoRateFromIndex = false;
+    if (const double kbps = indexedKbps(info->firstVideo.streamIndex); kbps >= 1) {
+        info->firstVideo.bitRate = int64_t(kbps);
+        m_videoRateFromIndex = true;
+    }
     if (const double kbps = indexedKbps(info->firstAudio.streamIndex); kbps > 0) info->firstAudio.bitRate = kbps;
     const int64_t containerBitRate = format->bit_rate;
     // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
@@ -185,6 +206,7 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
         const double d = QueryMediaInfoDuration(m_path);
         info->duration = audio.duration = video.duration = d;
     }
+    HoldVideoRateToData(*info);
     const bool usableAudio = info->hasAudio && audio.sampleRate != 0 && audio.channels != 0;
     const bool usableVideo = info->hasVideo && video.width != 0 && video.height != 0;
     if (!usableAudio && !usableVideo && !info->hasSubtitle) return nullptr;

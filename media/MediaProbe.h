@@ -25,15 +25,22 @@ public:
     std::unique_ptr<MediaFileInfo> Open(const char* utf8Path);
     // Seconds from the open source's first stamp to the end of its last packet, read from its
     // data (only its last MCDeMuxerBase::kTailBytes where its packets carry their own times:
-    // MCDeMuxerBase::CarriesOwnTimes): for a source that states no length, such as a recording
-    // written to a pipe. 0 when no packet has a time. Leaves the input at its end.
+    // MCDeMuxerBase::CarriesOwnTimes, read through a second input of its own whatever the open
+    // read): for a source that states no length, such as a recording
+    // written to a pipe. 0 when no packet has a time. Leaves the input at another place.
     double LengthFromData();
     const MCDeMuxerBase* Demuxer() const { return m_demuxer.get(); }
+    // A video rate the data contradicts by more than a factor of two, higher or lower (an FLV's
+    // metadata, statistics tags), becomes the data's: the file's rate less its other streams'
+    // (an MP4's indexed bytes over its length are the data's already). For `info` of the last
+    // Open, again once its length is known when the source stated none.
+    void HoldVideoRateToData(MediaFileInfo& info) const;
 
 private:
     std::unique_ptr<MediaFileInfo> BuildFileInfo();
 
     std::unique_ptr<MCDeMuxerBase> m_demuxer;
     std::wstring m_path;
+    bool m_videoRateFromIndex = false;
     std::atomic<bool> m_keepRunning{true};
 };

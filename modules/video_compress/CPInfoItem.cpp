@@ -69,6 +69,7 @@ int CPInfoItem::LoadMediaInfo() {
     if (info && info->duration <= 0) {
         info->duration = probe.LengthFromData();
         info->firstVideo.duration = info->firstAudio.duration = info->duration;
+        probe.HoldVideoRateToData(*info);
     }
     const int64_t vbr = info ? ResolveVideoKbps(*info) : 0;
     // A GIF carries no bit rate; it is still a picture sequence the engine can compress.

@@ -67,6 +67,29 @@ protected:
 
     std::wstring AskDuration(const fs::path& file) { return Prober().Ask(kGeneral, L"Duration/String3", Wide(file)); }
 
+    // A stand-in prober `name` that runs the python `body`, which reads each question with
+    // question() (its number's bytes and "about " and its path; None, None at the input's end)
+    // and makes an answer's record with answer(number, text). It ends with the thread that
+    // started it, as the real one does.
+    fs::path ScriptedProber(const std::string& name, const std::string& body) {
+        const fs::path script = PathIn(name);
+        std::ofstream(script) << "#!/usr/bin/python3\n"
+                                 "import ctypes, signal, sys, time\n"
+                                 "ctypes.CDLL(None).prctl(1, signal.SIGKILL)\n"
+                                 "def answer(number, text):\n"
+                                 "    payload = number + text.encode('utf-32-le')\n"
+                                 "    return b'A' + len(payload).to_bytes(4, 'little') + payload\n"
+                                 "def question():\n"
+                                 "    header = sys.stdin.buffer.read(5)\n"
+                                 "    if len(header) < 5:\n"
+                                 "        return None, None\n"
+                                 "    payload = sys.stdin.buffer.read(int.from_bytes(header[1:5], 'little'))\n"
+                                 "    return payload[0:4], 'about ' + payload[5:].decode('utf-32-le').split('\\0')[1]\n"
+                              << body;
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+
     // A stand-in prober that reads nothing and answers "late" after `steps` steps of 0.1 s: a
     // driver that waits past its deadline takes that answer.
     fs::path LateProber(int steps) {
@@ -255,25 +278,15 @@ TEST_F(MediaInfoProberTest, AProberThatAnswersTwiceKeepsItsAnswersOnTheirQuestio
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const fs::path script = PathIn("twice-prober");
-        std::ofstream(script) << "#!/usr/bin/python3\n"
-                                 "import sys\n"
-                                 "def answer(number, text):\n"
-                                 "    payload = number + text.encode('utf-32-le')\n"
-                                 "    return b'A' + len(payload).to_bytes(4, 'little') + payload\n"
-                                 "last = None\n"
-                                 "while True:\n"
-                                 "    header = sys.stdin.buffer.read(5)\n"
-                                 "    if len(header) < 5:\n"
-                                 "        break\n"
-                                 "    payload = sys.stdin.buffer.read(int.from_bytes(header[1:5], 'little'))\n"
-                                 "    number = payload[0:4]\n"
-                                 "    text = 'about ' + payload[5:].decode('utf-32-le').split('\\0')[1]\n"
-                              << c.answers
-                              << "    sys.stdout.buffer.write(out)\n"
-                                 "    sys.stdout.flush()\n"
-                                 "    last = answer(number, text)\n";
-        ::chmod(script.c_str(), 0755);
+        const fs::path script = ScriptedProber("twice-prober", std::string("last = None\n"
+                                                                           "while True:\n"
+                                                                           "    number, text = question()\n"
+                                                                           "    if number is None:\n"
+                                                                           "        break\n") +
+                                                                   c.answers +
+                                                                   "    sys.stdout.buffer.write(out)\n"
+                                                                   "    sys.stdout.flush()\n"
+                                                                   "    last = answer(number, text)\n");
         Prober().SetProgramPath(Wide(script));
         Prober().Stop();
         int answered = 0;
@@ -327,6 +340,61 @@ TEST_F(MediaInfoProberTest, AForkedChildAsksWhateverLocksTheParentsThreadsHeldAt
     limitsUser.join();
     EXPECT_EQ(hung, 0) << "a forked child hung on a lock held by a thread of its parent";
     EXPECT_EQ(wrong, 0);
+}
+
+// A child forked while a thread of its parent waits with a question for the prober asks through
+// a question list of its own: the parent's question, which no one in the child waits for, is
+// not put to the child's prober before the child's own (a prober that answers only once would
+// leave the child's question unanswered).
+TEST_F(MediaInfoProberTest, AForkedChildAsksBeforeAnyQuestionItsParentHoldsOpen) {
+    const fs::path clip = Clip("clip.mkv");
+    // Answers its first question at once, with its path, and no other.
+    const fs::path answersOnce = ScriptedProber("answers-once", "number, text = question()\n"
+                                                                "sys.stdout.buffer.write(answer(number, text))\n"
+                                                                "sys.stdout.flush()\n"
+                                                                "time.sleep(600)\n");
+    // The parent's first question holds the serving thread while the second waits behind it.
+    Prober().SetProgramPath(Wide(LateProber(600)));
+    Prober().SetLimits(MediaInfoProber::kMemory, std::chrono::seconds(120));
+    // Waits a bounded number of short steps for `held`.
+    const auto until = [](const auto& held) {
+        for (int step = 0; step < 3000; ++step) {
+            if (held()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    std::wstring served, waiting;
+    std::thread first([&] { served = AskDuration(clip); });
+    bool holding = until([] { return Prober().ProberId() != 0 && Prober().QuestionsWaiting() == 0; });
+    std::thread second([&] { waiting = AskDuration(clip); });
+    holding = holding && until([] { return Prober().QuestionsWaiting() == 1; });
+    EXPECT_TRUE(holding) << "the parent's second question never waited behind its first";
+
+    const pid_t child = holding ? ::fork() : -1;
+    if (child == 0) {
+        ::alarm(20);  // a child that never gets its answer ends by SIGALRM
+        Prober().SetProgramPath(Wide(answersOnce));
+        Prober().SetLimits(MediaInfoProber::kMemory, std::chrono::seconds(3));
+        const std::wstring asked = Wide(PathIn("the child's question"));
+        const bool answered = Prober().Ask(kGeneral, L"Duration", asked) == L"about " + asked;
+        Prober().Stop();
+        _exit(answered ? 0 : 1);
+    }
+    int status = -1;
+    if (child > 0) {
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's own question got no answer (wait status " << status << ")";
+
+    // The parent's questions end: the first with its prober, the second through the real one.
+    Prober().SetProgramPath(Wide(PELLORA_MEDIAPROBER_PATH));
+    const int late = Prober().ProberId();
+    if (late > 0) ::kill(late, SIGKILL);
+    first.join();
+    second.join();
+    EXPECT_TRUE(served.empty());
+    EXPECT_EQ(waiting.substr(0, 8), L"00:00:02");
 }
 
 // The prober program ends at 0 when its input ends, also before a whole record, and at 5 on a

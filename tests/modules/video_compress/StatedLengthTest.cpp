@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,6 +190,18 @@ bool Restate(Container c, std::string& bytes, double seconds) {
     return false;
 }
 
+// Runs a mission over `row` at the page's target, its default share of the row's rate, into a
+// new folder `out`; the mission's code.
+int RunAtThePagesRate(const std::shared_ptr<CPInfoItem>& row, const fs::path& out) {
+    row->targetVideoBitRate = int64_t(row->percent) * row->videoKbps / 100 * 1000;
+    fs::create_directories(out);
+    CVVideoOutParam settings;
+    settings.outputType = 1;
+    settings.outdir = Wide(out) + L"/";
+    CVVideoCompressMission mission(row, settings);
+    return mission.Run();
+}
+
 using Case = std::tuple<Container, Stated, bool /* cut */>;
 
 class StatedLengthTest : public ::testing::TestWithParam<Case> {
@@ -343,85 +358,106 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 }  // namespace
 
+namespace {
+
+const std::vector<std::string> kX264 = {"-c:v", "libx264", "-c:a", "aac"};
+// A key frame, and so a fragment, each second.
+const std::vector<std::string> kFragments = {"-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx"};
+const std::vector<std::string> kWmv = {"-c:v", "wmv2", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k",
+                                       "-bufsize", "1000k", "-c:a", "wmav2"};
+const std::vector<std::string> kFlv = {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k",
+                                       "-bufsize", "1000k", "-c:a", "libmp3lame", "-ar", "44100"};
+
+struct LengthCase {
+    const char* name;
+    std::vector<std::string> args;  // ffmpeg's, before the output
+    Container container;
+    double stated;  // restated length; negative: as written
+    double frame;
+    const char* trimmedFrom = nullptr;  // a stream copy of that case's file, from 2.3 s for 5 s
+};
+
+const LengthCase kLengthCases[] = {
+    {"ordinary-stating-1s.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 1, 0.04},
+    {"ordinary-stating-0.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 0, 0.04},
+    {"ordinary-stating-a-year.wmv", Joined(Sources("640x480", 25, 60), kWmv), Container::kAsf, 365.0 * 86400, 0.04},
+    {"ordinary-stating-1s.flv", Joined(Sources("640x480", 25, 20), kFlv), Container::kFlv, 1, 0.04},
+    {"ordinary-stating-a-year.flv", Joined(Sources("640x480", 25, 20), kFlv), Container::kFlv, 365.0 * 86400, 0.04},
+    {"fragments-video.mp4", Joined(Joined(Sources("320x240", 25, 10, true), {"-c:v", "libx264"}), kFragments),
+     Container::kMp4, -1, 0.04},
+    {"fragments.mp4", Joined(Joined(Sources("320x240", 25, 10), kX264), kFragments), Container::kMp4, -1, 0.04},
+    {"dash.mp4", Joined(Joined(Sources("320x240", 25, 10), kX264), {"-g", "25", "-movflags", "dash"}), Container::kMp4, -1, 0.04},
+    // 100 pictures, then one every 2 s: the last lasts its own 40 ms, not the gap before it.
+    {"thinning.mp4",
+     Joined(Sources("320x240", 25, 10, true), {"-vf", "select='lt(n\\,100)+not(mod(n\\,50))'", "-fps_mode", "vfr", "-c:v", "libx264"}),
+     Container::kMp4, -1, 0.04},
+    {"b-frames.mp4", Joined(Sources("320x240", 30, 10, true), {"-c:v", "libx264"}), Container::kMp4, -1, 1.0 / 30},
+    {"trimmed.mp4", {}, Container::kMp4, -1, 1.0 / 30, "b-frames.mp4"},
+};
+
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.name; }
+
+std::string LengthCaseName(const ::testing::TestParamInfo<LengthCase>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class DataLengthCaseTest : public ::testing::TestWithParam<LengthCase> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
 // Files of ordinary size (read from near their end only) and the MP4 shapes people record are
 // listed within about a frame of ffprobe's length, whatever their header states, and a mission at the
 // page's rate converts them to it: a 3 Mbit/s source at 1500 kbit/s is no byte copy.
-TEST_F(DataLengthTest, OrdinarySizesAndMp4ShapesAreListedAndConvertedAtTheirDatasLength) {
-    const std::vector<std::string> x264 = {"-c:v", "libx264", "-c:a", "aac"};
-    // A key frame, and so a fragment, each second.
-    const std::vector<std::string> fragments = {"-g", "25", "-movflags", "frag_keyframe+empty_moov+default_base_moof+global_sidx"};
-    const std::vector<std::string> wmv = {"-c:v", "wmv2", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k",
-                                          "-bufsize", "1000k", "-c:a", "wmav2"};
-    const std::vector<std::string> flv = {"-c:v", "flv1", "-b:v", "2000k", "-minrate", "2000k", "-maxrate", "2000k",
-                                          "-bufsize", "1000k", "-c:a", "libmp3lame", "-ar", "44100"};
-    const struct {
-        const char* name;
-        std::vector<std::string> args;  // ffmpeg's, before the output
-        Container container;
-        double stated;  // restated length; negative: as written
-        double frame;
-        const char* trimmedFrom = nullptr;  // a stream copy of this case's file, from 2.3 s for 5 s
-    } kCases[] = {
-        {"ordinary-stating-1s.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 1, 0.04},
-        {"ordinary-stating-0.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 0, 0.04},
-        {"ordinary-stating-a-year.wmv", Joined(Sources("640x480", 25, 60), wmv), Container::kAsf, 365.0 * 86400, 0.04},
-        {"ordinary-stating-1s.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 1, 0.04},
-        {"ordinary-stating-a-year.flv", Joined(Sources("640x480", 25, 20), flv), Container::kFlv, 365.0 * 86400, 0.04},
-        {"fragments-video.mp4", Joined(Joined(Sources("320x240", 25, 10, true), {"-c:v", "libx264"}), fragments),
-         Container::kMp4, -1, 0.04},
-        {"fragments.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), fragments), Container::kMp4, -1, 0.04},
-        {"dash.mp4", Joined(Joined(Sources("320x240", 25, 10), x264), {"-g", "25", "-movflags", "dash"}), Container::kMp4, -1, 0.04},
-        // 100 pictures, then one every 2 s: the last lasts its own 40 ms, not the gap before it.
-        {"thinning.mp4",
-         Joined(Sources("320x240", 25, 10, true), {"-vf", "select='lt(n\\,100)+not(mod(n\\,50))'", "-fps_mode", "vfr", "-c:v", "libx264"}),
-         Container::kMp4, -1, 0.04},
-        {"b-frames.mp4", Joined(Sources("320x240", 30, 10, true), {"-c:v", "libx264"}), Container::kMp4, -1, 1.0 / 30},
-        {"trimmed.mp4", {}, Container::kMp4, -1, 1.0 / 30, "b-frames.mp4"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path made = m_dir.path() / (std::string("made-") + c.name);
-        if (c.trimmedFrom) {
-            ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", (m_dir.path() / (std::string("made-") + c.trimmedFrom)).string(),
-                                                   "-t", "5", "-c", "copy", made.string()}));
-        } else {
-            ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
-        }
-        const double length = media_fixtures::ProbeDuration(made);
-        std::string bytes = testing_support::TempDir::ReadFile(made);
-        if (c.stated >= 0) {
-            ASSERT_TRUE(Restate(c.container, bytes, c.stated));
-        }
-        const fs::path source = m_dir.path() / c.name;
-        std::ofstream(source, std::ios::binary) << bytes;
+TEST_P(DataLengthCaseTest, ListedAndConvertedAtTheDatasLength) {
+    const LengthCase& c = GetParam();
+    const fs::path made = m_dir.path() / (std::string("made-") + c.name);
+    if (c.trimmedFrom) {
+        const auto from = std::find_if(std::begin(kLengthCases), std::end(kLengthCases),
+                                       [&](const LengthCase& other) { return std::string(other.name) == c.trimmedFrom; });
+        ASSERT_NE(from, std::end(kLengthCases));
+        const fs::path whole = m_dir.path() / (std::string("whole-") + c.trimmedFrom);
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(from->args, {whole.string()})));
+        ASSERT_TRUE(media_fixtures::RunFfmpeg({"-ss", "2.3", "-i", whole.string(), "-t", "5", "-c", "copy", made.string()}));
+    } else {
+        ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(c.args, {made.string()})));
+    }
+    const double length = media_fixtures::ProbeDuration(made);
+    std::string bytes = testing_support::TempDir::ReadFile(made);
+    if (c.stated >= 0) {
+        ASSERT_TRUE(Restate(c.container, bytes, c.stated));
+    }
+    const fs::path source = m_dir.path() / c.name;
+    std::ofstream(source, std::ios::binary) << bytes;
 
-        auto row = std::make_shared<CPInfoItem>(Wide(source));
-        // Each case is told apart: one that fails leaves the others to run.
-        if (row->LoadMediaInfo() != 0) {
-            ADD_FAILURE() << "not listed";
-            continue;
-        }
-        // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
-        EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
-        row->targetVideoBitRate = 1500 * 1000;
-        const fs::path out = m_dir.path() / (std::string("out-") + c.name);
-        fs::create_directories(out);
-        CVVideoOutParam settings;
-        settings.outputType = 1;
-        settings.outdir = Wide(out) + L"/";
-        settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
-        CVVideoCompressMission mission(row, settings);
-        if (mission.Run() != 0) {
-            ADD_FAILURE() << "not converted";
-            continue;
-        }
-        const fs::path output = win32::PathToNative(row->outputPath);
-        EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
-        if (bytes.size() > (4u << 20)) {
-            EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
-        }
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    ASSERT_EQ(row->LoadMediaInfo(), 0) << "not listed";
+    // FFmpeg's ASF writer states a play length up to 46 ms past its last picture's end.
+    EXPECT_NEAR(row->duration, length, 1.5 * c.frame);
+    row->targetVideoBitRate = 1500 * 1000;
+    const fs::path out = m_dir.path() / "out";
+    fs::create_directories(out);
+    CVVideoOutParam settings;
+    settings.outputType = 1;
+    settings.outdir = Wide(out) + L"/";
+    settings.OutputFormat = CVVideoOutParam::kAlwaysMp4;
+    CVVideoCompressMission mission(row, settings);
+    ASSERT_EQ(mission.Run(), 0) << "not converted";
+    const fs::path output = win32::PathToNative(row->outputPath);
+    EXPECT_NEAR(media_fixtures::ProbeDuration(output), length, 1.5 * c.frame);
+    if (bytes.size() > (4u << 20)) {
+        EXPECT_NE(testing_support::TempDir::ReadFile(output), bytes) << "a byte copy";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OrdinarySizesAndMp4Shapes, DataLengthCaseTest, ::testing::ValuesIn(kLengthCases), LengthCaseName);
 
 // A stated video rate the data contradicts (more than all the file's bytes over its length:
 // statistics tags a rewrite left stale, an FLV's metadata; an MP4 track's bytes over a track
@@ -476,16 +512,132 @@ TEST_F(DataLengthTest, AStatedRateTheDataContradictsDecidesNeitherEstimateNorTar
         auto stale = std::make_shared<CPInfoItem>(Wide(c.stale));
         ASSERT_EQ(stale->LoadMediaInfo(), 0);
         EXPECT_NEAR(estimate(*stale), estimate(*clean), c.within * estimate(*clean));
-        // The page's target at its default share of the source's rate.
-        stale->targetVideoBitRate = int64_t(stale->percent) * stale->videoKbps / 100 * 1000;
-        const fs::path out = m_dir.path() / ("out-" + c.stale.filename().string());
-        fs::create_directories(out);
-        CVVideoOutParam settings;
-        settings.outputType = 1;
-        settings.outdir = Wide(out) + L"/";
-        CVVideoCompressMission mission(stale, settings);
-        ASSERT_EQ(mission.Run(), 0);
+        ASSERT_EQ(RunAtThePagesRate(stale, m_dir.path() / ("out-" + c.stale.filename().string())), 0);
         const fs::path output = win32::PathToNative(stale->outputPath);
         EXPECT_LT(fs::file_size(output), fs::file_size(c.stale)) << "a byte copy";
     }
 }
+
+namespace {
+
+// A source whose stated video rate is far below what its data carries.
+struct LowRateCase {
+    const char* name;
+    // Makes the source at the path from the clip made at the first.
+    bool (*make)(const fs::path& made, const fs::path& source);
+    std::vector<std::string> codecs;  // ffmpeg's, for the clip
+};
+
+bool Copied(const fs::path& made, const fs::path& source) {
+    std::error_code error;
+    return fs::copy_file(made, source, error);
+}
+
+// Statistics tags as the writer's own, so that readers take them.
+bool WithStatisticsTags(const fs::path& made, const fs::path& source) {
+    std::string writer;
+    if (!media_fixtures::RunFfprobe({"-show_entries", "format_tags=encoder", "-of", "default=nw=1:nk=1", made.string()}, writer))
+        return false;
+    while (!writer.empty() && writer.back() == '\n') writer.pop_back();
+    return media_fixtures::RunFfmpeg({"-i", made.string(), "-c", "copy", "-metadata:s:v", "BPS=50000", "-metadata:s:v",
+                                      "NUMBER_OF_BYTES=25000", "-metadata:s:v",
+                                      "_STATISTICS_TAGS=BPS DURATION NUMBER_OF_FRAMES NUMBER_OF_BYTES", "-metadata:s:v",
+                                      "_STATISTICS_WRITING_APP=" + writer, source.string()});
+}
+
+bool StatingTenKbps(const fs::path& made, const fs::path& source) {
+    const std::string bytes = media_fixtures::Restated(testing_support::TempDir::ReadFile(made), "videodatarate", 14,
+                                                       media_fixtures::BigEndianDouble(10));
+    if (bytes.empty()) return false;
+    std::ofstream(source, std::ios::binary) << bytes;
+    return true;
+}
+
+const LowRateCase kLowRateCases[] = {
+    // ffmpeg's FLV writer states its encoder's default 200 kbit/s for a clip encoded by quality.
+    {"QualityEncodedFlv", &Copied, {"-c:v", "flv1", "-q:v", "2", "-c:a", "libmp3lame", "-ar", "44100"}},
+    {"MatroskaTaggedAt50Kbps", &WithStatisticsTags, {"-c:v", "libx264", "-crf", "12", "-c:a", "aac"}},
+    {"FlvStating10Kbps", &StatingTenKbps, {"-c:v", "flv1", "-b:v", "600k", "-c:a", "libmp3lame", "-ar", "44100"}},
+};
+
+class StatedRateBelowTheDataTest : public ::testing::TestWithParam<LowRateCase> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+// The video data's rate (kbit/s): its packets' bytes over the source's length, as ffprobe reads them.
+double DataVideoKbps(const fs::path& file) {
+    std::string sizes;
+    if (!media_fixtures::RunFfprobe({"-select_streams", "v:0", "-show_entries", "packet=size", "-of", "csv=p=0", file.string()}, sizes))
+        return -1;
+    std::istringstream lines(sizes);
+    double bytes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) bytes += std::stod(line);
+    }
+    return bytes * 8 / media_fixtures::ProbeDuration(file) / 1000;
+}
+
+}  // namespace
+
+// A stated video rate far below the data's decides neither the row's rate nor so the page's
+// target and estimate: the row's rate is the data's.
+TEST_P(StatedRateBelowTheDataTest, TheRowsRateIsTheDatas) {
+    const LowRateCase& c = GetParam();
+    const std::string extension = std::string(c.name).find("Matroska") != std::string::npos ? ".mkv" : ".flv";
+    const fs::path made = m_dir.path() / ("made" + extension);
+    ASSERT_TRUE(media_fixtures::RunFfmpeg(Joined(Joined(Sources("320x240", 25, 4), c.codecs), {made.string()})));
+    const fs::path source = m_dir.path() / ("source" + extension);
+    ASSERT_TRUE(c.make(made, source));
+    const double data = DataVideoKbps(source);
+    ASSERT_GT(data, 300);
+
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    ASSERT_EQ(row->LoadMediaInfo(), 0);
+    EXPECT_NEAR(double(row->videoKbps), data, 0.2 * data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StatedRateBelowTheDataTest, ::testing::ValuesIn(kLowRateCases),
+                         [](const ::testing::TestParamInfo<LowRateCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class CutFastStartMp4Test : public ::testing::TestWithParam<Stated> {
+protected:
+    video_test::VideoEnvironment m_env;
+    testing_support::TempDir m_dir;
+};
+
+}  // namespace
+
+// A fast-start MP4 cut at half whose headers state less than it holds still lists every sample
+// in its tables, half of them past its end: it fails as damaged, through the engine and through
+// a mission at the page's rate, and leaves no output (not a copy of the cut source either).
+TEST_P(CutFastStartMp4Test, FailsAsDamagedWithNoOutput) {
+    media_fixtures::ClipSpec spec;
+    spec.seconds = 8;
+    spec.extraArgs = Joined(Codecs(Container::kMp4), {"-movflags", "+faststart"});
+    const fs::path made = m_dir.path() / "made.mp4";
+    ASSERT_TRUE(media_fixtures::MakeClip(made, spec));
+    std::string bytes = testing_support::TempDir::ReadFile(made);
+    ASSERT_LT(bytes.find("moov"), bytes.find("mdat")) << "not fast-start";
+    ASSERT_TRUE(Restate(Container::kMp4, bytes, Seconds(GetParam())));
+    bytes.resize(bytes.size() / 2);
+    const fs::path source = m_dir.path() / "source.mp4";
+    std::ofstream(source, std::ios::binary) << bytes;
+
+    MediaConverter converter;
+    const fs::path converted = m_dir.path() / "converted.mp4";
+    EXPECT_NE(converter.Run(source.string(), converted.string(), EngineOptions{}), 0);
+
+    auto row = std::make_shared<CPInfoItem>(Wide(source));
+    if (row->LoadMediaInfo() != 0) return;  // refused at listing: nothing to convert
+    const fs::path out = m_dir.path() / "out";
+    EXPECT_NE(RunAtThePagesRate(row, out), 0);
+    EXPECT_TRUE(row->outputPath.empty());
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+}
+
+INSTANTIATE_TEST_SUITE_P(StatingLess, CutFastStartMp4Test, ::testing::Values(Stated::kOneSecond, Stated::kZero),
+                         [](const ::testing::TestParamInfo<Stated>& info) { return std::string(Name(info.param)); });
