@@ -372,8 +372,7 @@ TEST_F(PictureBoundTest, APictureStatingMoreIsRefusedWhateverPathDrawsIt) {
                 EXPECT_EQ(RenderThroughWorker(pdf, 72, error), states ? kRefused : kWritten) << error;
             }
         }
-        // Inline, in the page's content, a tiling pattern's, a Type3 glyph's and an annotation's
-        // appearance.
+        // Inline, in the page's content, a tiling pattern's, a Type3 glyph's and a form's.
         const std::string inlined = "q 40 0 0 30 0 0 cm BI /W 40 /H 30 /CS /RGB /BPC 8 /F /JPXDecode ID\n" + data + "\nEI Q";
         const std::string inlineTiling = StreamObject(inlined, "/PatternType 1 /PaintType 1 /TilingType 1 "
                                                                "/BBox [0 0 40 30] /XStep 40 /YStep 30 /Resources << >>");
