@@ -114,7 +114,7 @@ TEST_F(CPDFCompressMissionTest, EachLevelAndRatioGivesAReadableFileAndStrongerLe
         EXPECT_EQ(gs_test::PopplerPageCount(out), 2);
         const uintmax_t size = fs::file_size(out);
         EXPECT_LE(size, fs::file_size(source));
-        if (s.model == 0) quickSizes.push_back(size);
+        if (s.model == 0) quickSizes.push_back(pdf_fixtures::SizeWithoutTrailerId(out));
     }
     // Ratios close in resolution are not always ordered by size (on this file Ghostscript's
     // 40 dpi output is larger than its 45 dpi one); the quick levels are.

@@ -206,7 +206,7 @@ TEST_F(CPDFCompressTest, StrongerSettingsNeverGiveLargerFiles) {
         const fs::path out = m_out.path() / ("photo-" + std::to_string(s.resolution) + ".pdf");
         const Outcome outcome = CompressInto(Fixture("photo.pdf"), out, 1, s.resolution, s.downsample);
         ASSERT_TRUE(outcome.errors.empty());
-        const uintmax_t size = fs::file_size(out);
+        const uintmax_t size = pdf_fixtures::SizeWithoutTrailerId(out);
         EXPECT_GE(size, previous);
         previous = size;
     }

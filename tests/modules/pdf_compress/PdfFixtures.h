@@ -31,6 +31,29 @@ inline std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A Ghostscript output's size without its trailer /ID array. Ghostscript writes the two random
+// IDs as hex or as literal strings with escapes, so two runs with one setting differ by tens of
+// bytes there; sizes compared across settings leave that out.
+inline uintmax_t SizeWithoutTrailerId(const fs::path& file) {
+    const std::string pdf = ReadBytes(file);
+    const size_t start = pdf.rfind("/ID");
+    size_t at = start == std::string::npos ? start : pdf.find('[', start);
+    if (at == std::string::npos) return pdf.size();
+    for (++at; at < pdf.size() && pdf[at] != ']'; ++at) {
+        if (pdf[at] == '<') {
+            at = pdf.find('>', at);
+        } else if (pdf[at] == '(') {
+            for (int depth = 0; at < pdf.size(); ++at) {
+                if (pdf[at] == '\\') ++at;
+                else if (pdf[at] == '(') ++depth;
+                else if (pdf[at] == ')' && --depth == 0) break;
+            }
+        }
+        if (at >= pdf.size()) return pdf.size();
+    }
+    return at < pdf.size() ? pdf.size() - (at + 1 - start) : pdf.size();
+}
+
 // `pages` letter pages of Helvetica text ("Page N" and a line), written by Ghostscript.
 inline bool MakeTextPdf(const fs::path& file, int pages) {
     const std::string program =
