@@ -30,11 +30,16 @@ bool WideToMultiInto(UINT codePage, const std::wstring& in, std::string& out) {
     return true;
 }
 
-uint32_t SecureRandom() {
-    uint32_t v = 0;
-    while (getrandom(&v, sizeof(v), 0) != static_cast<ssize_t>(sizeof(v))) {
+// `count` words from the kernel's generator in one call: names are made for every output page.
+std::vector<uint32_t> SecureRandomWords(size_t count) {
+    std::vector<uint32_t> words(count);
+    auto* bytes = reinterpret_cast<unsigned char*>(words.data());
+    size_t filled = 0;
+    while (filled < count * sizeof(uint32_t)) {
+        const ssize_t got = getrandom(bytes + filled, count * sizeof(uint32_t) - filled, 0);
+        if (got > 0) filled += static_cast<size_t>(got);
     }
-    return v;
+    return words;
 }
 
 }  // namespace
@@ -139,9 +144,10 @@ std::wstring TrimWhitespace(std::wstring text) {
 std::wstring RandomAlnumString(unsigned count) {
     std::wstring out;
     out.reserve(count);
+    const std::vector<uint32_t> words = SecureRandomWords(size_t{count} * 2);
     for (unsigned i = 0; i < count; ++i) {
-        const uint32_t kind = SecureRandom() % 3;
-        const uint32_t n = SecureRandom();
+        const uint32_t kind = words[2 * size_t{i}] % 3;
+        const uint32_t n = words[2 * size_t{i} + 1];
         if (kind == 0) out.push_back(static_cast<wchar_t>(L'A' + n % 26));
         else if (kind == 1) out.push_back(static_cast<wchar_t>(L'a' + n % 26));
         else out.push_back(static_cast<wchar_t>(L'0' + n % 10));

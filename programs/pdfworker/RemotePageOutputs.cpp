@@ -9,7 +9,7 @@
 #include "WorkerChannel.h"
 
 std::wstring RemotePageOutputs::Begin(const std::wstring& name) {
-    workerio::SendRecord(m_channel, pdfworker::kBeginRecord, win32::EncodeUtf8(name));
+    Send(pdfworker::kBeginRecord, win32::EncodeUtf8(name));
     workerio::Record answer;
     constexpr char kTypes[] = {pdfworker::kAnswerRecord};
     int err = 0;
@@ -26,4 +26,10 @@ std::wstring RemotePageOutputs::Begin(const std::wstring& name) {
     return win32::DecodeUtf8(path);
 }
 
-void RemotePageOutputs::Seal() { workerio::SendRecord(m_channel, pdfworker::kSealRecord, std::string_view()); }
+void RemotePageOutputs::Seal() { workerio::AppendRecord(m_held, pdfworker::kSealRecord, std::string_view()); }
+
+void RemotePageOutputs::Send(char type, std::string_view payload) {
+    workerio::AppendRecord(m_held, type, payload);
+    workerio::WriteAll(m_channel, m_held);
+    m_held.clear();
+}

@@ -1,9 +1,12 @@
 #pragma once
 // The worker's pictures as hidden files its driver makes: each is asked for by name ('N') and
 // written through the path the answer gives, a descriptor of the driver's; the driver names them.
-// One per job; the worker's one thread.
+// One per job; the worker's one thread. Every record of the job goes out through Send: a seal
+// waits for the record after it (the page's progress, the next name, the end), so that a page
+// costs the driver one wake-up less.
 
 #include <string>
+#include <string_view>
 
 #include "PageOutputs.h"
 
@@ -14,8 +17,11 @@ public:
 
     std::wstring Begin(const std::wstring& name) override;
     void Seal() override;
+    // Writes the record, after a seal still held.
+    void Send(char type, std::string_view payload);
 
 private:
     const int m_channel;
     std::string& m_input;
+    std::string m_held;
 };

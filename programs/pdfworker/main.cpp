@@ -62,17 +62,16 @@ int main(int argc, char** argv) {
     std::string input;
     PdfRenderRequest request;
     if (!ReadJob(input, request)) return 5;
-    CPdfPageRenderer renderer;
-    renderer.onProgress = [channel](double percent) {
-        workerio::SendRecord(channel, pdfworker::kProgressRecord, std::to_string(percent));
-    };
-    renderer.onError = [channel](int code, const std::wstring& message, const std::wstring&) {
-        workerio::SendRecord(channel, pdfworker::kFailureRecord,
-                             workerio::Int32Payload(code) + win32::EncodeUtf8(message));
-    };
     RemotePageOutputs outputs(channel, input);
+    CPdfPageRenderer renderer;
+    renderer.onProgress = [&outputs](double percent) {
+        outputs.Send(pdfworker::kProgressRecord, std::to_string(percent));
+    };
+    renderer.onError = [&outputs](int code, const std::wstring& message, const std::wstring&) {
+        outputs.Send(pdfworker::kFailureRecord, workerio::Int32Payload(code) + win32::EncodeUtf8(message));
+    };
     const bool drawn = renderer.Draw(request, outputs);
-    workerio::SendRecord(channel, pdfworker::kResultRecord, workerio::Int32Payload(drawn ? 0 : 1));
+    outputs.Send(pdfworker::kResultRecord, workerio::Int32Payload(drawn ? 0 : 1));
     ::close(channel);
     return 0;
 }
