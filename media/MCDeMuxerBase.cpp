@@ -596,14 +596,19 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     }
     if (!opened) {
         // Decided before the open: a list's demuxer opens the files it names while opening.
-        const AVInputFormat* probed = ProbeHeldSource(url);
+        int score = 0;
+        const AVInputFormat* probed = ProbeHeldSource(url, score);
         if (probed && IsIndirectFormat(probed->name)) {
             avformat_free_context(context);
             return Fail(AVERROR_DEMUXER_NOT_FOUND);
         }
+        // The open takes the format found, rather than probing the same bytes again (by the
+        // name alone first, where a pattern's characters beside a picture's extension would make
+        // the file a sequence of pictures).
         AVDictionary* d = opts.release();
-        ret = OpenHeld(&context, url, nullptr, &d);
+        ret = OpenHeld(&context, url, probed, &d);
         av_dict_free(&d);
+        if (ret >= 0 && probed) context->probe_score = score;
     }
     if (ret < 0) {
         if (context) avformat_close_input(&context);
@@ -667,12 +672,14 @@ int MCDeMuxerBase::OpenHeldSource(AVFormatContext* context, AVIOContext** pb, co
     return avio_open2(pb, HeldSourceUrl(self->m_heldSource).c_str(), flags, &context->interrupt_callback, options);
 }
 
-const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url) {
+const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url, int& score) {
     AVIOContext* pb = nullptr;
     const AVIOInterruptCB interrupt{&MCDeMuxerBase::InterruptCallback, this};
     if (avio_open2(&pb, HeldSourceUrl(m_heldSource).c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0) return nullptr;
     const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
+    // The probe's largest buffer (0) is the open's own (formatprobesize, left at its default).
+    score = av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0);
+    if (score < 0) format = nullptr;
     avio_closep(&pb);
     return format;
 }

@@ -124,8 +124,8 @@ private:
     // descriptor OpenSourceFile gave; whatever a demuxer names inside it is refused.
     static int OpenHeldSource(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
                               AVDictionary** options);
-    // The container FFmpeg's probe sees in the held source; null when none.
-    const AVInputFormat* ProbeHeldSource(const std::string& url);
+    // The container FFmpeg's probe sees in the held source, with its score; null when none.
+    const AVInputFormat* ProbeHeldSource(const std::string& url, int& score);
     // TailEnd of the held source, read through a second input of `opened`'s format.
     int64_t HeldTailEnd(const AVFormatContext* opened);
     // The source's length becomes its data's where the two disagree (TakeDataLength).
