@@ -96,7 +96,6 @@ std::unique_ptr<MediaFileInfo> MediaProbe::Open(const char* utf8Path) {
     m_demuxer->keepRunning = &m_keepRunning;
     if (utf8Path == nullptr) return nullptr;
     m_path = Utf8ToWide(utf8Path);
-    m_packetsRead = false;
     m_dataEnd = INT64_MIN;
     m_packetBytes.clear();
     if (m_demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
@@ -108,10 +107,11 @@ double MediaProbe::LengthFromData() {
     if (!format) return 0.0;
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     const bool tail = size > MCDeMuxerBase::kTailBytes && MCDeMuxerBase::CarriesOwnTimes(format);
-    // The packets read for their rates went from where the open left the input to its end.
-    int64_t end = m_packetsRead ? m_dataEnd : tail ? MCDeMuxerBase::TailEndBeside(format) : INT64_MIN;
-    // Any other source is read whole from where the open left it.
-    if (end == INT64_MIN && !m_packetsRead && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
+    int64_t end = tail ? MCDeMuxerBase::TailEndBeside(format) : INT64_MIN;
+    // Any other source is read whole from where the open left it, which is past the packets it
+    // read for their rates.
+    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0))
+        end = std::max(m_dataEnd, MCDeMuxerBase::LastPacketEnd(format));
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
 }
@@ -121,7 +121,6 @@ bool MediaProbe::ReadPacketsWhole() {
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     if (size < 0 || size > kWholeReadBytes) return false;
     MCDeMuxerBase::PacketTotals totals = MCDeMuxerBase::ReadToEnd(format, kWholeReadBytes);
-    m_packetsRead = true;  // the input stands elsewhere now, whatever was found
     m_dataEnd = totals.end;
     if (totals.whole) m_packetBytes = std::move(totals.bytes);
     return totals.whole;

@@ -53,9 +53,8 @@ private:
     std::unique_ptr<MCDeMuxerBase> m_demuxer;
     std::wstring m_path;
     bool m_videoRateFromData = false;
-    // Whether the open's packets were read (the input then stands at their end), the end of the
-    // latest (µs; INT64_MIN when none has a time), and each stream's bytes when all were read.
-    bool m_packetsRead = false;
+    // The end (µs) of the latest packet the open read for the rates (INT64_MIN when it read none
+    // with a time), and each stream's bytes when it read them all.
     int64_t m_dataEnd = INT64_MIN;
     std::vector<int64_t> m_packetBytes;
     std::atomic<bool> m_keepRunning{true};
