@@ -1,7 +1,8 @@
 // Lists N small Matroska clips through the video page's loader (each row's LoadMediaInfo, as the
 // page runs it when files are added) beside the same MediaInfo questions about the same files in
 // one `mediainfo` run: CPU seconds of this process and its children (the prober) for each, and
-// wall time. Matroska states no bit rates, so each clip takes the two MediaInfo questions.
+// wall time. Matroska states no bit rates: a clip this small has its packets read for them
+// (MediaInfo would be asked the two questions for a larger one).
 // Run: build/bench/video_list_bench [files]
 
 #include <spawn.h>
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %8s %12s %8s\n", "", "CPU s", "of it child", "wall s");
     std::printf("%-28s %8.2f %12.2f %8.2f\n", "page's loader + prober", loader.cpu, loader.children, loader.wall);
     std::printf("%-28s %8.2f %12.2f %8.2f\n", "one mediainfo run", mediainfo.cpu, mediainfo.children, mediainfo.wall);
-    const double target = 3 * mediainfo.cpu + 2;
-    std::printf("target: loader CPU <= 3 x mediainfo + 2 s = %.2f s: %s\n", target, loader.cpu <= target ? "met" : "MISSED");
+    const double target = 1.2 * mediainfo.cpu;
+    std::printf("target: loader + prober CPU <= 1.2 x mediainfo's = %.2f s (%.2f x): %s\n", target,
+                mediainfo.cpu > 0 ? loader.cpu / mediainfo.cpu : 0.0, loader.cpu <= target ? "met" : "MISSED");
     return 0;
 }

@@ -596,14 +596,19 @@ int MCDeMuxerBase::InitDeMuxer(const std::string& sourcePath, AVDictionary** opt
     }
     if (!opened) {
         // Decided before the open: a list's demuxer opens the files it names while opening.
-        const AVInputFormat* probed = ProbeHeldSource(url);
+        int score = 0;
+        const AVInputFormat* probed = ProbeHeldSource(url, score);
         if (probed && IsIndirectFormat(probed->name)) {
             avformat_free_context(context);
             return Fail(AVERROR_DEMUXER_NOT_FOUND);
         }
+        // The open takes the format found, rather than probing the same bytes again (by the
+        // name alone first, where a pattern's characters beside a picture's extension would make
+        // the file a sequence of pictures).
         AVDictionary* d = opts.release();
-        ret = OpenHeld(&context, url, nullptr, &d);
+        ret = OpenHeld(&context, url, probed, &d);
         av_dict_free(&d);
+        if (ret >= 0 && probed) context->probe_score = score;
     }
     if (ret < 0) {
         if (context) avformat_close_input(&context);
@@ -667,38 +672,69 @@ int MCDeMuxerBase::OpenHeldSource(AVFormatContext* context, AVIOContext** pb, co
     return avio_open2(pb, HeldSourceUrl(self->m_heldSource).c_str(), flags, &context->interrupt_callback, options);
 }
 
-const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url) {
+const AVInputFormat* MCDeMuxerBase::ProbeHeldSource(const std::string& url, int& score) {
     AVIOContext* pb = nullptr;
     const AVIOInterruptCB interrupt{&MCDeMuxerBase::InterruptCallback, this};
     if (avio_open2(&pb, HeldSourceUrl(m_heldSource).c_str(), AVIO_FLAG_READ, &interrupt, nullptr) < 0) return nullptr;
     const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
+    // The probe's largest buffer (0) is the open's own (formatprobesize, left at its default).
+    score = av_probe_input_buffer2(pb, &format, url.c_str(), nullptr, 0, 0);
+    if (score < 0) format = nullptr;
     avio_closep(&pb);
     return format;
 }
+
+namespace {
+
+// The end (µs) of `packet` of `format`: its time and duration, or a frame at its stream's rate
+// (that stream of `rates` when given) for a picture without one; INT64_MIN for a packet without
+// a time and for a cover picture.
+int64_t PacketEnd(const AVFormatContext* format, const AVFormatContext* rates, const AVPacket* packet) {
+    const AVStream* stream = format->streams[packet->stream_index];
+    const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (stamp == AV_NOPTS_VALUE || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) return INT64_MIN;
+    // A picture without a duration (FLV keeps none) lasts a frame: at 0.5 fps the last one
+    // starts 2 s before the end.
+    int64_t duration = std::max<int64_t>(packet->duration, 0);
+    const AVStream* rated = rates && unsigned(packet->stream_index) < rates->nb_streams
+                                ? rates->streams[packet->stream_index] : stream;
+    const AVRational rate = rated->avg_frame_rate;
+    if (duration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
+        duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
+    return av_rescale_q(stamp + duration, stream->time_base, AV_TIME_BASE_Q);
+}
+
+}  // namespace
 
 int64_t MCDeMuxerBase::LastPacketEnd(AVFormatContext* format, const AVFormatContext* rates) {
     AVPacket* packet = av_packet_alloc();
     if (!packet) return INT64_MIN;
     int64_t end = INT64_MIN;
     while (av_read_frame(format, packet) >= 0) {
-        const AVStream* stream = format->streams[packet->stream_index];
-        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (stamp != AV_NOPTS_VALUE && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            // A picture without a duration (FLV keeps none) lasts a frame: at 0.5 fps the last
-            // one starts 2 s before the end.
-            int64_t duration = std::max<int64_t>(packet->duration, 0);
-            const AVStream* rated = rates && unsigned(packet->stream_index) < rates->nb_streams
-                                        ? rates->streams[packet->stream_index] : stream;
-            const AVRational rate = rated->avg_frame_rate;
-            if (duration == 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
-                duration = av_rescale_q(1, av_inv_q(rate), stream->time_base);
-            end = std::max(end, av_rescale_q(stamp + duration, stream->time_base, AV_TIME_BASE_Q));
-        }
+        end = std::max(end, PacketEnd(format, rates, packet));
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     return end;
+}
+
+MCDeMuxerBase::PacketTotals MCDeMuxerBase::ReadToEnd(AVFormatContext* format, int64_t budget) {
+    PacketTotals totals;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) return totals;
+    int64_t read = 0;
+    int ret = 0;
+    while (read <= budget && (ret = av_read_frame(format, packet)) >= 0) {
+        const unsigned index = unsigned(packet->stream_index);
+        if (index >= totals.bytes.size()) totals.bytes.resize(std::max<size_t>(index + 1, format->nb_streams), 0);
+        totals.bytes[index] += packet->size;
+        read += packet->size;
+        totals.end = std::max(totals.end, PacketEnd(format, nullptr, packet));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    totals.whole = read <= budget && ret == AVERROR_EOF;
+    return totals;
 }
 
 int64_t MCDeMuxerBase::LongestFrameUs(const AVFormatContext* context) {

@@ -47,6 +47,16 @@ public:
     // stream's rate, taken from the same stream of `rates` when given (an input whose stream
     // facts were found; may be null).
     static int64_t LastPacketEnd(AVFormatContext* format, const AVFormatContext* rates = nullptr);
+    // What ReadToEnd found: the bytes of each stream's packets (by stream index), the end (µs)
+    // of the latest as LastPacketEnd counts it, and whether the data's end was reached.
+    struct PacketTotals {
+        std::vector<int64_t> bytes;
+        int64_t end = INT64_MIN;
+        bool whole = false;
+    };
+    // Reads `format`'s packets from where it stands to the end of its data, without decoding;
+    // stops once they pass `budget` bytes (whole stays false then, as after a read error).
+    static PacketTotals ReadToEnd(AVFormatContext* format, int64_t budget);
     // About how much of a source's end is read for its last stamp, and the size up to which any
     // source whose packets carry their own times is read whole for it.
     static constexpr int64_t kTailBytes = 4 << 20;
@@ -114,8 +124,8 @@ private:
     // descriptor OpenSourceFile gave; whatever a demuxer names inside it is refused.
     static int OpenHeldSource(AVFormatContext* context, AVIOContext** pb, const char* url, int flags,
                               AVDictionary** options);
-    // The container FFmpeg's probe sees in the held source; null when none.
-    const AVInputFormat* ProbeHeldSource(const std::string& url);
+    // The container FFmpeg's probe sees in the held source, with its score; null when none.
+    const AVInputFormat* ProbeHeldSource(const std::string& url, int& score);
     // TailEnd of the held source, read through a second input of `opened`'s format.
     int64_t HeldTailEnd(const AVFormatContext* opened);
     // The source's length becomes its data's where the two disagree (TakeDataLength).

@@ -96,6 +96,8 @@ std::unique_ptr<MediaFileInfo> MediaProbe::Open(const char* utf8Path) {
     m_demuxer->keepRunning = &m_keepRunning;
     if (utf8Path == nullptr) return nullptr;
     m_path = Utf8ToWide(utf8Path);
+    m_dataEnd = INT64_MIN;
+    m_packetBytes.clear();
     if (m_demuxer->InitDeMuxer(utf8Path, nullptr) < 0) return nullptr;
     return BuildFileInfo();
 }
@@ -106,15 +108,27 @@ double MediaProbe::LengthFromData() {
     const int64_t size = format->pb ? avio_size(format->pb) : -1;
     const bool tail = size > MCDeMuxerBase::kTailBytes && MCDeMuxerBase::CarriesOwnTimes(format);
     int64_t end = tail ? MCDeMuxerBase::TailEndBeside(format) : INT64_MIN;
-    // Any other source is read whole from where the open left it.
-    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)) end = MCDeMuxerBase::LastPacketEnd(format);
+    // Any other source is read whole from where the open left it, which is past the packets it
+    // read for their rates.
+    if (end == INT64_MIN && (!tail || av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) >= 0))
+        end = std::max(m_dataEnd, MCDeMuxerBase::LastPacketEnd(format));
     const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     return end > start ? double(end - start) / AV_TIME_BASE : 0.0;
 }
 
+bool MediaProbe::ReadPacketsWhole() {
+    AVFormatContext* format = m_demuxer->formatContext;
+    const int64_t size = format->pb ? avio_size(format->pb) : -1;
+    if (size < 0 || size > kWholeReadBytes) return false;
+    MCDeMuxerBase::PacketTotals totals = MCDeMuxerBase::ReadToEnd(format, kWholeReadBytes);
+    m_dataEnd = totals.end;
+    if (totals.whole) m_packetBytes = std::move(totals.bytes);
+    return totals.whole;
+}
+
 void MediaProbe::HoldVideoRateToData(MediaFileInfo& info) const {
     VideoStreamInfo& video = info.firstVideo;
-    if (m_videoRateFromIndex || video.bitRate <= 0 || info.duration <= 0 || info.fileSize <= 0) return;
+    if (m_videoRateFromData || video.bitRate <= 0 || info.duration <= 0 || info.fileSize <= 0) return;
     // The file's rate less what its other streams state.
     double kbps = double(info.fileSize) * 8 / info.duration / 1000;
     for (const AudioStreamInfo& audio : info.audioStreams) {
@@ -176,28 +190,50 @@ std::unique_ptr<MediaFileInfo> MediaProbe::BuildFileInfo() {
         const int64_t bytes = MCDeMuxerBase::IndexedBytes(format, index);
         return bytes > 0 && info->duration > 0 ? double(bytes) * 8 / info->duration / 1000 : 0.0;
     };
-    m_videoRateFromIndex = false;
+    m_videoRateFromData = false;
     if (const double kbps = indexedKbps(info->firstVideo.streamIndex); kbps >= 1) {
         info->firstVideo.bitRate = int64_t(kbps);
-        m_videoRateFromIndex = true;
+        m_videoRateFromData = true;
     }
     if (const double kbps = indexedKbps(info->firstAudio.streamIndex); kbps > 0) info->firstAudio.bitRate = kbps;
     const int64_t containerBitRate = format->bit_rate;
+    AudioStreamInfo& audio = info->firstAudio;
+    VideoStreamInfo& video = info->firstVideo;
+    const bool audioUnknown = audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate;
+    const bool videoUnknown = video.bitRate < 1 || video.bitRate * 1000 > containerBitRate;
+    // A small file's packets answer for the rates FFmpeg left unknown: each stream's bytes over
+    // the data's length, as from an MP4's index.
+    bool audioFromData = false;
+    bool videoFromData = false;
+    if (info->duration > 0 && ((audioUnknown && audio.streamIndex >= 0) || (videoUnknown && video.streamIndex >= 0)) &&
+        ReadPacketsWhole()) {
+        const auto packetKbps = [&](int index) {
+            if (index < 0 || size_t(index) >= m_packetBytes.size()) return 0.0;
+            return double(m_packetBytes[size_t(index)]) * 8 / info->duration / 1000;
+        };
+        if (const double kbps = packetKbps(audio.streamIndex); audioUnknown && kbps > 0) {
+            audio.bitRate = kbps;
+            audioFromData = true;
+        }
+        if (const double kbps = packetKbps(video.streamIndex); videoUnknown && kbps >= 1) {
+            video.bitRate = int64_t(kbps);
+            videoFromData = m_videoRateFromData = true;
+        }
+    }
     // MediaInfo reads such a container's length from 0 too and would spread the rates over it.
     const bool askMediaInfo = !m_demuxer->measuredFromFirstStamp && !m_demuxer->lengthFromData;
     // No stream holds more than the file's bytes: a rate stated above them over the file's length
     // (statistics tags a rewrite left stale, an FLV's metadata) is one the data contradicts.
     const double mostKbps = info->duration > 0 && info->fileSize > 0 ? double(info->fileSize) * 8 / info->duration / 1000 : 0;
     const auto held = [mostKbps](double kbps) { return kbps > 0 && (mostKbps <= 0 || kbps <= mostKbps); };
-    AudioStreamInfo& audio = info->firstAudio;
-    if (audio.bitRate <= 0 || int64_t(audio.bitRate * 1000) > containerBitRate) {
+    // Without a sound stream there is no sound rate to ask for.
+    if (audioUnknown && !audioFromData && audio.streamIndex >= 0) {
         const double asked = askMediaInfo ? QueryMediaInfoAudioBitRate(m_path) : 0;
         if (held(asked)) audio.bitRate = asked;
         // Spread over a length the data contradicted, a rate above the whole file's is none.
         else if (audio.bitRate < 0 || m_demuxer->lengthFromData || !held(audio.bitRate)) audio.bitRate = 0;
     }
-    VideoStreamInfo& video = info->firstVideo;
-    if (video.bitRate < 1 || video.bitRate * 1000 > containerBitRate) {
+    if (videoUnknown && !videoFromData) {
         video.bitRate = askMediaInfo ? QueryMediaInfoVideoBitRate(m_path) : 0;
         if (!held(double(video.bitRate))) video.bitRate = containerBitRate / 1000;
     }

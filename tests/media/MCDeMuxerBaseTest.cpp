@@ -250,6 +250,33 @@ TEST_F(MCDeMuxerBaseTest, BadAndOddInputsOpenOrFailWithTheirRecord) {
     }
 }
 
+// A name with a picture's extension and a pattern's characters opens the file it names by what
+// its bytes are, as any other name does: it is not read as a sequence of pictures.
+TEST_F(MCDeMuxerBaseTest, NamesThatReadAsPicturePatternsOpenByTheirBytes) {
+    ClipSpec spec = ShortClip();
+    spec.audio = false;
+    const fs::path gif = Clip("anim.gif", spec);
+    const fs::path mp4 = Clip("clip.mp4", ShortClip());
+    const struct {
+        const char* name;
+        const fs::path* source;
+        const char* format;
+    } kCases[] = {
+        {"frame*.png", &mp4, "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"frame?.jpg", &mp4, "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"frame{1}.bmp", &mp4, "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"frame*.gif", &gif, "gif"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(*c.source, PathIn(c.name));
+        MCDeMuxerBase demuxer;
+        EXPECT_EQ(demuxer.InitDeMuxer(PathIn(c.name).string(), nullptr), 0) << demuxer.error.message;
+        EXPECT_EQ(FormatName(demuxer), c.format);
+        EXPECT_GE(demuxer.bestVideo, 0);
+    }
+}
+
 // A relative name with ':' must not be taken for a protocol.
 TEST_F(MCDeMuxerBaseTest, RelativeNameWithColonIsALocalFile) {
     Clip("x:clip.mp4", ShortClip());

@@ -158,8 +158,10 @@ TEST_F(MediaProbeTest, AudioStreamTitleOverridesTheContainersUnderOneUpperCaseKe
 
 TEST_F(MediaProbeTest, WithoutMediaInfoFallbacksUseTheContainerOrZero) {
     media_fixtures::ScopedMissingMediaInfo noMediaInfo;
-    // Matroska video carries no bit rate of its own: the container's stands in.
-    const auto mkv = Clip("v.mkv", VideoOnly());
+    // Matroska video carries no bit rate of its own, and raw pictures make the file too large to
+    // be read whole for it: the container's stands in.
+    const auto mkv = Clip("v.mkv", VideoOnly({"-c:v", "rawvideo"}));
+    ASSERT_GT(int64_t(std::filesystem::file_size(mkv)), MediaProbe::kWholeReadBytes);
     MediaProbe probe;
     auto info = probe.Open(mkv.string().c_str());
     ASSERT_NE(info, nullptr);
@@ -241,6 +243,23 @@ TEST_F(MediaProbeLengthTest, LengthFromDataRunsFromTheFirstStampToTheLastOfAReco
         const auto info = probe.Open(file.string().c_str());
         ASSERT_NE(info, nullptr);
         EXPECT_NEAR(probe.LengthFromData(), c.seconds, 0.1);
+    }
+}
+
+// A small file whose container states no stream rate has its packets read at the open for them;
+// its length is still read from its data afterwards.
+TEST_F(MediaProbeTest, LengthFromDataAnswersAfterTheOpenReadThePacketsForTheirRates) {
+    MediaProbe probe;
+    for (const char* name : {"stated.mkv", "stated.webm"}) {
+        SCOPED_TRACE(name);
+        ClipSpec spec;
+        spec.seconds = 3;
+        const auto file = Clip(name, spec);
+        ASSERT_LE(int64_t(std::filesystem::file_size(file)), MediaProbe::kWholeReadBytes);
+        const auto info = probe.Open(file.string().c_str());
+        ASSERT_NE(info, nullptr);
+        ASSERT_GT(info->firstVideo.bitRate, 0);
+        EXPECT_NEAR(probe.LengthFromData(), 3, 0.1);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -18,8 +19,11 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "ChildProgram.h"
 #include "MediaConverter.h"
 #include "MediaFileInfo.h"
+#include "MediaInfoProber.h"
+#include "MediaProbe.h"
 #include "ProcessStartup.h"
 #include "ScopedDescriptorLimit.h"
 #include "VideoTestSupport.h"
@@ -36,6 +40,27 @@ protected:
     video_test::VideoEnvironment m_env;
     testing_support::TempDir m_dir;
 };
+
+// `field` ("Video;%BitRate%") of the file in bit/s as the mediainfo program gives it, reading
+// the whole file when `wholeFile` (then it counts a Matroska file's blocks); 0 without one.
+int64_t MediaInfoRate(const fs::path& file, const std::string& field, bool wholeFile) {
+    std::vector<std::string> argv{"/usr/bin/mediainfo", "--Inform=" + field, file.string()};
+    if (wholeFile) argv.insert(argv.begin() + 1, "--ParseSpeed=1");
+    std::string out;
+    if (testing_support::RunProgramCapture(argv, out) != 0) return 0;
+    return std::atoll(out.c_str());
+}
+
+// 2 s of 320x240 pictures of `videoCodec` (empty: the container's default) with a tone of
+// `audioCodec` (none when empty), in the container of `file`'s extension as ffmpeg writes it.
+fs::path RatelessClip(const fs::path& file, const std::string& videoCodec, const std::string& audioCodec) {
+    media_fixtures::ClipSpec spec;
+    spec.videoCodec = videoCodec;
+    spec.audio = !audioCodec.empty();
+    spec.audioCodec = audioCodec;
+    EXPECT_TRUE(media_fixtures::MakeClip(file, spec));
+    return file;
+}
 
 // Rows of many clips whose lengths are read from their data: a suite of their own, so that none
 // runs for minutes on a busy machine.
@@ -122,6 +147,59 @@ TEST_F(CPInfoItemTest, LoudAudioAndLengthAreRead) {
     EXPECT_EQ(item.durationText, L"00:00:02");
     EXPECT_EQ(item.width, 320);
     EXPECT_EQ(item.height, 240);
+}
+
+// A small file whose container states no stream rate (Matroska and WebM as ffmpeg writes them)
+// is listed at the rates of its packets, as MediaInfo counts them reading the whole file, and
+// MediaInfo is not asked. MediaInfo's own quick reading differs: it takes a sound header's nominal
+// rate and gives the pictures the rest of the file, or gives no rate at all.
+TEST_F(CPInfoItemTest, SmallFilesStatingNoRatesAreListedAtTheirPacketsRatesWithoutMediaInfo) {
+    const struct {
+        const char* name;
+        const char* videoCodec;  // empty: the container's default
+        const char* audioCodec;  // empty: no sound
+        bool audioCounted;       // MediaInfo counts the sound's blocks reading the whole file
+    } kCases[] = {
+        {"h264 aac.mkv", "", "aac", true},
+        {"h264 vorbis.mkv", "", "libvorbis", false},  // the listing benchmark's clip
+        {"pictures only.mkv", "", "", false},
+        {"vp9 opus.webm", "", "libopus", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = RatelessClip(m_dir.path() / c.name, c.videoCodec, c.audioCodec);
+        ASSERT_LE(int64_t(fs::file_size(file)), MediaProbe::kWholeReadBytes);
+        MediaInfoProber::Shared().Stop();
+        const int starts = MediaInfoProber::Shared().Starts();
+        CPInfoItem item(Wide(file));
+        ASSERT_EQ(item.LoadMediaInfo(), 0);
+        EXPECT_EQ(MediaInfoProber::Shared().Starts(), starts);
+        const double video = double(MediaInfoRate(file, "Video;%BitRate%", true)) / 1000;
+        ASSERT_GT(video, 0);
+        EXPECT_NEAR(double(item.videoKbps), video, 0.03 * video);
+        if (c.audioCodec[0] == 0) continue;
+        if (c.audioCounted) {
+            const double audio = double(MediaInfoRate(file, "Audio;%BitRate%", true)) / 1000;
+            ASSERT_GT(audio, 0);
+            EXPECT_NEAR(item.audioKbps, audio, 0.03 * audio);
+        } else {
+            EXPECT_GT(item.audioKbps, 0);
+        }
+    }
+}
+
+// A file past the size read whole keeps asking MediaInfo for the rates its container leaves
+// unknown: raw pictures in Matroska state none (MediaInfo gives them the file's rest beside the
+// sound's nominal rate).
+TEST_F(CPInfoItemTest, FilesPastTheWholeReadAskMediaInfoForTheirRates) {
+    const fs::path file = RatelessClip(m_dir.path() / "raw.mkv", "rawvideo", "libvorbis");
+    ASSERT_GT(int64_t(fs::file_size(file)), MediaProbe::kWholeReadBytes);
+    MediaInfoProber::Shared().Stop();
+    const int starts = MediaInfoProber::Shared().Starts();
+    CPInfoItem item(Wide(file));
+    ASSERT_EQ(item.LoadMediaInfo(), 0);
+    EXPECT_EQ(MediaInfoProber::Shared().Starts(), starts + 1);
+    EXPECT_EQ(item.videoKbps, MediaInfoRate(file, "Video;%BitRate%", false) / 1000);
 }
 
 // Clips whose times start at 10 h load like the same clip starting at 0: their length and rates
