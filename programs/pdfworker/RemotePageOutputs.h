@@ -2,9 +2,10 @@
 // The worker's pictures as hidden files its driver makes: each is asked for by name ('N') and
 // written through the path the answer gives, a descriptor of the driver's; the driver names them.
 // One per job; the worker's one thread. Every record of the job goes out through Send: a seal
-// waits for the record after it (the page's progress, the next name, the end), so that a page
-// costs the driver one wake-up less.
+// waits for the record after it (the page's progress, the next name, the end), and so does the
+// progress of a page drawn in a moment, so that a page costs the driver one wake-up, not three.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,14 @@ public:
 
     std::wstring Begin(const std::wstring& name) override;
     void Seal() override;
-    // Writes the record, after a seal still held.
+    // Writes the record, after what is still held.
     void Send(char type, std::string_view payload);
+    // The run's progress: held for the next record when the last went out only just now.
+    void SendProgress(std::string_view percent);
 
 private:
     const int m_channel;
     std::string& m_input;
     std::string m_held;
+    std::chrono::steady_clock::time_point m_lastSent{};
 };

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     RemotePageOutputs outputs(channel, input);
     CPdfPageRenderer renderer;
     renderer.onProgress = [&outputs](double percent) {
-        outputs.Send(pdfworker::kProgressRecord, std::to_string(percent));
+        outputs.SendProgress(std::to_string(percent));
     };
     renderer.onError = [&outputs](int code, const std::wstring& message, const std::wstring&) {
         outputs.Send(pdfworker::kFailureRecord, workerio::Int32Payload(code) + win32::EncodeUtf8(message));
