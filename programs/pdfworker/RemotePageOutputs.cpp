@@ -29,10 +29,13 @@ std::wstring RemotePageOutputs::Begin(const std::wstring& name) {
 void RemotePageOutputs::Seal() { workerio::AppendRecord(m_held, pdfworker::kSealRecord, std::string_view()); }
 
 void RemotePageOutputs::SendProgress(std::string_view percent) {
-    // Pages drawn quicker than this share the driver's wake-up with the next page's name; a
+    // A page drawn quicker than this shares the driver's wake-up with the next page's name; a
     // slower page's progress shows at once.
     constexpr auto kHoldFor = std::chrono::milliseconds(50);
-    if (std::chrono::steady_clock::now() - m_lastSent < kHoldFor) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool quick = now - m_lastProgress < kHoldFor;
+    m_lastProgress = now;
+    if (quick) {
         workerio::AppendRecord(m_held, pdfworker::kProgressRecord, percent);
         return;
     }
@@ -43,5 +46,4 @@ void RemotePageOutputs::Send(char type, std::string_view payload) {
     workerio::AppendRecord(m_held, type, payload);
     workerio::WriteAll(m_channel, m_held);
     m_held.clear();
-    m_lastSent = std::chrono::steady_clock::now();
 }

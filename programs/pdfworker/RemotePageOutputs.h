@@ -20,12 +20,13 @@ public:
     void Seal() override;
     // Writes the record, after what is still held.
     void Send(char type, std::string_view payload);
-    // The run's progress: held for the next record when the last went out only just now.
+    // The run's progress after a page: held for the next record when the page took only a moment
+    // since the progress before it.
     void SendProgress(std::string_view percent);
 
 private:
     const int m_channel;
     std::string& m_input;
     std::string m_held;
-    std::chrono::steady_clock::time_point m_lastSent{};
+    std::chrono::steady_clock::time_point m_lastProgress{};
 };
