@@ -135,9 +135,9 @@ bool PendingOutput::ClaimAndCreate(Style style) {
     for (int attempt = 0; m_folderFd.valid() && attempt < 16; ++attempt) {
         const std::wstring temp = TempNameFor(m_final);
         // 0666 through the umask, as for any file a desktop program writes.
-        win32::ScopedFd fd = win32::MakeListedHiddenFile(m_folderFd.get(), LeafOf(temp), 0666);
         struct stat st {};
-        if (fd.valid() && ::fstat(fd.get(), &st) == 0) {
+        win32::ScopedFd fd = win32::MakeListedHiddenFile(m_folderFd.get(), LeafOf(temp), 0666, &st);
+        if (fd.valid()) {
             m_device = st.st_dev;
             m_inode = st.st_ino;
             m_writePath = FromUtf8(win32::DescriptorPath(fd.get()));
@@ -145,7 +145,7 @@ bool PendingOutput::ClaimAndCreate(Style style) {
             m_temp = temp;
             return true;
         }
-        if (fd.valid() || errno != EEXIST) break;
+        if (errno != EEXIST) break;
     }
     const int err = errno;
     m_folderFd.Reset();

@@ -51,17 +51,21 @@ PipeWrite WritePipeWaiting(HANDLE writeEnd, int waitMs, std::string_view& bytes)
     const auto pipe = win32::HandleTable::Instance().Get<win32::FdObject>(writeEnd);
     if (!pipe) return PipeWrite::kFailed;
     if (bytes.empty()) return PipeWrite::kData;
-    pollfd ready{pipe->fd(), POLLOUT, 0};
-    const int polled = ::poll(&ready, 1, waitMs);
-    if (polled < 0) return errno == EINTR ? PipeWrite::kNothing : PipeWrite::kFailed;
-    if (polled == 0) return PipeWrite::kNothing;
-    DWORD written = 0;
-    if (!win32::WritePipeNow(writeEnd, bytes.data(), static_cast<DWORD>(std::min<size_t>(bytes.size(), kPipeWriteSize)),
-                             &written)) {
-        return PipeWrite::kFailed;
+    // A pipe nearly always has room: the wait comes only after a write that found none.
+    for (bool waited = false;; waited = true) {
+        DWORD written = 0;
+        if (!win32::WritePipeNow(writeEnd, bytes.data(),
+                                 static_cast<DWORD>(std::min<size_t>(bytes.size(), kPipeWriteSize)), &written)) {
+            return PipeWrite::kFailed;
+        }
+        bytes.remove_prefix(written);
+        if (written > 0) return PipeWrite::kData;
+        if (waited || waitMs == 0) return PipeWrite::kNothing;
+        pollfd ready{pipe->fd(), POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, waitMs);
+        if (polled < 0) return errno == EINTR ? PipeWrite::kNothing : PipeWrite::kFailed;
+        if (polled == 0) return PipeWrite::kNothing;
     }
-    bytes.remove_prefix(written);
-    return written > 0 ? PipeWrite::kData : PipeWrite::kNothing;
 }
 
 ProcessRunner::~ProcessRunner() {

@@ -3,9 +3,11 @@
 // the PDF-to-image benchmark times it as a process beside pdftoppm's. It links only the worker's
 // driver and what it needs, so its start-up is the driver's, not the whole program's.
 // It runs under the program's allocator setting, as the program sets it.
-// Usage: pdf_to_image_driver [--long-picture] [--pages RANGE] [--cancel-after SECONDS] jpg|png|bmp DPI file.pdf
-//        OUT-FOLDER [FIGURES-FILE]
-// RANGE is the page's own selection ("1-3,5"; every page when not given).
+// Usage: pdf_to_image_driver [--long-picture] [--pages RANGE] [--page-count N] [--cancel-after SECONDS]
+//        jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]
+// RANGE is the page's own selection ("1-3,5"; every page when not given). N is the document's
+// page count as its row holds it from the listing (pdfinfo's "Pages:"): the run then asks the
+// worker for those pages by number, as the page's runs do; without it the count is not known.
 // The caller empties the folder, as for pdftoppm. The figures file gets the wall and CPU seconds
 // of the rendering alone, without the process's start-up. With --cancel-after the render is
 // cancelled that long after it starts, as a stop from the page would, and the driver prints
@@ -60,14 +62,20 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
+    int pageCount = 0;
+    if (argc > 2 && std::string(argv[1]) == "--page-count") {
+        pageCount = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc > 2 && std::string(argv[1]) == "--cancel-after") {
         cancelAfter = std::atof(argv[2]);
         argc -= 2;
         argv += 2;
     }
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s [--long-picture] [--pages RANGE] [--cancel-after SECONDS] jpg|png|bmp DPI "
-                     "file.pdf OUT-FOLDER [FIGURES-FILE]\n",
+        std::fprintf(stderr, "usage: %s [--long-picture] [--pages RANGE] [--page-count N] [--cancel-after SECONDS] "
+                     "jpg|png|bmp DPI file.pdf OUT-FOLDER [FIGURES-FILE]\n",
                      program);
         return 2;
     }
@@ -78,6 +86,7 @@ int main(int argc, char** argv) {
     request.sourcePath = win32::DecodeUtf8(argv[3]);
     request.outputFolder = win32::DecodeUtf8(argv[4]) + L"/";
     request.rangeText = pages;
+    request.pageCount = pageCount;
     request.longPicture = longPicture;
     request.longPictureName = L"long";
     const auto start = std::chrono::steady_clock::now();

@@ -11,6 +11,8 @@ trap 'rm -rf "$out"' EXIT
 case $format in jpg) options="-jpeg -jpegopt quality=75" ;; png) options=-png ;; *) options= ;; esac
 cpu() { awk '{ print $1 + $2 }' "$out/time"; }
 for pdf in "$@"; do
+    # The page count a row holds from the listing: the page's runs ask for the pages by number.
+    count=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
     echo "$(basename "$pdf") $format, $side against pdftoppm; load $(cut -d' ' -f1-3 /proc/loadavg)"
     i=0
     while [ "$i" -lt "$pairs" ]; do
@@ -18,9 +20,9 @@ for pdf in "$@"; do
         mkdir "$out/ours" "$out/theirs"
         if [ "$side" = old ]; then
             GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072 \
-                /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" "$format" 192 "$pdf" "$out/ours"
+                /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" --page-count "${count:-0}" "$format" 192 "$pdf" "$out/ours"
         else
-            /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" "$format" 192 "$pdf" "$out/ours"
+            /usr/bin/time -o "$out/time" -f "%U %S %R" "$build/bench/pdf_to_image_driver" --page-count "${count:-0}" "$format" 192 "$pdf" "$out/ours"
         fi
         ours=$(cpu) oursLine=$(cat "$out/time")
         # shellcheck disable=SC2086

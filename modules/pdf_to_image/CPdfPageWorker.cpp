@@ -112,7 +112,7 @@ struct CPdfPageWorker::Worker {
     const SelectedPageSpans pages;  // the pages selected; none when the count is not known
     uint64_t pictures = UINT64_MAX; // the pictures the run makes at most; UINT64_MAX: not known
     std::set<std::wstring> names;  // asked for so far
-    bool open = false;             // the picture asked for last is made and not sealed yet
+    size_t unsealed = 0;           // pictures made for it and not sealed yet
     bool finished = false;         // the result record came: nothing may follow it
     bool heard = false;            // the worker wrote anything at all
     PipeHandles records;
@@ -204,13 +204,14 @@ int CPdfPageWorker::Serve(Worker& worker) {
             if (worker.finished) return -1;
             switch (record.type) {
             case pdfworker::kBeginRecord:
-                if (!Answer(worker, record.payload)) return -1;
+            case pdfworker::kAheadRecord:
+                if (!Answer(worker, record.payload, record.type == pdfworker::kAheadRecord)) return -1;
                 break;
             case pdfworker::kSealRecord:
-                // Only the picture made last, once.
-                if (!worker.open) return -1;
+                // Only a picture made and not sealed yet, the first of them, once.
+                if (worker.unsealed == 0) return -1;
                 worker.outputs.Seal();
-                worker.open = false;
+                --worker.unsealed;
                 break;
             case pdfworker::kProgressRecord: {
                 // A percent, whatever the text says: rows turn it into whole numbers.
@@ -260,7 +261,7 @@ int CPdfPageWorker::Serve(Worker& worker) {
     }
     worker.ended = true;
     // A picture asked for and never sealed is not complete, whatever the result says.
-    if (!worker.buffer.empty() || !worker.finished || worker.open) return -1;
+    if (!worker.buffer.empty() || !worker.finished || worker.unsealed != 0) return -1;
     return result;
 }
 
@@ -284,11 +285,16 @@ bool CPdfPageWorker::Send(Worker& worker, const std::string& bytes) {
 
 // Only a picture the run makes: a selected page's number as the renderer writes it (any page
 // number while the count is not known) or, for long pictures, their name alone or numbered up
-// to their count; each once, one at a time (the one before sealed), and no more than the run's
-// pictures. Nothing a worker that a crafted picture took over could use to reach another folder,
-// name a picture twice or make this process hold more than the run's pictures.
+// to their count; each once, only once every picture made before is sealed, and no more than the
+// run's pictures. Nothing a worker that a crafted picture took over could use to reach another
+// folder, name a picture twice or make this process hold more than the run's pictures.
 bool CPdfPageWorker::Expected(Worker& worker, const std::wstring& name) {
-    if (worker.open || worker.names.size() >= worker.pictures) return false;
+    return worker.unsealed == 0 && Selected(worker, name);
+}
+
+// A picture of the run not made yet, counted as made from now on.
+bool CPdfPageWorker::Selected(Worker& worker, const std::wstring& name) {
+    if (worker.names.size() >= worker.pictures) return false;
     bool named = false;
     if (worker.longPicture) {
         const std::wstring& joined = worker.longPictureName;
@@ -305,16 +311,33 @@ bool CPdfPageWorker::Expected(Worker& worker, const std::wstring& name) {
     return named && worker.names.insert(name).second;
 }
 
-// Makes the hidden file the worker asks for and tells it the path to write through, or why not.
-bool CPdfPageWorker::Answer(Worker& worker, const std::string& asked) {
+// Makes the hidden file the worker asks for and tells it the path to write through, or why not;
+// asked `ahead`, the files of the selected pages after it too, so that a worker drawing quick
+// pages and this thread wake each other once for several pages.
+bool CPdfPageWorker::Answer(Worker& worker, const std::string& asked, bool ahead) {
     const std::wstring name = win32::DecodeUtf8(asked);
     if (!Expected(worker, name)) return false;
     errno = 0;
     const std::wstring path = worker.outputs.Begin(name);
     const int err = path.empty() ? (errno != 0 ? errno : EIO) : 0;
-    worker.open = !path.empty();
+    if (!path.empty()) ++worker.unsealed;
+    std::string payload = workerio::Int32Payload(err) + win32::EncodeUtf8(path);
+    for (int page = PageNumberOf(name); ahead && !path.empty() && !worker.longPicture && worker.countKnown &&
+                                        worker.unsealed < static_cast<size_t>(pdfworker::kPicturesAhead);) {
+        page = worker.pages.Next(page);
+        const std::wstring next = std::to_wstring(page);
+        if (page == 0 || !Selected(worker, next)) break;
+        const std::wstring made = worker.outputs.Begin(next);
+        // The worker asks for it again and hears why it could not be made.
+        if (made.empty()) {
+            worker.names.erase(next);
+            break;
+        }
+        ++worker.unsealed;
+        payload += '\0' + win32::EncodeUtf8(next) + '\0' + win32::EncodeUtf8(made);
+    }
     std::string answer;
-    workerio::AppendRecord(answer, pdfworker::kAnswerRecord, workerio::Int32Payload(err) + win32::EncodeUtf8(path));
+    workerio::AppendRecord(answer, pdfworker::kAnswerRecord, payload);
     return Send(worker, answer);
 }
 

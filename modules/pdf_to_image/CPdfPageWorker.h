@@ -52,8 +52,10 @@ private:
     // ended without one or was stopped.
     int Serve(Worker& worker);
     static bool Expected(Worker& worker, const std::wstring& name);
+    static bool Selected(Worker& worker, const std::wstring& name);
     static bool NeverRan(Worker& worker);
-    bool Answer(Worker& worker, const std::string& asked);
+    // `ahead`: the selected pages after the one asked for are made too (a 'B' record).
+    bool Answer(Worker& worker, const std::string& asked, bool ahead);
     // False on a cancel or when the worker stopped reading.
     bool Send(Worker& worker, const std::string& bytes);
     void Fail(int code, const wchar_t* message);

@@ -152,6 +152,16 @@ bool SelectedPageSpans::Contains(int page) const {
     return page <= last && (page - first) % step == 0;
 }
 
+int SelectedPageSpans::Next(int page) const {
+    auto after = std::upper_bound(spans.begin(), spans.end(), std::make_pair(page, INT_MAX));
+    if (after != spans.begin()) {
+        const auto& [first, last] = *(after - 1);
+        const int64_t next = first + (static_cast<int64_t>(page) - first) / step * step + step;
+        if (next <= last) return static_cast<int>(next);
+    }
+    return after != spans.end() ? after->first : 0;
+}
+
 int64_t SelectedPageSpans::Count() const {
     int64_t count = 0;
     for (const auto& [first, last] : spans) count += (static_cast<int64_t>(last) - first) / step + 1;

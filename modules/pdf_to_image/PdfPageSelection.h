@@ -42,6 +42,8 @@ struct SelectedPageSpans {
     int step = 1;
 
     bool Contains(int page) const;
+    // The first selected page after `page`; 0 when none follows.
+    int Next(int page) const;
     // How many pages the spans hold.
     int64_t Count() const;
     // A range text naming these pages by number, never by a keyword that a document's own count

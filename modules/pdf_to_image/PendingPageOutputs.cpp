@@ -20,7 +20,9 @@ std::wstring PendingPageOutputs::Begin(const std::wstring& name) {
 
 // Every page waits for its name until the last is done: it holds no descriptor meanwhile.
 void PendingPageOutputs::Seal() {
-    if (!m_keepOpen && !m_outputs.empty()) m_outputs.back()->Seal();
+    if (m_sealed >= m_outputs.size()) return;
+    if (!m_keepOpen) m_outputs[m_sealed]->Seal();
+    ++m_sealed;
 }
 
 std::vector<std::wstring> PendingPageOutputs::CommitAll(int& err) {
@@ -31,10 +33,12 @@ std::vector<std::wstring> PendingPageOutputs::CommitAll(int& err) {
             err = errno;
             for (const std::wstring& path : paths) DeleteFileW(path.c_str());
             m_outputs.clear();
+            m_sealed = 0;
             return {};
         }
         paths.push_back(output->FinalPath());
     }
     m_outputs.clear();
+    m_sealed = 0;
     return paths;
 }

@@ -21,6 +21,8 @@ public:
     ~PendingPageOutputs() override;
 
     std::wstring Begin(const std::wstring& name) override;
+    // The picture begun first of those not sealed yet: a driver may make several ahead of the
+    // worker that fills them in turn.
     void Seal() override;
 
     // Names every picture, in the order begun, and gives their final paths; after any failure
@@ -32,4 +34,5 @@ private:
     const std::wstring m_extension;
     const bool m_keepOpen;
     std::vector<std::unique_ptr<PendingOutput>> m_outputs;
+    size_t m_sealed = 0;  // the outputs sealed, from the first
 };

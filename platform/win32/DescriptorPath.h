@@ -3,15 +3,30 @@
 // name write through it into a file the program made, so a name another user replaces meanwhile
 // is never written through. This process and its children (same user) can open it.
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
 namespace win32 {
 
+// This process's id, asked of the kernel once and again in a forked child: a run names its
+// files by it many times a page, and each ask is a system call.
+inline pid_t ProcessId() {
+    static std::atomic<pid_t> known{0};
+    static const bool forgetsInChild = ::pthread_atfork(nullptr, nullptr, [] { known.store(0); }) == 0;
+    pid_t pid = known.load(std::memory_order_relaxed);
+    if (pid == 0 || !forgetsInChild) {
+        pid = ::getpid();
+        known.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 inline std::string DescriptorPath(int fd) {
-    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    return "/proc/" + std::to_string(ProcessId()) + "/fd/" + std::to_string(fd);
 }
 
 // True for "/proc/<digits>/fd/<digits>" (of any process).

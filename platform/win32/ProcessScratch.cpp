@@ -55,6 +55,7 @@ struct HeldFolder {
     ScopedFd root;    // the folder holding it
     ScopedFd folder;  // the folder itself
     ScopedFd lock;
+    std::map<std::string, ScopedFd> records;  // each record, open for its next line
 };
 
 void StepDone(const char* step);
@@ -461,12 +462,23 @@ void ReadRecord(int dir, const std::string& folder, const char* recordName,
 }
 
 // One write of the whole line, straight to the kernel: a kill right after it loses nothing.
-// False, errno set, unless all of it is written; a part written is taken back, so that the next
-// line starts a line of its own.
-bool AppendToRecord(int dir, const char* recordName, const std::string& line) {
-    const ScopedFd fd(::openat(dir, recordName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+// The record stays open for the next line while it is still in the folder; one removed or
+// replaced meanwhile is opened anew by its name. False, errno set, unless all of it is written;
+// a part written is taken back, so that the next line starts a line of its own.
+bool AppendToRecord(HeldFolder& held, const char* recordName, const std::string& line) {
+    ScopedFd& fd = held.records[recordName];
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || st.st_nlink == 0)) fd.Reset();
+    if (!fd.valid()) {
+        fd.Reset(::openat(held.folder.get(), recordName,
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (fd.valid() && ::fstat(fd.get(), &st) != 0) {
+            const int err = errno;
+            fd.Reset();
+            errno = err;
+        }
+        if (!fd.valid()) return false;
+    }
     const ssize_t written = ::write(fd.get(), line.data(), line.size());
     if (written == static_cast<ssize_t>(line.size())) return true;
     const int err = written < 0 ? errno : ENOSPC;
@@ -518,6 +530,8 @@ namespace {
 
 // Empties and removes a held folder through its descriptors; its lock goes last.
 void RemoveHeld(HeldFolder& held) {
+    // An open record would stay behind on a FUSE file system, under a name of its own.
+    held.records.clear();
     struct stat st {}, found {};
     if (held.folder.valid() && ::fstat(held.folder.get(), &st) == 0) {
         const int copy = ::fcntl(held.folder.get(), F_DUPFD_CLOEXEC, 0);
@@ -548,7 +562,7 @@ bool PathStillLeadsThere(const HeldFolder& held) {
 HeldFolder MakeHeldFolder(OpenedRoot root) {
     HeldFolder held;
     if (!root.fd.valid()) return held;
-    const std::string name = std::to_string(::getpid());
+    const std::string name = std::to_string(ProcessId());
     ScopedFd folder = OpenPrivateFolderAt(root.fd.get(), name);
     if (!folder.valid()) return held;
     ScopedFd lock(::openat(folder.get(), kLockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
@@ -563,8 +577,8 @@ HeldFolder MakeHeldFolder(OpenedRoot root) {
 // Makes this process's folder when it has none, or none its path still leads to. Under the
 // state's lock.
 void EnsureProcessFolder(ScratchState& state) {
-    if (!state.dir.empty() && state.owner == ::getpid() && PathStillLeadsThere(state.held)) return;
-    if (state.owner == ::getpid()) {
+    if (!state.dir.empty() && state.owner == ProcessId() && PathStillLeadsThere(state.held)) return;
+    if (state.owner == ProcessId()) {
         RemoveHeld(state.held);
         for (HeldFolder& retired : state.retired) RemoveHeld(retired);
     }
@@ -580,28 +594,22 @@ void EnsureProcessFolder(ScratchState& state) {
     if (!held.folder.valid()) return;
     state.held = std::move(held);
     state.dir = state.held.dir;
-    state.owner = ::getpid();
+    state.owner = ProcessId();
     // Any normal end removes it, also of programs that never call RemoveProcessScratch.
     static const bool registered = std::atexit(RemoveProcessScratch) == 0;
     (void)registered;
 }
 
-// Appends `line` to this process's record `recordName`. A folder whose record cannot be written
-// (a full disk, a file system refusing the write) is left for one under RuntimeDir(), kept until
-// the end so that what it lists stays listed. False, errno set, when no record takes the line.
-bool AppendToOwnRecord(const char* recordName, const std::string& line) {
-    ScratchState& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
-    EnsureProcessFolder(state);
-    if (state.dir.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+// Appends `line` to this process's record `recordName`, under the state's lock, its folder made.
+// A folder whose record cannot be written (a full disk, a file system refusing the write) is left
+// for one under RuntimeDir(), kept until the end so that what it lists stays listed. False, errno
+// set, when no record takes the line.
+bool AppendToHeldRecord(ScratchState& state, const char* recordName, const std::string& line) {
     StepDone("record folder found");
-    if (AppendToRecord(state.held.folder.get(), recordName, line)) return true;
+    if (AppendToRecord(state.held, recordName, line)) return true;
     const int err = errno;
     HeldFolder moved = state.inRuntime ? HeldFolder() : MakeHeldFolder(OpenRuntimeRoot());
-    if (!moved.folder.valid() || !AppendToRecord(moved.folder.get(), recordName, line)) {
+    if (!moved.folder.valid() || !AppendToRecord(moved, recordName, line)) {
         errno = err;
         return false;
     }
@@ -611,6 +619,18 @@ bool AppendToOwnRecord(const char* recordName, const std::string& line) {
     state.dir = state.held.dir;
     state.inRuntime = true;
     return true;
+}
+
+// The same, its folder made first when there is none.
+bool AppendToOwnRecord(const char* recordName, const std::string& line) {
+    ScratchState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    EnsureProcessFolder(state);
+    if (state.dir.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    return AppendToHeldRecord(state, recordName, line);
 }
 
 // A process's claim attempts, by path: how many have no outcome listed, and when the last began.
@@ -660,7 +680,7 @@ int RemoveStaleUnder(const OpenedRoot& root, std::vector<Listed>& madeFolders, C
         if (copy >= 0) ::close(copy);
         return 0;
     }
-    const std::string own = std::to_string(::getpid());
+    const std::string own = std::to_string(ProcessId());
     int removed = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
@@ -727,26 +747,41 @@ int RemoveStaleScratch() {
 
 namespace {
 
-bool ListHiddenOutput(const std::string& path, const std::string& known, int file) {
-    const std::string dir = ProcessScratchDir();
-    struct stat st {};
-    if (dir.empty() || path.empty() || ::fstat(file, &st) != 0) return true;
+bool ListHiddenOutput(const std::string& path, const std::string& known, const struct stat& st) {
+    if (path.empty()) return true;
+    const std::string line = ListingLine(st, known);
+    ScratchState& state = State();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    EnsureProcessFolder(state);
+    const std::string& dir = state.dir;
     // What lies in the scratch folder goes with it.
-    if (known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return true;
-    return AppendToOwnRecord(kHiddenOutputList, ListingLine(st, known));
+    if (dir.empty() || known.rfind(dir + "/", 0) == 0 || path.rfind(dir + "/", 0) == 0) return true;
+    return AppendToHeldRecord(state, kHiddenOutputList, line);
 }
 
 }  // namespace
 
 bool RecordHiddenOutput(const std::string& path, int file) {
-    return ListHiddenOutput(path, PathOfOpenFile(path, file), file);
+    struct stat st {};
+    if (::fstat(file, &st) != 0) return true;
+    return ListHiddenOutput(path, PathOfOpenFile(path, file), st);
 }
 
-bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
+namespace {
+
+bool ListBeforeNaming(int folder, const std::string& leaf, const struct stat& st) {
     const std::string known = PathOfOpenFile(std::string(), folder);
     if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return true;
     const std::string path = JoinPath(known, leaf);
-    return ListHiddenOutput(path, path, file);
+    return ListHiddenOutput(path, path, st);
+}
+
+}  // namespace
+
+bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
+    struct stat st {};
+    if (::fstat(file, &st) != 0) return true;
+    return ListBeforeNaming(folder, leaf, st);
 }
 
 namespace {
@@ -767,14 +802,15 @@ bool LinkUnsupported(int err) {
 // opened again by its name while that still is the same file, under the same descriptor number
 // (so a run short of descriptors gets back the numbers it gives); else the nameless descriptor
 // is kept.
-ScopedFd ReopenedByName(int folder, const std::string& leaf, ScopedFd nameless) {
+ScopedFd ReopenedByName(int folder, const std::string& leaf, ScopedFd nameless, const struct stat& made) {
     const ScopedFd named(::openat(folder, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat made {}, found {};
-    if (!named.valid() || ::fstat(nameless.get(), &made) != 0 || ::fstat(named.get(), &found) != 0 ||
-        made.st_dev != found.st_dev || made.st_ino != found.st_ino) {
+    struct stat found {};
+    if (!named.valid() || ::fstat(named.get(), &found) != 0 || made.st_dev != found.st_dev ||
+        made.st_ino != found.st_ino) {
         return nameless;
     }
-    (void)::fcntl(named.get(), F_SETFL, ::fcntl(named.get(), F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag it was opened with.
+    (void)::fcntl(named.get(), F_SETFL, 0);
     (void)::dup3(named.get(), nameless.get(), O_CLOEXEC);
     return nameless;
 }
@@ -846,24 +882,27 @@ bool MakeInPlaceListed(int folder, const std::string& leaf, bool isFolder, const
 
 }  // namespace
 
-ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode) {
+ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode, struct stat* identity) {
+    struct stat made {};
     ScopedFd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+    if (fd.valid() && ::fstat(fd.get(), &made) != 0) return ScopedFd();
     if (fd.valid()) {
         // Unlisted, it is never named: it goes with its descriptor.
-        if (!RecordHiddenOutputBeforeNaming(folder, leaf, fd.get())) return ScopedFd();
+        if (!ListBeforeNaming(folder, leaf, made)) return ScopedFd();
         StepDone("file listed");
         if (::linkat(AT_FDCWD, DescriptorPath(fd.get()).c_str(), folder, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             StepDone("file named");
-            return ReopenedByName(folder, leaf, std::move(fd));
+            if (identity != nullptr) *identity = made;
+            return ReopenedByName(folder, leaf, std::move(fd), made);
         }
         if (errno == EEXIST || !LinkUnsupported(errno)) return ScopedFd();
     }
-    struct stat made {};
     const auto make = [&] {
         fd.Reset(::openat(folder, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         return fd.valid() && ::fstat(fd.get(), &made) == 0;
     };
     if (!MakeInPlaceListed(folder, leaf, false, make, made, kHiddenOutputList, "file named")) fd.Reset();
+    if (fd.valid() && identity != nullptr) *identity = made;
     return fd;
 }
 
@@ -964,7 +1003,7 @@ void SetListingStepHook(void (*hook)(const char* step)) { g_stepHook = hook; }
 void RemoveProcessScratch() {
     ScratchState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
-    if (state.dir.empty() || state.owner != ::getpid()) return;
+    if (state.dir.empty() || state.owner != ProcessId()) return;
     RemoveHeld(state.held);
     for (HeldFolder& retired : state.retired) RemoveHeld(retired);
     state.retired.clear();

@@ -55,8 +55,9 @@ inline constexpr char kMadeFolderList[] = "made-folders";
 // writing: without a name first, listed (RecordHiddenOutputBeforeNaming), and only then named,
 // so that a kill at any moment leaves either nothing or a listed file that the next start
 // removes. Where the file system has no nameless files it is made under its name and listed.
-// Invalid, errno kept (EEXIST: the name is taken), when it cannot be made. Any thread.
-ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode);
+// Invalid, errno kept (EEXIST: the name is taken), when it cannot be made. The file as made goes
+// to `identity` when given. Any thread.
+ScopedFd MakeListedHiddenFile(int folder, const std::string& leaf, mode_t mode, struct stat* identity = nullptr);
 // The same for an absolute or relative path; its folder must exist.
 ScopedFd MakeListedHiddenFile(const std::string& path, mode_t mode);
 

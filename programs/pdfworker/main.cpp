@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     std::string input;
     PdfRenderRequest request;
     if (!ReadJob(input, request)) return 5;
-    RemotePageOutputs outputs(channel, input);
+    RemotePageOutputs outputs(channel, input, !request.longPicture);
     CPdfPageRenderer renderer;
     renderer.onProgress = [&outputs](double percent) {
         outputs.SendProgress(std::to_string(percent));

@@ -427,6 +427,12 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
         workerio::AppendRecord(records, type, payload);
         return records;
     };
+    const auto ahead = [&record](const std::string& text) { return record(pdfworker::kAheadRecord, text); };
+    const auto seals = [&record](int count) {
+        std::string records;
+        for (int i = 0; i < count; ++i) records += record(pdfworker::kSealRecord, "");
+        return records;
+    };
     const std::string seal = record(pdfworker::kSealRecord, "");
     const std::string done = record(pdfworker::kResultRecord, workerio::Int32Payload(0));
     const struct {
@@ -457,6 +463,12 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
         {"more long pictures than their count",
          name("joined") + seal + name("joined1") + seal + name("joined2") + seal + done, 2, L"1-", 2, true, 1},
         {"a page's number for a long picture", name("1") + seal + done, 1, L"1-", 0, true},
+        // Asked with those after it, page 1 of the odd pages of 20 makes pages 1 to 15.
+        {"a name while pictures made ahead are not sealed", ahead("1") + seal + ahead("17") + seals(9) + done, 20,
+         L"odd", 8},
+        {"a page made ahead asked for again", ahead("1") + seals(8) + name("3") + seal + done, 20, L"odd", 8},
+        {"pictures made ahead never sealed", ahead("1") + seal + done, 20, L"odd", 8},
+        {"more seals than pictures made ahead", ahead("1") + seals(9) + done, 20, L"odd", 8},
     };
     PendingOutput::SetTempTagSource(&CountedTag);
     // The stand-in writes the records as a worker would: it takes its job first, and after each
@@ -476,7 +488,7 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
                              "    size = 5 + int.from_bytes(data[1:5], 'little')\n"
                              "    sys.stdout.buffer.write(data[:size])\n"
                              "    sys.stdout.flush()\n"
-                             "    if data[0:1] == b'N':\n"
+                             "    if data[0:1] in (b'N', b'B'):\n"
                              "        take()\n"
                              "    data = data[size:]\n";
     fs::permissions(script, fs::perms::owner_all);
@@ -503,6 +515,29 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
         EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"2147483647.png"}));
         fs::remove_all(out);
         fs::create_directories(out);
+        // Asked with those after it, a page comes with the next selected pages made ahead, eight
+        // pictures at most at once, each sealed in turn; the worker asks again once all are.
+        std::ofstream(records, std::ios::binary) << ahead("1") + seals(8) + ahead("17") + seals(2) + done;
+        request.pageCount = 20;
+        request.rangeText = L"odd";
+        g_made = 0;
+        EXPECT_EQ(worker.Render(request).size(), 10u);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(g_made, 10);
+        EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"1.png", "11.png", "13.png", "15.png", "17.png", "19.png",
+                                                          "3.png", "5.png", "7.png", "9.png"}));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        // A long picture is made alone.
+        std::ofstream(records, std::ios::binary) << ahead("joined") + seal + done;
+        request.longPicture = true;
+        request.longPictureName = L"joined";
+        g_made = 0;
+        EXPECT_EQ(worker.Render(request).size(), 1u);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(g_made, 1);
+        fs::remove_all(out);
+        fs::create_directories(out);
     }
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -525,25 +560,37 @@ TEST_F(CPdfPageWorkerTest, AWorkerIsTakenAtItsWordOnlyForTheSelectedPagesSealedB
     PendingOutput::SetTempTagSource(nullptr);
 }
 
-// The worker is asked only for the selected pages of the row's count, and draws them.
+// The worker is asked only for the selected pages of the row's count, and draws them, also
+// where they take more than one round of pictures made ahead.
 TEST_F(CPdfPageWorkerTest, TheWorkerDrawsTheSelectedPagesOfTheRowsCount) {
-    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("five.pdf"), 5, 100, 100));
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("5.pdf"), 5, 100, 100));
+    ASSERT_TRUE(pdf_image_test::MakeUniformPdf(Pdf("20.pdf"), 20, 100, 100));
+    const auto pages = [](std::vector<int> numbers) {
+        std::vector<std::string> names;
+        for (const int n : numbers) names.push_back(std::to_string(n) + ".png");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     const struct {
+        int count;
         const wchar_t* range;
         std::vector<std::string> names;
     } kCases[] = {
-        {L"odd", {"1.png", "3.png", "5.png"}},
-        {L"-2-", {"4.png", "5.png"}},
-        {L"2-3,5", {"2.png", "3.png", "5.png"}},
-        {L"1-", {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+        {5, L"odd", pages({1, 3, 5})},
+        {5, L"-2-", pages({4, 5})},
+        {5, L"2-3,5", pages({2, 3, 5})},
+        {5, L"1-", pages({1, 2, 3, 4, 5})},
+        {20, L"odd", pages({1, 3, 5, 7, 9, 11, 13, 15, 17, 19})},
+        {20, L"1-", pages({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})},
+        {20, L"2-3,9-19", pages({2, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(win32::EncodeUtf8(c.range));
+        SCOPED_TRACE(win32::EncodeUtf8(c.range) + " of " + std::to_string(c.count));
         errors.clear();
         fs::remove_all(out);
         fs::create_directories(out);
-        PdfRenderRequest request = Request(Pdf("five.pdf"), L"png");
-        request.pageCount = 5;
+        PdfRenderRequest request = Request(Pdf(std::to_string(c.count) + ".pdf"), L"png");
+        request.pageCount = c.count;
         request.rangeText = c.range;
         EXPECT_EQ(worker.Render(request).size(), c.names.size());
         EXPECT_TRUE(errors.empty());

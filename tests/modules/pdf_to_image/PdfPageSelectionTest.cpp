@@ -127,6 +127,16 @@ TEST(PdfPageSelectionTest, SelectedSpansHoldThePagesARunDraws) {
                 if (spans.Contains(page)) held.push_back(page);
             }
             EXPECT_EQ(held, drawn);
+            // Stepping from page to page reaches the same pages, from any page before them.
+            for (int from = -1; from <= count + 2; ++from) {
+                std::vector<int> stepped;
+                for (int page = spans.Next(from); page != 0; page = spans.Next(page)) stepped.push_back(page);
+                std::vector<int> after;
+                for (const int page : drawn) {
+                    if (page > from) after.push_back(page);
+                }
+                EXPECT_EQ(stepped, after) << "from " << from;
+            }
             EXPECT_EQ(spans.Count(), static_cast<int64_t>(drawn.size()));
             EXPECT_EQ(DrawnPages(count, spans.Text()), drawn) << win32::EncodeUtf8(spans.Text());
         }
@@ -155,6 +165,9 @@ TEST(PdfPageSelectionTest, SelectedSpansOfBillionsOfPagesCostNoMoreThanTheirText
     EXPECT_EQ(odd.Count(), (int64_t{INT_MAX} + 1) / 2);
     EXPECT_TRUE(odd.Contains(INT_MAX));
     EXPECT_FALSE(odd.Contains(INT_MAX - 1));
+    EXPECT_EQ(odd.Next(INT_MAX - 2), INT_MAX);
+    EXPECT_EQ(odd.Next(INT_MAX), 0);
+    EXPECT_EQ(all.Next(INT_MAX - 1), INT_MAX);
 }
 
 TEST(PdfPageSelectionTest, NormalizePageRangeKeepsOnlyWholeItemsInsideTheFile) {

@@ -403,9 +403,9 @@ TEST_F(CVVideoCompressMissionTest, AKeptCopyWithoutADescriptorLeftFailsTheRowAsS
     } kCases[] = {
         // The copy goes under the source's extension, in a file of its own that cannot be made.
         {"a.mkv", true, Mission::kNoOutputFolder},
-        // The descriptors the result gave back do not reach to list that file too: it is not made,
-        // as no file is that could not be listed.
-        {"b.mkv", false, Mission::kNoOutputFolder},
+        // The descriptors the result gave back make that file (the record that lists it is open
+        // already), but the source cannot be opened to fill it.
+        {"b.mkv", false, Mission::kCopyFailedCode},
         // The copy goes over the result; the source cannot be opened.
         {"c.mp4", false, Mission::kCopyFailedCode},
     };
