@@ -196,7 +196,9 @@ for pdf in "$out"/*.pdf; do
     if [ "$side_run" = pdftoppm ]; then
         set -- timeout -s KILL "$limit" pdftoppm -r 72 -png "$pdf" "$out/pages/p"
     else
-        set -- timeout -s KILL "$limit" "$build/bench/pdf_to_image_driver" png 72 "$pdf" "$out/pages"
+        # With the page count a row holds from the listing, as the page runs it.
+        count=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
+        set -- timeout -s KILL "$limit" "$build/bench/pdf_to_image_driver" --page-count "${count:-0}" png 72 "$pdf" "$out/pages"
     fi
     status=0
     /usr/bin/time -o "$out/time" -f "%e s wall, %M KiB peak resident" "$@" 2>/dev/null || status=$?
