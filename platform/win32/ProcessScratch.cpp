@@ -769,22 +769,16 @@ bool RecordHiddenOutput(const std::string& path, int file) {
 
 namespace {
 
+// Lists a file made without a name (O_TMPFILE), `st` its identity, that is about to be named
+// `leaf` in `folder`: before it has the name, so that a kill at any moment leaves it either
+// unnamed (gone with the process) or listed. A listing for a file that never got its name names a
+// random hidden name that nobody was shown. False as for RecordHiddenOutput.
 bool ListBeforeNaming(int folder, const std::string& leaf, const struct stat& st) {
     const std::string known = PathOfOpenFile(std::string(), folder);
     if (known.empty() || leaf.empty() || leaf.find('/') != std::string::npos) return true;
     const std::string path = JoinPath(known, leaf);
     return ListHiddenOutput(path, path, st);
 }
-
-}  // namespace
-
-bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file) {
-    struct stat st {};
-    if (::fstat(file, &st) != 0) return true;
-    return ListBeforeNaming(folder, leaf, st);
-}
-
-namespace {
 
 std::atomic<void (*)(const char*)> g_stepHook{nullptr};
 

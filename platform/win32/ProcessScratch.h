@@ -37,12 +37,6 @@ std::string ProcessScratchDir();
 // the process's scratch then moves. Any thread.
 bool RecordHiddenOutput(const std::string& path, int file);
 
-// The same for a file made without a name (O_TMPFILE), open as `file`, that is about to be named
-// `leaf` in `folder`: listed before it has the name, so that a kill at any moment leaves it
-// either unnamed (gone with the process) or listed. A listing for a file that never got its name
-// names a random hidden name that nobody was shown. False as for RecordHiddenOutput. Any thread.
-bool RecordHiddenOutputBeforeNaming(int folder, const std::string& leaf, int file);
-
 // The file in a scratch folder that lists its process's hidden outputs, a line each:
 // "<device> <inode> <path>", the path with backslashes and line breaks escaped.
 inline constexpr char kHiddenOutputList[] = "hidden-outputs";
@@ -52,8 +46,8 @@ inline constexpr char kHiddenOutputList[] = "hidden-outputs";
 inline constexpr char kMadeFolderList[] = "made-folders";
 
 // Makes the hidden file `leaf` in `folder` (mode through the umask), open for reading and
-// writing: without a name first, listed (RecordHiddenOutputBeforeNaming), and only then named,
-// so that a kill at any moment leaves either nothing or a listed file that the next start
+// writing: without a name first (O_TMPFILE), listed with its device and inode, and only then
+// named, so that a kill at any moment leaves either nothing or a listed file that the next start
 // removes. Where the file system has no nameless files it is made under its name and listed.
 // Invalid, errno kept (EEXIST: the name is taken), when it cannot be made. The file as made goes
 // to `identity` when given. Any thread.

@@ -835,6 +835,25 @@ TEST_F(ProcessScratchTest, ARecordGoesIntoTheHeldFolderWhateverItsPathLeadsToMea
     win32::RemoveTree(dir);
 }
 
+// The record stays open between lines: one removed meanwhile is made again under its name, so
+// that the next start still finds the line after it. The file is given back open by its name,
+// blocking.
+TEST_F(ProcessScratchTest, ALineAfterItsRecordWasRemovedGoesIntoARecordMadeAgain) {
+    TempDir out;
+    const std::string record = win32::ProcessScratchDir() + "/" + win32::kHiddenOutputList;
+    const win32::ScopedFd first = win32::MakeListedHiddenFile((out.path() / ".a.AbCd1234.pdf").string(), 0600);
+    ASSERT_TRUE(first.valid());
+    ASSERT_TRUE(fs::remove(record));
+    const fs::path second = out.path() / ".b.AbCd1234.pdf";
+    const win32::ScopedFd file = win32::MakeListedHiddenFile(second.string(), 0600);
+    ASSERT_TRUE(file.valid());
+    std::ifstream in(record);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find(second.string()), std::string::npos) << "the line went into the removed record";
+    EXPECT_EQ(::fcntl(file.get(), F_GETFL) & O_NONBLOCK, 0);
+    win32::RemoveProcessScratch();
+}
+
 // A hidden output or folder is made only once its record line is written: where no record can
 // be written (a full disk, a file system refusing the write), nothing is made, and a kill leaves
 // nothing for the next start to miss.
